@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  libqt6opengl6-dev  # needed by the UiTools CMake package (dialog layouts)
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # platform libraries

@@ -1,0 +1,81 @@
+// Control bars of frames: toolbars, the status bar with indicators and
+// dialog bars. Bars dock on the frame's sides, float, and keep their layout
+// in the profile.
+#pragma once
+
+#include "platform/framework/wnd.h"
+
+#include <vector>
+
+class CFrameWnd;
+class QToolBar;
+class QAction;
+class QLabel;
+
+class CControlBar : public CWnd {
+public:
+    DWORD GetBarStyle() const { return m_dwStyle; }
+    void SetBarStyle(DWORD dwStyle);
+    void EnableDocking(DWORD dwDockStyle);
+    // Updates the bar's items through the frame's command routing.
+    virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
+    BOOL IsVisible() const;
+    QToolBar* GetToolBarWidget() const;
+    CFrameWnd* GetDockingFrame() const;
+    void PostNcDestroy() override {}
+
+protected:
+    BOOL CreateBar(CWnd* pParent, DWORD dwStyle, UINT nID);
+    DWORD m_dwStyle = 0;
+    DWORD m_dwDockStyle = 0;
+};
+
+class CToolBar : public CControlBar {
+public:
+    BOOL Create(CWnd* pParent, DWORD dwStyle = CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
+    BOOL CreateEx(CWnd* pParent, DWORD, DWORD dwStyle = CBRS_TOP, CRect = CRect(), UINT nID = AFX_IDW_TOOLBAR) {
+        return Create(pParent, dwStyle, nID);
+    }
+    // Buttons and images from the resource library's toolbar nIDResource.
+    BOOL LoadToolBar(UINT nIDResource);
+    BOOL SetButtons(const UINT* ids, int count);
+    int GetCount() const { return int(m_actions.size()); }
+    UINT GetItemID(int index) const;
+    int CommandToIndex(UINT nID) const;
+    QAction* GetAction(int index) const { return m_actions[size_t(index)]; }
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+private:
+    std::vector<QAction*> m_actions; // separators included (id 0)
+};
+
+class CStatusBar : public CControlBar {
+public:
+    BOOL Create(CWnd* pParent, DWORD dwStyle = CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
+    // Pane 0 (ID_SEPARATOR) is the message pane; indicator panes show the
+    // text of the string with their id while their update enables them.
+    BOOL SetIndicators(const UINT* ids, int count);
+    int GetCount() const { return int(m_panes.size()); }
+    UINT GetItemID(int index) const { return m_ids[size_t(index)]; }
+    int CommandToIndex(UINT nID) const;
+    BOOL SetPaneText(int index, LPCTSTR text, BOOL bUpdate = TRUE);
+    CString GetPaneText(int index) const;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+private:
+    std::vector<QLabel*> m_panes;
+    std::vector<UINT> m_ids;
+    std::vector<CString> m_texts;
+};
+
+// A bar holding a dialog layout from the resource library; its controls send
+// their notifications to the frame (the bar's owner).
+class CDialogBar : public CControlBar {
+public:
+    BOOL Create(CWnd* pParent, UINT nIDTemplate, DWORD dwStyle, UINT nID);
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    UINT m_nIDTemplate = 0;
+};

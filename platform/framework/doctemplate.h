@@ -1,0 +1,103 @@
+// Document templates (which document, frame and view classes make up one
+// kind of window, with its menu and file filter) and the document manager.
+#pragma once
+
+#include "platform/framework/cmdtarget.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CDocument;
+class CFrameWnd;
+class CView;
+class CMenu;
+class CWnd;
+
+// How a template makes its objects. Build it with AfxFactory<T>().
+template <class T>
+using CFactory = std::function<T*()>;
+template <class T>
+CFactory<T> AfxFactory() {
+    return [] { return new T; };
+}
+template <class T, class Base>
+CFactory<Base> AfxFactoryOf() {
+    return [] { return static_cast<Base*>(new T); };
+}
+
+// What a frame needs to create its view.
+struct CCreateContext {
+    CFactory<CView> m_pNewViewClass;
+    CDocument* m_pCurrentDoc = nullptr;
+    class CDocTemplate* m_pNewDocTemplate = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+class CDocTemplate : public CCmdTarget {
+public:
+    // The fields of the template's document string (resource nIDResource),
+    // separated by newlines.
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    enum Confidence { noAttempt, maybeAttemptForeign, maybeAttemptNative, yesAttemptForeign, yesAttemptNative, yesAlreadyOpen };
+
+    CDocTemplate(UINT nIDResource, CFactory<CDocument> docClass, CFactory<CFrameWnd> frameClass,
+                 CFactory<CView> viewClass);
+    ~CDocTemplate() override;
+
+    UINT GetResourceId() const { return m_nIDResource; }
+    virtual BOOL GetDocString(CString& out, DocStringIndex index) const;
+    CMenu* GetSharedMenu() const { return m_pSharedMenu.get(); }
+
+    virtual void AddDocument(CDocument* pDoc);
+    virtual void RemoveDocument(CDocument* pDoc);
+    const std::vector<CDocument*>& GetDocuments() const { return m_docList; }
+
+    virtual CDocument* CreateNewDocument();
+    virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
+    virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
+    virtual CDocument* OpenDocumentFile(LPCTSTR pathName, BOOL bMakeVisible = TRUE) = 0;
+    virtual void SetDefaultTitle(CDocument* pDoc);
+    virtual Confidence MatchDocType(LPCTSTR pathName, CDocument*& rpDocMatch);
+    virtual BOOL SaveAllModified();
+    virtual void CloseAllDocuments(BOOL bEndSession);
+
+    UINT m_nUntitledCount = 0;
+
+protected:
+    UINT m_nIDResource;
+    CString m_strDocStrings;
+    CFactory<CDocument> m_docClass;
+    CFactory<CFrameWnd> m_frameClass;
+    CFactory<CView> m_viewClass;
+    std::unique_ptr<CMenu> m_pSharedMenu;
+    std::vector<CDocument*> m_docList;
+};
+
+class CMultiDocTemplate : public CDocTemplate {
+public:
+    using CDocTemplate::CDocTemplate;
+    CDocument* OpenDocumentFile(LPCTSTR pathName, BOOL bMakeVisible = TRUE) override;
+};
+
+class CDocManager {
+public:
+    CDocManager();
+    virtual ~CDocManager(); // deletes the templates
+
+    virtual void AddDocTemplate(CDocTemplate* pTemplate);
+    const std::vector<CDocTemplate*>& GetTemplates() const { return m_templateList; }
+    int GetDocumentCount() const;
+    virtual CDocument* OpenDocumentFile(LPCTSTR fileName);
+    virtual BOOL SaveAllModified();
+    virtual void CloseAllDocuments(BOOL bEndSession);
+    // Asks for a file name with the templates' filters; TRUE when one was chosen.
+    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                  CDocTemplate* pTemplate);
+    virtual void OnFileNew();
+    virtual void OnFileOpen();
+
+protected:
+    std::vector<CDocTemplate*> m_templateList;
+};

@@ -1,0 +1,85 @@
+// Views: windows that show a document. A view paints through a back buffer:
+// OnDraw draws into an off-screen image the size of the area to repaint,
+// which is then copied to the screen in one block.
+#pragma once
+
+#include "platform/framework/wnd.h"
+
+class CDC;
+class CDocument;
+class CObject;
+class CPrintInfo;
+struct CCreateContext;
+class QImage;
+
+// Makes the device context that draws into a view's back buffer, with the
+// device point `origin` at the image's top-left pixel. Installed by the
+// drawing layer; without it views paint their background only.
+using ImageDCFactory = CDC* (*)(QImage* image, POINT origin);
+using ImageDCRelease = void (*)(CDC* dc);
+void AfxSetImageDCFactory(ImageDCFactory create, ImageDCRelease release);
+
+class CView : public CWnd {
+public:
+    CView();
+    ~CView() override;
+
+    CDocument* GetDocument() const { return m_pDocument; }
+    // Creates the view's window as a child of parent with the control id.
+    virtual BOOL Create(CWnd* pParent, UINT nID, CCreateContext* pContext);
+
+    virtual void OnInitialUpdate();
+    virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+    virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+    virtual void OnActivateFrame(UINT, CFrameWnd*) {}
+    virtual void OnDraw(CDC* pDC) = 0;
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+    virtual BOOL IsSelected(const CObject*) const { return FALSE; }
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void PostNcDestroy() override;
+
+    // Paints the area of the client rectangle: fills the back buffer with the
+    // background colour and draws the view into it. Exposed so tests and the
+    // print preview can render a view without a screen.
+    virtual void RenderToImage(QImage& image, const CRect& clientArea);
+    // Device offset of the client origin (the scroll position of scrolling views).
+    virtual CPoint GetDeviceOrigin() const { return CPoint(0, 0); }
+    COLORREF m_crBackground;
+
+    // Called by the widget for paint and scroll events.
+    void PaintClient(const CRect& area);
+    virtual void OnScrolledByWidget(int, int) {}
+
+protected:
+    CDocument* m_pDocument = nullptr;
+    friend class CDocument;
+};
+
+class CScrollView : public CView {
+public:
+    static const SIZE sizeDefault;
+    // Sizes in device pixels (MM_TEXT, the one mapping mode scrolling uses here).
+    void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
+                        const SIZE& sizeLine = sizeDefault);
+    CSize GetTotalSize() const { return m_totalDev; }
+    CPoint GetScrollPosition() const;
+    CPoint GetDeviceScrollPosition() const { return GetScrollPosition(); }
+    void ScrollToPosition(POINT pt);
+    // Scrolls by a device amount; with bDoScroll FALSE only answers whether it could.
+    virtual BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE);
+    CPoint GetDeviceOrigin() const override { return GetScrollPosition(); }
+    void GetScrollBarSizes(CSize& page, CSize& line) const { page = m_pageDev; line = m_lineDev; }
+
+    BOOL Create(CWnd* pParent, UINT nID, CCreateContext* pContext) override;
+
+protected:
+    int m_nMapMode = 0;
+    CSize m_totalDev;
+    CSize m_pageDev;
+    CSize m_lineDev;
+    void UpdateBars();
+    void PostQtEvent(QWidget* widget, QEvent* event) override;
+};
+
+constexpr int MM_TEXT = 1;

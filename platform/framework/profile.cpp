@@ -1,10 +1,11 @@
 #include "platform/framework/profile.h"
 
 namespace {
-CString Lower(const CString& s) {
+// Keys compare as plain byte strings, ignoring ASCII case as the store does.
+std::string Lower(const CString& s) {
     CString r(s);
     r.MakeLower();
-    return r;
+    return r.str();
 }
 } // namespace
 
@@ -40,7 +41,7 @@ bool CMemoryProfileStore::WriteInt(const CString& key, const CString& name, DWOR
 }
 
 bool CMemoryProfileStore::WriteString(const CString& key, LPCTSTR name, LPCTSTR value) {
-    CString k = Lower(key);
+    std::string k = Lower(key);
     if (!name) {
         for (auto it = m_values.begin(); it != m_values.end();)
             it = it->first.first == k ? m_values.erase(it) : std::next(it);

@@ -6,6 +6,7 @@
 #include "platform/core/cstring.h"
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,5 +39,5 @@ private:
         CString s;
         std::vector<BYTE> b;
     };
-    std::map<std::pair<CString, CString>, Value> m_values;
+    std::map<std::pair<std::string, std::string>, Value> m_values;
 };

@@ -74,6 +74,7 @@ END_MESSAGE_MAP()
 CWinApp::CWinApp(LPCTSTR appName) : m_pProfileStore(std::make_unique<CMemoryProfileStore>()) {
     TheApp() = this;
     if (appName) m_pszAppName = appName;
+    if (QCoreApplication::instance()) m_pIdleDriver = new IdleDriver(this);
 }
 
 CWinApp::~CWinApp() {
@@ -102,7 +103,6 @@ int CWinApp::Run() {
 
 BOOL CWinApp::OnIdle(LONG lCount) {
     if (lCount <= 0) {
-        if (!m_pIdleDriver && QCoreApplication::instance()) m_pIdleDriver = new IdleDriver(this);
         if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && frame->IsWindow())
             frame->OnIdleUpdateCmdUI();
         return TRUE;

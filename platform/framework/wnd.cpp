@@ -3,6 +3,7 @@
 #include "platform/framework/frame.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
+#include "platform/framework/winapp.h"
 #include "platform/framework/wndbridge.h"
 
 #include <QAbstractButton>
@@ -357,6 +358,7 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
     switch (e->type()) {
     default:
         if (e->type() == zvfw::MessageEvent::Type()) {
+            if (CWinApp* app = AfxGetApp()) app->NoteMessage();
             auto* m = static_cast<zvfw::MessageEvent*>(e);
             WindowProc(m->msg, m->wParam, m->lParam);
             return true;
@@ -365,6 +367,7 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
     case QEvent::Timer: {
         auto it = m_timers.find(static_cast<QTimerEvent*>(e)->timerId());
         if (it == m_timers.end()) return false;
+        if (CWinApp* app = AfxGetApp()) app->NoteMessage();
         WindowProc(WM_TIMER, it->second, 0);
         return true;
     }

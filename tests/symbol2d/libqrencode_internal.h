@@ -5,6 +5,7 @@
 #include <qrencode.h>
 
 extern "C" {
+int QRspec_getDataLength(int version, QRecLevel level);
 void QRspec_getEccSpec(int version, QRecLevel level, int spec[5]);
 unsigned int QRspec_getVersionPattern(int version);
 unsigned int QRspec_getFormatInfo(int mask, QRecLevel level);

@@ -163,7 +163,8 @@ TEST(QrSegmenter, PropertyOverRandomData) {
         ASSERT_EQ(joined, data.substr(0, joined.size()));
         ASSERT_TRUE(segmentsValid(s.raw.data(), s.count))
             << "a segment holds characters its mode cannot code";
-        if (joined.size() < data.size())
+        if (joined.size() < data.size()) {
             ASSERT_EQ(s.consumed, DWORD(kQrMaxCharacters));
+        }
     }
 }

@@ -77,7 +77,7 @@ void reedSolomon(const BYTE* data, int length, int e, BYTE* ecc) {
     std::memcpy(ecc, r, size_t(e));
 }
 
-}  // namespace
+} // namespace
 
 bool segmentsValid(const QrSegment* segments, int count) {
     if (count < 0 || count > kQrMaxSegments || (count > 0 && segments == nullptr))
@@ -199,7 +199,7 @@ int QrEncoder::writeBitStream(const QrSegment* segments, int count) {
     // The terminator (up to four 0 bits) takes a further codeword when it does not fit
     // into the last one; it is dropped where the data codewords are full.
     if (filled <= listed && filled * 8 - out.bits() < 4)
-        ++filled;  // already 0
+        ++filled; // already 0
     for (BYTE pad = 0xEC; filled < listed + 1; pad ^= 0xEC ^ 0x11)
         codewords_[filled++] = pad;
     return filled;
@@ -253,4 +253,4 @@ void QrEncoder::errorCorrectModel1() {
     total_ = T;
 }
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -56,4 +56,4 @@ void QrEncoder::copySymbol(BYTE (*modules)[kQrRowBytes]) const {
         std::memcpy(modules[r], output_[r].w, kQrRowBytes);
 }
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -18,17 +18,25 @@ struct Line {
 };
 using Bitmap = Line[kQrMaxModules];
 
-inline bool testBit(const Line& l, int c) { return (l.w[c >> 6] >> (c & 63)) & 1; }
-inline void setBit(Line& l, int c) { l.w[c >> 6] |= std::uint64_t(1) << (c & 63); }
-inline void clearBit(Line& l, int c) { l.w[c >> 6] &= ~(std::uint64_t(1) << (c & 63)); }
-inline void putBit(Line& l, int c, bool dark) { dark ? setBit(l, c) : clearBit(l, c); }
+inline bool testBit(const Line& l, int c) {
+    return (l.w[c >> 6] >> (c & 63)) & 1;
+}
+inline void setBit(Line& l, int c) {
+    l.w[c >> 6] |= std::uint64_t(1) << (c & 63);
+}
+inline void clearBit(Line& l, int c) {
+    l.w[c >> 6] &= ~(std::uint64_t(1) << (c & 63));
+}
+inline void putBit(Line& l, int c, bool dark) {
+    dark ? setBit(l, c) : clearBit(l, c);
+}
 
 struct EncodeParams {
-    int model = 1;      // 0 = Model 1, 1 = Model 2
-    int level = 1;      // QrEcLevel
-    int mask = -1;      // negative (or 8 and above) = automatic
+    int model = 1; // 0 = Model 1, 1 = Model 2
+    int level = 1; // QrEcLevel
+    int mask = -1; // negative (or 8 and above) = automatic
     bool structuredAppend = false;
-    BYTE appendPosition = 0;  // high nibble position from 0, low nibble count - 1
+    BYTE appendPosition = 0; // high nibble position from 0, low nibble count - 1
     BYTE parity = 0;
 };
 
@@ -45,9 +53,9 @@ int chooseVersion(const QrSegment* segments, int count, const EncodeParams& para
 
 // Penalty terms of a finished symbol, exposed for tests.
 struct PenaltyTerms {
-    int n1 = 0;       // runs of five or more, length - 2 each
-    int n3Count = 0;  // 1:1:3:1:1 patterns with a light run of four widths beside them
-    int n4 = 0;       // dark proportion
+    int n1 = 0;      // runs of five or more, length - 2 each
+    int n3Count = 0; // 1:1:3:1:1 patterns with a light run of four widths beside them
+    int n4 = 0;      // dark proportion
     int total() const { return n1 + 40 * n3Count + n4; }
 };
 
@@ -166,4 +174,4 @@ int QrEncoder::walkModel1(int S, const BYTE* seq, int count, Visit&& visit) {
     return index;
 }
 
-}  // namespace zvqr
+} // namespace zvqr

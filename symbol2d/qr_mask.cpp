@@ -90,7 +90,7 @@ void scoreLine(const Line& line, int S, PenaltyTerms& terms) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void QrEncoder::writeFormat(int mask) {
     const WORD word = formatWord(model_, level_, mask);
@@ -207,4 +207,4 @@ int QrEncoder::selectMask() {
     return keptMask[best];
 }
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -23,8 +23,7 @@ namespace {
 
 // Centres of the alignment patterns: every pair of the coordinates S - 7, S - 7 - step ...
 // (12 and above), and the coordinates further down along row and column 6.
-template <typename F>
-void forEachAlignmentCentre(int S, F&& f) {
+template <typename F> void forEachAlignmentCentre(int S, F&& f) {
     const int n = (S - 14) / 28 + 1;
     const int step = (((S - n) * 2 - 26) / n + 1) / 4 * 2 + 2;
     for (int x = S - 7; x >= 12; x -= step)
@@ -36,7 +35,7 @@ void forEachAlignmentCentre(int S, F&& f) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void QrEncoder::buildFunctionPatterns(int model, int version) {
     model_ = model;
@@ -151,4 +150,4 @@ void QrEncoder::placeModel1(const BYTE* seq, int count) {
     });
 }
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -10,9 +10,10 @@ constexpr int kMinRun[4][4] = {{0, 7, 3, 3}, {1, 0, 6, 6}, {1, 1, 0, 1}, {8, 8, 
 // Least length of a run of mode R that may stand between two runs of mode C.
 constexpr int kSandwich[4][4] = {{0, 13, 6, 0}, {0, 0, 10, 0}, {0, 0, 0, 0}, {0, 0, 8, 0}};
 // Whether the characters of mode R can be coded in mode C.
-constexpr bool kFits[4][4] = {
-    {false, true, true, false}, {false, false, true, false}, {false, false, false, false},
-    {false, false, true, false}};
+constexpr bool kFits[4][4] = {{false, true, true, false},
+                              {false, false, true, false},
+                              {false, false, false, false},
+                              {false, false, true, false}};
 
 constexpr BYTE kEnd = 0xFF;
 
@@ -39,7 +40,7 @@ int classify(const BYTE* p, int& size) {
     return QrModeByte;
 }
 
-}  // namespace
+} // namespace
 
 int segmentCost(int mode, int n) {
     static constexpr int kNumericTail[3] = {0, 4, 7};
@@ -302,4 +303,4 @@ QrSegmenter::Result QrSegmenter::run(const BYTE* data, BYTE* copy, QrSegment* ou
     return result;
 }
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -17,8 +17,8 @@ int segmentCost(int mode, int length);
 class QrSegmenter {
 public:
     struct Result {
-        DWORD consumed = 0;    // characters taken, a Kanji pair counting once
-        int segmentCount = 0;  // descriptors produced; only the first 200 are stored
+        DWORD consumed = 0;   // characters taken, a Kanji pair counting once
+        int segmentCount = 0; // descriptors produced; only the first 200 are stored
     };
 
     // `data` ends with the byte 0xFF. Every consumed byte is appended to `copy` (room for
@@ -40,11 +40,11 @@ private:
     void close();
 
     Run w_[4]{};
-    int k_ = 0;      // index of the open run
-    int open_ = 0;   // length of the open run
-    int cSize_ = 0;  // size of the character that opened the newest run
+    int k_ = 0;     // index of the open run
+    int open_ = 0;  // length of the open run
+    int cSize_ = 0; // size of the character that opened the newest run
     QrSegment* out_ = nullptr;
     int count_ = 0;
 };
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -140,9 +140,14 @@ constexpr std::array<signed char, 256> buildAlnum() {
 
 constexpr auto kAlnum = buildAlnum();
 
-}  // namespace
+} // namespace
 
-#define M1(total, dl, dm, dq, dh, bl, bm, bq, bh) {total, {dl, dm, dq, dh}, {bl, bm, bq, bh}}
+#define M1(total, dl, dm, dq, dh, bl, bm, bq, bh)                                                  \
+    {                                                                                              \
+        total, {dl, dm, dq, dh}, {                                                                 \
+            bl, bm, bq, bh                                                                         \
+        }                                                                                          \
+    }
 
 const CapacityRow QrCapacityTable[2][40] = {
     {
@@ -199,12 +204,16 @@ const CapacityRow QrCapacityTable[2][40] = {
 
 #undef M1
 
-int countFieldWidth(int versionClass, int mode) { return kCountWidths[versionClass][mode]; }
+int countFieldWidth(int versionClass, int mode) {
+    return kCountWidths[versionClass][mode];
+}
 
-const BYTE* generatorLogs(int degree) { return kGenerators.logs[degree]; }
+const BYTE* generatorLogs(int degree) {
+    return kGenerators.logs[degree];
+}
 
 WORD formatWord(int model, int level, int mask) {
-    static constexpr int kLevelBits[4] = {1, 0, 3, 2};  // L 01, M 00, Q 11, H 10
+    static constexpr int kLevelBits[4] = {1, 0, 3, 2}; // L 01, M 00, Q 11, H 10
     const int data = (kLevelBits[level & 3] << 3) | (mask & 7);
     const int word = (data << 10) | bchRemainder(data, 0x537, 5, 10);
     return WORD(word ^ (model == 0 ? 0x2825 : 0x5412));
@@ -214,6 +223,8 @@ DWORD versionWord(int version) {
     return version >= 7 && version <= 40 ? kVersionWords[version - 1] : 0;
 }
 
-int alphanumericValue(BYTE b) { return kAlnum[b]; }
+int alphanumericValue(BYTE b) {
+    return kAlnum[b];
+}
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -8,9 +8,9 @@
 
 namespace zvqr {
 
-inline constexpr int kMaxCodewords = 3808;  // total codewords of version 40
-inline constexpr int kMaxEcPerBlock = 68;   // largest error correction count of any block
-inline constexpr int kMaxBlocks = 81;       // most error correction blocks of any symbol
+inline constexpr int kMaxCodewords = 3808; // total codewords of version 40
+inline constexpr int kMaxEcPerBlock = 68;  // largest error correction count of any block
+inline constexpr int kMaxBlocks = 81;      // most error correction blocks of any symbol
 
 // One row of a capacity table: total codewords, data codewords per level (L, M, Q, H)
 // and error correction blocks per level.
@@ -26,7 +26,9 @@ extern const CapacityRow QrCapacityTable[2][40];
 
 // Count field width for a mode at a version class (0: versions 1-9, 1: 10-26, 2: 27-40).
 int countFieldWidth(int versionClass, int mode);
-inline int versionClassOf(int version) { return version <= 9 ? 0 : (version <= 26 ? 1 : 2); }
+inline int versionClassOf(int version) {
+    return version <= 9 ? 0 : (version <= 26 ? 1 : 2);
+}
 
 namespace detail {
 constexpr std::array<BYTE, 512> buildExp() {
@@ -50,7 +52,7 @@ constexpr std::array<WORD, 256> buildLog(const std::array<BYTE, 512>& exp) {
         t[exp[i]] = WORD(i);
     return t;
 }
-}  // namespace detail
+} // namespace detail
 
 // GF(256) over x^8 + x^4 + x^3 + x^2 + 1 with a = 2. gfExp has 512 entries so that the
 // sum of two logs indexes it without a modulo; gfLog[0] is the marker 256.
@@ -70,4 +72,4 @@ DWORD versionWord(int version);
 // Standard alphanumeric value of a byte, or -1 when it is not in the 45-character set.
 int alphanumericValue(BYTE b);
 
-}  // namespace zvqr
+} // namespace zvqr

@@ -19,7 +19,7 @@ LibraryState& state() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" ZVMATRIX_API DWORD auto_convEx(QrSegment* segments, const BYTE* data, BYTE* copyBuffer,
                                           QrSymbolRecord* record, BYTE appendPosition) {

@@ -19,10 +19,10 @@ enum QrMode : BYTE { QrModeNumeric = 0, QrModeAlphanumeric = 1, QrModeByte = 2, 
 
 enum QrEcLevel : BYTE { QrEcLevelL = 0, QrEcLevelM = 1, QrEcLevelQ = 2, QrEcLevelH = 3 };
 
-inline constexpr int kQrMaxSegments = 200;     // room in the caller's descriptor array
-inline constexpr int kQrMaxCharacters = 7366;  // most characters auto_convEx takes
-inline constexpr int kQrRowBytes = 23;         // bytes per row of QrSymbolRecord::modules
-inline constexpr int kQrMaxModules = 177;      // modules per side of version 40
+inline constexpr int kQrMaxSegments = 200;    // room in the caller's descriptor array
+inline constexpr int kQrMaxCharacters = 7366; // most characters auto_convEx takes
+inline constexpr int kQrRowBytes = 23;        // bytes per row of QrSymbolRecord::modules
+inline constexpr int kQrMaxModules = 177;     // modules per side of version 40
 
 #pragma pack(push, 1)
 
@@ -30,29 +30,29 @@ inline constexpr int kQrMaxModules = 177;      // modules per side of version 40
 // the record lives in one process and is never stored, so on 64-bit the packed
 // descriptor is 13 bytes (9 in a 32-bit build).
 struct QrSegment {
-    BYTE mode;    // QrMode
-    INT length;   // bytes of data; a Kanji character counts 2
-    BYTE* data;   // first byte of the segment in the copy buffer
+    BYTE mode;  // QrMode
+    INT length; // bytes of data; a Kanji character counts 2
+    BYTE* data; // first byte of the segment in the copy buffer
 };
 
 // The request and result record of both entry points, 11654 bytes, owned by the caller.
 struct QrSymbolRecord {
-    SHORT moduleCount;    // out: modules per side, 21 + 4 * versionIndex; 0 = no symbol
-    SHORT codewordCount;  // out of qrcodeEx: codewords filled before error correction
-    SHORT segmentCount;   // out of auto_convEx; in of qrcodeEx
-    SHORT mask;           // in: < 0 automatic, 0..7 that mask (8 and above: automatic)
-    signed char versionIndex;  // out: version - 1, or -1 when no version holds the data
+    SHORT moduleCount;        // out: modules per side, 21 + 4 * versionIndex; 0 = no symbol
+    SHORT codewordCount;      // out of qrcodeEx: codewords filled before error correction
+    SHORT segmentCount;       // out of auto_convEx; in of qrcodeEx
+    SHORT mask;               // in: < 0 automatic, 0..7 that mask (8 and above: automatic)
+    signed char versionIndex; // out: version - 1, or -1 when no version holds the data
     BYTE reserved9;
     BYTE reserved10[200];
     BYTE reserved210[7367];
     // Row r occupies modules[r]; column c is bit (c % 8) of byte (c / 8), LSB first; 1 = dark.
     BYTE modules[kQrMaxModules][kQrRowBytes];
-    BYTE structuredAppend;  // in: non-zero = symbol starts with the structured append header
-    BYTE symbolIndex;       // set to 1
-    BYTE symbolCount;       // set to 1
-    BYTE parity;            // in: structured append parity, written back unchanged
-    BYTE ecLevel;           // in: QrEcLevel
-    BYTE model;             // in: 0 = Model 1, 1 = Model 2
+    BYTE structuredAppend; // in: non-zero = symbol starts with the structured append header
+    BYTE symbolIndex;      // set to 1
+    BYTE symbolCount;      // set to 1
+    BYTE parity;           // in: structured append parity, written back unchanged
+    BYTE ecLevel;          // in: QrEcLevel
+    BYTE model;            // in: 0 = Model 1, 1 = Model 2
 };
 
 #pragma pack(pop)

@@ -17,7 +17,8 @@ extern char** environ;
 namespace qrtest {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zvmatrix-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zvmatrix-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -38,7 +39,7 @@ void fillRecord(QrSymbolRecord& r, const Options& o) {
     r.parity = o.parity;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Encoded> encode(const std::string& data, const Options& options) {
     auto e = std::make_unique<Encoded>();
@@ -116,8 +117,8 @@ std::optional<std::string> zbarDecode(const std::filesystem::path& file) {
     // zbarimg reports unrelated desktop-bus noise on stderr.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string path = file.string();
-    char* const argv[] = {const_cast<char*>("zbarimg"), const_cast<char*>("--raw"),
-                          const_cast<char*>("-q"), const_cast<char*>("-Sbinary"),
+    char* const argv[] = {const_cast<char*>("zbarimg"),    const_cast<char*>("--raw"),
+                          const_cast<char*>("-q"),         const_cast<char*>("-Sbinary"),
                           const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, "zbarimg", &actions, nullptr, argv, environ);
@@ -168,4 +169,4 @@ std::string kanjiText(int count, int first) {
     return out;
 }
 
-}  // namespace qrtest
+} // namespace qrtest

@@ -63,4 +63,4 @@ std::optional<std::string> zbarDecode(const std::filesystem::path& file);
 // Shift JIS bytes of `count` level-1 Kanji characters (0x889F upward), in order.
 std::string kanjiText(int count, int first = 0);
 
-}  // namespace qrtest
+} // namespace qrtest

@@ -70,7 +70,7 @@ int readFormat(const Bitmap& symbol) {
     return word;
 }
 
-}  // namespace
+} // namespace
 
 TEST(QrEncoder, KnownAnswerNumeric1M) {
     auto in = makeInput({{QrModeNumeric, "01234567"}});
@@ -108,11 +108,12 @@ TEST(QrEncoder, Model2InterleavingOfVersion5Q) {
     EXPECT_EQ(seq[3], cw[46]);
     EXPECT_EQ(seq[60], cw[45]);
     EXPECT_EQ(seq[61], cw[61]);
-    EXPECT_EQ(seq[62], cw[62]);  // first check codeword of block 0
+    EXPECT_EQ(seq[62], cw[62]); // first check codeword of block 0
     const int starts[4] = {0, 15, 30, 46};
     const int lengths[4] = {15, 15, 16, 16};
     for (int b = 0; b < 4; ++b)
-        EXPECT_TRUE(syndromesZero(cw + starts[b], lengths[b], cw + 62 + 18 * b, 18)) << "block " << b;
+        EXPECT_TRUE(syndromesZero(cw + starts[b], lengths[b], cw + 62 + 18 * b, 18))
+            << "block " << b;
 }
 
 TEST(QrEncoder, Model1Version7HBlocks) {
@@ -144,11 +145,11 @@ TEST(QrEncoder, StructuredAppendHeader) {
         p.parity = 0xA7;
         ASSERT_NE(enc->encode(in->segments.data(), 1, p), 0);
         const BYTE* cw = enc->codewords();
-        if (model == 1) {  // 0011 0010 0101 10100111 0001...
+        if (model == 1) { // 0011 0010 0101 10100111 0001...
             EXPECT_EQ(cw[0], 0x32);
             EXPECT_EQ(cw[1], 0x5A);
             EXPECT_EQ(cw[2], 0x71);
-        } else {  // 0000 0011 00100101 10100111 0001...
+        } else { // 0000 0011 00100101 10100111 0001...
             EXPECT_EQ(cw[0], 0x03);
             EXPECT_EQ(cw[1], 0x25);
             EXPECT_EQ(cw[2], 0xA7);
@@ -210,13 +211,14 @@ TEST(QrEncoder, Model1PlacementCoversTheDataAreaOnce) {
         const int total = int(QrCapacityTable[0][v - 1].total);
         std::vector<int> data(size_t(S * S), 0), extension(size_t(S * S), 0);
         bool outside = false;
-        const int consumed = QrEncoder::walkModel1(S, nullptr, 0, [&](int r, int c, bool, bool ext) {
-            if (r < 0 || c < 0 || r >= S || c >= S) {
-                outside = true;
-                return;
-            }
-            ++(ext ? extension : data)[size_t(r * S + c)];
-        });
+        const int consumed =
+            QrEncoder::walkModel1(S, nullptr, 0, [&](int r, int c, bool, bool ext) {
+                if (r < 0 || c < 0 || r >= S || c >= S) {
+                    outside = true;
+                    return;
+                }
+                ++(ext ? extension : data)[size_t(r * S + c)];
+            });
         ASSERT_FALSE(outside);
         EXPECT_EQ(consumed, total);
         int extraData = 0, badExtension = 0, missed = 0, twice = 0;
@@ -241,7 +243,7 @@ TEST(QrEncoder, Model1PlacementCoversTheDataAreaOnce) {
         if (v == 1) {
             EXPECT_EQ(std::count(extension.begin(), extension.end(), 1), 0);
         }
-        if (v == 2) {  // rows 13 to 16 of the right edge and their transpose on the bottom
+        if (v == 2) { // rows 13 to 16 of the right edge and their transpose on the bottom
             EXPECT_EQ(std::count(extension.begin(), extension.end(), 1), 16);
         }
     }
@@ -338,7 +340,7 @@ struct Symbol {
     Bitmap rows;
 };
 
-}  // namespace
+} // namespace
 
 TEST(QrPenalty, DarkProportion) {
     auto b = std::make_unique<Symbol>();

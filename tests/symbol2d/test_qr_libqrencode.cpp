@@ -53,7 +53,7 @@ std::string bytesFor(int n, std::mt19937& rng) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // Every version and level, each with one of the masks, filled to capacity with byte data:
 // the largest byte segment that the version holds must choose that version.
@@ -80,7 +80,9 @@ TEST(QrVersusLibqrencode, EveryModeAndMask) {
         {{QrModeAlphanumeric, "HELLO WORLD $%*+-./:"}},
         {{QrModeByte, std::string("\0\x01\xFE\x80zvmatrix", 12)}},
         {{QrModeKanji, kanji}},
-        {{QrModeByte, "label:"}, {QrModeNumeric, "4901234567894"}, {QrModeKanji, kanjiText(5, 100)},
+        {{QrModeByte, "label:"},
+         {QrModeNumeric, "4901234567894"},
+         {QrModeKanji, kanjiText(5, 100)},
          {QrModeAlphanumeric, "ABC-123"}},
         {{QrModeNumeric, std::string(700, '9')}, {QrModeAlphanumeric, std::string(300, 'Q')}},
     };

@@ -16,7 +16,7 @@ namespace {
 struct Segmented {
     DWORD consumed = 0;
     int count = 0;
-    std::vector<std::pair<int, std::string>> segments;  // stored descriptors
+    std::vector<std::pair<int, std::string>> segments; // stored descriptors
     std::vector<QrSegment> raw;
     std::vector<BYTE> copy;
 };
@@ -33,15 +33,15 @@ Segmented segment(const std::string& data) {
     s.consumed = result.consumed;
     s.count = result.segmentCount;
     for (int i = 0; i < std::min(s.count, kQrMaxSegments); ++i)
-        s.segments.emplace_back(s.raw[i].mode,
-                                std::string(reinterpret_cast<const char*>(s.raw[i].data),
-                                            size_t(s.raw[i].length)));
+        s.segments.emplace_back(
+            s.raw[i].mode,
+            std::string(reinterpret_cast<const char*>(s.raw[i].data), size_t(s.raw[i].length)));
     return s;
 }
 
 using Expected = std::vector<std::pair<int, std::string>>;
 
-}  // namespace
+} // namespace
 
 TEST(QrSegmenter, DocumentedDecisions) {
     struct Case {
@@ -54,16 +54,18 @@ TEST(QrSegmenter, DocumentedDecisions) {
         {"capitals", "ABC", {{1, "ABC"}}},
         {"small letters are bytes", "abc", {{2, "abc"}}},
         {"short digit run joins alphanumeric", "A1", {{1, "A1"}}},
-        {"digits sandwiched between capitals",
-         "ABCDEF1234567ABCDEF",
-         {{1, "ABCDEF1234567ABCDEF"}}},
+        {"digits sandwiched between capitals", "ABCDEF1234567ABCDEF", {{1, "ABCDEF1234567ABCDEF"}}},
         {"bytes then a long digit run", "abc12345678", {{2, "abc"}, {0, "12345678"}}},
         {"Kanji pair", "\x88\x9F", {{3, "\x88\x9F"}}},
         {"pair outside the Kanji ranges", "\xF0\x40", {{2, "\xF0\x40"}}},
         {"lead byte before the end byte", "\x82", {{2, "\x82"}}},
-        {"lead byte before a non-trail byte", "\x88\x20" "A", {{2, "\x88 A"}}},
+        {"lead byte before a non-trail byte",
+         "\x88\x20"
+         "A",
+         {{2, "\x88 A"}}},
         {"Kanji past 0xEBBF", "\xEB\xC0", {{2, "\xEB\xC0"}}},
-        {"digits then Kanji", "123\x88\x9F\x88\xA0\x88\xA1\x88\xA2",
+        {"digits then Kanji",
+         "123\x88\x9F\x88\xA0\x88\xA1\x88\xA2",
          {{0, "123"}, {3, "\x88\x9F\x88\xA0\x88\xA1\x88\xA2"}}},
     };
     for (const Case& c : cases) {
@@ -75,7 +77,8 @@ TEST(QrSegmenter, DocumentedDecisions) {
 }
 
 TEST(QrSegmenter, ConsumedCountsKanjiOnce) {
-    const Segmented s = segment("AB\x88\x9F\x88\xA0" "cd");
+    const Segmented s = segment("AB\x88\x9F\x88\xA0"
+                                "cd");
     EXPECT_EQ(s.consumed, 6u);
 }
 
@@ -97,7 +100,7 @@ TEST(QrSegmenter, TakesAtMost7366Characters) {
     EXPECT_EQ(longer.consumed, 7366u);
     ASSERT_EQ(longer.segments.size(), 1u);
     EXPECT_EQ(longer.segments[0].second, std::string(7366, '7'));
-    EXPECT_EQ(longer.copy[7366], 0xCD);  // the dropped character is not copied
+    EXPECT_EQ(longer.copy[7366], 0xCD); // the dropped character is not copied
 
     // 7366 Kanji characters need 14732 bytes of copy buffer.
     std::string kanji;
@@ -113,17 +116,19 @@ TEST(QrSegmenter, StopsAfter200SegmentsAndStoresNoMore) {
     // Byte and Kanji runs long enough to stand alone, alternating.
     std::string data;
     for (int i = 0; i < 300; ++i)
-        data += i % 2 ? std::string("\x88\x9F\x88\xA0\x88\xA1\x88\xA2\x88\xA3") : std::string("abcde");
+        data +=
+            i % 2 ? std::string("\x88\x9F\x88\xA0\x88\xA1\x88\xA2\x88\xA3") : std::string("abcde");
     const Segmented s = segment(data);
     EXPECT_GT(s.count, 200);
     EXPECT_LE(s.count, 205);
-    EXPECT_EQ(s.raw[200].mode, 0xEE);  // the entry past the caller's 200 is untouched
+    EXPECT_EQ(s.raw[200].mode, 0xEE); // the entry past the caller's 200 is untouched
     EXPECT_EQ(s.raw[200].length, -1);
 
     // Fewer runs stay within the limit.
     data.clear();
     for (int i = 0; i < 150; ++i)
-        data += i % 2 ? std::string("\x88\x9F\x88\xA0\x88\xA1\x88\xA2\x88\xA3") : std::string("abcde");
+        data +=
+            i % 2 ? std::string("\x88\x9F\x88\xA0\x88\xA1\x88\xA2\x88\xA3") : std::string("abcde");
     EXPECT_EQ(segment(data).count, 150);
 }
 
@@ -131,9 +136,13 @@ TEST(QrSegmenter, StopsAfter200SegmentsAndStoresNoMore) {
 // order, each be valid for its mode, and never be stored past the 200th.
 TEST(QrSegmenter, PropertyOverRandomData) {
     std::mt19937 rng(20241217);
-    const std::string pieces[] = {"0", "7", "A", "Z", " ", ":", "a", "z", std::string(1, '\0'), "\x80",
-                                  "\xA0", "\xB1", "\xFE", "\x88\x9F", "\x98\x72", "\xE0\x40",
-                                  "\xEB\xBF", "\x81", "\x9F\xFC", "\xEB\xC0"};
+    const std::string pieces[] = {"0",        "7",        "A",
+                                  "Z",        " ",        ":",
+                                  "a",        "z",        std::string(1, '\0'),
+                                  "\x80",     "\xA0",     "\xB1",
+                                  "\xFE",     "\x88\x9F", "\x98\x72",
+                                  "\xE0\x40", "\xEB\xBF", "\x81",
+                                  "\x9F\xFC", "\xEB\xC0"};
     for (int iteration = 0; iteration < 3000; ++iteration) {
         std::string data;
         const int length = int(rng() % (iteration < 2500 ? 60 : 3000)) + 1;
@@ -151,7 +160,7 @@ TEST(QrSegmenter, PropertyOverRandomData) {
         ASSERT_EQ(s.raw[200].mode, 0xEE);
         ASSERT_GE(s.count, 1);
         if (s.count > kQrMaxSegments)
-            continue;  // a failed conversion: the caller does not encode it
+            continue; // a failed conversion: the caller does not encode it
         std::string joined;
         const BYTE* expectedStart = s.copy.data();
         for (int i = 0; i < s.count; ++i) {

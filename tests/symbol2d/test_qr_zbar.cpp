@@ -60,7 +60,7 @@ std::string dataForVersion(std::string (*make)(int), int version, const Options&
     return make(lo);
 }
 
-}  // namespace
+} // namespace
 
 TEST(QrZbarRoundTrip, ModesLevelsAndVersions) {
     TempDir dir;
@@ -71,18 +71,19 @@ TEST(QrZbarRoundTrip, ModesLevelsAndVersions) {
         int version;
     };
     const Case cases[] = {
-        {"numeric", digits, QrEcLevelL, 1},       {"numeric", digits, QrEcLevelH, 2},
-        {"alphanumeric", alnum, QrEcLevelM, 6},   {"alphanumeric", alnum, QrEcLevelQ, 7},
-        {"byte", bytes, QrEcLevelQ, 9},           {"byte", bytes, QrEcLevelL, 10},
-        {"numeric", digits, QrEcLevelM, 26},      {"alphanumeric", alnum, QrEcLevelH, 27},
-        {"byte", bytes, QrEcLevelL, 40},          {"numeric", digits, QrEcLevelQ, 40},
+        {"numeric", digits, QrEcLevelL, 1},     {"numeric", digits, QrEcLevelH, 2},
+        {"alphanumeric", alnum, QrEcLevelM, 6}, {"alphanumeric", alnum, QrEcLevelQ, 7},
+        {"byte", bytes, QrEcLevelQ, 9},         {"byte", bytes, QrEcLevelL, 10},
+        {"numeric", digits, QrEcLevelM, 26},    {"alphanumeric", alnum, QrEcLevelH, 27},
+        {"byte", bytes, QrEcLevelL, 40},        {"numeric", digits, QrEcLevelQ, 40},
     };
     for (const Case& c : cases) {
         Options options;
         options.level = c.level;
         const std::string data = dataForVersion(c.make, c.version, options);
         const auto e = encode(data, options);
-        SCOPED_TRACE(testing::Message() << c.name << " version " << c.version << " level " << c.level);
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " version " << c.version << " level " << c.level);
         ASSERT_EQ(e->record.versionIndex + 1, c.version);
         ASSERT_EQ(e->record.segmentCount, 1);
         EXPECT_EQ(decodeOne(dir, c.name, {&e->record}, c.version > 20 ? 3 : 4), data);
@@ -94,8 +95,8 @@ TEST(QrZbarRoundTrip, KanjiAndMixedData) {
     const std::string kanji = kanjiText(30);
     const std::string mixed = "Lot:" + std::string("4901234567894") + kanjiText(6, 200) +
                               "ABCDEFGHIJ-42" + "price 1200" + std::string("\x00\x80\xFE", 3);
-    for (const auto& [name, data] : {std::pair<std::string, std::string>{"kanji", kanji},
-                                     {"mixed", mixed}})
+    for (const auto& [name, data] :
+         {std::pair<std::string, std::string>{"kanji", kanji}, {"mixed", mixed}})
         for (int level = 0; level < 4; ++level) {
             Options options;
             options.level = level;

@@ -122,7 +122,7 @@ TEST(QrSegmenter, StopsAfter200SegmentsAndStoresNoMore) {
     EXPECT_GT(s.count, 200);
     EXPECT_LE(s.count, 205);
     EXPECT_EQ(s.raw[200].mode, 0xEE); // the entry past the caller's 200 is untouched
-    EXPECT_EQ(s.raw[200].length, -1);
+    EXPECT_EQ(int(s.raw[200].length), -1);
 
     // Fewer runs stay within the limit.
     data.clear();
@@ -164,8 +164,9 @@ TEST(QrSegmenter, PropertyOverRandomData) {
         std::string joined;
         const BYTE* expectedStart = s.copy.data();
         for (int i = 0; i < s.count; ++i) {
-            ASSERT_EQ(s.raw[i].data, expectedStart) << "segment " << i << " not contiguous";
-            ASSERT_GT(s.raw[i].length, 0);
+            ASSERT_EQ(static_cast<BYTE*>(s.raw[i].data), expectedStart)
+                << "segment " << i << " not contiguous";
+            ASSERT_GT(int(s.raw[i].length), 0);
             expectedStart += s.raw[i].length;
             joined += s.segments[i].second;
         }

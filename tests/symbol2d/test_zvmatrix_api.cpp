@@ -39,7 +39,7 @@ TEST(ZvmatrixApi, AutoConvWritesItsFieldsOnly) {
     EXPECT_EQ(r.reserved210[7366], 0x5A);
     EXPECT_EQ(r.modules[0][0], 0x5A);
     EXPECT_EQ(std::memcmp(e->copy.data(), "ABC", 3), 0);
-    EXPECT_EQ(e->segments[0].data, e->copy.data());
+    EXPECT_EQ(static_cast<BYTE*>(e->segments[0].data), e->copy.data());
 }
 
 TEST(ZvmatrixApi, EncodeWritesTheResultFields) {
@@ -114,7 +114,7 @@ TEST(ZvmatrixApi, TooManySegmentsIsReportedByTheCount) {
     auto_convEx(e->segments.data(), reinterpret_cast<const BYTE*>(data.data()), e->copy.data(),
                 &e->record, 0);
     EXPECT_GT(e->record.segmentCount, 200);
-    EXPECT_EQ(e->segments[200].length, -7);
+    EXPECT_EQ(int(e->segments[200].length), -7);
 }
 
 // A mask of 8 or more used to mean "no mask" and gave an undecodable symbol with all

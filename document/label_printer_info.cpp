@@ -156,7 +156,8 @@ BOOL CLabelPrinterInfo::SelectPrinter(const std::string& name, DWORD modelCode) 
         return FALSE;
 
     std::string lib;
-    if (IsLabelPrinter(m_printerName, lib) == 2 &&
+    // The driver keys are named after drivers, so the special-tape test asks by driver name.
+    if (IsLabelPrinter(m_driverName, lib) == 2 &&
         m_devMode.Private16(P1_SPECIAL) != special) {
         m_devMode.SetPrivate16(P1_SPECIAL, special);
         if (special == 4)

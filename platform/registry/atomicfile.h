@@ -40,4 +40,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace zv::settings
+} // namespace zv::settings

@@ -117,9 +117,11 @@ DWORD CopyList(const std::vector<std::string>& names, LPTSTR buffer, DWORD size)
     return used;
 }
 
-bool HasLineBreak(LPCTSTR s) { return s && std::strpbrk(s, "\r\n"); }
+bool HasLineBreak(LPCTSTR s) {
+    return s && std::strpbrk(s, "\r\n");
+}
 
-}  // namespace
+} // namespace
 
 CString ResolveProfileFile(LPCTSTR fileName) {
     std::string name = fileName ? fileName : "";

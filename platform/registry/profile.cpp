@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
-void CProfile::SetRegistryKey(LPCTSTR company) { m_registryKey = company ? company : ""; }
+void CProfile::SetRegistryKey(LPCTSTR company) {
+    m_registryKey = company ? company : "";
+}
 
 void CProfile::SetRegistryKey(UINT companyStringId) {
     CString name;
@@ -15,11 +17,17 @@ void CProfile::SetRegistryKey(UINT companyStringId) {
     m_registryKey = name;
 }
 
-void CProfile::SetApplicationName(LPCTSTR name) { m_appName = name ? name : ""; }
+void CProfile::SetApplicationName(LPCTSTR name) {
+    m_appName = name ? name : "";
+}
 
-CString CProfile::GetProfileFile() const { return ResolveProfileFile(m_appName + ".INI"); }
+CString CProfile::GetProfileFile() const {
+    return ResolveProfileFile(m_appName + ".INI");
+}
 
-CString CProfile::GetAppKeyPath() const { return "Software\\" + m_registryKey + "\\" + m_appName; }
+CString CProfile::GetAppKeyPath() const {
+    return "Software\\" + m_registryKey + "\\" + m_appName;
+}
 
 CString CProfile::GetSectionKeyPath(LPCTSTR section) const {
     return GetAppKeyPath() + "\\" + (section ? section : "");
@@ -70,7 +78,7 @@ bool DecodeBinary(const CString& text, std::vector<BYTE>& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 UINT CProfile::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) const {
     if (!section || !entry)

@@ -43,8 +43,7 @@ public:
     // Reads. Missing values, or values of another type, give the default (an empty
     // string for a null default; FALSE for binary).
     UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) const;
-    CString GetProfileString(LPCTSTR section, LPCTSTR entry,
-                             LPCTSTR defaultValue = nullptr) const;
+    CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr) const;
     // On success *data is a new[] block of *bytes bytes that the caller delete[]s.
     BOOL GetProfileBinary(LPCTSTR section, LPCTSTR entry, BYTE** data, UINT* bytes) const;
 
@@ -61,8 +60,7 @@ public:
     HKEY OpenMachineProfileKey(LPCTSTR section) const;
     // The machine-wide string, or the default (null counts as "") when it is missing
     // or not a string. Reading needs no write access.
-    CString GetMachineProfileString(LPCTSTR section, LPCTSTR entry,
-                                    LPCTSTR defaultValue) const;
+    CString GetMachineProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) const;
     // Writes the machine-wide string (a null value deletes it); FALSE without the
     // right to write machine-wide settings.
     BOOL WriteMachineProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);

@@ -53,8 +53,8 @@ LONG CRegKey::QueryValue(LPCTSTR name, DWORD& type, std::string& data) const {
         if (rc != ERROR_SUCCESS)
             return rc;
         data.assign(size, '\0');
-        rc = RegQueryValueEx(m_key, name, nullptr, &type,
-                             reinterpret_cast<BYTE*>(data.data()), &size);
+        rc = RegQueryValueEx(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                             &size);
         if (rc == ERROR_MORE_DATA)
             continue;
         if (rc == ERROR_SUCCESS)
@@ -114,9 +114,15 @@ LONG CRegKey::SetBinaryValue(LPCTSTR name, const void* data, DWORD size) {
     return RegSetValueEx(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
 }
 
-LONG CRegKey::DeleteValue(LPCTSTR name) { return RegDeleteValue(m_key, name); }
-LONG CRegKey::DeleteSubKey(LPCTSTR subKey) { return RegDeleteKey(m_key, subKey); }
-LONG CRegKey::RecurseDeleteKey(LPCTSTR subKey) { return RegDeleteTree(m_key, subKey); }
+LONG CRegKey::DeleteValue(LPCTSTR name) {
+    return RegDeleteValue(m_key, name);
+}
+LONG CRegKey::DeleteSubKey(LPCTSTR subKey) {
+    return RegDeleteKey(m_key, subKey);
+}
+LONG CRegKey::RecurseDeleteKey(LPCTSTR subKey) {
+    return RegDeleteTree(m_key, subKey);
+}
 
 std::vector<CString> CRegKey::SubKeyNames() const {
     std::vector<CString> names;

@@ -66,7 +66,7 @@ std::string AsideName(const std::string& path) {
     return name;
 }
 
-}  // namespace
+} // namespace
 
 std::string ParentDir(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -122,7 +122,7 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int WriteAtomically(const std::string& path, const std::string& text, mode_t mode) {
     std::string tmpl = path + ".tmp-XXXXXX";
@@ -149,7 +149,6 @@ int WriteAtomically(const std::string& path, const std::string& text, mode_t mod
     return 0;
 }
 
-
 int FileLock::Acquire(const std::string& lockPath, mode_t mode) {
     Release();
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
@@ -168,13 +167,22 @@ int FileLock::Acquire(const std::string& lockPath, mode_t mode) {
 
 void FileLock::Release() {
     if (m_fd >= 0)
-        ::close(m_fd);  // closing releases the lock
+        ::close(m_fd); // closing releases the lock
     m_fd = -1;
 }
 
 void SetProblemReporter(ProblemReporter reporter) {
     std::lock_guard<std::mutex> lock(g_reporterMutex);
     g_reporter = reporter ? reporter : DefaultReporter;
+}
+
+Store::FileIdentity Store::IdentityOf(const struct stat& st) {
+    return {true,
+            (unsigned long long)st.st_dev,
+            (unsigned long long)st.st_ino,
+            (unsigned long long)st.st_size,
+            (long long)st.st_mtim.tv_sec,
+            (long long)st.st_mtim.tv_nsec};
 }
 
 Store& Store::Get(Root root) {
@@ -195,15 +203,19 @@ std::string Store::FilePath() const {
     std::string dir = EnvDir("ZV_USER_SETTINGS_DIR");
     if (dir.empty()) {
         std::string config = EnvDir("XDG_CONFIG_HOME");
-        if (config.empty() || config[0] != '/')  // relative values are to be ignored
+        if (config.empty() || config[0] != '/') // relative values are to be ignored
             config = HomeDir() + "/.config";
         dir = config + "/zelvo";
     }
     return dir + "/user.reg";
 }
 
-static mode_t DirMode(Root r) { return r == Root::User ? 0700 : 0755; }
-static mode_t FileMode(Root r) { return r == Root::User ? 0600 : 0644; }
+static mode_t DirMode(Root r) {
+    return r == Root::User ? 0700 : 0755;
+}
+static mode_t FileMode(Root r) {
+    return r == Root::User ? 0600 : 0644;
+}
 
 bool Store::CanWrite() {
     std::string path = FilePath();
@@ -233,12 +245,7 @@ Store::Loaded Store::Load(const std::string& path) {
         out.parsed.root = std::make_unique<KeyNode>(RootName());
         return out;
     }
-    out.identity = {true,
-                    (unsigned long long)st.st_dev,
-                    (unsigned long long)st.st_ino,
-                    (unsigned long long)st.st_size,
-                    (long long)st.st_mtim.tv_sec,
-                    (long long)st.st_mtim.tv_nsec};
+    out.identity = IdentityOf(st);
     if (st.st_size > kMaxFileSize) {
         ::close(fd);
         out.parsed.root = std::make_unique<KeyNode>(RootName());
@@ -287,27 +294,21 @@ void Store::RefreshLocked() {
     FileIdentity now;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
-        now = {true,
-               (unsigned long long)st.st_dev,
-               (unsigned long long)st.st_ino,
-               (unsigned long long)st.st_size,
-               (long long)st.st_mtim.tv_sec,
-               (long long)st.st_mtim.tv_nsec};
+        now = IdentityOf(st);
     if (m_cacheValid && now == m_cachedIdentity)
         return;
 
     Loaded loaded = Load(path);
     if (loaded.readErrno != 0) {
-        ReportOnce(loaded.identity, "cannot read " + path + ": " +
-                                        std::strerror(loaded.readErrno) +
+        ReportOnce(loaded.identity, "cannot read " + path + ": " + std::strerror(loaded.readErrno) +
                                         "; its settings are not available");
     } else if (loaded.parsed.damaged) {
         // Keep the damaged file aside and replace it by what could be read. The
         // change runs under the file lock and reads the file again, so a writer that
         // repaired it meanwhile wins.
-        if (CanWrite() && ModifyLocked([](KeyNode&, bool&) { return ERROR_SUCCESS; }) ==
-                              ERROR_SUCCESS)
-            return;  // ModifyLocked reported and refreshed the cache
+        if (CanWrite() &&
+            ModifyLocked([](KeyNode&, bool&) { return ERROR_SUCCESS; }) == ERROR_SUCCESS)
+            return; // ModifyLocked reported and refreshed the cache
         ReportOnce(loaded.identity, "the settings file " + path + " is damaged (" +
                                         loaded.parsed.problem +
                                         "); the settings that could be read are used and "
@@ -336,8 +337,7 @@ LONG Store::ModifyLocked(const Change& f) {
     Loaded loaded = Load(path);
     if (loaded.readErrno != 0) {
         // Never replace a file that could not be read: its settings would be lost.
-        ReportOnce(loaded.identity, "cannot read " + path + ": " +
-                                        std::strerror(loaded.readErrno) +
+        ReportOnce(loaded.identity, "cannot read " + path + ": " + std::strerror(loaded.readErrno) +
                                         "; settings are not saved");
         m_cacheValid = false;
         return ERROR_CANTREAD;
@@ -363,9 +363,7 @@ LONG Store::ModifyLocked(const Change& f) {
     bool changed = false;
     LONG rc = f(root, changed);
     if ((rc == ERROR_SUCCESS && changed) || mustWrite) {
-        if (rc != ERROR_SUCCESS) {
-            // f left the content untouched; the repaired file is still worth writing.
-        }
+        // When f failed it left the content untouched; a repaired file is still written.
         if (int e = WriteAtomically(path, FormatSettingsText(root, RootName()), FileMode(m_root));
             e != 0) {
             m_cacheValid = false;
@@ -373,12 +371,7 @@ LONG Store::ModifyLocked(const Change& f) {
         }
         struct stat st;
         if (::stat(path.c_str(), &st) == 0) {
-            loaded.identity = {true,
-                               (unsigned long long)st.st_dev,
-                               (unsigned long long)st.st_ino,
-                               (unsigned long long)st.st_size,
-                               (long long)st.st_mtim.tv_sec,
-                               (long long)st.st_mtim.tv_nsec};
+            loaded.identity = IdentityOf(st);
         } else {
             loaded.identity = FileIdentity{};
         }
@@ -394,4 +387,4 @@ LONG Store::ModifyLocked(const Change& f) {
     return rc;
 }
 
-}  // namespace zv::settings
+} // namespace zv::settings

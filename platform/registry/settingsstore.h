@@ -24,6 +24,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace zv::settings {
 
@@ -73,6 +75,7 @@ private:
         long long mtimeSec = 0, mtimeNsec = 0;
         bool operator==(const FileIdentity&) const = default;
     };
+    static FileIdentity IdentityOf(const struct stat& st);
     struct Loaded {
         ParseResult parsed;
         FileIdentity identity;
@@ -90,4 +93,4 @@ private:
     std::vector<std::pair<std::string, FileIdentity>> m_reported;
 };
 
-}  // namespace zv::settings
+} // namespace zv::settings

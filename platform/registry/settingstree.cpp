@@ -35,7 +35,9 @@ KeyNode& KeyNode::AddChild(std::string_view name, bool* created) {
     return ref;
 }
 
-bool KeyNode::RemoveChild(std::string_view name) { return m_children.erase(FoldName(name)) > 0; }
+bool KeyNode::RemoveChild(std::string_view name) {
+    return m_children.erase(FoldName(name)) > 0;
+}
 
 const KeyNode* KeyNode::ChildAt(size_t index) const {
     if (index >= m_children.size())
@@ -94,7 +96,7 @@ std::string FoldName(std::string_view name) {
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = (unsigned char)out[i];
         if (IsDBCSLeadByte(c) && i + 1 < out.size()) {
-            ++i;  // keep the trail byte as it is
+            ++i; // keep the trail byte as it is
             continue;
         }
         if (c >= 'A' && c <= 'Z')
@@ -108,30 +110,26 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& out) {
     if (path.empty())
         return true;
     std::string current;
-    bool lastWasSeparator = false;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = (unsigned char)path[i];
         if (IsDBCSLeadByte(c) && i + 1 < path.size()) {
             current += path[i];
             current += path[i + 1];
             ++i;
-            lastWasSeparator = false;
             continue;
         }
         if (c == '\\') {
             if (current.empty())
-                return false;  // leading separator or empty component
+                return false; // leading separator or empty component
             out.push_back(std::move(current));
             current.clear();
-            lastWasSeparator = true;
             continue;
         }
         current += char(c);
-        lastWasSeparator = false;
     }
     if (!current.empty())
         out.push_back(std::move(current));
-    (void)lastWasSeparator;  // one trailing separator is fine
+    // (one trailing separator leaves nothing behind and is fine)
     for (const std::string& part : out)
         if (part.size() > 255)
             return false;
@@ -151,7 +149,9 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
-bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+bool Printable(unsigned char c) {
+    return c >= 0x20 && c < 0x7F;
+}
 
 std::string QuoteString(std::string_view s) {
     std::string out = "\"";
@@ -244,7 +244,7 @@ bool ReadQuoted(std::string_view s, size_t& pos, std::string& out) {
             return false;
         }
     }
-    return false;  // no closing quote
+    return false; // no closing quote
 }
 
 bool ReadHexList(std::string_view s, std::string& out) {
@@ -254,7 +254,7 @@ bool ReadHexList(std::string_view s, std::string& out) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
             ++i;
         if (i >= s.size())
-            return out.empty() ? true : false;  // a trailing comma is malformed
+            return out.empty() ? true : false; // a trailing comma is malformed
         if (i + 1 >= s.size())
             return false;
         int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
@@ -302,7 +302,7 @@ bool ReadValueData(std::string_view s, DWORD& type, std::string& data) {
             v = v * 16 + DWORD(d);
         }
         type = REG_DWORD;
-        data.assign(reinterpret_cast<const char*>(&v), 4);  // little-endian host
+        data.assign(reinterpret_cast<const char*>(&v), 4); // little-endian host
         return true;
     }
     if (s.substr(0, 4) == "hex:") {
@@ -311,8 +311,8 @@ bool ReadValueData(std::string_view s, DWORD& type, std::string& data) {
     }
     if (s.substr(0, 4) == "hex(") {
         size_t close = s.find(')');
-        if (close == std::string_view::npos || close == 4 || close > 12 ||
-            close + 1 >= s.size() || s[close + 1] != ':')
+        if (close == std::string_view::npos || close == 4 || close > 12 || close + 1 >= s.size() ||
+            s[close + 1] != ':')
             return false;
         DWORD t = 0;
         for (size_t i = 4; i < close; ++i) {
@@ -354,8 +354,8 @@ void FormatValue(std::string& out, const Value& v) {
         out += QuoteString(v.name);
     out += '=';
     const std::string& d = v.data;
-    bool plainString = v.type == REG_SZ && !d.empty() && d.back() == '\0' &&
-                       d.find('\0') == d.size() - 1;
+    bool plainString =
+        v.type == REG_SZ && !d.empty() && d.back() == '\0' && d.find('\0') == d.size() - 1;
     if (plainString) {
         out += QuoteString(std::string_view(d).substr(0, d.size() - 1));
     } else if (v.type == REG_DWORD && d.size() == 4) {
@@ -389,7 +389,7 @@ void FormatKey(std::string& out, const KeyNode& node, const std::string& path) {
     });
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatSettingsText(const KeyNode& root, std::string_view rootName) {
     std::string out = "REGEDIT4\n\n";
@@ -423,7 +423,7 @@ ParseResult ParseSettingsText(std::string_view text, std::string_view rootName) 
         fail(0, "the file ends in the middle of a line");
 
     bool sawHeader = false;
-    KeyNode* current = nullptr;  // null: no section yet, or a section that was unreadable
+    KeyNode* current = nullptr; // null: no section yet, or a section that was unreadable
     size_t pos = 0, lineNo = 0;
     while (pos < text.size()) {
         // Gather one logical line (a trailing backslash continues it).
@@ -431,8 +431,8 @@ ParseResult ParseSettingsText(std::string_view text, std::string_view rootName) 
         size_t firstLine = lineNo + 1;
         for (;;) {
             size_t end = text.find('\n', pos);
-            std::string_view raw = text.substr(pos, end == std::string_view::npos ? text.npos
-                                                                                  : end - pos);
+            std::string_view raw =
+                text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
             pos = end == std::string_view::npos ? text.size() : end + 1;
             ++lineNo;
             if (!raw.empty() && raw.back() == '\r')
@@ -469,8 +469,8 @@ ParseResult ParseSettingsText(std::string_view text, std::string_view rootName) 
             bool ok = true;
             for (;;) {
                 size_t sep = inner.find('\\', start);
-                std::string_view piece = inner.substr(start, sep == inner.npos ? inner.npos
-                                                                              : sep - start);
+                std::string_view piece =
+                    inner.substr(start, sep == inner.npos ? inner.npos : sep - start);
                 parts.emplace_back(piece);
                 if (sep == inner.npos)
                     break;
@@ -524,4 +524,4 @@ ParseResult ParseSettingsText(std::string_view text, std::string_view rootName) 
     return result;
 }
 
-}  // namespace zv::settings
+} // namespace zv::settings

@@ -18,9 +18,9 @@
 namespace zv::settings {
 
 struct Value {
-    std::string name;  // "" is the key's default value
-    DWORD type = 0;    // REG_SZ, REG_DWORD, ... (any number is kept as it is)
-    std::string data;  // raw bytes as written by the caller
+    std::string name; // "" is the key's default value
+    DWORD type = 0;   // REG_SZ, REG_DWORD, ... (any number is kept as it is)
+    std::string data; // raw bytes as written by the caller
 };
 
 class KeyNode {
@@ -57,7 +57,7 @@ public:
 private:
     std::string m_name;
     std::vector<Value> m_values;
-    std::map<std::string, std::unique_ptr<KeyNode>> m_children;  // by folded name
+    std::map<std::string, std::unique_ptr<KeyNode>> m_children; // by folded name
 };
 
 // Folds ASCII letters to lower case, leaving double-byte characters untouched (a
@@ -73,7 +73,7 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& out);
 struct ParseResult {
     std::unique_ptr<KeyNode> root;
     bool damaged = false;
-    std::string problem;  // the first problem found, with its line number
+    std::string problem; // the first problem found, with its line number
 };
 
 // Reads the text form. Never throws and never gives up: whatever can be read is in
@@ -83,4 +83,4 @@ ParseResult ParseSettingsText(std::string_view text, std::string_view rootName);
 // Writes the text form: "REGEDIT4", then one section per key in depth-first order.
 std::string FormatSettingsText(const KeyNode& root, std::string_view rootName);
 
-}  // namespace zv::settings
+} // namespace zv::settings

@@ -68,7 +68,9 @@ const KeyNode* FindConst(const KeyNode& root, const std::vector<std::string>& pa
     return const_cast<KeyNode&>(root).Find(path);
 }
 
-std::string ValueName(LPCTSTR name) { return name ? std::string(name) : std::string(); }
+std::string ValueName(LPCTSTR name) {
+    return name ? std::string(name) : std::string();
+}
 
 // Copies a name into a caller's buffer of *cch bytes (NUL included).
 LONG CopyName(const std::string& name, LPTSTR buf, LPDWORD cch) {
@@ -97,7 +99,7 @@ LONG CopyData(const std::string& data, BYTE* buf, LPDWORD cb) {
     return ERROR_SUCCESS;
 }
 
-}  // namespace
+} // namespace
 
 LONG RegOpenKeyEx(HKEY hKey, LPCTSTR subKey, DWORD, REGSAM samDesired, PHKEY result) {
     if (!result)
@@ -214,8 +216,8 @@ LONG RegSetValueEx(HKEY hKey, LPCTSTR valueName, DWORD, DWORD type, const BYTE* 
     });
 }
 
-LONG RegEnumKeyEx(HKEY hKey, DWORD index, LPTSTR name, LPDWORD cchName, LPDWORD, LPTSTR,
-                  LPDWORD, void*) {
+LONG RegEnumKeyEx(HKEY hKey, DWORD index, LPTSTR name, LPDWORD cchName, LPDWORD, LPTSTR, LPDWORD,
+                  void*) {
     OpenKey key;
     if (!Resolve(hKey, key))
         return ERROR_INVALID_HANDLE;
@@ -265,7 +267,7 @@ static LONG DeleteKey(HKEY hKey, LPCTSTR subKey, bool tree) {
         return ERROR_BAD_PATHNAME;
     bool emptyOnly = tree && !subKey;
     if (path.empty() && !emptyOnly)
-        return ERROR_ACCESS_DENIED;  // a root cannot go
+        return ERROR_ACCESS_DENIED; // a root cannot go
     return Store::Get(base.root).Modify([&](KeyNode& root, bool& changed) -> LONG {
         if (!root.Find(base.path))
             return ERROR_KEY_DELETED;
@@ -293,7 +295,9 @@ LONG RegDeleteKey(HKEY hKey, LPCTSTR subKey) {
     return DeleteKey(hKey, subKey, false);
 }
 
-LONG RegDeleteTree(HKEY hKey, LPCTSTR subKey) { return DeleteKey(hKey, subKey, true); }
+LONG RegDeleteTree(HKEY hKey, LPCTSTR subKey) {
+    return DeleteKey(hKey, subKey, true);
+}
 
 LONG RegDeleteValue(HKEY hKey, LPCTSTR valueName) {
     OpenKey key;

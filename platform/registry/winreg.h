@@ -95,8 +95,7 @@ LONG RegOpenKeyEx(HKEY hKey, LPCTSTR subKey, DWORD options, REGSAM samDesired, P
 // like RegOpenKeyEx; creating one needs a writable root. The class, options and
 // security arguments are accepted and ignored (every key is non-volatile).
 LONG RegCreateKeyEx(HKEY hKey, LPCTSTR subKey, DWORD reserved, LPTSTR keyClass, DWORD options,
-                    REGSAM samDesired, void* securityAttributes, PHKEY result,
-                    LPDWORD disposition);
+                    REGSAM samDesired, void* securityAttributes, PHKEY result, LPDWORD disposition);
 
 LONG RegCloseKey(HKEY hKey);
 
@@ -118,8 +117,8 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD index, LPTSTR name, LPDWORD cchName, LPDWORD 
                   LPTSTR keyClass, LPDWORD cchClass, void* lastWriteTime);
 
 // Values by index, in the order they were first written.
-LONG RegEnumValue(HKEY hKey, DWORD index, LPTSTR valueName, LPDWORD cchValueName,
-                  LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD cbData);
+LONG RegEnumValue(HKEY hKey, DWORD index, LPTSTR valueName, LPDWORD cchValueName, LPDWORD reserved,
+                  LPDWORD type, BYTE* data, LPDWORD cbData);
 
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some, as the
 // platform does). A root cannot be deleted.

@@ -19,7 +19,9 @@ std::string Fixture(const char* name) {
     return s.str();
 }
 
-std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Dword(DWORD v) {
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
 
 // The tree the golden file holds.
 std::unique_ptr<KeyNode> SampleTree() {
@@ -35,13 +37,15 @@ std::unique_ptr<KeyNode> SampleTree() {
     settings.SetValue("\x95\x5C\x8E\xA6", REG_SZ, std::string("\x95\x5C\x8E\xA6\0", 5));
     settings.SetValue("", REG_SZ, std::string("default\0", 8));
     settings.SetValue("Blob", REG_BINARY, std::string("\x00\x01\xFF\x00\x7F", 5));
-    settings.SetValue("NoNul", REG_SZ, "abc");                              // no terminator
-    settings.SetValue("Padded", REG_SZ, std::string("ab\0\0\0", 5));        // zeros after it
+    settings.SetValue("NoNul", REG_SZ, "abc");                       // no terminator
+    settings.SetValue("Padded", REG_SZ, std::string("ab\0\0\0", 5)); // zeros after it
     settings.SetValue("Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
     settings.SetValue("ShortDword", REG_DWORD, std::string("\x01\x02", 2));
     settings.AddChild("Print").SetValue("Copies", REG_DWORD, Dword(0xFFFFFFFF));
-    settings.AddChild("\x95\x5C");  // an empty key named by one CP932 character
-    root->Child("Software")->AddChild("Long").SetValue("Bytes", REG_BINARY, std::string(40, '\xAB'));
+    settings.AddChild("\x95\x5C"); // an empty key named by one CP932 character
+    root->Child("Software")
+        ->AddChild("Long")
+        .SetValue("Bytes", REG_BINARY, std::string(40, '\xAB'));
     return root;
 }
 
@@ -58,7 +62,7 @@ void ExpectSameTree(const KeyNode& a, const KeyNode& b) {
         ExpectSameTree(*a.ChildAt(i), *b.ChildAt(i));
 }
 
-}  // namespace
+} // namespace
 
 TEST(SettingsText, WritesTheGoldenBytesAndReadsThemBack) {
     auto tree = SampleTree();
@@ -77,7 +81,7 @@ TEST(SettingsText, EveryByteSurvivesInNamesAndData) {
     KeyNode root("HKEY_LOCAL_MACHINE");
     std::string keyName;
     for (int c = 1; c < 256; ++c)
-        if (c != '\\')  // the separator cannot be part of a key name given as a path
+        if (c != '\\') // the separator cannot be part of a key name given as a path
             keyName += char(c);
     KeyNode& key = root.AddChild(keyName.substr(0, 200)).AddChild(keyName.substr(200));
     key.SetValue(all, REG_SZ, all + std::string(1, '\0'));
@@ -95,7 +99,7 @@ TEST(SettingsText, NamesIgnoreAsciiCaseButNotDoubleByteCharacters) {
     root.AddChild("Software");
     EXPECT_EQ(root.Child("SOFTWARE"), root.Child("software"));
     EXPECT_NE(root.Child("SOFTWARE"), nullptr);
-    EXPECT_EQ(root.Child("SOFTWARE")->Name(), "Software");  // created case kept
+    EXPECT_EQ(root.Child("SOFTWARE")->Name(), "Software"); // created case kept
     // 0x82 0x60 and 0x82 0x41: the trail bytes look like 'A' and '`'... only ASCII
     // letters outside double-byte characters fold.
     root.AddChild("\x82\x41");
@@ -114,7 +118,7 @@ TEST(SettingsText, SplitsKeyPathsDoubleByteAware) {
         {"Software", true, {"Software"}},
         {"Settings\\Print", true, {"Settings", "Print"}},
         {"Settings\\Print\\", true, {"Settings", "Print"}},
-        {"\x95\x5C\\x", true, {"\x95\x5C", "x"}},  // 0x5C as a trail byte
+        {"\x95\x5C\\x", true, {"\x95\x5C", "x"}}, // 0x5C as a trail byte
         {"\\Software", false, {}},
         {"a\\\\b", false, {}},
     };

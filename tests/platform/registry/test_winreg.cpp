@@ -12,12 +12,14 @@ namespace {
 
 class Registry : public SettingsTest {};
 
-std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+std::string Bytes(const void* p, size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(Registry, TypedValuesRoundTripThroughTheFile) {
-    const std::string cp932 = "\x83\x65\x81\x5B\x83\x76\x95\x5C";  // "テープ表" (trail 0x5C)
+    const std::string cp932 = "\x83\x65\x81\x5B\x83\x76\x95\x5C"; // "テープ表" (trail 0x5C)
     const std::string binary("\x00\x01\x00\xFF\x5C\x0A\x0D\x22", 8);
     {
         CRegKey key;
@@ -33,8 +35,8 @@ TEST_F(Registry, TypedValuesRoundTripThroughTheFile) {
         EXPECT_EQ(key.SetBinaryValue("Blob", binary.data(), DWORD(binary.size())), ERROR_SUCCESS);
         EXPECT_EQ(key.SetBinaryValue("Empty", nullptr, 0), ERROR_SUCCESS);
         const char multi[] = "one\0two\0";
-        EXPECT_EQ(RegSetValueEx(key, "Multi", 0, REG_MULTI_SZ,
-                                reinterpret_cast<const BYTE*>(multi), sizeof multi),
+        EXPECT_EQ(RegSetValueEx(key, "Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi),
+                                sizeof multi),
                   ERROR_SUCCESS);
         // A string written with zeros after it (as a fixed buffer) keeps every byte.
         char padded[16] = "abc";
@@ -93,7 +95,7 @@ TEST_F(Registry, QueryValueSizesAndBufferRules) {
     DWORD type = 0, size = 0;
     EXPECT_EQ(RegQueryValueEx(key, "Info Dll", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, DWORD(REG_SZ));
-    EXPECT_EQ(size, 10u);  // with the NUL
+    EXPECT_EQ(size, 10u); // with the NUL
     BYTE small[4] = {};
     size = sizeof small;
     EXPECT_EQ(RegQueryValueEx(key, "Info Dll", nullptr, nullptr, small, &size), ERROR_MORE_DATA);
@@ -117,7 +119,7 @@ TEST_F(Registry, EnumeratesKeysByNameAndValuesInWriteOrder) {
     }
     std::vector<CString> keys = printers.SubKeyNames();
     ASSERT_EQ(keys.size(), 4u);
-    EXPECT_EQ(keys[0], "Alpha");  // case kept, order ignores case
+    EXPECT_EQ(keys[0], "Alpha"); // case kept, order ignores case
     EXPECT_EQ(keys[1], "beta");
     EXPECT_EQ(keys[2], "zeta");
     EXPECT_EQ(keys[3], "\x95\x5C");
@@ -141,7 +143,7 @@ TEST_F(Registry, EnumeratesKeysByNameAndValuesInWriteOrder) {
     values.SetStringValue("Info Dll", "zvpcf.dll");
     values.SetDWORDValue("b", 2);
     values.SetDWORDValue("A", 1);
-    values.SetDWORDValue("B", 3);  // same value as "b": replaced in place
+    values.SetDWORDValue("B", 3); // same value as "b": replaced in place
     std::vector<CString> names = values.ValueNames();
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0], "Info Dll");
@@ -269,6 +271,5 @@ TEST_F(Registry, FilesGetPrivateModesAndNoTemporaryFilesRemain) {
     EXPECT_TRUE(FilesStartingWith(m_userDir, "user.reg.tmp").empty());
     EXPECT_TRUE(FilesStartingWith(m_machineDir, "machine.reg.tmp").empty());
     EXPECT_NE(ReadFile(UserFile()).find("[HKEY_CURRENT_USER\\Software\\M]"), std::string::npos);
-    EXPECT_NE(ReadFile(MachineFile()).find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\M]"),
-              std::string::npos);
+    EXPECT_NE(ReadFile(MachineFile()).find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\M]"), std::string::npos);
 }

@@ -467,3 +467,37 @@ void CStdioFile::WriteString(LPCTSTR text) {
     }
     Write(out.data(), UINT(out.size()));
 }
+
+namespace {
+void FillStatus(const struct stat& st, const CString& name, CFileStatus& status) {
+    status.m_ctime = CTime(st.st_ctime);
+    status.m_mtime = CTime(st.st_mtime);
+    status.m_atime = CTime(st.st_atime);
+    status.m_size = st.st_size > off_t(LONG_MAX) ? LONG_MAX : LONG(st.st_size);
+    status.m_attribute = 0;
+    if (S_ISDIR(st.st_mode))
+        status.m_attribute |= CFile::directory;
+    if (!(st.st_mode & S_IWUSR))
+        status.m_attribute |= CFile::readOnly;
+    CString file = NamePart(name);
+    if (file.GetLength() > 0 && file[0] == '.')
+        status.m_attribute |= CFile::hidden;
+    status.m_szFullName = name;
+}
+} // namespace
+
+BOOL CFile::GetStatus(CFileStatus& status) const {
+    struct stat st;
+    if (m_hFile == hFileNull || ::fstat(m_hFile, &st) != 0)
+        return FALSE;
+    FillStatus(st, m_strFileName, status);
+    return TRUE;
+}
+
+BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
+    struct stat st;
+    if (::stat(NativePath(fileName).c_str(), &st) != 0)
+        return FALSE;
+    FillStatus(st, CString(fileName), status);
+    return TRUE;
+}

@@ -67,7 +67,9 @@ CFile::~CFile() {
         Abort();
 }
 
-void CFile::ThrowErrno(int err) const { CFileException::ThrowErrno(err, m_strFileName); }
+void CFile::ThrowErrno(int err) const {
+    CFileException::ThrowErrno(err, m_strFileName);
+}
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     if (m_hFile != hFileNull)
@@ -185,7 +187,9 @@ void CFile::SetLength(DWORD newLength) {
         ThrowErrno(errno);
 }
 
-CString CFile::GetFileName() const { return NamePart(m_strFileName); }
+CString CFile::GetFileName() const {
+    return NamePart(m_strFileName);
+}
 
 CString CFile::GetFileTitle() const {
     CString name = GetFileName();
@@ -211,7 +215,9 @@ CMemFile::CMemFile(BYTE* buffer, UINT size, UINT growBytes) : m_growBytes(0) {
     Attach(buffer, size, growBytes);
 }
 
-CMemFile::~CMemFile() { FreeBlock(); }
+CMemFile::~CMemFile() {
+    FreeBlock();
+}
 
 void CMemFile::FreeBlock() {
     if (m_buffer && m_autoDelete)
@@ -240,8 +246,12 @@ BYTE* CMemFile::Detach() {
     return block;
 }
 
-void CMemFile::Close() { FreeBlock(); }
-void CMemFile::Abort() { FreeBlock(); }
+void CMemFile::Close() {
+    FreeBlock();
+}
+void CMemFile::Abort() {
+    FreeBlock();
+}
 
 void CMemFile::GrowFile(DWORD newSize) {
     if (newSize <= m_bufferSize)

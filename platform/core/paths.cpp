@@ -109,8 +109,8 @@ CString GetDocumentsFolder() {
         xdg = env;
     if (xdg.empty()) {
         const char* config = std::getenv("XDG_CONFIG_HOME");
-        std::string file = (config && *config ? std::string(config) : home + "/.config") +
-                           "/user-dirs.dirs";
+        std::string file =
+            (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
         std::ifstream in(file);
         std::string line;
         while (std::getline(in, line)) {
@@ -136,7 +136,9 @@ DWORD GetModuleFileName(void*, LPSTR buffer, DWORD size) {
     return CopyOut(AfxGetModuleFileName(), buffer, size);
 }
 
-DWORD GetTempPath(DWORD size, LPSTR buffer) { return CopyOut(GetTempFolder(), buffer, size); }
+DWORD GetTempPath(DWORD size, LPSTR buffer) {
+    return CopyOut(GetTempFolder(), buffer, size);
+}
 
 UINT GetTempFileName(LPCTSTR folder, LPCTSTR prefix, UINT, LPSTR buffer) {
     try {

@@ -12,8 +12,9 @@ const char* const kDayLong[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                 "Thursday", "Friday", "Saturday"};
 const char* const kMonthShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kMonthLong[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonthLong[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
 
 void Num(std::string& out, int v, int width, bool noPad) {
     char buf[16];
@@ -51,7 +52,9 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 constexpr long long kOleEpoch = -25569; // 1899-12-30 in days since 1970-01-01
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
@@ -81,10 +84,18 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
         ++p;
         int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
         switch (c) {
-        case 'a': out += kDayShort[t.tm_wday % 7]; break;
-        case 'A': out += kDayLong[t.tm_wday % 7]; break;
-        case 'b': out += kMonthShort[t.tm_mon % 12]; break;
-        case 'B': out += kMonthLong[t.tm_mon % 12]; break;
+        case 'a':
+            out += kDayShort[t.tm_wday % 7];
+            break;
+        case 'A':
+            out += kDayLong[t.tm_wday % 7];
+            break;
+        case 'b':
+            out += kMonthShort[t.tm_mon % 12];
+            break;
+        case 'B':
+            out += kMonthLong[t.tm_mon % 12];
+            break;
         case 'c':
             if (noPad) {
                 // The long form of the default locale.
@@ -101,17 +112,39 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
                 out += ZvFormatTime("%m/%d/%y %H:%M:%S", t).str();
             }
             break;
-        case 'd': Num(out, t.tm_mday, 2, noPad); break;
-        case 'H': Num(out, t.tm_hour, 2, noPad); break;
-        case 'I': Num(out, hour12, 2, noPad); break;
-        case 'j': Num(out, t.tm_yday + 1, 3, noPad); break;
-        case 'm': Num(out, t.tm_mon + 1, 2, noPad); break;
-        case 'M': Num(out, t.tm_min, 2, noPad); break;
-        case 'p': out += t.tm_hour < 12 ? "AM" : "PM"; break;
-        case 'S': Num(out, t.tm_sec, 2, noPad); break;
-        case 'U': Num(out, WeekNumber(t, 0), 2, noPad); break;
-        case 'w': Num(out, t.tm_wday, 1, noPad); break;
-        case 'W': Num(out, WeekNumber(t, 1), 2, noPad); break;
+        case 'd':
+            Num(out, t.tm_mday, 2, noPad);
+            break;
+        case 'H':
+            Num(out, t.tm_hour, 2, noPad);
+            break;
+        case 'I':
+            Num(out, hour12, 2, noPad);
+            break;
+        case 'j':
+            Num(out, t.tm_yday + 1, 3, noPad);
+            break;
+        case 'm':
+            Num(out, t.tm_mon + 1, 2, noPad);
+            break;
+        case 'M':
+            Num(out, t.tm_min, 2, noPad);
+            break;
+        case 'p':
+            out += t.tm_hour < 12 ? "AM" : "PM";
+            break;
+        case 'S':
+            Num(out, t.tm_sec, 2, noPad);
+            break;
+        case 'U':
+            Num(out, WeekNumber(t, 0), 2, noPad);
+            break;
+        case 'w':
+            Num(out, t.tm_wday, 1, noPad);
+            break;
+        case 'W':
+            Num(out, WeekNumber(t, 1), 2, noPad);
+            break;
         case 'x':
             if (noPad) {
                 std::string full = ZvFormatTime("%#c", t).str();
@@ -120,9 +153,15 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
                 out += ZvFormatTime("%m/%d/%y", t).str();
             }
             break;
-        case 'X': out += ZvFormatTime("%H:%M:%S", t).str(); break;
-        case 'y': Num(out, (t.tm_year + 1900) % 100, 2, noPad); break;
-        case 'Y': Num(out, t.tm_year + 1900, 4, noPad); break;
+        case 'X':
+            out += ZvFormatTime("%H:%M:%S", t).str();
+            break;
+        case 'y':
+            Num(out, (t.tm_year + 1900) % 100, 2, noPad);
+            break;
+        case 'Y':
+            Num(out, t.tm_year + 1900, 4, noPad);
+            break;
         case 'z':
         case 'Z': {
             char buf[64];
@@ -130,7 +169,9 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
             out.append(buf, n);
             break;
         }
-        case '%': out += '%'; break;
+        case '%':
+            out += '%';
+            break;
         default: // unknown codes are kept as they are
             out += '%';
             out += c;
@@ -158,11 +199,21 @@ CString CTimeSpan::Format(LPCTSTR format) const {
             break;
         ++p;
         switch (c) {
-        case 'D': out += std::to_string(GetDays()); break;
-        case 'H': Num(out, GetHours(), 2, false); break;
-        case 'M': Num(out, GetMinutes(), 2, false); break;
-        case 'S': Num(out, GetSeconds(), 2, false); break;
-        case '%': out += '%'; break;
+        case 'D':
+            out += std::to_string(GetDays());
+            break;
+        case 'H':
+            Num(out, GetHours(), 2, false);
+            break;
+        case 'M':
+            Num(out, GetMinutes(), 2, false);
+            break;
+        case 'S':
+            Num(out, GetSeconds(), 2, false);
+            break;
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += c;
@@ -186,10 +237,16 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
     m_time = std::mktime(&t);
 }
 
-CTime CTime::GetCurrentTime() { return CTime(std::time(nullptr)); }
+CTime CTime::GetCurrentTime() {
+    return CTime(std::time(nullptr));
+}
 
-struct tm* CTime::GetLocalTm(struct tm* out) const { return out ? localtime_r(&m_time, out) : nullptr; }
-struct tm* CTime::GetGmtTm(struct tm* out) const { return out ? gmtime_r(&m_time, out) : nullptr; }
+struct tm* CTime::GetLocalTm(struct tm* out) const {
+    return out ? localtime_r(&m_time, out) : nullptr;
+}
+struct tm* CTime::GetGmtTm(struct tm* out) const {
+    return out ? gmtime_r(&m_time, out) : nullptr;
+}
 
 namespace {
 struct tm Local(std::time_t t) {
@@ -199,15 +256,31 @@ struct tm Local(std::time_t t) {
 }
 } // namespace
 
-int CTime::GetYear() const { return Local(m_time).tm_year + 1900; }
-int CTime::GetMonth() const { return Local(m_time).tm_mon + 1; }
-int CTime::GetDay() const { return Local(m_time).tm_mday; }
-int CTime::GetHour() const { return Local(m_time).tm_hour; }
-int CTime::GetMinute() const { return Local(m_time).tm_min; }
-int CTime::GetSecond() const { return Local(m_time).tm_sec; }
-int CTime::GetDayOfWeek() const { return Local(m_time).tm_wday + 1; }
+int CTime::GetYear() const {
+    return Local(m_time).tm_year + 1900;
+}
+int CTime::GetMonth() const {
+    return Local(m_time).tm_mon + 1;
+}
+int CTime::GetDay() const {
+    return Local(m_time).tm_mday;
+}
+int CTime::GetHour() const {
+    return Local(m_time).tm_hour;
+}
+int CTime::GetMinute() const {
+    return Local(m_time).tm_min;
+}
+int CTime::GetSecond() const {
+    return Local(m_time).tm_sec;
+}
+int CTime::GetDayOfWeek() const {
+    return Local(m_time).tm_wday + 1;
+}
 
-CString CTime::Format(LPCTSTR format) const { return ZvFormatTime(format, Local(m_time)); }
+CString CTime::Format(LPCTSTR format) const {
+    return ZvFormatTime(format, Local(m_time));
+}
 
 CString CTime::FormatGmt(LPCTSTR format) const {
     struct tm t = {};
@@ -223,7 +296,9 @@ COleDateTime::COleDateTime(const CTime& t) {
     SetDateTime(l.tm_year + 1900, l.tm_mon + 1, l.tm_mday, l.tm_hour, l.tm_min, l.tm_sec);
 }
 
-COleDateTime COleDateTime::GetCurrentTime() { return COleDateTime(CTime::GetCurrentTime()); }
+COleDateTime COleDateTime::GetCurrentTime() {
+    return COleDateTime(CTime::GetCurrentTime());
+}
 
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||

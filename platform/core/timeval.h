@@ -33,8 +33,14 @@ public:
 
     CTimeSpan operator+(CTimeSpan o) const { return CTimeSpan(m_span + o.m_span); }
     CTimeSpan operator-(CTimeSpan o) const { return CTimeSpan(m_span - o.m_span); }
-    CTimeSpan& operator+=(CTimeSpan o) { m_span += o.m_span; return *this; }
-    CTimeSpan& operator-=(CTimeSpan o) { m_span -= o.m_span; return *this; }
+    CTimeSpan& operator+=(CTimeSpan o) {
+        m_span += o.m_span;
+        return *this;
+    }
+    CTimeSpan& operator-=(CTimeSpan o) {
+        m_span -= o.m_span;
+        return *this;
+    }
     auto operator<=>(const CTimeSpan&) const = default;
 
 private:
@@ -56,8 +62,8 @@ public:
     struct tm* GetLocalTm(struct tm* out) const;
     struct tm* GetGmtTm(struct tm* out) const;
     int GetYear() const;
-    int GetMonth() const;     // 1-12
-    int GetDay() const;       // 1-31
+    int GetMonth() const; // 1-12
+    int GetDay() const;   // 1-31
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
@@ -69,8 +75,14 @@ public:
     CTime operator+(CTimeSpan s) const { return CTime(m_time + std::time_t(s.GetTimeSpan())); }
     CTime operator-(CTimeSpan s) const { return CTime(m_time - std::time_t(s.GetTimeSpan())); }
     CTimeSpan operator-(CTime o) const { return CTimeSpan(LONGLONG(m_time - o.m_time)); }
-    CTime& operator+=(CTimeSpan s) { m_time += std::time_t(s.GetTimeSpan()); return *this; }
-    CTime& operator-=(CTimeSpan s) { m_time -= std::time_t(s.GetTimeSpan()); return *this; }
+    CTime& operator+=(CTimeSpan s) {
+        m_time += std::time_t(s.GetTimeSpan());
+        return *this;
+    }
+    CTime& operator-=(CTimeSpan s) {
+        m_time -= std::time_t(s.GetTimeSpan());
+        return *this;
+    }
     auto operator<=>(const CTime&) const = default;
 
 private:
@@ -99,7 +111,9 @@ public:
     // range (years 100-9999, real calendar days).
     int SetDateTime(int year, int month, int day, int hour, int minute, int second);
     int SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
-    int SetTime(int hour, int minute, int second) { return SetDateTime(1899, 12, 30, hour, minute, second); }
+    int SetTime(int hour, int minute, int second) {
+        return SetDateTime(1899, 12, 30, hour, minute, second);
+    }
     void SetStatus(DateTimeStatus s) { m_status = s; }
     DateTimeStatus GetStatus() const { return m_status; }
 

@@ -93,7 +93,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-Bytes Str(const char* s) { return Bytes(s, s + std::strlen(s)); }
+Bytes Str(const char* s) {
+    return Bytes(s, s + std::strlen(s));
+}
 
 void FreeAll(CObList& list) {
     // Each distinct object once (the list may hold repeats and nulls).
@@ -114,8 +116,9 @@ TEST(Archive, PrimitivesAreLittleEndian) {
         ar << BYTE(0x12) << WORD(0x3456) << DWORD(0x789ABCDE) << LONG(-2) << short(-3) << 1.5f
            << 2.0;
     });
-    EXPECT_EQ(b, (Bytes{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0xFE, 0xFF, 0xFF, 0xFF, 0xFD,
-                        0xFF, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0x40}));
+    EXPECT_EQ(b,
+              (Bytes{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0xFE, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF,
+                     0x00, 0x00, 0xC0, 0x3F, 0,    0,    0,    0,    0,    0,    0,    0x40}));
     Load(b, [](CArchive& ar) {
         BYTE by;
         WORD w;
@@ -201,15 +204,17 @@ TEST(Archive, CountForms) {
 namespace {
 // The object list: a1, b1, a2, a1 again, null, b1 again.
 const Bytes kObjectList = Cat({
-    {0x06, 0x00},                                  // count
-    {0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00},          // new class, schema 1, name length 6
-    Str("CTestA"), {0x11, 0x00, 0x00, 0x00},       // class 1, object 2: value 0x11
-    {0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00},          // new class, schema 2 (versionable flag not stored)
-    Str("CTestB"), {0x02, 'h', 'i'},               // class 3, object 4: "hi"
-    {0x01, 0x80, 0x22, 0x00, 0x00, 0x00},          // known class 1, object 5: value 0x22
-    {0x02, 0x00},                                  // object 2 again
-    {0x00, 0x00},                                  // null
-    {0x04, 0x00},                                  // object 4 again
+    {0x06, 0x00},                         // count
+    {0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, // new class, schema 1, name length 6
+    Str("CTestA"),
+    {0x11, 0x00, 0x00, 0x00},             // class 1, object 2: value 0x11
+    {0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00}, // new class, schema 2 (versionable flag not stored)
+    Str("CTestB"),
+    {0x02, 'h', 'i'},                     // class 3, object 4: "hi"
+    {0x01, 0x80, 0x22, 0x00, 0x00, 0x00}, // known class 1, object 5: value 0x22
+    {0x02, 0x00},                         // object 2 again
+    {0x00, 0x00},                         // null
+    {0x04, 0x00},                         // object 4 again
 });
 } // namespace
 
@@ -250,7 +255,9 @@ TEST(Archive, ObjectListWithBackReferencesAndNull) {
 TEST(Archive, VersionableSchemaIsReportedAndFixedSchemaIsEnforced) {
     // CTestB stored with an older schema 1: accepted, the reader sees 1, and a
     // second object of the class (known-class tag) sees it too.
-    Bytes older = Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestB"), {0x01, 'x'},
+    Bytes older = Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00},
+                       Str("CTestB"),
+                       {0x01, 'x'},
                        {0x01, 0x80, 0x01, 'y'}});
     Load(older, [](CArchive& ar) {
         std::unique_ptr<CObject> first(ar.ReadObject(RUNTIME_CLASS(CTestB)));
@@ -276,17 +283,20 @@ TEST(Archive, LongTagsPastIndex0x7FFE) {
     CObList list;
     for (auto& a : as)
         list.AddTail(a.get());
-    list.AddTail(&b1);               // new class 0x8000, object 0x8001
-    list.AddTail(&b2);               // known class 0x8000: long class tag; object 0x8002
-    list.AddTail(as[n - 1].get());   // object 0x7FFF: long object tag
-    list.AddTail(as[n - 2].get());   // object 0x7FFE: still a short tag
-    list.AddTail(&b1);               // object 0x8001
+    list.AddTail(&b1);             // new class 0x8000, object 0x8001
+    list.AddTail(&b2);             // known class 0x8000: long class tag; object 0x8002
+    list.AddTail(as[n - 1].get()); // object 0x7FFF: long object tag
+    list.AddTail(as[n - 2].get()); // object 0x7FFE: still a short tag
+    list.AddTail(&b1);             // object 0x8001
     Bytes b = Store([&](CArchive& ar) { list.Serialize(ar); });
 
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 2), (Bytes{0x03, 0x80})); // count 0x8003
     const Bytes tail = Cat({
-        {0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00}, Str("CTestB"), {0x00},
-        {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80}, {0x00},
+        {0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00},
+        Str("CTestB"),
+        {0x00},
+        {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80},
+        {0x00},
         {0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00},
         {0xFE, 0x7F},
         {0xFF, 0x7F, 0x01, 0x80, 0x00, 0x00},
@@ -320,8 +330,8 @@ TEST(Archive, ClassTagsMapObjectAndSerializeClass) {
         ar.MapObject(&shared);
         ar << &shared; // a reference to the mapped object, not its record
     });
-    EXPECT_EQ(b, Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {0x01, 0x80},
-                      {0x02, 0x00}}));
+    EXPECT_EQ(
+        b, Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {0x01, 0x80}, {0x02, 0x00}}));
     Load(b, [&](CArchive& ar) {
         ar.SerializeClass(RUNTIME_CLASS(CTestA));
         ar.SerializeClass(RUNTIME_CLASS(CTestA));
@@ -355,7 +365,9 @@ TEST(Archive, CorruptStreamsRaiseTheMatchingCause) {
         {"unknown class index", {0x05, 0x80}, nullptr, CArchiveException::badIndex},
         {"class index 0", {0x00, 0x80}, nullptr, CArchiveException::badIndex},
         {"unknown object index", {0x09, 0x00}, nullptr, CArchiveException::badIndex},
-        {"long tag to nowhere", {0xFF, 0x7F, 0x44, 0x33, 0x22, 0x11}, nullptr,
+        {"long tag to nowhere",
+         {0xFF, 0x7F, 0x44, 0x33, 0x22, 0x11},
+         nullptr,
          CArchiveException::badIndex},
         {"wrong class for the expected one",
          Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {1, 0, 0, 0}}),
@@ -368,16 +380,16 @@ TEST(Archive, CorruptStreamsRaiseTheMatchingCause) {
 
     // A back reference to a class index is refused; so is a back reference
     // of the wrong class.
-    Bytes classRef = Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {1, 0, 0, 0},
-                          {0x01, 0x00}});
+    Bytes classRef =
+        Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {1, 0, 0, 0}, {0x01, 0x00}});
     EXPECT_EQ(LoadCause(classRef,
                         [](CArchive& ar) {
                             std::unique_ptr<CObject> a(ar.ReadObject(nullptr));
                             ar.ReadObject(nullptr);
                         }),
               CArchiveException::badIndex);
-    Bytes backRef = Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {1, 0, 0, 0},
-                         {0x02, 0x00}});
+    Bytes backRef =
+        Cat({{0xFF, 0xFF, 0x01, 0x00, 0x06, 0x00}, Str("CTestA"), {1, 0, 0, 0}, {0x02, 0x00}});
     EXPECT_EQ(LoadCause(backRef,
                         [](CArchive& ar) {
                             std::unique_ptr<CObject> a(ar.ReadObject(nullptr));

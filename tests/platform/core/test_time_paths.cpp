@@ -37,7 +37,8 @@ TEST(TimeFormat, CodesOfTheDefaultLocale) {
         {"%#x", "Friday, January 5, 2024"},
         {"%w %U %W", "5 00 01"},
         {"100%% %q", "100% %q"},
-        {"%Y\x94\x4e%#m\x8c\x8e", "2024\x94\x4e" "1\x8c\x8e"}, // 2024年1月: double-byte text kept
+        {"%Y\x94\x4e%#m\x8c\x8e", "2024\x94\x4e"
+                                  "1\x8c\x8e"}, // 2024年1月: double-byte text kept
         {"trailing %", "trailing "},
     };
     for (const Case& c : cases)

@@ -22,7 +22,7 @@ struct AxisMap {
 AxisMap MapAxis(int dstLen, int srcStart, int srcLen, bool mirror) {
     AxisMap m;
     int n = dstLen, s = std::abs(srcLen);
-    int base = srcLen < 0 ? srcStart + srcLen : srcStart;
+    int base = srcLen < 0 ? srcStart + srcLen + 1 : srcStart;
     m.first.resize(std::size_t(n));
     m.last.resize(std::size_t(n));
     m.centre.resize(std::size_t(n));
@@ -56,7 +56,8 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
     if (useSrc && (!src || !src->surface.Valid()))
         return FALSE;
     bool dmirrorX = w < 0, dmirrorY = h < 0;
-    int dx0 = w < 0 ? x + w : x, dy0 = h < 0 ? y + h : y;
+    // A negative size covers x + w + 1 .. x (the mirror of x .. x + w - 1).
+    int dx0 = w < 0 ? x + w + 1 : x, dy0 = h < 0 ? y + h + 1 : y;
     int dw = std::abs(w), dh = std::abs(h);
     if (dw == 0 || dh == 0)
         return TRUE;
@@ -163,8 +164,9 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
     DeviceContext* dc = Dc(m_hDC);
     if (!dc || Rop3UsesSource(RopIndex(rop)))
         return FALSE;
-    POINT a = dc->ToDevice(x, y), b = dc->ToDevice(x + w, y + h);
-    return Blit(*dc, a.x, a.y, b.x - a.x, b.y - a.y, nullptr, rop);
+    // Without a source the block is a rectangle: right and bottom edges excluded.
+    CRect d = dc->ToDeviceRect(RECT{x, y, x + w, y + h});
+    return Blit(*dc, d.left, d.top, d.Width(), d.Height(), nullptr, rop);
 }
 
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int sx, int sy, DWORD rop) {
@@ -174,7 +176,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int sx, int sy, DWORD rop
     POINT a = dc->ToDevice(x, y), b = dc->ToDevice(x + w, y + h);
     int dw = b.x - a.x, dh = b.y - a.y;
     if (!Rop3UsesSource(RopIndex(rop)))
-        return Blit(*dc, a.x, a.y, dw, dh, nullptr, rop);
+        return PatBlt(x, y, w, h, rop);
     DeviceContext* sdc = src ? Dc(src->m_hDC) : nullptr;
     if (!sdc)
         return FALSE;
@@ -198,7 +200,7 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int sx, int sy, int s
         return FALSE;
     POINT a = dc->ToDevice(x, y), b = dc->ToDevice(x + w, y + h);
     if (!Rop3UsesSource(RopIndex(rop)))
-        return Blit(*dc, a.x, a.y, b.x - a.x, b.y - a.y, nullptr, rop);
+        return PatBlt(x, y, w, h, rop);
     DeviceContext* sdc = src ? Dc(src->m_hDC) : nullptr;
     if (!sdc)
         return FALSE;

@@ -58,7 +58,6 @@ TEST(GdiRop3, NamedOperationsMatchTheirFormulas) {
                 for (DWORD p : vals) {
                     ASSERT_EQ(Rop3Apply(RopIndex(c.rop), d, s, p), c.f(d, s, p))
                         << std::hex << c.rop;
-                    // The generic evaluation (through an unlisted code) agrees.
                 }
     // Every one of the 256 codes: the truth table read back bit by bit.
     for (int code = 0; code < 256; ++code)
@@ -251,9 +250,14 @@ TEST(GdiDib, Rle8FixtureMatchesReference) {
             ref >> r >> g >> b;
             ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, QRgb((r << 16) | (g << 8) | b)) << x << "," << y;
         }
-    // Truncated data is refused, not read past its end.
-    EXPECT_TRUE(DecodeDib(bi, file.data() + fh.bfOffBits, 3).isNull() ||
-                DecodeDib(bi, file.data() + fh.bfOffBits, 3).width() == w);
+    // Truncated data decodes only what is there (checked for over-reads under the
+    // sanitizer build): the rows never reached keep colour-table entry 0.
+    std::vector<uchar> cut(file.begin() + fh.bfOffBits, file.begin() + fh.bfOffBits + 3);
+    QImage part = DecodeDib(bi, cut.data(), cut.size());
+    ASSERT_FALSE(part.isNull());
+    EXPECT_EQ(part.pixel(w - 1, 0), QRgb(0xFF000000u | (bi->bmiColors[0].rgbRed << 16) |
+                                         (bi->bmiColors[0].rgbGreen << 8) |
+                                         bi->bmiColors[0].rgbBlue));
 }
 
 TEST(GdiDib, Rle4RunsAbsoluteRunsAndDelta) {

@@ -1,11 +1,17 @@
 #include "document/editor_environment.h"
 
+#include "platform/registry/profile.h"
+
 #include <cstdio>
 
 std::string EditorEnvironment::GetProfileString(const std::string& section,
                                                 const std::string& entry) {
-    auto it = profile.find(section + "\\" + entry);
-    return it == profile.end() ? std::string() : it->second;
+    return AfxGetProfile().GetProfileStringEx(section.c_str(), entry.c_str(), "").str();
+}
+
+std::string EditorEnvironment::RegistryKey() {
+    const CString& key = AfxGetProfile().GetRegistryKey();
+    return key.IsEmpty() ? std::string(kDefaultRegistryKey) : key.str();
 }
 
 std::string EditorEnvironment::LoadString(UINT id) {

@@ -1,7 +1,8 @@
 // What the printer model needs from the running editor: profile values, texts
 // of the user-interface resource library, message boxes and the application's
-// registry key. The application shell supplies the real ones; until then, and
-// in tests, a plain environment answers from its own fields.
+// registry key. Profile values and the registry key come from the
+// application profile (AfxGetProfile()); texts and message boxes are answered
+// here until the framework provides them, and a test can watch them.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The registry key used while the application has not chosen one.
+constexpr const char* kDefaultRegistryKey = "Vantrel";
+
 class EditorEnvironment {
 public:
     virtual ~EditorEnvironment() = default;
@@ -17,10 +21,9 @@ public:
     virtual std::string GetProfileString(const std::string& section, const std::string& entry);
     virtual std::string LoadString(UINT id);
     virtual void MessageBox(UINT id);
-    virtual std::string RegistryKey() { return registryKey; }
+    // The application profile's registry key, or kDefaultRegistryKey when none is set.
+    virtual std::string RegistryKey();
 
-    std::string registryKey = "Vantrel";
-    std::map<std::string, std::string> profile; // "section\entry" -> value
     std::map<UINT, std::string> strings;
     std::vector<UINT> messages; // every message box shown, in order
 };

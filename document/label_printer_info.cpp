@@ -26,9 +26,7 @@ const char* const kMakerPrefixes[] = {"Vantrel ZV-", "Vantrel Z-", "Vantrel QX-"
 LONG LoWord(LONG v) { return LOWORD(DWORD(v)); }
 LONG HiWord(LONG v) { return HIWORD(DWORD(v)); }
 
-std::string DriverKeyPath() {
-    return "SOFTWARE\\" + GetEditorEnvironment().RegistryKey() + "\\Zelvo\\Driver\\3.0";
-}
+std::string DriverKeyPath() { return LabelDriverKeyPath(GetEditorEnvironment().RegistryKey(), ""); }
 } // namespace
 
 // ---- free operations -------------------------------------------------------
@@ -96,7 +94,7 @@ int CLabelPrinterInfo::IsLabelPrinter(const std::string& name, std::string& info
     const auto limit = std::min<std::size_t>(drivers.size(), 300);
     if (std::find(drivers.begin(), drivers.begin() + limit, name) == drivers.begin() + limit)
         return 0;
-    const auto value = store->ReadString(StoreRoot::Machine, base + "\\" + name, "Info Dll");
+    const auto value = store->ReadString(StoreRoot::Machine, base + "\\" + name, kInfoDllValue);
     if (!value)
         return 0;
     infoDll = value->substr(0, 259);
@@ -184,16 +182,93 @@ BOOL CLabelPrinterInfo::SelectPrinter(const std::string& name, DWORD modelCode) 
     } else {
         LoadDeviceTables();
     }
+    ApplyDeviceLimits();
+    ComputeExtents();
+    ResetMargins();
+    return TRUE;
+}
+
+void CLabelPrinterInfo::ApplyDeviceLimits() {
     m_model.xResolution = m_xRes;
     m_model.yResolution = m_yRes;
-    m_model.maxCopies = WORD(std::min<LONG>(m_maxCopies, 5000));
+    m_model.maxCopies = WORD(std::clamp<LONG>(m_maxCopies, 0, 5000));
     if (m_model.maxCopies > 1 && (m_supportedFields & DM_COPIES))
         m_model.capabilities |= 0x20;
     if (m_orientationAngle != 0)
         m_model.changeMask |= CHANGE_ORIENTATION;
-    ComputeExtents();
+}
+
+LONG CLabelPrinterInfo::Refresh(QWidget* parent) {
+    WriteOptionsToDevMode();
+    const bool special = (m_libraryFlags & 0x40000) != 0;
+    const WORD oldMode = m_devMode.Private16(P1_SPECIAL);
+    if (!EditDevMode(parent))
+        return IDCANCEL;
+    const WORD mode = m_devMode.Private16(P1_SPECIAL);
+    if (special && mode != oldMode) {
+        // Another tape kind: the library answers with other tables.
+        ReadDeviceCaps();
+        m_model = PrinterModelInfo{};
+        m_feeds.clear();
+        m_modelFlags &= ~0x1u;
+        if (QueryInfoLibrary())
+            m_modelFlags |= 0x1;
+        ReadMediaEntries();
+        ReadDriverOptions();
+        ApplyDeviceLimits();
+        ComputeExtents();
+        m_displayName = mode == 4 ? AppendSpecialTapeSuffix(m_displayName)
+                                  : CutSpecialTapeSuffix(m_displayName);
+    } else if (special) {
+        ReadDriverOptions();
+    } else {
+        const DWORD keep = m_driverOptions;
+        ReadDriverOptions();
+        m_driverOptions = keep;
+    }
     ResetMargins();
+    return IDOK;
+}
+
+BOOL CLabelPrinterInfo::GetPaperSettingsAtOffsets(PaperSettings& out, int mode) const {
+    out = m_paper;
+    const bool atOffsets = mode == 1 || (mode != 0 && !(m_model.capabilities & 0x4));
+    if (!atOffsets)
+        return TRUE;
+    // With a media chosen as paper, the paper id is the media's; its tape gives the offsets.
+    int id = m_paper.paperId;
+    if (m_mediaIsPaper) {
+        const MediaEntry m = FindMedia(id);
+        if (m.id != 0)
+            id = m.tapeId;
+    }
+    const TapeRecord t = FindTape(id);
+    if (t.id == 0)
+        return FALSE;
+    const RECT offsets{t.offsetX, t.offsetY, t.offsetX, t.offsetY};
+    out.margins = out.effective = out.nonPrintable = offsets;
     return TRUE;
+}
+
+POINT CLabelPrinterInfo::GetPrintOffset() const {
+    const FeedRecord f = FindFeedForMargin(m_paper.margins);
+    return POINT{m_paper.nonPrintable.left, f.id != 0 ? LONG(f.length) : m_paper.nonPrintable.top};
+}
+
+BOOL CLabelPrinterInfo::GetPaperName(std::string& out, bool inch, LONG width, LONG length,
+                                     int repeat, int paperId) const {
+    TapeRecord t = paperId != 0 ? FindTape(paperId) : TapeRecord{};
+    if (t.id == 0) {
+        const DWORD what = m_model.changeMask & (CHANGE_WIDTH | CHANGE_LENGTH);
+        if (!FindTapeBySize(width, length, what, 2, t, repeat))
+            return FALSE;
+    }
+    out = inch ? t.inchName : t.mmName;
+    return TRUE;
+}
+
+std::unique_ptr<CLabelPrinterInfo> CLabelPrinterInfo::Clone() const {
+    return std::make_unique<CLabelPrinterInfo>(*this);
 }
 
 BOOL CLabelPrinterInfo::QueryInfoLibrary() {
@@ -763,6 +838,11 @@ BOOL CLabelPrinterInfo::ValidatePaperSettings(DWORD bits, PaperSettings& s) cons
 
 BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
     bits &= m_model.changeMask;
+    // What the driver refuses must not linger in the blob or the margins, or the
+    // next accepted change would carry it along unseen.
+    const DevModeBlob devModeBefore = m_devMode;
+    const PaperSettings paperBefore = m_paper;
+    const BOOL mediaIsPaperBefore = m_mediaIsPaper;
     const bool mediaMode = (m_model.capabilities & 0x4) != 0;
     if (!mediaMode) {
         if (bits & CHANGE_PAPER)
@@ -782,6 +862,8 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
         if (bits & CHANGE_MEDIA) {
             const MediaEntry m = FindMedia(s.paperId);
             if (m.id == 0) {
+                m_devMode = devModeBefore;
+                m_paper = paperBefore;
                 s = m_paper;
                 return FALSE;
             }
@@ -863,7 +945,11 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
         }
     }
     BOOL ok = SetDevMode(m_devMode);
-    if (ok) {
+    if (!ok) {
+        m_devMode = devModeBefore;
+        m_paper = paperBefore;
+        m_mediaIsPaper = mediaIsPaperBefore;
+    } else {
         ok = ComputePaperSettings();
         if (bits & CHANGE_MEDIA)
             m_mediaIsPaper = TRUE;

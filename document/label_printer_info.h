@@ -6,10 +6,12 @@
 #include "document/printer_info.h"
 #include "document/printer_model.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class InfoLibrary;
+class QWidget;
 
 struct InstalledPrinter {
     std::string name, port, infoDll;
@@ -22,6 +24,11 @@ public:
     void Reset();
     const PrinterModelInfo* GetModelInfo() const { return (m_modelFlags & 0x1) ? &m_model : nullptr; }
     void GetPaperSettings(PaperSettings& out) const { out = m_paper; }
+    // The paper settings with all three margin rectangles set to the current
+    // tape's printing offsets: with mode 1 always, with mode 0 never, with any
+    // other mode when the printer is not in media mode. FALSE when the offsets
+    // were asked for and the current tape is not listed.
+    BOOL GetPaperSettingsAtOffsets(PaperSettings& out, int mode) const;
     BOOL ApplyDevModeChanges(DWORD bits, PaperSettings& settings);
     BOOL ValidatePaperSettings(DWORD bits, PaperSettings& settings) const;
     BOOL ComputePaperSettings();
@@ -31,6 +38,19 @@ public:
     DWORD GetDriverMask() const { return m_driverOptions; }
     void SetCapsMask(DWORD mask) { m_chosen = m_features & mask; }
     BOOL SetCopies(int n);
+    // The driver's settings dialog; rereads what the user changed. Answers IDOK
+    // or IDCANCEL.
+    LONG Refresh(QWidget* parent);
+    // Where printing starts on the page: the non-printable left margin and the
+    // feed length of the feed for the current margins (the non-printable top
+    // when there is no such feed).
+    POINT GetPrintOffset() const;
+    // The name of the listed tape `paperId`, else of the tape nearest to the
+    // size (dots) among those with `repeat` labels side by side (0: any).
+    BOOL GetPaperName(std::string& out, bool inch, LONG width, LONG length, int repeat,
+                      int paperId) const;
+    // A new object with copies of everything, settings blob and tables included.
+    std::unique_ptr<CLabelPrinterInfo> Clone() const;
     HDC CreatePrinterDC();
     HDC ResetDCForPaper(HDC dc, LONG length);
     void DeletePrinterDC(HDC dc);
@@ -76,6 +96,7 @@ private:
     void ComputeMinOffsets();
     void ResolutionFromTapes();
     void WriteTapeToDriverData();
+    void ApplyDeviceLimits();
 
     DWORD m_modelFlags = 0;
     std::string m_infoDll;

@@ -2,6 +2,7 @@
 
 #include "document/editor_environment.h"
 #include "platform/print/spooler.h"
+#include "platform/registry/iniprofile.h"
 
 int EnumInstalledPrinters(DWORD flags, std::vector<InstalledPrinter>* entries) {
     std::vector<PRINTER_INFO_4> printers;
@@ -18,7 +19,17 @@ int EnumInstalledPrinters(DWORD flags, std::vector<InstalledPrinter>* entries) {
                     entries->push_back({p.pPrinterName, p.pServerName, {}});
                 return 1;
             }
-        return 0;
+        // No printer carries the default mark: the "device" value of the system
+        // profile ("name,driver,port") names it, a leading comma none.
+        char device[512] = {};
+        ::GetProfileString("windows", "device", ",,,", device, sizeof device);
+        const std::string value(device);
+        const std::string name = value.substr(0, value.find(','));
+        if (name.empty())
+            return 0;
+        if (entries)
+            entries->push_back({name, {}, {}});
+        return 1;
     }
     int labels = 0, others = 0;
     for (const auto& p : printers) {

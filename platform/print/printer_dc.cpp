@@ -1,148 +1,250 @@
 #include "platform/print/printer_dc.h"
 
+#include <QPainter>
+
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 
 namespace {
-std::mutex g_dcMutex;
-std::set<PrinterDC*> g_dcs;
 
-PrinterDC* Checked(HDC dc) {
-    std::lock_guard lock(g_dcMutex);
-    return g_dcs.count(dc) ? dc : nullptr;
+// What the print layer keeps beside a printer DC of the drawing layer.
+struct PrinterState {
+    PrinterRecord printer;
+    DevModeBlob settings;
+    PageGeometry geometry;
+    bool infoOnly = false;
+    QImage page; // the printable area; the DC draws here (must outlive the DC)
+    bool inDoc = false, inPage = false;
+    PrintedJob job;
+};
+
+std::mutex g_mutex;
+std::map<HDC, std::unique_ptr<PrinterState>> g_states;
+
+bool IsLive(HDC dc) { return dc && ::GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER; }
+
+// Drops the states of DCs the drawing layer has deleted. Caller holds g_mutex.
+void PurgeLocked() {
+    for (auto it = g_states.begin(); it != g_states.end();)
+        it = IsLive(it->first) ? std::next(it) : g_states.erase(it);
+}
+
+PrinterState* Lookup(HDC dc) {
+    std::lock_guard lock(g_mutex);
+    PurgeLocked();
+    auto it = g_states.find(dc);
+    return it == g_states.end() ? nullptr : it->second.get();
+}
+
+DeviceInfo InfoFor(const PageGeometry& g) {
+    DeviceInfo i;
+    i.width = g.printableWidth;
+    i.height = g.printableLength;
+    i.dpiX = g.dpiX;
+    i.dpiY = g.dpiY;
+    i.bitsPixel = g.monochrome ? 1 : 32;
+    i.technology = DT_RASPRINTER;
+    i.physicalWidth = g.widthDots;
+    i.physicalHeight = g.lengthDots;
+    i.offsetX = g.offsetX;
+    i.offsetY = g.offsetY;
+    return i;
+}
+
+bool SamePage(const PageGeometry& a, const PageGeometry& b) {
+    return a.dpiX == b.dpiX && a.dpiY == b.dpiY && a.widthDots == b.widthDots &&
+           a.lengthDots == b.lengthDots && a.offsetX == b.offsetX && a.offsetY == b.offsetY &&
+           a.printableWidth == b.printableWidth && a.printableLength == b.printableLength &&
+           a.monochrome == b.monochrome;
+}
+
+bool Drawable(const PageGeometry& g) {
+    return g.dpiX > 0 && g.dpiY > 0 && g.printableWidth > 0 && g.printableLength > 0 &&
+           g.offsetX >= 0 && g.offsetY >= 0 && g.offsetX + g.printableWidth <= g.widthDots &&
+           g.offsetY + g.printableLength <= g.lengthDots;
+}
+
+void FillWhite(QImage& img) {
+    img.fill(img.format() == QImage::Format_Mono ? 1u : 0xFFFFFFFFu);
+}
+
+QImage PageImage(const PageGeometry& g) {
+    QImage img(g.printableWidth, g.printableLength,
+               g.monochrome ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (img.isNull())
+        return img;
+    if (g.monochrome)
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    FillWhite(img);
+    return img;
+}
+
+// A drawing-layer DC over the state's page (or an information context).
+HDC MakeDc(PrinterState& s) {
+    const DeviceInfo info = InfoFor(s.geometry);
+    if (s.infoOnly)
+        return ::CreateInfoDC(info);
+    s.page = PageImage(s.geometry);
+    if (s.page.isNull())
+        return nullptr;
+    return ::CreateImageDC(&s.page, &info);
 }
 
 HDC Make(LPCSTR device, const DevModeBlob* devmode, bool infoOnly) {
     PrinterRecord r;
     if (!device || !Spooler::Instance().Find(device, &r) || !r.driver)
         return nullptr;
-    DevModeBlob settings = r.driver->DefaultDevMode(r);
-    if (devmode && !devmode->IsEmpty() && !r.driver->Merge(r, settings, *devmode))
+    auto s = std::make_unique<PrinterState>();
+    s->settings = r.driver->DefaultDevMode(r);
+    if (devmode && !devmode->IsEmpty() && !r.driver->Merge(r, s->settings, *devmode))
         return nullptr;
-    auto* dc = new PrinterDC(std::move(r), std::move(settings), infoOnly);
-    std::lock_guard lock(g_dcMutex);
-    g_dcs.insert(dc);
+    s->geometry = r.driver->Geometry(r, s->settings);
+    s->printer = std::move(r);
+    s->infoOnly = infoOnly;
+    if (!Drawable(s->geometry))
+        return nullptr;
+    HDC dc = MakeDc(*s);
+    if (!dc)
+        return nullptr;
+    std::lock_guard lock(g_mutex);
+    PurgeLocked();
+    g_states[dc] = std::move(s);
     return dc;
 }
+
+// The ended page on a white image of the physical page.
+QImage PhysicalPage(const PrinterState& s) {
+    const PageGeometry& g = s.geometry;
+    if (g.offsetX == 0 && g.offsetY == 0 && g.widthDots == g.printableWidth &&
+        g.lengthDots == g.printableLength)
+        return s.page.copy();
+    QImage full(g.widthDots, g.lengthDots, QImage::Format_RGB32);
+    full.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&full);
+        p.drawImage(g.offsetX, g.offsetY, s.page.convertToFormat(QImage::Format_RGB32));
+    }
+    if (!g.monochrome)
+        return full;
+    QImage mono = full.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    return mono;
+}
+
 } // namespace
 
-PrinterDC::PrinterDC(PrinterRecord printer, DevModeBlob settings, bool infoOnly)
-    : m_printer(std::move(printer)), m_settings(std::move(settings)), m_infoOnly(infoOnly) {
-    m_geometry = m_printer.driver->Geometry(m_printer, m_settings);
+HDC CreateDC(LPCSTR, LPCSTR device, LPCSTR, const DevModeBlob* devmode) {
+    return Make(device, devmode, false);
 }
 
-PrinterDC::~PrinterDC() {
-    if (m_inDoc)
-        AbortDoc();
+HDC CreateIC(LPCSTR, LPCSTR device, LPCSTR, const DevModeBlob* devmode) {
+    return Make(device, devmode, true);
 }
 
-int PrinterDC::GetDeviceCaps(int index) const {
-    const PageGeometry& g = m_geometry;
-    switch (index) {
-    case HORZRES:
-        return g.printableWidth;
-    case VERTRES:
-        return g.printableLength;
-    case HORZSIZE:
-        return g.dpiX ? int(g.printableWidth * 25.4 / g.dpiX) : 0;
-    case VERTSIZE:
-        return g.dpiY ? int(g.printableLength * 25.4 / g.dpiY) : 0;
-    case BITSPIXEL:
-        return g.monochrome ? 1 : 24;
-    case PLANES:
-        return 1;
-    case NUMCOLORS:
-        return g.monochrome ? 2 : -1;
-    case LOGPIXELSX:
-        return g.dpiX;
-    case LOGPIXELSY:
-        return g.dpiY;
-    case PHYSICALWIDTH:
-        return g.widthDots;
-    case PHYSICALHEIGHT:
-        return g.lengthDots;
-    case PHYSICALOFFSETX:
-        return g.offsetX;
-    case PHYSICALOFFSETY:
-        return g.offsetY;
-    default:
-        return 0;
+HDC ResetDC(HDC dc, const DevModeBlob& devmode) {
+    PrinterState* s = Lookup(dc);
+    if (!s || s->inPage)
+        return nullptr;
+    DevModeBlob merged = s->settings;
+    if (!s->printer.driver->Merge(s->printer, merged, devmode))
+        return nullptr;
+    const PageGeometry g = s->printer.driver->Geometry(s->printer, merged);
+    if (!Drawable(g))
+        return nullptr;
+    if (SamePage(g, s->geometry)) {
+        s->settings = std::move(merged);
+        return dc;
     }
+    // The drawing layer's DC keeps its size for life: a new page size needs a new DC.
+    std::unique_ptr<PrinterState> moved;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_states.find(dc);
+        if (it == g_states.end())
+            return nullptr;
+        moved = std::move(it->second);
+        g_states.erase(it);
+    }
+    const PageGeometry oldGeometry = moved->geometry;
+    QImage oldPage = moved->page;
+    moved->settings = std::move(merged);
+    moved->geometry = g;
+    HDC fresh = MakeDc(*moved);
+    if (!fresh) {
+        // Keep the old DC working as it was.
+        moved->geometry = oldGeometry;
+        moved->page = oldPage;
+        std::lock_guard lock(g_mutex);
+        g_states[dc] = std::move(moved);
+        return nullptr;
+    }
+    ::DeleteDC(dc);
+    std::lock_guard lock(g_mutex);
+    PurgeLocked();
+    g_states[fresh] = std::move(moved);
+    return fresh;
 }
 
-int PrinterDC::StartDoc(const DOCINFO& info) {
-    if (m_infoOnly || m_inDoc)
+int StartDoc(HDC dc, const DOCINFO* info) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !info || s->infoOnly || s->inDoc)
         return SP_ERROR;
-    m_job = PrintedJob{};
-    m_job.id = Spooler::Instance().NewJobId();
-    m_job.document = info.lpszDocName;
-    m_job.output = info.lpszOutput;
-    m_inDoc = true;
-    return int(m_job.id);
+    s->job = PrintedJob{};
+    s->job.id = Spooler::Instance().NewJobId();
+    s->job.document = info->lpszDocName;
+    s->job.output = info->lpszOutput;
+    s->inDoc = true;
+    return int(s->job.id);
 }
 
-int PrinterDC::StartPage() {
-    if (!m_inDoc || m_inPage)
+int StartPage(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inDoc || s->inPage)
         return SP_ERROR;
-    const PageGeometry& g = m_geometry;
-    if (g.widthDots <= 0 || g.lengthDots <= 0)
-        return SP_ERROR;
-    // Pages are drawn in colour and reduced to the printer's depth when delivered.
-    m_page = QImage(g.widthDots, g.lengthDots, QImage::Format_RGB32);
-    m_page.fill(Qt::white);
-    m_page.setDotsPerMeterX(int(g.dpiX / 0.0254 + 0.5));
-    m_page.setDotsPerMeterY(int(g.dpiY / 0.0254 + 0.5));
-    m_painter = std::make_unique<QPainter>(&m_page);
-    m_painter->translate(g.offsetX, g.offsetY);
-    m_inPage = true;
+    FillWhite(s->page);
+    s->inPage = true;
     return 1;
 }
 
-int PrinterDC::EndPage() {
-    if (!m_inPage)
+int EndPage(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inPage)
         return SP_ERROR;
-    m_painter.reset();
-    m_inPage = false;
-    m_job.pages.push_back(m_geometry.monochrome
-                              ? m_page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
-                              : m_page);
-    m_page = QImage();
+    s->inPage = false;
+    QImage page = PhysicalPage(*s);
+    page.setDotsPerMeterX(int(s->geometry.dpiX / 0.0254 + 0.5));
+    page.setDotsPerMeterY(int(s->geometry.dpiY / 0.0254 + 0.5));
+    s->job.pages.push_back(std::move(page));
     return 1;
 }
 
-int PrinterDC::EndDoc() {
-    if (!m_inDoc)
+int EndDoc(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inDoc)
         return SP_ERROR;
-    if (m_inPage)
-        EndPage();
-    m_inDoc = false;
-    Spooler::Instance().Submit(m_printer, std::move(m_job));
-    m_job = PrintedJob{};
+    if (s->inPage)
+        EndPage(dc);
+    s->inDoc = false;
+    PrintedJob job = std::move(s->job);
+    s->job = PrintedJob{};
+    Spooler::Instance().Submit(s->printer, std::move(job));
     return 1;
 }
 
-int PrinterDC::AbortDoc() {
-    if (!m_inDoc)
+int AbortDoc(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inDoc)
         return SP_ERROR;
-    m_painter.reset();
-    m_inPage = m_inDoc = false;
-    m_job = PrintedJob{};
+    s->inPage = s->inDoc = false;
+    s->job = PrintedJob{};
     return 1;
 }
 
-bool PrinterDC::ApplySettings(const DevModeBlob& settings) {
-    if (m_inPage)
-        return false;
-    DevModeBlob merged = m_settings;
-    if (!m_printer.driver->Merge(m_printer, merged, settings))
-        return false;
-    m_settings = std::move(merged);
-    m_geometry = m_printer.driver->Geometry(m_printer, m_settings);
-    return true;
-}
-
-int PrinterDC::Escape(int escape, int inSize, const void* in, void* out) {
+int Escape(HDC dc, int escape, int inSize, const void* in, void* out) {
+    PrinterState* s = Lookup(dc);
+    if (!s)
+        return SP_ERROR;
     switch (escape) {
     case QUERYESCSUPPORT: {
         if (!in || inSize < 2)
@@ -155,8 +257,9 @@ int PrinterDC::Escape(int escape, int inSize, const void* in, void* out) {
     case GETPRINTINGOFFSET: {
         if (!out)
             return SP_ERROR;
-        LONG xy[2] = {escape == GETPHYSPAGESIZE ? m_geometry.widthDots : m_geometry.offsetX,
-                      escape == GETPHYSPAGESIZE ? m_geometry.lengthDots : m_geometry.offsetY};
+        const PageGeometry& g = s->geometry;
+        const LONG xy[2] = {escape == GETPHYSPAGESIZE ? g.widthDots : g.offsetX,
+                            escape == GETPHYSPAGESIZE ? g.lengthDots : g.offsetY};
         std::memcpy(out, xy, sizeof xy);
         return 1;
     }
@@ -165,50 +268,13 @@ int PrinterDC::Escape(int escape, int inSize, const void* in, void* out) {
     }
 }
 
-HDC CreateDC(LPCSTR, LPCSTR device, LPCSTR, const DevModeBlob* devmode) {
-    return Make(device, devmode, false);
-}
-HDC CreateIC(LPCSTR, LPCSTR device, LPCSTR, const DevModeBlob* devmode) {
-    return Make(device, devmode, true);
-}
-HDC ResetDC(HDC dc, const DevModeBlob& devmode) {
-    PrinterDC* p = Checked(dc);
-    return p && p->ApplySettings(devmode) ? p : nullptr;
-}
-BOOL DeleteDC(HDC dc) {
-    {
-        std::lock_guard lock(g_dcMutex);
-        if (!g_dcs.erase(dc))
-            return FALSE;
-    }
-    delete dc;
-    return TRUE;
-}
-int StartDoc(HDC dc, const DOCINFO* info) {
-    PrinterDC* p = Checked(dc);
-    return p && info ? p->StartDoc(*info) : SP_ERROR;
-}
-int StartPage(HDC dc) {
-    PrinterDC* p = Checked(dc);
-    return p ? p->StartPage() : SP_ERROR;
-}
-int EndPage(HDC dc) {
-    PrinterDC* p = Checked(dc);
-    return p ? p->EndPage() : SP_ERROR;
-}
-int EndDoc(HDC dc) {
-    PrinterDC* p = Checked(dc);
-    return p ? p->EndDoc() : SP_ERROR;
-}
-int AbortDoc(HDC dc) {
-    PrinterDC* p = Checked(dc);
-    return p ? p->AbortDoc() : SP_ERROR;
-}
-int Escape(HDC dc, int escape, int inSize, const void* in, void* out) {
-    PrinterDC* p = Checked(dc);
-    return p ? p->Escape(escape, inSize, in, out) : SP_ERROR;
-}
-int GetDeviceCaps(HDC dc, int index) {
-    PrinterDC* p = Checked(dc);
-    return p ? p->GetDeviceCaps(index) : 0;
+bool GetPrinterDCSettings(HDC dc, DevModeBlob* settings, PageGeometry* geometry) {
+    PrinterState* s = Lookup(dc);
+    if (!s)
+        return false;
+    if (settings)
+        *settings = s->settings;
+    if (geometry)
+        *geometry = s->geometry;
+    return true;
 }

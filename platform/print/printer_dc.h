@@ -1,30 +1,22 @@
-// Printer device contexts: a job's pages drawn into images at the printer's
-// resolution, handed to the spooler when the document ends. An information
-// context (CreateIC) answers the same questions but prints nothing.
+// Printer device contexts. A printer DC is a device context of the drawing
+// layer (platform/gdi) that draws into an image of the page's printable area
+// at the printer's resolution and depth (one bit for monochrome printers), so
+// the editor draws on paper with the same CDC calls as on the screen, and band
+// bitmaps made with CreateCompatibleDC inherit the printer's resolution. Each
+// ended page is placed on a white image of the physical page and handed to the
+// spooler with the job when the document ends. An information context
+// (CreateIC) answers the same questions but has nothing to draw on.
+//
+// Coordinates are device dots with the origin at the printable area's corner;
+// HORZRES/VERTRES are the printable area, PHYSICAL* the page and its offsets.
+// A printer DC is deleted with the drawing layer's DeleteDC; a document still
+// open then is dropped, as a deleted DC aborts its job.
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/gdi/dc.h"
 #include "platform/print/spooler.h"
 
-#include <QImage>
-#include <QPainter>
-
-#include <memory>
-
-// GetDeviceCaps indexes
-constexpr int HORZSIZE = 4;
-constexpr int VERTSIZE = 6;
-constexpr int HORZRES = 8;
-constexpr int VERTRES = 10;
-constexpr int BITSPIXEL = 12;
-constexpr int PLANES = 14;
-constexpr int NUMCOLORS = 24;
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
-constexpr int PHYSICALWIDTH = 110;
-constexpr int PHYSICALHEIGHT = 111;
-constexpr int PHYSICALOFFSETX = 112;
-constexpr int PHYSICALOFFSETY = 113;
 // Escapes
 constexpr int QUERYESCSUPPORT = 8;
 constexpr int GETPHYSPAGESIZE = 12;
@@ -36,57 +28,27 @@ struct DOCINFO {
     std::string lpszOutput;
 };
 
-class PrinterDC {
-public:
-    PrinterDC(PrinterRecord printer, DevModeBlob settings, bool infoOnly);
-    ~PrinterDC();
-    PrinterDC(const PrinterDC&) = delete;
-    PrinterDC& operator=(const PrinterDC&) = delete;
-
-    bool IsInfoContext() const { return m_infoOnly; }
-    const PageGeometry& Geometry() const { return m_geometry; }
-    const DevModeBlob& Settings() const { return m_settings; }
-    int GetDeviceCaps(int index) const;
-
-    // The page being drawn (null outside StartPage/EndPage). Coordinates are
-    // device dots with the origin at the printable area's corner.
-    QImage* Page() { return m_inPage ? &m_page : nullptr; }
-    QPainter* Painter() { return m_inPage ? m_painter.get() : nullptr; }
-
-    int StartDoc(const DOCINFO& info);
-    int StartPage();
-    int EndPage();
-    int EndDoc();
-    int AbortDoc();
-    bool ApplySettings(const DevModeBlob& settings);
-    int Escape(int escape, int inSize, const void* in, void* out);
-    DWORD JobId() const { return m_job.id; }
-
-private:
-    PrinterRecord m_printer;
-    DevModeBlob m_settings;
-    bool m_infoOnly;
-    PageGeometry m_geometry;
-    bool m_inDoc = false, m_inPage = false;
-    PrintedJob m_job;
-    QImage m_page;
-    std::unique_ptr<QPainter> m_painter;
-};
-
-using HDC = PrinterDC*;
-
 // `driver` is ignored (the printer names its own driver); `devmode` may be
-// null for the printer's own settings. Null when the printer is unknown or
-// refuses the settings.
+// null for the printer's own settings. Null when the printer is unknown, has
+// no page size, or refuses the settings.
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const DevModeBlob* devmode);
 HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const DevModeBlob* devmode);
-// Switches to new settings between pages; the same DC, or null when refused.
+// Switches a printer DC to new settings between pages. Answers the DC to use
+// from then on: the same one while the page keeps its size and resolution, a
+// new one (the old handle is deleted, drawing attributes start afresh) when it
+// changes; null when refused (inside a page, settings the driver rejects, not
+// a printer DC), leaving the DC as it was.
 HDC ResetDC(HDC dc, const DevModeBlob& devmode);
-BOOL DeleteDC(HDC dc);
-int StartDoc(HDC dc, const DOCINFO* info);
+// Job control; SP_ERROR on a DC that is no printer DC or in the wrong state.
+int StartDoc(HDC dc, const DOCINFO* info); // the job id
 int StartPage(HDC dc);
 int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
+// QUERYESCSUPPORT (the 16-bit escape number in `in`), GETPHYSPAGESIZE and
+// GETPRINTINGOFFSET (a pair of LONGs into `out`, which must hold 8 bytes).
+// 0 for escapes not supported.
 int Escape(HDC dc, int escape, int inSize, const void* in, void* out);
-int GetDeviceCaps(HDC dc, int index);
+
+// The settings in force on a printer DC (false when `dc` is none).
+bool GetPrinterDCSettings(HDC dc, DevModeBlob* settings, PageGeometry* geometry);

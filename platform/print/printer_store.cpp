@@ -1,86 +1,86 @@
 #include "platform/print/printer_store.h"
 
-std::vector<std::string> MemorySettingsStore::EnumSubkeys(StoreRoot root,
-                                                          const std::string& key) const {
-    std::lock_guard lock(m_mutex);
+#include "platform/registry/regkey.h"
+#include "platform/registry/settingsstore.h"
+
+#include <mutex>
+
+namespace {
+HKEY RootKey(StoreRoot root) {
+    return root == StoreRoot::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+} // namespace
+
+std::vector<std::string> RegistrySettingsStore::EnumSubkeys(StoreRoot root,
+                                                            const std::string& key) const {
     std::vector<std::string> out;
-    const std::string prefix = key.empty() ? std::string() : key + "\\";
-    for (const auto& [k, values] : m_keys) {
-        if (k.first != root || k.second.size() <= prefix.size() ||
-            k.second.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string rest = k.second.substr(prefix.size());
-        if (rest.find('\\') == std::string::npos)
-            out.push_back(rest);
-    }
+    CRegKey k;
+    if (k.Open(RootKey(root), key.c_str(), KEY_READ) != ERROR_SUCCESS)
+        return out;
+    for (const CString& name : k.SubKeyNames())
+        out.push_back(name.str());
     return out;
 }
 
-bool MemorySettingsStore::KeyExists(StoreRoot root, const std::string& key) const {
-    std::lock_guard lock(m_mutex);
-    return m_keys.count({root, key}) != 0;
+bool RegistrySettingsStore::KeyExists(StoreRoot root, const std::string& key) const {
+    CRegKey k;
+    return k.Open(RootKey(root), key.c_str(), KEY_READ) == ERROR_SUCCESS;
 }
 
-std::optional<std::string> MemorySettingsStore::ReadString(StoreRoot root, const std::string& key,
-                                                           const std::string& value) const {
-    std::lock_guard lock(m_mutex);
-    auto k = m_keys.find({root, key});
-    if (k == m_keys.end())
+std::optional<std::string> RegistrySettingsStore::ReadString(StoreRoot root,
+                                                             const std::string& key,
+                                                             const std::string& value) const {
+    CRegKey k;
+    if (k.Open(RootKey(root), key.c_str(), KEY_READ) != ERROR_SUCCESS)
         return std::nullopt;
-    auto v = k->second.find(value);
-    if (v == k->second.end() || v->second.isDword)
+    CString s;
+    if (k.QueryStringValue(value.c_str(), s) != ERROR_SUCCESS)
         return std::nullopt;
-    return v->second.text;
+    return s.str();
 }
 
-std::optional<DWORD> MemorySettingsStore::ReadDword(StoreRoot root, const std::string& key,
-                                                    const std::string& value) const {
-    std::lock_guard lock(m_mutex);
-    auto k = m_keys.find({root, key});
-    if (k == m_keys.end())
+std::optional<DWORD> RegistrySettingsStore::ReadDword(StoreRoot root, const std::string& key,
+                                                      const std::string& value) const {
+    CRegKey k;
+    if (k.Open(RootKey(root), key.c_str(), KEY_READ) != ERROR_SUCCESS)
         return std::nullopt;
-    auto v = k->second.find(value);
-    if (v == k->second.end() || !v->second.isDword)
+    DWORD v = 0;
+    if (k.QueryDWORDValue(value.c_str(), v) != ERROR_SUCCESS)
         return std::nullopt;
-    return v->second.number;
+    return v;
 }
 
-void MemorySettingsStore::CreatePath(StoreRoot root, const std::string& key) {
-    std::size_t pos = 0;
-    while ((pos = key.find('\\', pos)) != std::string::npos)
-        m_keys[{root, key.substr(0, pos++)}];
-    m_keys[{root, key}];
+bool RegistrySettingsStore::WriteString(StoreRoot root, const std::string& key,
+                                        const std::string& value, const std::string& data) {
+    CRegKey k;
+    return k.Create(RootKey(root), key.c_str()) == ERROR_SUCCESS &&
+           k.SetStringValue(value.c_str(), data.c_str()) == ERROR_SUCCESS;
 }
 
-bool MemorySettingsStore::WriteString(StoreRoot root, const std::string& key,
-                                      const std::string& value, const std::string& data) {
-    std::lock_guard lock(m_mutex);
-    CreatePath(root, key);
-    m_keys[{root, key}][value] = Value{false, data, 0};
-    return true;
+bool RegistrySettingsStore::WriteDword(StoreRoot root, const std::string& key,
+                                       const std::string& value, DWORD data) {
+    CRegKey k;
+    return k.Create(RootKey(root), key.c_str()) == ERROR_SUCCESS &&
+           k.SetDWORDValue(value.c_str(), data) == ERROR_SUCCESS;
 }
 
-bool MemorySettingsStore::WriteDword(StoreRoot root, const std::string& key,
-                                     const std::string& value, DWORD data) {
-    std::lock_guard lock(m_mutex);
-    CreatePath(root, key);
-    m_keys[{root, key}][value] = Value{true, {}, data};
-    return true;
+bool RegistrySettingsStore::DeleteKey(StoreRoot root, const std::string& key) {
+    if (key.empty())
+        return false; // never the whole root
+    return RegDeleteTree(RootKey(root), key.c_str()) == ERROR_SUCCESS;
 }
 
-bool MemorySettingsStore::DeleteKey(StoreRoot root, const std::string& key) {
-    std::lock_guard lock(m_mutex);
-    bool any = false;
-    for (auto it = m_keys.begin(); it != m_keys.end();) {
-        if (it->first.first == root &&
-            (it->first.second == key || it->first.second.rfind(key + "\\", 0) == 0)) {
-            it = m_keys.erase(it);
-            any = true;
-        } else {
-            ++it;
-        }
-    }
-    return any;
+bool RegistrySettingsStore::CanWrite(StoreRoot root) const {
+    return zv::settings::Store::Get(root == StoreRoot::Machine ? zv::settings::Root::Machine
+                                                               : zv::settings::Root::User)
+        .CanWrite();
+}
+
+std::string LabelDriverKeyPath(const std::string& registryKey, const std::string& driverName) {
+    std::string path = "SOFTWARE\\" + registryKey + "\\Zelvo\\Driver\\3.0";
+    if (!driverName.empty())
+        path += "\\" + driverName;
+    return path;
 }
 
 namespace {
@@ -91,7 +91,7 @@ std::shared_ptr<PrinterSettingsStore> g_store;
 std::shared_ptr<PrinterSettingsStore> GetPrinterSettingsStore() {
     std::lock_guard lock(g_storeMutex);
     if (!g_store)
-        g_store = std::make_shared<MemorySettingsStore>();
+        g_store = std::make_shared<RegistrySettingsStore>();
     return g_store;
 }
 

@@ -17,20 +17,21 @@ public:
     std::vector<PrinterRecord> Enumerate() override {
         auto store = GetPrinterSettingsStore();
         std::vector<PrinterRecord> out;
-        const auto def = store->ReadString(StoreRoot::User, kDefaultPrinterKey, "Default");
+        const auto def = store->ReadString(StoreRoot::User, kDefaultPrinterKey, kDefaultPrinterValue);
         for (const auto& name : store->EnumSubkeys(StoreRoot::Machine, kPrintersKey)) {
             const std::string key = std::string(kPrintersKey) + "\\" + name;
             PrinterRecord r;
             r.name = name;
-            r.port = store->ReadString(StoreRoot::Machine, key, "Port").value_or("");
-            r.driverName = store->ReadString(StoreRoot::Machine, key, "Driver").value_or("");
-            r.attributes = store->ReadDword(StoreRoot::Machine, key, "Attributes")
+            r.port = store->ReadString(StoreRoot::Machine, key, kPortValue).value_or("");
+            r.driverName =
+                store->ReadString(StoreRoot::Machine, key, kPrinterDriverValue).value_or("");
+            r.attributes = store->ReadDword(StoreRoot::Machine, key, kAttributesValue)
                                .value_or(PRINTER_ATTRIBUTE_LOCAL);
             r.attributes &= ~PRINTER_ATTRIBUTE_DEFAULT;
             if (def && *def == name)
                 r.attributes |= PRINTER_ATTRIBUTE_DEFAULT;
             const std::string lib =
-                store->ReadString(StoreRoot::Machine, key, "Info Dll").value_or("");
+                store->ReadString(StoreRoot::Machine, key, kInfoDllValue).value_or("");
             r.driver = VirtualLabelPrinter::ForLibrary(lib);
             out.push_back(std::move(r));
         }
@@ -88,9 +89,14 @@ void Spooler::ClearSources() {
     m->sources.clear();
 }
 
+std::shared_ptr<PrinterSource> MakeSettingsStorePrinterSource() {
+    return std::make_shared<StoreSource>();
+}
+std::shared_ptr<PrinterSource> MakeCupsPrinterSource() { return std::make_shared<CupsSource>(); }
+
 void Spooler::UseDefaultSources() {
     std::lock_guard lock(m->mutex);
-    m->sources = {std::make_shared<StoreSource>(), std::make_shared<CupsSource>()};
+    m->sources = {MakeSettingsStorePrinterSource(), MakeCupsPrinterSource()};
 }
 
 std::vector<PrinterRecord> Spooler::Printers() {
@@ -322,19 +328,25 @@ LONG DeviceCapabilities(LPCSTR device, LPCSTR, WORD cap, void* out, std::size_t 
 bool RegisterVirtualLabelPrinter(const std::string& printerName, const std::string& driverName,
                                  const std::string& port, const std::string& infoDll,
                                  const std::string& registryKey, bool makeDefault) {
-    if (printerName.empty() || driverName.empty() || printerName.find('\\') != std::string::npos ||
-        driverName.find('\\') != std::string::npos)
+    // Names become key names: a separator would put the key somewhere else.
+    if (printerName.empty() || driverName.empty() || registryKey.empty() ||
+        printerName.find('\\') != std::string::npos ||
+        driverName.find('\\') != std::string::npos ||
+        registryKey.find('\\') != std::string::npos)
+        return false;
+    if (port.rfind("FOLDER:", 0) != 0 && port.rfind("QUEUE:", 0) != 0)
         return false;
     auto store = GetPrinterSettingsStore();
     const std::string key = std::string(kPrintersKey) + "\\" + printerName;
-    bool ok = store->WriteString(StoreRoot::Machine, key, "Port", port) &&
-              store->WriteString(StoreRoot::Machine, key, "Driver", driverName) &&
-              store->WriteString(StoreRoot::Machine, key, "Info Dll", infoDll) &&
-              store->WriteDword(StoreRoot::Machine, key, "Attributes", PRINTER_ATTRIBUTE_LOCAL);
-    const std::string driverKey =
-        "SOFTWARE\\" + registryKey + "\\Zelvo\\Driver\\3.0\\" + driverName;
-    ok = ok && store->WriteString(StoreRoot::Machine, driverKey, "Info Dll", infoDll);
+    bool ok = store->WriteString(StoreRoot::Machine, key, kPortValue, port) &&
+              store->WriteString(StoreRoot::Machine, key, kPrinterDriverValue, driverName) &&
+              store->WriteString(StoreRoot::Machine, key, kInfoDllValue, infoDll) &&
+              store->WriteDword(StoreRoot::Machine, key, kAttributesValue,
+                                PRINTER_ATTRIBUTE_LOCAL);
+    ok = ok && store->WriteString(StoreRoot::Machine, LabelDriverKeyPath(registryKey, driverName),
+                                  kInfoDllValue, infoDll);
     if (ok && makeDefault)
-        ok = store->WriteString(StoreRoot::User, kDefaultPrinterKey, "Default", printerName);
+        ok = store->WriteString(StoreRoot::User, kDefaultPrinterKey, kDefaultPrinterValue,
+                                printerName);
     return ok;
 }

@@ -126,6 +126,11 @@ public:
     virtual std::vector<PrinterRecord> Enumerate() = 0;
 };
 
+// The default sources on their own: the label printers of the settings store,
+// and the CUPS queues (an empty list when no CUPS server answers).
+std::shared_ptr<PrinterSource> MakeSettingsStorePrinterSource();
+std::shared_ptr<PrinterSource> MakeCupsPrinterSource();
+
 // The process's spooler: the sources it asks, in order. The default sources
 // are the settings store's label printers and the CUPS queues.
 class Spooler {

@@ -29,5 +29,9 @@ EditorEnvironment g_default;
 EditorEnvironment* g_env = nullptr;
 } // namespace
 
-EditorEnvironment& GetEditorEnvironment() { return g_env ? *g_env : g_default; }
-void SetEditorEnvironment(EditorEnvironment* env) { g_env = env; }
+EditorEnvironment& GetEditorEnvironment() {
+    return g_env ? *g_env : g_default;
+}
+void SetEditorEnvironment(EditorEnvironment* env) {
+    g_env = env;
+}

@@ -23,10 +23,16 @@ constexpr int kMaxMediaFromDriver = 20;
 const char* const kOtherMakers[] = {"EPS", "Mic", "Can", "DECP", "HP Sports", "IBML", "NECS"};
 const char* const kMakerPrefixes[] = {"Vantrel ZV-", "Vantrel Z-", "Vantrel QX-", "Vantrel GLYPH"};
 
-LONG LoWord(LONG v) { return LOWORD(DWORD(v)); }
-LONG HiWord(LONG v) { return HIWORD(DWORD(v)); }
+LONG LoWord(LONG v) {
+    return LOWORD(DWORD(v));
+}
+LONG HiWord(LONG v) {
+    return HIWORD(DWORD(v));
+}
 
-std::string DriverKeyPath() { return LabelDriverKeyPath(GetEditorEnvironment().RegistryKey(), ""); }
+std::string DriverKeyPath() {
+    return LabelDriverKeyPath(GetEditorEnvironment().RegistryKey(), "");
+}
 } // namespace
 
 // ---- free operations -------------------------------------------------------
@@ -155,8 +161,7 @@ BOOL CLabelPrinterInfo::SelectPrinter(const std::string& name, DWORD modelCode) 
 
     std::string lib;
     // The driver keys are named after drivers, so the special-tape test asks by driver name.
-    if (IsLabelPrinter(m_driverName, lib) == 2 &&
-        m_devMode.Private16(P1_SPECIAL) != special) {
+    if (IsLabelPrinter(m_driverName, lib) == 2 && m_devMode.Private16(P1_SPECIAL) != special) {
         m_devMode.SetPrivate16(P1_SPECIAL, special);
         if (special == 4)
             m_displayName = AppendSpecialTapeSuffix(m_displayName);
@@ -354,7 +359,7 @@ void CLabelPrinterInfo::DeriveCapabilities() {
     m_model.capabilities = caps;
     m_model.changeMask |= 0x0F;
     static const std::pair<DWORD, DWORD> kFeatures[] = {
-        {0x10, 0x1},    {0x40, 0x4},      {0x400, 0x80},      {0x800, 0x100},
+        {0x10, 0x1},     {0x40, 0x4},       {0x400, 0x80},   {0x800, 0x100},
         {0x8000, 0x200}, {0x1000000, 0x40}, {0x8000000, 0x2}};
     m_features = 0;
     for (auto [flag, feature] : kFeatures)
@@ -403,13 +408,15 @@ BOOL CLabelPrinterInfo::BuildTapesFromDeviceCaps(bool split) {
     std::vector<LONG> sizes(std::size_t(n) * 2);
     std::vector<WORD> ids(static_cast<std::size_t>(n));
     if (DeviceCapabilities(dev, port, DC_PAPERNAMES, names.data(), names.size(), &m_devMode) != n ||
-        DeviceCapabilities(dev, port, DC_PAPERSIZE, sizes.data(), sizes.size() * 4, &m_devMode) != n ||
+        DeviceCapabilities(dev, port, DC_PAPERSIZE, sizes.data(), sizes.size() * 4, &m_devMode) !=
+            n ||
         DeviceCapabilities(dev, port, DC_PAPERS, ids.data(), ids.size() * 2, &m_devMode) != n)
         return FALSE;
     m_model.tapes.clear();
     for (LONG i = 0; i < n; ++i) {
         TapeRecord t;
-        std::string name(&names[i * kPaperNameSize], strnlen(&names[i * kPaperNameSize], kPaperNameSize));
+        std::string name(&names[i * kPaperNameSize],
+                         strnlen(&names[i * kPaperNameSize], kPaperNameSize));
         name = name.substr(0, 49);
         std::string mm = name, inch = name;
         if (split) {
@@ -451,7 +458,8 @@ BOOL CLabelPrinterInfo::MeasurePaperSizes() {
         t.width = t.length = t.offsetX = t.offsetY = t.printableWidth = t.printableLength = 0;
         m_devMode.SetShort(DevModeBlob::kPaperSize, t.id);
         m_devMode.AddFields(DM_PAPERSIZE);
-        HDC ic = CreateIC(m_driverName.c_str(), m_printerName.c_str(), m_portName.c_str(), &m_devMode);
+        HDC ic =
+            CreateIC(m_driverName.c_str(), m_printerName.c_str(), m_portName.c_str(), &m_devMode);
         if (!ic) {
             m_devMode.SetShort(DevModeBlob::kPaperSize, oldPaper);
             return FALSE;
@@ -516,10 +524,14 @@ void CLabelPrinterInfo::ComputeExtents() {
             tMinW = std::min<LONG>(tMinW, t.width);
             tMinL = std::min<LONG>(tMinL, t.length);
         }
-        if (maxW <= 0) maxW = tMaxW;
-        if (maxL <= 0) maxL = tMaxL;
-        if (minW <= 0) minW = tMinW;
-        if (minL <= 0) minL = tMinL;
+        if (maxW <= 0)
+            maxW = tMaxW;
+        if (maxL <= 0)
+            maxL = tMaxL;
+        if (minW <= 0)
+            minW = tMinW;
+        if (minL <= 0)
+            minL = tMinL;
     }
     m_model.minWidth = minW;
     m_model.minLength = minL;
@@ -576,7 +588,7 @@ void CLabelPrinterInfo::ReadDriverOptions() {
         for (DWORD bit : {0x1u, 0x2u, 0x4u, 0x40u, 0x80u, 0x100u, 0x200u})
             m_chosen = (word & bit) ? (m_chosen | bit) : (m_chosen & ~bit);
         m_chosen = m_devMode.Short(DevModeBlob::kColor) == DMCOLOR_COLOR ? (m_chosen | 0x8)
-                                                                          : (m_chosen & ~0x8u);
+                                                                         : (m_chosen & ~0x8u);
         if (word & 0xF000) {
             m_chosen &= ~0xF000u;
             m_model.capabilities |= 0x2000;
@@ -599,7 +611,8 @@ void CLabelPrinterInfo::ReadDriverOptions() {
 void CLabelPrinterInfo::WriteOptionsToDevMode() {
     if (m_features & 0x8) {
         m_devMode.AddFields(DM_COLOR);
-        m_devMode.SetShort(DevModeBlob::kColor, (m_chosen & 0x8) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
+        m_devMode.SetShort(DevModeBlob::kColor,
+                           (m_chosen & 0x8) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
     }
     const int layout = PrivateLayout();
     if (layout == 1 && PrivateValid()) {
@@ -782,15 +795,16 @@ BOOL CLabelPrinterInfo::ComputePaperSettings() {
         p.effective = p.nonPrintable;
     } else {
         p.minMargins = RECT{m_minMarginX, m_minMarginY, m_minMarginX, m_minMarginY};
-        p.effective = RECT{p.nonPrintable.left + m_extraMarginX, p.nonPrintable.top + m_extraMarginY,
-                           p.nonPrintable.right + m_extraMarginX,
-                           p.nonPrintable.bottom + m_extraMarginY};
+        p.effective =
+            RECT{p.nonPrintable.left + m_extraMarginX, p.nonPrintable.top + m_extraMarginY,
+                 p.nonPrintable.right + m_extraMarginX, p.nonPrintable.bottom + m_extraMarginY};
     }
     p.repeat = t.repeat ? t.repeat : 1;
     if (p.repeat > 1) {
         const TapeRecord b = FindBaseTape(p.paperId);
         p.effective.left = std::max<LONG>(p.effective.left, b.offsetX);
-        p.effective.right = std::max<LONG>(p.effective.right, b.width - b.printableWidth - b.offsetX);
+        p.effective.right =
+            std::max<LONG>(p.effective.right, b.width - b.printableWidth - b.offsetX);
     }
     p.margins.left = std::max(p.margins.left, p.effective.left);
     p.margins.top = std::max(p.margins.top, p.effective.top);
@@ -811,7 +825,8 @@ BOOL CLabelPrinterInfo::ValidatePaperSettings(DWORD bits, PaperSettings& s) cons
     if (bits & CHANGE_LENGTH) {
         if (DWORD(s.length) > 0x7FFFFFFFu)
             s.length = 0;
-        s.length = std::clamp(s.length, m_model.minLength, std::max(m_model.minLength, m_model.maxLength));
+        s.length =
+            std::clamp(s.length, m_model.minLength, std::max(m_model.minLength, m_model.maxLength));
     }
     if (bits & CHANGE_MARGINS) {
         s.margins.top = std::max(s.margins.top, m_paper.nonPrintable.top);
@@ -938,8 +953,10 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
         } else if (sizeBits & (CHANGE_WIDTH | CHANGE_LENGTH)) {
             const LONG w = (bits & CHANGE_WIDTH) ? s.width : m_paper.width;
             const LONG l = (bits & CHANGE_LENGTH) ? s.length : m_paper.length;
-            m_devMode.SetShort(DevModeBlob::kPaperWidth, SHORT(TenthMmFromDots(landscape ? l : w, landscape)));
-            m_devMode.SetShort(DevModeBlob::kPaperLength, SHORT(TenthMmFromDots(landscape ? w : l, !landscape)));
+            m_devMode.SetShort(DevModeBlob::kPaperWidth,
+                               SHORT(TenthMmFromDots(landscape ? l : w, landscape)));
+            m_devMode.SetShort(DevModeBlob::kPaperLength,
+                               SHORT(TenthMmFromDots(landscape ? w : l, !landscape)));
             m_devMode.AddFields(DM_PAPERWIDTH | DM_PAPERLENGTH);
             m_devMode.ClearFields(DM_PAPERSIZE);
         }

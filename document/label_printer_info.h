@@ -22,7 +22,9 @@ public:
     BOOL SelectPrinter(const std::string& name, DWORD modelCode);
     BOOL Reload(const std::string& name);
     void Reset();
-    const PrinterModelInfo* GetModelInfo() const { return (m_modelFlags & 0x1) ? &m_model : nullptr; }
+    const PrinterModelInfo* GetModelInfo() const {
+        return (m_modelFlags & 0x1) ? &m_model : nullptr;
+    }
     void GetPaperSettings(PaperSettings& out) const { out = m_paper; }
     // The paper settings with all three margin rectangles set to the current
     // tape's printing offsets: with mode 1 always, with mode 0 never, with any

@@ -54,7 +54,9 @@ int EnumInstalledPrinters(DWORD flags, std::vector<InstalledPrinter>* entries) {
     return ((flags & 0x2) ? labels : 0) + ((flags & 0x1) ? others : 0);
 }
 
-CPrinterList::~CPrinterList() { Clear(); }
+CPrinterList::~CPrinterList() {
+    Clear();
+}
 
 void CPrinterList::Clear() {
     for (auto& p : m_printers)
@@ -80,7 +82,9 @@ BOOL CPrinterList::SelectDefault(const std::string& given) {
     return TRUE;
 }
 
-void CPrinterList::Add(CLabelPrinterInfo* printer) { m_printers.emplace_back(printer); }
+void CPrinterList::Add(CLabelPrinterInfo* printer) {
+    m_printers.emplace_back(printer);
+}
 
 CLabelPrinterInfo* CPrinterList::Find(const std::string& name, DWORD modelCode) const {
     for (const auto& p : m_printers) {

@@ -23,7 +23,9 @@ struct PrinterState {
 std::mutex g_mutex;
 std::map<HDC, std::unique_ptr<PrinterState>> g_states;
 
-bool IsLive(HDC dc) { return dc && ::GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER; }
+bool IsLive(HDC dc) {
+    return dc && ::GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
+}
 
 // Drops the states of DCs the drawing layer has deleted. Caller holds g_mutex.
 void PurgeLocked() {

@@ -27,8 +27,7 @@ bool RegistrySettingsStore::KeyExists(StoreRoot root, const std::string& key) co
     return k.Open(RootKey(root), key.c_str(), KEY_READ) == ERROR_SUCCESS;
 }
 
-std::optional<std::string> RegistrySettingsStore::ReadString(StoreRoot root,
-                                                             const std::string& key,
+std::optional<std::string> RegistrySettingsStore::ReadString(StoreRoot root, const std::string& key,
                                                              const std::string& value) const {
     CRegKey k;
     if (k.Open(RootKey(root), key.c_str(), KEY_READ) != ERROR_SUCCESS)

@@ -17,7 +17,8 @@ public:
     std::vector<PrinterRecord> Enumerate() override {
         auto store = GetPrinterSettingsStore();
         std::vector<PrinterRecord> out;
-        const auto def = store->ReadString(StoreRoot::User, kDefaultPrinterKey, kDefaultPrinterValue);
+        const auto def =
+            store->ReadString(StoreRoot::User, kDefaultPrinterKey, kDefaultPrinterValue);
         for (const auto& name : store->EnumSubkeys(StoreRoot::Machine, kPrintersKey)) {
             const std::string key = std::string(kPrintersKey) + "\\" + name;
             PrinterRecord r;
@@ -72,7 +73,9 @@ struct Spooler::Impl {
     std::map<DWORD, Held> waiting; // ended while paused
 };
 
-Spooler::Spooler() : m(std::make_unique<Impl>()) { UseDefaultSources(); }
+Spooler::Spooler() : m(std::make_unique<Impl>()) {
+    UseDefaultSources();
+}
 
 Spooler& Spooler::Instance() {
     static Spooler s;
@@ -92,7 +95,9 @@ void Spooler::ClearSources() {
 std::shared_ptr<PrinterSource> MakeSettingsStorePrinterSource() {
     return std::make_shared<StoreSource>();
 }
-std::shared_ptr<PrinterSource> MakeCupsPrinterSource() { return std::make_shared<CupsSource>(); }
+std::shared_ptr<PrinterSource> MakeCupsPrinterSource() {
+    return std::make_shared<CupsSource>();
+}
 
 void Spooler::UseDefaultSources() {
     std::lock_guard lock(m->mutex);
@@ -330,8 +335,7 @@ bool RegisterVirtualLabelPrinter(const std::string& printerName, const std::stri
                                  const std::string& registryKey, bool makeDefault) {
     // Names become key names: a separator would put the key somewhere else.
     if (printerName.empty() || driverName.empty() || registryKey.empty() ||
-        printerName.find('\\') != std::string::npos ||
-        driverName.find('\\') != std::string::npos ||
+        printerName.find('\\') != std::string::npos || driverName.find('\\') != std::string::npos ||
         registryKey.find('\\') != std::string::npos)
         return false;
     if (port.rfind("FOLDER:", 0) != 0 && port.rfind("QUEUE:", 0) != 0)
@@ -341,8 +345,7 @@ bool RegisterVirtualLabelPrinter(const std::string& printerName, const std::stri
     bool ok = store->WriteString(StoreRoot::Machine, key, kPortValue, port) &&
               store->WriteString(StoreRoot::Machine, key, kPrinterDriverValue, driverName) &&
               store->WriteString(StoreRoot::Machine, key, kInfoDllValue, infoDll) &&
-              store->WriteDword(StoreRoot::Machine, key, kAttributesValue,
-                                PRINTER_ATTRIBUTE_LOCAL);
+              store->WriteDword(StoreRoot::Machine, key, kAttributesValue, PRINTER_ATTRIBUTE_LOCAL);
     ok = ok && store->WriteString(StoreRoot::Machine, LabelDriverKeyPath(registryKey, driverName),
                                   kInfoDllValue, infoDll);
     if (ok && makeDefault)

@@ -61,8 +61,7 @@ constexpr std::size_t kPaperSizeBytes = 8;  // DC_PAPERSIZE: two LONGs (x, y) ea
 constexpr std::size_t kResolutionBytes = 8; // DC_ENUMRESOLUTIONS: two LONGs each
 
 struct PRINTER_INFO_2 {
-    std::string pServerName, pPrinterName, pShareName, pPortName, pDriverName, pComment,
-        pLocation;
+    std::string pServerName, pPrinterName, pShareName, pPortName, pDriverName, pComment, pLocation;
     DevModeBlob pDevMode;
     DWORD Attributes = 0, Priority = 0, Status = 0, cJobs = 0;
 };
@@ -78,10 +77,10 @@ struct PRINTER_INFO_5 {
 // What a driver tells the device context about the page for a settings blob.
 struct PageGeometry {
     int dpiX = 0, dpiY = 0;
-    int widthDots = 0, lengthDots = 0;   // physical page
-    int offsetX = 0, offsetY = 0;        // printing offsets
+    int widthDots = 0, lengthDots = 0; // physical page
+    int offsetX = 0, offsetY = 0;      // printing offsets
     int printableWidth = 0, printableLength = 0;
-    bool monochrome = false;              // one-bit pages
+    bool monochrome = false; // one-bit pages
 };
 
 struct PrintedJob {

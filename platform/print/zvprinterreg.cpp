@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
         folder = std::filesystem::absolute(folder, ec).lexically_normal().string();
         std::filesystem::create_directories(folder, ec);
         if (ec) {
-            std::fprintf(stderr, "zvprinterreg: cannot create the folder %s: %s\n",
-                         folder.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "zvprinterreg: cannot create the folder %s: %s\n", folder.c_str(),
+                         ec.message().c_str());
             return 3;
         }
         port = "FOLDER:" + folder;

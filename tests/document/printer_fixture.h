@@ -105,9 +105,12 @@ public:
         if (refuseMerge || !in.IsWellFormed())
             return false;
         static const std::pair<std::size_t, DWORD> kPublic[] = {
-            {DevModeBlob::kOrientation, DM_ORIENTATION}, {DevModeBlob::kPaperSize, DM_PAPERSIZE},
-            {DevModeBlob::kPaperLength, DM_PAPERLENGTH}, {DevModeBlob::kPaperWidth, DM_PAPERWIDTH},
-            {DevModeBlob::kScale, DM_SCALE},             {DevModeBlob::kCopies, DM_COPIES},
+            {DevModeBlob::kOrientation, DM_ORIENTATION},
+            {DevModeBlob::kPaperSize, DM_PAPERSIZE},
+            {DevModeBlob::kPaperLength, DM_PAPERLENGTH},
+            {DevModeBlob::kPaperWidth, DM_PAPERWIDTH},
+            {DevModeBlob::kScale, DM_SCALE},
+            {DevModeBlob::kCopies, DM_COPIES},
             {DevModeBlob::kColor, DM_COLOR}};
         for (auto [off, bit] : kPublic)
             if (in.dmFields() & bit)

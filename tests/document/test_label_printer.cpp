@@ -40,7 +40,8 @@ std::string ReadPng(const std::string& path, const std::vector<std::pair<int, in
     const std::string cmd =
         "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
         "g = im.convert('L'); "
-        "print(open(sys.argv[1], 'rb').read()[24], im.size[0], im.size[1], len(im.getcolors()), round(im.info['dpi'][0]), "
+        "print(open(sys.argv[1], 'rb').read()[24], im.size[0], im.size[1], len(im.getcolors()), "
+        "round(im.info['dpi'][0]), "
         "round(im.info['dpi'][1]), *[g.getpixel(p) for p in [" +
         pts.str() + "]], end='')\" '" + path + "'";
     FILE* f = popen(cmd.c_str(), "r");
@@ -76,7 +77,7 @@ TEST_F(LabelPrinterTest, FindTapeBySizeModes) {
     EXPECT_EQ(t.id, 259);
     EXPECT_FALSE(p.FindTapeBySize(86, 0, 2, 0, t, 0));
     ASSERT_TRUE(p.FindTapeBySize(86, 0, 2, 1, t, 0)); // not smaller than asked
-    EXPECT_EQ(t.id, 289); // 98 wide (6 mm x 3) is nearer than 112
+    EXPECT_EQ(t.id, 289);                             // 98 wide (6 mm x 3) is nearer than 112
     ASSERT_TRUE(p.FindTapeBySize(86, 0, 2, 2, t, 1)); // nearest plain tape: 85
     EXPECT_EQ(t.id, 259);
     ASSERT_TRUE(p.FindTapeBySize(420, 709, 4, 2, t, 3));
@@ -225,8 +226,9 @@ TEST_F(LabelPrinterTest, ResetForAnotherLengthBetweenPages) {
     const QStringList files = Pages();
     ASSERT_EQ(files.size(), 2);
     // One bit deep, 85 dots wide, each page as long as its label.
-    EXPECT_EQ(ReadPng(PagePath(files[0]), {}).rfind("1 85 " + std::to_string(before.length) + " ", 0),
-              0u);
+    EXPECT_EQ(
+        ReadPng(PagePath(files[0]), {}).rfind("1 85 " + std::to_string(before.length) + " ", 0),
+        0u);
     EXPECT_EQ(ReadPng(PagePath(files[1]), {}).rfind("1 85 300 ", 0), 0u);
 }
 

@@ -24,8 +24,8 @@ protected:
         const std::string driverName = "Fake [" + answers + "]";
         source->Add(name, driver, driverName);
         EXPECT_TRUE(GetPrinterSettingsStore()->WriteString(
-            StoreRoot::Machine, LabelDriverKeyPath(kDefaultRegistryKey, driverName),
-            kInfoDllValue, "zvfakepcf.dll"));
+            StoreRoot::Machine, LabelDriverKeyPath(kDefaultRegistryKey, driverName), kInfoDllValue,
+            "zvfakepcf.dll"));
         return driver;
     }
     std::shared_ptr<FakeSource> source;
@@ -43,7 +43,7 @@ TEST_F(FakePrinterTest, CapabilityDerivationTable) {
     const Row rows[] = {
         // No flag word (-1 counts as 0): 0x55, plus 0x20 because the driver makes copies.
         {"", 10, false, 0x55 | 0x20, 0, 1},
-        {"", 10, true, 0x55 | 0x20, 0x8, 1}, // DM_COLOR support is feature 0x8
+        {"", 10, true, 0x55 | 0x20, 0x8, 1},  // DM_COLOR support is feature 0x8
         {"flags=0x8", 10, false, 0x20, 0, 1}, // barcodes, media, ranges, numbering gone
         {"flags=0x200", 10, false, 0x5D | 0x20, 0, 1},
         {"flags=0x4", 10, false, 0x57 | 0x20, 0, 1},
@@ -267,17 +267,18 @@ TEST_F(FakePrinterTest, FindPrinterByModelScoring) {
     };
     const std::string suffix = CLabelPrinterInfo::GetSpecialTapeSuffix();
     const Case cases[] = {
-        {0x3030, nullptr, "C exact model=0x3030"},              // exact beats low word and family
+        {0x3030, nullptr, "C exact model=0x3030"},                // exact beats low word and family
         {0x3030, "D exact model=0x3030", "D exact model=0x3030"}, // preferred exact ends the search
         {0x3030, "B lowword model=0x23030", "C exact model=0x3030"},
-        {0x7730, nullptr, "A family model=0x4130"},             // only the family byte: the first
+        {0x7730, nullptr, "A family model=0x4130"}, // only the family byte: the first
         {0x23030, nullptr, "B lowword model=0x23030"},
-        {0x43030, nullptr, "B lowword model=0x23030"},          // low word: the first such
+        {0x43030, nullptr, "B lowword model=0x23030"}, // low word: the first such
     };
     for (const Case& c : cases) {
         std::string out;
         const std::string pref = c.preferred ? c.preferred : "";
-        ASSERT_TRUE(CLabelPrinterInfo::FindPrinterByModel(c.code, out, c.preferred ? &pref : nullptr))
+        ASSERT_TRUE(
+            CLabelPrinterInfo::FindPrinterByModel(c.code, out, c.preferred ? &pref : nullptr))
             << std::hex << c.code;
         EXPECT_EQ(out, c.expected) << std::hex << c.code;
     }

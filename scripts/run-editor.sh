@@ -13,13 +13,14 @@ build=${1:-build}
 bin="$build/bin"
 
 status=0
-"$bin/zvprinterreg" --ensure || status=$?
+said=$("$bin/zvprinterreg" --ensure 2>&1) || status=$?
 if [ "$status" -eq 2 ] && [ -z "${ZV_MACHINE_SETTINGS_DIR:-}" ]; then
   export ZV_MACHINE_SETTINGS_DIR="${XDG_CONFIG_HOME:-$HOME/.config}/zelvo/machine"
   echo "run-editor: machine-wide settings are read from $ZV_MACHINE_SETTINGS_DIR" >&2
   status=0
-  "$bin/zvprinterreg" --ensure || status=$?
+  said=$("$bin/zvprinterreg" --ensure 2>&1) || status=$?
 fi
+[ -n "$said" ] && echo "$said" >&2
 if [ "$status" -ne 0 ]; then
   echo "run-editor: no label printer could be registered; the editor starts without one" >&2
 fi

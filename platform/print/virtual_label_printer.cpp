@@ -3,16 +3,20 @@
 #include "platform/print/cups_printers.h"
 #include "platform/print/info_library.h"
 
+#include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QSaveFile>
 #include <QSpinBox>
 
 #include <cstring>
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 constexpr std::size_t kTapeRecord = 138;
@@ -24,7 +28,9 @@ constexpr int kMaxLengthTenths = 10000; // 1 m
 constexpr DWORD kFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
                           DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
 
-int Rd16(const BYTE* p) { return static_cast<SHORT>(p[0] | (p[1] << 8)); }
+int Rd16(const BYTE* p) {
+    return static_cast<SHORT>(p[0] | (p[1] << 8));
+}
 
 std::mutex g_hookMutex;
 VirtualLabelPrinter::PromptHook g_promptHook;
@@ -282,7 +288,9 @@ namespace {
 bool Fill(void* out, std::size_t outSize, std::size_t need) {
     return out == nullptr || outSize >= need;
 }
-void PutLong(BYTE* p, LONG v) { std::memcpy(p, &v, 4); }
+void PutLong(BYTE* p, LONG v) {
+    std::memcpy(p, &v, 4);
+}
 } // namespace
 
 LONG VirtualLabelPrinter::Capabilities(const PrinterRecord&, WORD cap, void* out,
@@ -378,6 +386,10 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
     QDir dir(QString::fromLocal8Bit(folder.c_str()));
     if (!dir.exists() && !dir.mkpath("."))
         return false;
+    // Job numbers start again in every process: the time and the process id keep a
+    // later run from replacing the pages of an earlier one, and sort in print order.
+    const QString jobPrefix = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
+                              QString("-%1").arg(qint64(::getpid()));
     int n = 0;
     for (const QImage& page : job.pages) {
         QImage mono = page.format() == QImage::Format_Mono
@@ -385,8 +397,14 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
                           : page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
         mono.setDotsPerMeterX(int(dpiX / 0.0254 + 0.5));
         mono.setDotsPerMeterY(int(dpiY / 0.0254 + 0.5));
-        const QString name =
-            dir.filePath(QString("job%1-page%2.png").arg(job.id, 5, 10, QChar('0')).arg(++n, 3, 10, QChar('0')));
+        const QString base = dir.filePath(QString("%1-job%2-page%3")
+                                              .arg(jobPrefix)
+                                              .arg(job.id, 5, 10, QChar('0'))
+                                              .arg(++n, 3, 10, QChar('0')));
+        // A page already there (the same job id in the same second) is never replaced.
+        QString name = base + ".png";
+        for (int k = 2; QFileInfo::exists(name); ++k)
+            name = base + QString("-%1.png").arg(k);
         // Written whole or not at all: a reader of the folder never sees half a page.
         QSaveFile file(name);
         if (!file.open(QIODevice::WriteOnly) || !mono.save(&file, "PNG") || !file.commit())

@@ -1,9 +1,12 @@
 #include "platform/print/devmode.h"
 #include "platform/print/info_library.h"
+#include "platform/print/virtual_label_printer.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -43,4 +46,24 @@ TEST(InfoLibrary, LoadsFromProgramFolderAndRefusesWritableFolders) {
     EXPECT_EQ(st, InfoLibrary::Status::Refused);
     EXPECT_EQ(InfoLibrary::Load("no-such-library.dll", &st), nullptr);
     EXPECT_EQ(st, InfoLibrary::Status::NotFound);
+}
+
+TEST(FolderPort, PagesOfAnEarlierJobAreNeverReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PrintedJob job;
+    job.id = 1;
+    QImage page(40, 20, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    job.pages = {page, page};
+    // Job numbers start at 1 in every process: a second run prints "job 1" again.
+    ASSERT_TRUE(VirtualLabelPrinter::WritePagesToFolder(dir.path().toStdString(), job, 180, 180));
+    ASSERT_TRUE(VirtualLabelPrinter::WritePagesToFolder(dir.path().toStdString(), job, 180, 180));
+    const QStringList files = QDir(dir.path()).entryList({"*.png"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 4);
+    EXPECT_TRUE(files[0].contains("job00001-page001"));
+    EXPECT_TRUE(files[1].contains("job00001-page001"));
+    const QImage back(dir.filePath(files[0]));
+    EXPECT_EQ(back.size(), QSize(40, 20));
+    EXPECT_EQ(back.depth(), 1);
 }

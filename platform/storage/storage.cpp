@@ -1,5 +1,6 @@
 #include "platform/storage/storage.h"
 
+#include "platform/core/codepage.h"
 #include "platform/storage/cfb.h"
 
 #include <algorithm>
@@ -741,7 +742,7 @@ private:
 
 } // namespace
 
-HRESULT StgCreateDocfile(const char* path, DWORD mode, IStorage** out) {
+HRESULT StgCreateDocfile(const char* cp932Path, DWORD mode, IStorage** out) {
     if (!out)
         return STG_E_INVALIDPOINTER;
     *out = nullptr;
@@ -751,9 +752,11 @@ HRESULT StgCreateDocfile(const char* path, DWORD mode, IStorage** out) {
     f->writable = true;
     f->transacted = (mode & STGM_TRANSACTED) != 0;
     f->root = Node::MakeStorage(u"Root Entry");
-    if (path) {
-        if (!*path)
+    if (cp932Path) {
+        if (!*cp932Path)
             return SetError(STG_E_INVALIDNAME, "empty file name");
+        const std::string native = NativePath(cp932Path);
+        const char* path = native.c_str();
         std::string dir = DirectoryOf(path);
         struct stat st {};
         if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -773,12 +776,14 @@ HRESULT StgCreateDocfile(const char* path, DWORD mode, IStorage** out) {
     return S_OK;
 }
 
-HRESULT StgOpenStorage(const char* path, DWORD mode, IStorage** out) {
+HRESULT StgOpenStorage(const char* cp932Path, DWORD mode, IStorage** out) {
     if (!out)
         return STG_E_INVALIDPOINTER;
     *out = nullptr;
-    if (!path || !*path)
+    if (!cp932Path || !*cp932Path)
         return SetError(STG_E_INVALIDNAME, "empty file name");
+    const std::string native = NativePath(cp932Path);
+    const char* path = native.c_str();
     if (!AccessValid(mode) || (mode & STGM_CREATE))
         return SetError(STG_E_INVALIDFLAG, "invalid open mode");
     auto f = std::make_shared<FileState>();
@@ -793,10 +798,10 @@ HRESULT StgOpenStorage(const char* path, DWORD mode, IStorage** out) {
     return S_OK;
 }
 
-HRESULT StgIsStorageFile(const char* path) {
-    if (!path)
+HRESULT StgIsStorageFile(const char* cp932Path) {
+    if (!cp932Path)
         return STG_E_INVALIDNAME;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(NativePath(cp932Path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return STG_E_FILENOTFOUND;
     BYTE sig[8] = {};

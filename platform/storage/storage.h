@@ -82,7 +82,9 @@ using LPSTREAM = IStream*;
 using LPSTORAGE = IStorage*;
 using LPENUMSTATSTG = IEnumSTATSTG*;
 
-// Creates a compound file at path (a local file name), or a temporary one
+// File names are code-page (CP932) strings, as everywhere in the system.
+//
+// Creates a compound file at path, or a temporary one
 // held in memory only when path is null (it disappears when released).
 // Without STGM_CREATE an existing file is an error (STG_E_FILEALREADYEXISTS);
 // with it, the existing file is replaced at the first commit.

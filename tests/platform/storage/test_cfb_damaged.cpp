@@ -16,7 +16,8 @@ using zv::cfb::Node;
 namespace {
 
 uint32_t Get32(const std::vector<BYTE>& b, size_t off) {
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 | uint32_t(b[off + 3]) << 24;
+    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
+           uint32_t(b[off + 3]) << 24;
 }
 void Put32(std::vector<BYTE>& b, size_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -100,18 +101,29 @@ const Damage kDamage[] = {
          Put32(b, (s + 1) * 512 + 508, s);
      }},
     {"directory outside the file", [](auto& b, auto&) { Put32(b, 48, 100000); }},
-    {"directory chain loops", [](auto& b, auto& o) { Put32(b, o.Fat(Get32(b, 48) + 1), Get32(b, 48)); }},
-    {"stream chain loops", [](auto& b, auto& o) { Put32(b, o.Fat(o.Start(1) + 9), o.Start(1) + 3); }},
-    {"stream chain leaves the file", [](auto& b, auto& o) { Put32(b, o.Fat(o.Start(1) + 2), 5000); }},
-    {"stream chain hits a free-sector mark", [](auto& b, auto& o) { Put32(b, o.Fat(o.Start(1)), 0xFFFFFFFF); }},
-    {"stream chain runs through the directory", [](auto& b, auto& o) { Put32(b, o.Entry(1) + 116, Get32(b, 48)); }},
-    {"stream chain starts in the allocation table", [](auto& b, auto& o) { Put32(b, o.Entry(1) + 116, 0); }},
-    {"two small streams share sectors", [](auto& b, auto& o) { Put32(b, o.Entry(3) + 116, o.Start(2)); }},
-    {"small stream chain loops", [](auto& b, auto& o) { Put32(b, o.MiniFat(o.Start(2) + 1), o.Start(2)); }},
-    {"small stream beyond the mini stream", [](auto& b, auto& o) { Put32(b, o.Entry(5) + 116, 40); }},
-    {"stream longer than its chain", [](auto& b, auto& o) { Put32(b, o.Entry(1) + 120, 5000 + 512 * 30); }},
+    {"directory chain loops",
+     [](auto& b, auto& o) { Put32(b, o.Fat(Get32(b, 48) + 1), Get32(b, 48)); }},
+    {"stream chain loops",
+     [](auto& b, auto& o) { Put32(b, o.Fat(o.Start(1) + 9), o.Start(1) + 3); }},
+    {"stream chain leaves the file",
+     [](auto& b, auto& o) { Put32(b, o.Fat(o.Start(1) + 2), 5000); }},
+    {"stream chain hits a free-sector mark",
+     [](auto& b, auto& o) { Put32(b, o.Fat(o.Start(1)), 0xFFFFFFFF); }},
+    {"stream chain runs through the directory",
+     [](auto& b, auto& o) { Put32(b, o.Entry(1) + 116, Get32(b, 48)); }},
+    {"stream chain starts in the allocation table",
+     [](auto& b, auto& o) { Put32(b, o.Entry(1) + 116, 0); }},
+    {"two small streams share sectors",
+     [](auto& b, auto& o) { Put32(b, o.Entry(3) + 116, o.Start(2)); }},
+    {"small stream chain loops",
+     [](auto& b, auto& o) { Put32(b, o.MiniFat(o.Start(2) + 1), o.Start(2)); }},
+    {"small stream beyond the mini stream",
+     [](auto& b, auto& o) { Put32(b, o.Entry(5) + 116, 40); }},
+    {"stream longer than its chain",
+     [](auto& b, auto& o) { Put32(b, o.Entry(1) + 120, 5000 + 512 * 30); }},
     {"huge stream size", [](auto& b, auto& o) { Put32(b, o.Entry(1) + 120, 0xFFFFFFF0); }},
-    {"small stream longer than its chain", [](auto& b, auto& o) { Put32(b, o.Entry(2) + 120, 300); }},
+    {"small stream longer than its chain",
+     [](auto& b, auto& o) { Put32(b, o.Entry(2) + 120, 300); }},
     {"huge mini stream", [](auto& b, auto& o) { Put32(b, o.Entry(0) + 120, 0x7FFFFFC0); }},
     {"odd name length", [](auto& b, auto& o) { Put16(b, o.Entry(2) + 64, 5); }},
     {"name length over 64", [](auto& b, auto& o) { Put16(b, o.Entry(2) + 64, 66); }},
@@ -163,7 +175,8 @@ TEST(CompoundFileDamage, EveryDamagedFileIsRejected) {
         WriteAll(file, bytes);
         ComPtr<IStorage> root;
         HRESULT hr = StgOpenStorage(file.c_str(), STGM_READ, root.Out());
-        EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == STG_E_FILEALREADYEXISTS) << d.what << " " << hr;
+        EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == STG_E_FILEALREADYEXISTS)
+            << d.what << " " << hr;
         EXPECT_FALSE(root) << d.what;
     }
 }
@@ -205,8 +218,8 @@ struct ParsedEntry {
 
 // Checks one storage's sibling tree: a binary search tree in the container's
 // name order that satisfies the red-black rules. Returns the black height.
-int CheckTree(const std::vector<ParsedEntry>& e, uint32_t id, const std::u16string* lo, const std::u16string* hi,
-              size_t& count) {
+int CheckTree(const std::vector<ParsedEntry>& e, uint32_t id, const std::u16string* lo,
+              const std::u16string* hi, size_t& count) {
     if (id == 0xFFFFFFFF)
         return 1;
     const ParsedEntry& n = e.at(id);

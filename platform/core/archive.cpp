@@ -44,7 +44,9 @@ CArchive::~CArchive() {
     }
 }
 
-void CArchive::Throw(int cause) const { AfxThrowArchiveException(cause, m_strFileName); }
+void CArchive::Throw(int cause) const {
+    AfxThrowArchiveException(cause, m_strFileName);
+}
 
 void CArchive::CheckLoading() const {
     if (!IsLoading())

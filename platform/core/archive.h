@@ -26,8 +26,8 @@
 #include "platform/core/object.h"
 
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -154,8 +154,7 @@ public:
     static constexpr DWORD kMaxMapCount = 0x3FFFFFFE;
 
 private:
-    template <typename S, typename T>
-    CArchive& ReadAs(T& v) {
+    template <typename S, typename T> CArchive& ReadAs(T& v) {
         S s;
         *this >> s;
         v = T(s);
@@ -184,7 +183,7 @@ private:
 
     DWORD m_nMapCount = 1;
     std::unordered_map<const void*, DWORD> m_storeMap; // classes and objects
-    std::vector<LoadEntry> m_loadArray;                 // index 0 is null
+    std::vector<LoadEntry> m_loadArray;                // index 0 is null
     std::unordered_map<const CRuntimeClass*, UINT> m_schemaMap;
     UINT m_nObjectSchema = UINT(-1);
     int m_depth = 0;
@@ -192,8 +191,7 @@ private:
 
 // Element helpers for the template collections: raw little-endian values for
 // plain types, the archived form for strings and object references.
-template <typename T>
-void SerializeElements(CArchive& ar, T* elements, size_t count) {
+template <typename T> void SerializeElements(CArchive& ar, T* elements, size_t count) {
     static_assert(std::is_trivially_copyable_v<T>, "give this element type its own overload");
     // Pointers have no stored form (CPtrList, CPtrArray, pointer maps).
     if constexpr (std::is_pointer_v<T>)

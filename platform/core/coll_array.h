@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CArray : public CObject {
+template <class TYPE, class ARG_TYPE = const TYPE&> class CArray : public CObject {
 public:
     CArray() = default;
     CArray(const CArray& other) : CObject(), m_data(other.m_data) {}
@@ -123,9 +122,7 @@ protected:
 
 #define ZV_DECLARE_ARRAY(name, type, arg, declare)                                                 \
     class name : public CArray<type, arg> {                                                        \
-        declare(name)                                                                              \
-    public:                                                                                        \
-        name() = default;                                                                          \
+        declare(name) public : name() = default;                                                   \
         name(const name& o) : CArray(o) {}                                                         \
         name& operator=(const name& o) {                                                           \
             CArray::operator=(o);                                                                  \

@@ -15,8 +15,7 @@ using POSITION = ZvPosition*;
 // returns the first element's position directly, which loops treat the same.
 #define BEFORE_START_POSITION (reinterpret_cast<POSITION>(-1))
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CList : public CObject {
+template <class TYPE, class ARG_TYPE = const TYPE&> class CList : public CObject {
     struct Node {
         Node* next;
         Node* prev;

@@ -11,17 +11,14 @@
 #include <string>
 #include <unordered_map>
 
-template <class KEY>
-struct ZvMapHash {
+template <class KEY> struct ZvMapHash {
     size_t operator()(const KEY& k) const { return std::hash<KEY>()(k); }
 };
-template <>
-struct ZvMapHash<CString> {
+template <> struct ZvMapHash<CString> {
     size_t operator()(const CString& k) const { return std::hash<std::string>()(k.str()); }
 };
 
-template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
-class CMap : public CObject {
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class CMap : public CObject {
     struct Node {
         Node* next;
         Node* prev;
@@ -122,9 +119,7 @@ private:
 
 #define ZV_DECLARE_MAP(name, key, argkey, value, argvalue, declare)                                \
     class name : public CMap<key, argkey, value, argvalue> {                                       \
-        declare(name)                                                                              \
-    public:                                                                                        \
-        explicit name(INT_PTR blockSize = 10) : CMap(blockSize) {}                                 \
+        declare(name) public : explicit name(INT_PTR blockSize = 10) : CMap(blockSize) {}          \
     };
 
 // String keys compare byte for byte (case matters).

@@ -20,4 +20,6 @@ IMPLEMENT_DYNAMIC(CMapPtrToWord, CObject)
 IMPLEMENT_DYNAMIC(CMapWordToPtr, CObject)
 IMPLEMENT_SERIAL(CMapWordToOb, CObject, 0)
 
-void CObList::Serialize(CArchive& ar) { CList::Serialize(ar); }
+void CObList::Serialize(CArchive& ar) {
+    CList::Serialize(ar);
+}

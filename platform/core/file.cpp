@@ -67,7 +67,9 @@ CFile::~CFile() {
         Abort();
 }
 
-void CFile::ThrowErrno(int err) const { CFileException::ThrowErrno(err, m_strFileName); }
+void CFile::ThrowErrno(int err) const {
+    CFileException::ThrowErrno(err, m_strFileName);
+}
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     if (m_hFile != hFileNull)
@@ -185,7 +187,9 @@ void CFile::SetLength(DWORD newLength) {
         ThrowErrno(errno);
 }
 
-CString CFile::GetFileName() const { return NamePart(m_strFileName); }
+CString CFile::GetFileName() const {
+    return NamePart(m_strFileName);
+}
 
 CString CFile::GetFileTitle() const {
     CString name = GetFileName();
@@ -211,7 +215,9 @@ CMemFile::CMemFile(BYTE* buffer, UINT size, UINT growBytes) : m_growBytes(0) {
     Attach(buffer, size, growBytes);
 }
 
-CMemFile::~CMemFile() { FreeBlock(); }
+CMemFile::~CMemFile() {
+    FreeBlock();
+}
 
 void CMemFile::FreeBlock() {
     if (m_buffer && m_autoDelete)
@@ -240,8 +246,12 @@ BYTE* CMemFile::Detach() {
     return block;
 }
 
-void CMemFile::Close() { FreeBlock(); }
-void CMemFile::Abort() { FreeBlock(); }
+void CMemFile::Close() {
+    FreeBlock();
+}
+void CMemFile::Abort() {
+    FreeBlock();
+}
 
 void CMemFile::GrowFile(DWORD newSize) {
     if (newSize <= m_bufferSize)
@@ -466,4 +476,38 @@ void CStdioFile::WriteString(LPCTSTR text) {
         out += *p;
     }
     Write(out.data(), UINT(out.size()));
+}
+
+namespace {
+void FillStatus(const struct stat& st, const CString& name, CFileStatus& status) {
+    status.m_ctime = CTime(st.st_ctime);
+    status.m_mtime = CTime(st.st_mtime);
+    status.m_atime = CTime(st.st_atime);
+    status.m_size = st.st_size > off_t(LONG_MAX) ? LONG_MAX : LONG(st.st_size);
+    status.m_attribute = 0;
+    if (S_ISDIR(st.st_mode))
+        status.m_attribute |= CFile::directory;
+    if (!(st.st_mode & S_IWUSR))
+        status.m_attribute |= CFile::readOnly;
+    CString file = NamePart(name);
+    if (file.GetLength() > 0 && file[0] == '.')
+        status.m_attribute |= CFile::hidden;
+    status.m_szFullName = name;
+}
+} // namespace
+
+BOOL CFile::GetStatus(CFileStatus& status) const {
+    struct stat st;
+    if (m_hFile == hFileNull || ::fstat(m_hFile, &st) != 0)
+        return FALSE;
+    FillStatus(st, m_strFileName, status);
+    return TRUE;
+}
+
+BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
+    struct stat st;
+    if (::stat(NativePath(fileName).c_str(), &st) != 0)
+        return FALSE;
+    FillStatus(st, CString(fileName), status);
+    return TRUE;
 }

@@ -12,10 +12,18 @@
 #include "platform/core/cstring.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/object.h"
+#include "platform/core/timeval.h"
 
 #include <cstdio>
 
-struct CFileStatus;
+struct CFileStatus {
+    CTime m_ctime; // status change time (no creation time on this file system)
+    CTime m_mtime;
+    CTime m_atime;
+    LONG m_size = 0;
+    BYTE m_attribute = 0; // CFile::Attribute bits
+    CString m_szFullName;
+};
 
 class CFile : public CObject {
     DECLARE_DYNAMIC(CFile)

@@ -1,6 +1,7 @@
 #include "platform/storage/summaryinfo.h"
 
 #include "platform/core/codepage.h"
+#include "platform/registry/profile.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -68,6 +69,8 @@ CDocSummaryInfo::CDocSummaryInfo() {
     CString author;
     if (UserNameSource source = g_userName.load())
         author = source();
+    else
+        author = AfxGetProfile().GetProfileStringEx("Settings", "UserName", "");
     m_pSection->Set(PID_CODEPAGE, &kAnsiCodePage, VT_I2);
     m_pSection->Set(PID_TITLE, "", VT_LPSTR);
     m_pSection->Set(PID_SUBJECT, "", VT_LPSTR);

@@ -32,9 +32,9 @@ public:
     // The string id of the edit-time format ("%lu" and a unit).
     static constexpr UINT kEditTimeFormatId = 1323;
 
-    // Where new summaries take their author from (the profile's user name,
-    // with the machine-wide fallback); installed by the application. Without
-    // one the author starts empty.
+    // New summaries take their author from the profile's "Settings" "UserName"
+    // (the machine-wide value when the user's is empty). Another source can be
+    // installed (tests use a fixed name); nullptr restores the profile.
     using UserNameSource = CString (*)();
     static void SetUserNameSource(UserNameSource source);
 

@@ -224,14 +224,17 @@ int CheckTree(const std::vector<ParsedEntry>& e, uint32_t id, const std::u16stri
         return 1;
     const ParsedEntry& n = e.at(id);
     ++count;
-    if (lo)
+    if (lo) {
         EXPECT_LT(zv::cfb::CompareNames(*lo, n.name), 0);
-    if (hi)
+    }
+    if (hi) {
         EXPECT_LT(zv::cfb::CompareNames(n.name, *hi), 0);
+    }
     if (n.color == 0) {
         for (uint32_t c : {n.left, n.right})
-            if (c != 0xFFFFFFFF)
+            if (c != 0xFFFFFFFF) {
                 EXPECT_EQ(e.at(c).color, 1) << "red node with a red child";
+            }
     }
     int l = CheckTree(e, n.left, lo, &n.name, count);
     int r = CheckTree(e, n.right, &n.name, hi, count);
@@ -245,7 +248,7 @@ TEST(CompoundFileWriter, SiblingTreesAreRedBlackSearchTrees) {
     for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 33, 100, 300}) {
         auto root = Node::MakeStorage(u"Root Entry");
         for (int i = 0; i < n; ++i) {
-            std::string s = "x" + std::to_string(i * 37 % 1009);
+            std::string s = std::string("x").append(std::to_string(i * 37 % 1009));
             AddStream(*root, std::u16string(s.begin(), s.end()), {});
         }
         auto bytes = Serialize(*root);
@@ -265,8 +268,9 @@ TEST(CompoundFileWriter, SiblingTreesAreRedBlackSearchTrees) {
         }
         size_t count = 0;
         uint32_t top = entries[0].child;
-        if (top != 0xFFFFFFFF)
+        if (top != 0xFFFFFFFF) {
             EXPECT_EQ(entries.at(top).color, 1) << "root of the tree is black, n=" << n;
+        }
         CheckTree(entries, top, nullptr, nullptr, count);
         EXPECT_EQ(count, size_t(n));
     }

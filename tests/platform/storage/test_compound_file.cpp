@@ -81,7 +81,8 @@ Tree BuildSample(const std::string& file) {
     const size_t sizes[] = {0, 1, 63, 64, 65, 4095, 4096, 4097, 5000, 3 * 1024 * 1024 + 17};
     unsigned seed = 1;
     for (size_t n : sizes) {
-        std::u16string name = u"s" + std::u16string(1, char16_t(u'A' + seed));
+        std::u16string name(u"s");
+        name.push_back(char16_t(u'A' + seed));
         auto data = Pattern(n, seed++);
         PutStream(root.Get(), name, data);
         expect[Narrow(name)] = {false, data, {}};
@@ -112,7 +113,7 @@ Tree BuildSample(const std::string& file) {
     EXPECT_EQ(root->CreateStorage(u"many", kCreate, many.Out()), S_OK);
     expect["many"] = {true, {}, {}};
     for (int i = 0; i < 300; ++i) {
-        std::string n = "item" + std::to_string(i * 7919 % 1000);
+        std::string n = std::string("item").append(std::to_string(i * 7919 % 1000));
         std::u16string w(n.begin(), n.end());
         auto data = Pattern(size_t(i % 5 == 0 ? 4200 + i : i), 1000 + unsigned(i));
         PutStream(many.Get(), w, data);
@@ -129,8 +130,9 @@ void ExpectSameTree(const Tree& expect, const Tree& got) {
         ASSERT_NE(it, got.end()) << path;
         EXPECT_EQ(it->second.storage, e.storage) << path;
         EXPECT_TRUE(it->second.data == e.data) << path;
-        if (e.storage)
+        if (e.storage) {
             EXPECT_TRUE(it->second.clsid == e.clsid) << path;
+        }
     }
 }
 
@@ -490,4 +492,21 @@ TEST(Storage, TransactedRevertAndNestingLimit) {
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK) << StgLastErrorText();
     root.Reset();
     EXPECT_EQ(ReadTree(file).count("n/n/n"), 1u);
+}
+
+TEST(CompoundFile, CodePageFileNames) {
+    TempDir dir;
+    // "ラベル.zvl" in the code page; on disk the name is UTF-8.
+    std::string cp932 = dir.Path().string() + "/\x83\x89\x83\x78\x83\x8B.zvl";
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(cp932.c_str(), kCreate, root.Out()), S_OK);
+        PutStream(root.Get(), u"Contents", Pattern(10, 1));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.zvl"));
+    EXPECT_EQ(StgIsStorageFile(cp932.c_str()), S_OK);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(cp932.c_str(), STGM_READ, root.Out()), S_OK);
+    EXPECT_TRUE(StreamBytes(root.Get(), u"Contents") == Pattern(10, 1));
 }

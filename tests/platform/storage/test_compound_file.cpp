@@ -510,3 +510,36 @@ TEST(CompoundFile, CodePageFileNames) {
     ASSERT_EQ(StgOpenStorage(cp932.c_str(), STGM_READ, root.Out()), S_OK);
     EXPECT_TRUE(StreamBytes(root.Get(), u"Contents") == Pattern(10, 1));
 }
+
+// A file laid out as another writer might (version 4, 4096-byte sectors,
+// chains out of order, a free sector, an unbalanced sibling tree).
+TEST(CompoundFile, ReadsFilesOfOtherLayouts) {
+    TempDir dir;
+    std::string file = dir.File("foreign.cfb");
+    int status = 0;
+    std::string err =
+        RunCommand(Python() + " " + Script("foreign_cfb.py") + " " + file + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << err;
+    auto pattern = [](size_t n, unsigned mul, unsigned mod) {
+        std::vector<BYTE> v(n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = BYTE(i * mul % mod);
+        return v;
+    };
+    Tree t = ReadTree(file);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_TRUE(t["Big"].data == pattern(5000, 7, 251));
+    EXPECT_TRUE(t["Small"].data == pattern(100, 3, 256));
+    EXPECT_TRUE(t["Sub"].storage);
+    EXPECT_TRUE(t["Sub/Inner"].data == pattern(3000, 5, 256));
+
+    // Saved again, it becomes a version 3 file with the same contents.
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(file.c_str(), kRW, root.Out()), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    auto bytes = ReadAll(file);
+    EXPECT_EQ(bytes[26], 3);
+    ExpectSameTree(t, ReadTree(file));
+}

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 
 using namespace zvtest;
 
@@ -542,4 +544,42 @@ TEST(CompoundFile, ReadsFilesOfOtherLayouts) {
     auto bytes = ReadAll(file);
     EXPECT_EQ(bytes[26], 3);
     ExpectSameTree(t, ReadTree(file));
+}
+
+// A save that fails part-way (here: the file-size limit) reports the failure,
+// leaves the previous file as it was and no temporary file behind.
+TEST(CompoundFile, FailedSaveKeepsThePreviousFile) {
+    TempDir dir;
+    std::string file = dir.File("label.zvl");
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(file.c_str(), kCreate, root.Out()), S_OK);
+        PutStream(root.Get(), u"Contents", Pattern(1000, 1));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    const auto before = ReadAll(file);
+
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(file.c_str(), kRW | STGM_TRANSACTED, root.Out()), S_OK);
+    PutStream(root.Get(), u"Contents", Pattern(1 << 20, 2));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    HRESULT hr = root->Commit(STGC_DEFAULT);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_TRUE(before == ReadAll(file));
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    // With the limit lifted the same storage saves.
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    EXPECT_TRUE(ReadTree(file)["Contents"].data == Pattern(1 << 20, 2));
 }

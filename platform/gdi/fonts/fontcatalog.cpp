@@ -1,52 +1,18 @@
 #include "platform/gdi/fonts/fontcatalog.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 
+#include <QList>
 #include <fontconfig/fontconfig.h>
-#include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace zvfont {
 
 namespace {
-
-std::mutex g_convMutex;
-
-// One conversion through iconv; invalid input bytes become '?'.
-std::string Convert(const char* to, const char* from, const std::string& in) {
-    std::lock_guard<std::mutex> lock(g_convMutex);
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1)
-        return in;
-    std::string out;
-    out.resize(in.size() * 4 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                break;
-            // Skip one undecodable input byte and mark it.
-            ++src;
-            --srcLeft;
-            if (dstLeft > 0) {
-                *dst++ = '?';
-                --dstLeft;
-            }
-        }
-    }
-    out.resize(out.size() - dstLeft);
-    iconv_close(cd);
-    return out;
-}
 
 int FcWeightToLogWeight(int fcWeight) {
     return int(FcWeightToOpenType(fcWeight));
@@ -73,52 +39,28 @@ BYTE GuessFamilyClass(const std::string& name, bool fixed) {
 
 } // namespace
 
-CString Utf8ToCodePage(const std::string& utf8) { return CString(Convert("CP932", "UTF-8", utf8)); }
+CString Utf8ToCodePage(const std::string& utf8) { return CString(Utf8ToCp932(utf8)); }
 
-std::string CodePageToUtf8(const char* cp) { return Convert("UTF-8", "CP932", cp ? cp : ""); }
+std::string CodePageToUtf8(const char* cp) { return Cp932ToUtf8(cp ? cp : ""); }
 
 char32_t CodePageCharToUnicode(UINT ch) {
-    static std::map<UINT, char32_t> cache;
-    static std::mutex cacheMutex;
     if (ch < 0x80)
         return char32_t(ch);
-    {
-        std::lock_guard<std::mutex> lock(cacheMutex);
-        auto it = cache.find(ch);
-        if (it != cache.end())
-            return it->second;
-    }
-    std::string in;
-    if (ch > 0xFF) {
-        in.push_back(char((ch >> 8) & 0xFF));
-        in.push_back(char(ch & 0xFF));
-    } else {
-        in.push_back(char(ch));
-    }
-    std::string u32;
-    {
-        std::lock_guard<std::mutex> lock(g_convMutex);
-        iconv_t cd = iconv_open("UTF-32LE", "CP932");
-        char32_t result = 0;
-        if (cd != (iconv_t)-1) {
-            char buf[16];
-            char* src = in.data();
-            size_t srcLeft = in.size();
-            char* dst = buf;
-            size_t dstLeft = sizeof(buf);
-            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
-                sizeof(buf) - dstLeft == 4) {
-                std::memcpy(&result, buf, 4);
-            }
-            iconv_close(cd);
-        }
-        u32.assign(reinterpret_cast<const char*>(&result), 4);
-    }
-    char32_t cp;
-    std::memcpy(&cp, u32.data(), 4);
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    cache[ch] = cp;
-    return cp;
+    if (ch > 0xFFFF)
+        return 0;
+    // Glyph look-ups ask for the same characters again and again.
+    static std::vector<char32_t> table(0x10000, char32_t(0xFFFFFFFF));
+    char32_t& slot = table[ch];
+    if (slot != char32_t(0xFFFFFFFF))
+        return slot;
+    char bytes[2];
+    size_t n = 0;
+    if (ch > 0xFF)
+        bytes[n++] = char((ch >> 8) & 0xFF);
+    bytes[n++] = char(ch & 0xFF);
+    QList<uint> cps = Cp932ToQString(std::string_view(bytes, n)).toUcs4();
+    slot = (cps.size() != 1 || cps[0] == 0xFFFD) ? 0 : char32_t(cps[0]);
+    return slot;
 }
 
 FontCatalog& FontCatalog::Instance() {

@@ -627,6 +627,22 @@ DWORD FontInstance::GetGlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWOR
 }
 
 bool FontInstance::RenderGlyph(UINT ch, bool mono, Image& img) const {
+    auto& cache = m_imageCache[mono ? 1 : 0];
+    auto hit = cache.find(ch);
+    if (hit != cache.end()) {
+        img = hit->second;
+        return true; // only successful renders are cached
+    }
+    bool ok = RenderGlyphUncached(ch, mono, img);
+    if (ok) {
+        if (cache.size() > 4096)
+            cache.clear();
+        cache.emplace(ch, img);
+    }
+    return ok;
+}
+
+bool FontInstance::RenderGlyphUncached(UINT ch, bool mono, Image& img) const {
     OutlineData od;
     img = Image{};
     if (!LoadOutline(ch, nullptr, od)) {
@@ -662,6 +678,17 @@ bool FontInstance::RenderGlyph(UINT ch, bool mono, Image& img) const {
 }
 
 int FontInstance::CharAdvance(UINT ch) const {
+    auto hit = m_advanceCache.find(ch);
+    if (hit != m_advanceCache.end())
+        return hit->second;
+    int adv = CharAdvanceUncached(ch);
+    if (m_advanceCache.size() > 8192)
+        m_advanceCache.clear();
+    m_advanceCache.emplace(ch, adv);
+    return adv;
+}
+
+int FontInstance::CharAdvanceUncached(UINT ch) const {
     OutlineData od;
     MAT2 id = MakeMat2(1, 0, 0, 1);
     // Measured unrotated: the advance along the baseline.

@@ -7,6 +7,7 @@
 #include "platform/gdi/fonts/fontdefs.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace zvfont {
@@ -69,6 +70,8 @@ public:
 private:
     FontInstance() = default;
     bool LoadOutline(UINT ch, const MAT2* mat, struct OutlineData& out) const;
+    bool RenderGlyphUncached(UINT ch, bool mono, Image& out) const;
+    int CharAdvanceUncached(UINT ch) const;
 
     LOGFONT m_lf{};
     TEXTMETRIC m_tm{};
@@ -77,6 +80,9 @@ private:
     double m_escapement = 0;
     int m_underlinePos = 0, m_underlineSize = 1, m_strikePos = 0, m_strikeSize = 1;
     std::unique_ptr<Impl> m_impl;
+    // Per-font caches of advances and glyph images (bounded; cleared when full).
+    mutable std::unordered_map<UINT, int> m_advanceCache;
+    mutable std::unordered_map<UINT, Image> m_imageCache[2];
 };
 
 // Adds a font file for this process only; returns the number of faces added.

@@ -130,4 +130,6 @@ std::string NativePath(const char* cp932Path) {
     return Cp932ToUtf8(cp932Path ? std::string_view(cp932Path) : std::string_view());
 }
 
-CString PathFromNative(std::string_view nativePath) { return CString(Utf8ToCp932(nativePath)); }
+CString PathFromNative(std::string_view nativePath) {
+    return CString(Utf8ToCp932(nativePath));
+}

@@ -24,8 +24,12 @@ QString Cp932ToQString(std::string_view cp932);
 CString QStringToCp932(const QString& text);
 
 // Convenience forms for CString.
-inline QString ToQString(const CString& s) { return Cp932ToQString(s.str()); }
-inline CString FromQString(const QString& s) { return QStringToCp932(s); }
+inline QString ToQString(const CString& s) {
+    return Cp932ToQString(s.str());
+}
+inline CString FromQString(const QString& s) {
+    return QStringToCp932(s);
+}
 
 // True when every character of the text survives a round trip through CP932.
 bool IsCp932Representable(const QString& text);

@@ -137,10 +137,18 @@ CString CArchiveException::Describe() const {
     return text;
 }
 
-void AfxThrowMemoryException() { throw CMemoryException(); }
-void AfxThrowNotSupportedException() { throw CNotSupportedException(); }
-void AfxThrowUserException() { throw CUserException(); }
-void AfxThrowInvalidArgException() { throw CInvalidArgException(); }
+void AfxThrowMemoryException() {
+    throw CMemoryException();
+}
+void AfxThrowNotSupportedException() {
+    throw CNotSupportedException();
+}
+void AfxThrowUserException() {
+    throw CUserException();
+}
+void AfxThrowInvalidArgException() {
+    throw CInvalidArgException();
+}
 void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
     throw CFileException(cause, osError, fileName);
 }

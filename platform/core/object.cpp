@@ -20,7 +20,9 @@ CRuntimeClass CObject::classCObject = {"CObject", int(sizeof(CObject)), NON_SERI
                                        nullptr};
 static const ZvClassRegistrar zv_register_CObject(&CObject::classCObject);
 
-CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+CRuntimeClass* CObject::GetRuntimeClass() const {
+    return &classCObject;
+}
 
 void CObject::Serialize(CArchive&) {}
 

@@ -105,20 +105,26 @@ struct ZvClassRegistrar {
     CRuntimeClass class_name::class##class_name = {#class_name, int(sizeof(class_name)),           \
                                                    UINT(schema), create,                           \
                                                    RUNTIME_CLASS(base_class_name)};                \
-    CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }       \
+    CRuntimeClass* class_name::GetRuntimeClass() const {                                           \
+        return RUNTIME_CLASS(class_name);                                                          \
+    }                                                                                              \
     static const ZvClassRegistrar zv_register_##class_name(RUNTIME_CLASS(class_name));
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                             \
     ZV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, NON_SERIAL_SCHEMA, nullptr)
 
 #define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                           \
-    CObject* class_name::CreateObject() { return new class_name; }                                 \
+    CObject* class_name::CreateObject() {                                                          \
+        return new class_name;                                                                     \
+    }                                                                                              \
     ZV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, NON_SERIAL_SCHEMA,                      \
                               &class_name::CreateObject)
 
 // The archive's reading operator checks the class with IsKindOf (ReadObject).
 #define IMPLEMENT_SERIAL(class_name, base_class_name, schema)                                      \
-    CObject* class_name::CreateObject() { return new class_name; }                                 \
+    CObject* class_name::CreateObject() {                                                          \
+        return new class_name;                                                                     \
+    }                                                                                              \
     ZV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, &class_name::CreateObject)      \
     CArchive& operator>>(CArchive& ar, class_name*& pOb) {                                         \
         pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                  \

@@ -13,13 +13,13 @@ const Case kRoundTrip[] = {
     {"", ""},
     {"abc\\~", "abc\\~"},
     {"\x95\x5c\x83\x5c", "表ソ"},
-    {"\x87\x40", "①"},             // NEC special character
-    {"\x81\x60", "～"},            // FULLWIDTH TILDE, not WAVE DASH
-    {"\x81\x7c", "\xEF\xBC\x8D"},  // FULLWIDTH HYPHEN-MINUS, not MINUS SIGN
-    {"\x81\xca", "￢"},            // FULLWIDTH NOT SIGN
-    {"\xb1\xb2\xb3", "ｱｲｳ"},       // half-width katakana, single bytes
+    {"\x87\x40", "①"},            // NEC special character
+    {"\x81\x60", "～"},           // FULLWIDTH TILDE, not WAVE DASH
+    {"\x81\x7c", "\xEF\xBC\x8D"}, // FULLWIDTH HYPHEN-MINUS, not MINUS SIGN
+    {"\x81\xca", "￢"},           // FULLWIDTH NOT SIGN
+    {"\xb1\xb2\xb3", "ｱｲｳ"},      // half-width katakana, single bytes
     {"A\x8a\xbf\x8e\x9az", "A漢字z"},
-    {"\xfa\x40", "ⅰ"},             // IBM extension
+    {"\xfa\x40", "ⅰ"}, // IBM extension
 };
 } // namespace
 
@@ -45,20 +45,25 @@ TEST(Codepage, InvalidCp932BytesBecomeReplacementCharacters) {
         const char* out;
     };
     const Bad cases[] = {
-        {"a\x81", "a\xEF\xBF\xBD"},                        // lone lead byte at the end
-        {"\x81\x20z", "\xEF\xBF\xBD z"},                   // lead byte + invalid trail
-        {"\xff" "b", "\xEF\xBF\xBD" "b"},                  // unassigned single byte
-        {"\x95\x5c\xfd\x95\x5c", "表\xEF\xBF\xBD表"},       // recovery after the bad byte
+        {"a\x81", "a\xEF\xBF\xBD"},      // lone lead byte at the end
+        {"\x81\x20z", "\xEF\xBF\xBD z"}, // lead byte + invalid trail
+        {"\xff"
+         "b",
+         "\xEF\xBF\xBD"
+         "b"},                                        // unassigned single byte
+        {"\x95\x5c\xfd\x95\x5c", "表\xEF\xBF\xBD表"}, // recovery after the bad byte
     };
     for (const Bad& c : cases)
         EXPECT_EQ(Cp932ToUtf8(c.in), c.out);
 }
 
 TEST(Codepage, UnmappableUnicodeBecomesQuestionMark) {
-    EXPECT_EQ(Utf8ToCp932("a\xC3\xA9z"), "a?z");           // é is not in CP932
-    EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80!"), "?!");     // emoji, one character
-    EXPECT_EQ(Utf8ToCp932("x\xC3"), "x?");                 // truncated UTF-8
-    EXPECT_EQ(Utf8ToCp932("\xFF\xFE" "a"), "??a");         // malformed bytes, one each
+    EXPECT_EQ(Utf8ToCp932("a\xC3\xA9z"), "a?z");       // é is not in CP932
+    EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80!"), "?!"); // emoji, one character
+    EXPECT_EQ(Utf8ToCp932("x\xC3"), "x?");             // truncated UTF-8
+    EXPECT_EQ(Utf8ToCp932("\xFF\xFE"
+                          "a"),
+              "??a"); // malformed bytes, one each
     EXPECT_FALSE(IsCp932Representable(QString::fromUtf8("caf\xC3\xA9")));
     EXPECT_TRUE(IsCp932Representable(QString::fromUtf8("表①ｱ")));
 }
@@ -66,7 +71,8 @@ TEST(Codepage, UnmappableUnicodeBecomesQuestionMark) {
 TEST(Codepage, LongTextCrossesConversionBuffers) {
     std::string cp, utf;
     for (int i = 0; i < 3000; ++i) {
-        cp += "\x95\x5c" "a";
+        cp += "\x95\x5c"
+              "a";
         utf += "表a";
     }
     EXPECT_EQ(Cp932ToUtf8(cp), utf);

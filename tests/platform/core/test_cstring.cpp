@@ -26,8 +26,8 @@ std::string S(std::initializer_list<const char*> parts) {
 TEST(Dbcs, StepsAndTruncatesWithoutSplittingPairs) {
     struct Case {
         std::string text;
-        int chars;                  // characters counted with CharNext
-        std::vector<int> safeLens;  // DbcsSafeLength for maxBytes 0..len
+        int chars;                 // characters counted with CharNext
+        std::vector<int> safeLens; // DbcsSafeLength for maxBytes 0..len
     };
     const Case cases[] = {
         {"", 0, {0}},
@@ -36,7 +36,7 @@ TEST(Dbcs, StepsAndTruncatesWithoutSplittingPairs) {
         {S({"a", kHyo, "b"}), 3, {0, 1, 1, 3, 4}},
         {S({kHyo, kSo}), 2, {0, 0, 2, 2, 4}},
         {S({kHalfKa, kA, kHalfKa}), 3, {0, 1, 1, 3, 4}},
-        {S({"x", "\x95"}), 2, {0, 1, 2}},  // lone lead byte at the end is one character
+        {S({"x", "\x95"}), 2, {0, 1, 2}}, // lone lead byte at the end is one character
     };
     for (const Case& c : cases) {
         const char* p = c.text.c_str();
@@ -64,8 +64,8 @@ TEST(Dbcs, CompareNoCaseFoldsOnlySingleByteLetters) {
     const Case cases[] = {
         {"Label", "LABEL", 0},
         {S({"ab", kHyo}), S({"AB", kHyo}), 0},
-        {S({kA}), S({"\x83\x61"}), -1},     // trail bytes 'A' and 'a' are not folded
-        {S({kPara}), S({"\x81\x41"}), 1},   // ∥ vs 、
+        {S({kA}), S({"\x83\x61"}), -1},   // trail bytes 'A' and 'a' are not folded
+        {S({kPara}), S({"\x81\x41"}), 1}, // ∥ vs 、
         {S({kHalfKa}), "a", 1},
         {"abc", "abcd", -1},
         {S({"x", kSo}), S({"X", kSo}), 0},
@@ -78,7 +78,7 @@ TEST(Dbcs, CompareNoCaseFoldsOnlySingleByteLetters) {
 }
 
 TEST(CStringDbcs, SearchesNeverMatchTrailBytes) {
-    CString path(S({"C:\\", kHyo, "\\", kSo}));  // C:\表\ソ
+    CString path(S({"C:\\", kHyo, "\\", kSo})); // C:\表\ソ
     EXPECT_EQ(path.Find('\\'), 2);
     EXPECT_EQ(path.ReverseFind('\\'), 5);
     EXPECT_EQ(path.Find('\\', 3), 5);

@@ -1,11 +1,16 @@
 // Measuring and rendering 100 000 mixed Latin and Japanese characters.
 #include "platform/gdi/fonts/fontcatalog.h"
 #include "platform/gdi/fonts/fontinstance.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
+
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace zvfont;
 
@@ -69,5 +74,35 @@ void BM_RenderMixedMono(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_RenderMixedMono)->Unit(benchmark::kMillisecond);
+
+// Drawing the same text through a device context onto a one-bit 360 DPI band,
+// 100 characters per TextOut.
+void BM_DrawMixedOnBand(benchmark::State& state) {
+    const std::string& text = MixedText();
+    QImage band(2000, 600, QImage::Format_Mono);
+    band.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    band.fill(1);
+    CDC dc;
+    dc.CreateImageDC(&band);
+    dc.SetBkMode(TRANSPARENT);
+    LOGFONT lf = Font(-32);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    dc.SelectObject(&font);
+    // Line starts at character boundaries, about 100 characters apart.
+    std::vector<size_t> starts{0};
+    for (size_t i = 0, n = 0; i < text.size(); ++n) {
+        if (n && n % 100 == 0)
+            starts.push_back(i);
+        i += (BYTE(text[i]) >= 0x81 && i + 1 < text.size()) ? 2 : 1;
+    }
+    starts.push_back(text.size());
+    for (auto _ : state) {
+        for (size_t k = 0; k + 1 < starts.size(); ++k)
+            dc.TextOut(10, int(40 + (k % 14) * 40), text.data() + starts[k], int(starts[k + 1] - starts[k]));
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_DrawMixedOnBand)->Unit(benchmark::kMillisecond);
 
 } // namespace

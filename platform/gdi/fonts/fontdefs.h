@@ -83,20 +83,20 @@ constexpr WORD TT_PRIM_QSPLINE = 2;
 #pragma pack(push, 1)
 
 struct LOGFONT {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    char lfFaceName[LF_FACESIZE];
+    LONG lfHeight = 0;
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = 0;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    char lfFaceName[LF_FACESIZE] = {};
 };
 using LPLOGFONT = LOGFONT*;
 
@@ -123,26 +123,26 @@ static_assert(sizeof(ENUMLOGFONTEX) == 188);
 
 // Natural alignment, as the platform's own structures have.
 struct TEXTMETRIC {
-    LONG tmHeight;
-    LONG tmAscent;
-    LONG tmDescent;
-    LONG tmInternalLeading;
-    LONG tmExternalLeading;
-    LONG tmAveCharWidth;
-    LONG tmMaxCharWidth;
-    LONG tmWeight;
-    LONG tmOverhang;
-    LONG tmDigitizedAspectX;
-    LONG tmDigitizedAspectY;
-    BYTE tmFirstChar;
-    BYTE tmLastChar;
-    BYTE tmDefaultChar;
-    BYTE tmBreakChar;
-    BYTE tmItalic;
-    BYTE tmUnderlined;
-    BYTE tmStruckOut;
-    BYTE tmPitchAndFamily;
-    BYTE tmCharSet;
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmInternalLeading = 0;
+    LONG tmExternalLeading = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+    LONG tmWeight = 0;
+    LONG tmOverhang = 0;
+    LONG tmDigitizedAspectX = 0;
+    LONG tmDigitizedAspectY = 0;
+    BYTE tmFirstChar = 0;
+    BYTE tmLastChar = 0;
+    BYTE tmDefaultChar = 0;
+    BYTE tmBreakChar = 0;
+    BYTE tmItalic = 0;
+    BYTE tmUnderlined = 0;
+    BYTE tmStruckOut = 0;
+    BYTE tmPitchAndFamily = 0;
+    BYTE tmCharSet = 0;
 };
 static_assert(sizeof(TEXTMETRIC) == 56);
 
@@ -212,18 +212,18 @@ static_assert(offsetof(OUTLINETEXTMETRIC, otmpFullName) == 208);
 static_assert(sizeof(OUTLINETEXTMETRIC) == 212);
 
 struct GLYPHMETRICS {
-    UINT gmBlackBoxX;
-    UINT gmBlackBoxY;
+    UINT gmBlackBoxX = 0;
+    UINT gmBlackBoxY = 0;
     POINT gmptGlyphOrigin;
-    SHORT gmCellIncX;
-    SHORT gmCellIncY;
+    SHORT gmCellIncX = 0;
+    SHORT gmCellIncY = 0;
 };
 static_assert(sizeof(GLYPHMETRICS) == 20);
 
 struct ABC {
-    int abcA;
-    UINT abcB;
-    int abcC;
+    int abcA = 0;
+    UINT abcB = 0;
+    int abcC = 0;
 };
 
 // 16.16 fixed point: fract is the low word.

@@ -199,6 +199,7 @@ double ParseDateLiteral(const std::string& text) {
 enum class Clause { None, Select, From, Where, Group, Having, Order, Other };
 
 struct Emitter {
+    explicit Emitter(Db& d) : db(d) {}
     Db& db;
     const TableDef* criteriaTable = nullptr;
     std::vector<const TableDef*> scope;
@@ -220,7 +221,7 @@ struct Emitter {
 
 static Translated Translate(Db& db, const CString& text, const TableDef* criteriaTable) {
     std::vector<Token> toks = Tokenize(text.str());
-    Emitter e{db};
+    Emitter e(db);
     Translated tr;
     bool criteria = criteriaTable != nullptr || text.IsEmpty();
     if (criteriaTable) e.scope.push_back(criteriaTable);

@@ -141,6 +141,7 @@ void CDaoWorkspace::Rollback() {
     for (CDaoDatabase* d : m_databases) {
         if (d->Impl() && !d->Impl()->readOnly && !sqlite3_get_autocommit(d->Impl()->h)) {
             sqlite3_exec(d->Impl()->h, "ROLLBACK", nullptr, nullptr, nullptr);
+            d->Impl()->rollbacks++;
             d->Impl()->LoadCatalog();
         }
     }

@@ -90,6 +90,10 @@ public:
     std::vector<TableDef> tables;
     std::vector<QueryDef> queries;
     std::vector<CDaoRelationInfo> relations;
+    // Bumped by rollbacks; with the connection's change count it tells
+    // readers whether rows they cached may have changed.
+    unsigned long long rollbacks = 0;
+    unsigned long long Generation() const { return (unsigned long long)sqlite3_total_changes64(h) + rollbacks; }
 
     void Exec(const std::string& sql);
     void LoadCatalog();

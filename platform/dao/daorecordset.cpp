@@ -15,6 +15,8 @@ struct CDaoRecordset::Column {
 };
 
 namespace {
+constexpr int kBatch = 64;
+
 Db& DbOf(CDaoDatabase* db) {
     if (!db || !db->Impl()) DaoThrow(daoerr::InvalidOperation, "The database is not open.");
     return *db->Impl();
@@ -180,6 +182,8 @@ void CDaoRecordset::OpenStatement(const CString& sql, int openType, int options)
     m_keyIndexValid = false;
     m_findValid = false;
     m_fetch.reset();
+    m_fetchBatch.reset();
+    m_cache.clear();
     m_editMode = dbEditNone;
     m_lastModified = -1;
     if (tr.singleTable && (tr.selectStar || tr.plainColumns) && openType != dbOpenSnapshot) {
@@ -218,6 +222,10 @@ void CDaoRecordset::OpenStatement(const CString& sql, int openType, int options)
         std::string cols;
         for (auto& c : m_columns) cols += (cols.empty() ? "" : ", ") + QuoteIdent(c.info.m_strName);
         m_fetch = std::make_shared<Stmt>(d.h, "SELECT " + cols + " FROM " + QuoteIdent(t->name) + " WHERE rowid=?");
+        std::string in = "?";
+        for (int i = 1; i < kBatch; ++i) in += ",?";
+        m_fetchBatch = std::make_shared<Stmt>(d.h, "SELECT rowid, " + cols + " FROM " + QuoteIdent(t->name) + " WHERE rowid IN (" + in + ")");
+        m_cache.clear();
         m_open = true;
         LoadKeyset();
     } else {
@@ -289,6 +297,8 @@ void CDaoRecordset::LoadKeyset() {
 void CDaoRecordset::Close() {
     m_open = false;
     m_fetch.reset();
+    m_fetchBatch.reset();
+    m_cache.clear();
     m_columns.clear();
     m_keys.clear();
     m_deleted.clear();
@@ -485,6 +495,37 @@ void CDaoRecordset::LoadCurrent() {
     long long key = CurrentKey();
     if (!m_keyed) {
         m_current = m_rows[size_t(key)];
+        m_currentLoaded = true;
+        return;
+    }
+    Db& d = DbOf(m_pDatabase);
+    if (m_cacheGeneration != d.Generation()) {
+        m_cache.clear();
+        m_cacheGeneration = d.Generation();
+    }
+    auto hit = m_cache.find(key);
+    if (hit == m_cache.end() && m_fetchBatch) {
+        // Read a window of rows in the direction of travel in one statement.
+        bool back = m_lastLoaded >= 0 && m_pos < m_lastLoaded;
+        std::vector<long long> keys;
+        for (long i = m_pos; i >= 0 && i < long(m_keys.size()) && int(keys.size()) < kBatch; i += back ? -1 : 1)
+            if (!m_deleted[size_t(i)]) keys.push_back(m_keys[size_t(i)]);
+        m_cache.clear();
+        m_fetchBatch->Reset();
+        for (int i = 0; i < kBatch; ++i) m_fetchBatch->Bind(i + 1, keys[size_t(i) < keys.size() ? size_t(i) : 0]);
+        while (m_fetchBatch->Step()) {
+            std::vector<COleVariant> row;
+            row.reserve(m_columns.size());
+            for (size_t c = 0; c < m_columns.size(); ++c)
+                row.push_back(ReadValue(m_fetchBatch->get(), int(c) + 1, m_columns[c].info.m_nType));
+            m_cache[m_fetchBatch->Int(0)] = std::move(row);
+        }
+        m_fetchBatch->Reset();
+        hit = m_cache.find(key);
+    }
+    m_lastLoaded = m_pos;
+    if (hit != m_cache.end()) {
+        m_current = hit->second;
         m_currentLoaded = true;
         return;
     }

@@ -138,6 +138,11 @@ private:
     long m_savedPos = -1;
     long FindIndexOfKey(long long key) const;
     std::shared_ptr<zvdao::Stmt> m_fetch;
+    // Rows read ahead in one statement, valid while the file's generation holds.
+    std::shared_ptr<zvdao::Stmt> m_fetchBatch;
+    std::unordered_map<long long, std::vector<COleVariant>> m_cache;
+    unsigned long long m_cacheGeneration = 0;
+    long m_lastLoaded = -1;
     std::string m_findCriteria;
     std::unordered_set<long long> m_findSet;
     bool m_findValid = false;

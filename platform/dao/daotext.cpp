@@ -14,9 +14,18 @@ namespace zvdao {
 namespace {
 // The one place that converts between the code page and UTF-8; it is to be
 // replaced by the platform's code-page conversion.
+// One converter per direction and thread, opened once.
+struct Converter {
+    iconv_t cd = (iconv_t)-1;
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Converter() { if (cd != (iconv_t)-1) iconv_close(cd); }
+};
+
 std::string Iconv(const char* to, const char* from, const char* s, size_t len, const char* bad) {
-    iconv_t cd = iconv_open(to, from);
+    thread_local Converter toUtf8("UTF-8", "CP932"), fromUtf8("CP932", "UTF-8");
+    iconv_t cd = std::strcmp(to, "UTF-8") == 0 ? toUtf8.cd : fromUtf8.cd;
     if (cd == (iconv_t)-1) return std::string(s, len);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.resize(len * 3 + 8);
     char* in = const_cast<char*>(s);
@@ -56,7 +65,6 @@ std::string Iconv(const char* to, const char* from, const char* s, size_t len, c
         inLeft -= skip;
     }
     out.resize(size_t(op - out.data()));
-    iconv_close(cd);
     return out;
 }
 

@@ -310,6 +310,26 @@ TEST(DaoRecordset, BookmarksSurviveEditsAndDeletes) {
     EXPECT_EQ(rs.GetFieldValue("N").lVal, 40);
     rs.Move(-5);
     EXPECT_TRUE(rs.IsBOF());
+    // A second recordset on the same file sees the edits of the first, also
+    // after a rollback.
+    CDaoRecordset other(&db);
+    other.Open(dbOpenDynaset, "Select * From [T] Order By [N]");
+    EXPECT_EQ(other.GetFieldValue("N").lVal, 1);
+    rs.SetBookmark(marks[4]);
+    rs.Edit();
+    rs.SetFieldValue("N", COleVariant::Long(100));
+    rs.Update();
+    other.MoveFirst();
+    EXPECT_EQ(other.GetFieldValue("N").lVal, 100);
+    db.m_pWorkspace->BeginTrans();
+    rs.Edit();
+    rs.SetFieldValue("N", COleVariant::Long(200));
+    rs.Update();
+    other.MoveFirst();
+    EXPECT_EQ(other.GetFieldValue("N").lVal, 200);
+    db.m_pWorkspace->Rollback();
+    other.MoveFirst();
+    EXPECT_EQ(other.GetFieldValue("N").lVal, 100);
 }
 
 TEST(DaoDatabase, StructureChangesKeepTheCatalogInStep) {

@@ -20,9 +20,14 @@ constexpr int kPage = 1000;
 
 std::string Dir() {
     static std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / ("zvdao-bench-" + std::to_string(getpid()))).string();
+        std::string d =
+            (std::filesystem::temp_directory_path() / ("zvdao-bench-" + std::to_string(getpid())))
+                .string();
         std::filesystem::create_directories(d);
-        std::atexit([] { std::filesystem::remove_all((std::filesystem::temp_directory_path() / ("zvdao-bench-" + std::to_string(getpid())))); });
+        std::atexit([] {
+            std::filesystem::remove_all((std::filesystem::temp_directory_path() /
+                                         ("zvdao-bench-" + std::to_string(getpid()))));
+        });
         return d;
     }();
     return dir;
@@ -76,17 +81,21 @@ const std::string& ShellDb() {
         std::string sql = Dir() + "/rows.sql";
         {
             std::ofstream f(sql);
-            f << "CREATE TABLE T(ID INTEGER, Name VARCHAR(50), City VARCHAR(20), Score DOUBLE);\nBEGIN;\n";
+            f << "CREATE TABLE T(ID INTEGER, Name VARCHAR(50), City VARCHAR(20), Score "
+                 "DOUBLE);\nBEGIN;\n";
             for (int i = 0; i < kRows; ++i) {
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "Name %06d \xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88", (i * 7919) % kRows);
-                f << "INSERT INTO T VALUES(" << i << ",'" << buf << "','" << (i % 3 ? "Tokyo" : "Osaka") << "'," << i * 0.5 << ");\n";
+                std::snprintf(buf, sizeof buf, "Name %06d \xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88",
+                              (i * 7919) % kRows);
+                f << "INSERT INTO T VALUES(" << i << ",'" << buf << "','"
+                  << (i % 3 ? "Tokyo" : "Osaka") << "'," << i * 0.5 << ");\n";
             }
             f << "COMMIT;\n";
         }
         std::filesystem::remove(p);
         std::string cmd = "sqlite3 '" + p + "' < '" + sql + "'";
-        if (std::system(cmd.c_str()) != 0) std::abort();
+        if (std::system(cmd.c_str()) != 0)
+            std::abort();
         return p;
     }();
     return path;
@@ -97,12 +106,14 @@ double Shell(const std::string& db, const std::string& sql) {
     std::ofstream(file) << sql;
     auto t0 = std::chrono::steady_clock::now();
     std::string cmd = "sqlite3 '" + db + "' < '" + file + "' > /dev/null";
-    if (std::system(cmd.c_str()) != 0) std::abort();
+    if (std::system(cmd.c_str()) != 0)
+        std::abort();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_Import(benchmark::State& state) {
-    for (auto _ : state) Import(Dir() + "/import.zvdb");
+    for (auto _ : state)
+        Import(Dir() + "/import.zvdb");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -141,8 +152,10 @@ void BM_PageThrough(benchmark::State& state) {
 void BM_ShellPageThrough(benchmark::State& state) {
     std::string sql;
     for (int page = 0; page < kRows / kPage; ++page)
-        sql += "SELECT ID, Name, Score FROM T ORDER BY ID LIMIT 1000 OFFSET " + std::to_string(page * kPage) + ";\n";
-    for (auto _ : state) state.SetIterationTime(Shell(ShellDb(), sql));
+        sql += "SELECT ID, Name, Score FROM T ORDER BY ID LIMIT 1000 OFFSET " +
+               std::to_string(page * kPage) + ";\n";
+    for (auto _ : state)
+        state.SetIterationTime(Shell(ShellDb(), sql));
 }
 
 void BM_FindLike(benchmark::State& state) {
@@ -153,15 +166,17 @@ void BM_FindLike(benchmark::State& state) {
     for (auto _ : state) {
         int found = 0;
         if (rs.FindFirst("[Name] Like '*123*'"))
-            do ++found;
+            do
+                ++found;
             while (rs.FindNext("[Name] Like '*123*'"));
         benchmark::DoNotOptimize(found);
-        rs.Requery();  // the next round compiles the criterion again
+        rs.Requery(); // the next round compiles the criterion again
     }
 }
 
 void BM_ShellFindLike(benchmark::State& state) {
-    for (auto _ : state) state.SetIterationTime(Shell(ShellDb(), "SELECT rowid FROM T WHERE Name LIKE '%123%';"));
+    for (auto _ : state)
+        state.SetIterationTime(Shell(ShellDb(), "SELECT rowid FROM T WHERE Name LIKE '%123%';"));
 }
 
 void BM_SortText(benchmark::State& state) {
@@ -175,10 +190,11 @@ void BM_SortText(benchmark::State& state) {
 }
 
 void BM_ShellSortText(benchmark::State& state) {
-    for (auto _ : state) state.SetIterationTime(Shell(ShellDb(), "SELECT * FROM T ORDER BY Name;"));
+    for (auto _ : state)
+        state.SetIterationTime(Shell(ShellDb(), "SELECT * FROM T ORDER BY Name;"));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShellImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -13,6 +13,6 @@ public:
     virtual CDaoDatabase* GetDatabase() const = 0;
     // The table definition of the open table, or null.
     virtual CDaoTableDef* GetTableDef() const = 0;
-    // Shows the failure to the user and deletes the exception.
-    virtual void ReportDaoException(CDaoException* e) = 0;
+    // Shows the failure to the user.
+    virtual void ReportDaoException(CDaoException& e) = 0;
 };

@@ -70,6 +70,6 @@ BOOL DBVariantToFieldType(short type, const COleVariant& source, COleVariant& va
 BOOL DBIsIntegerText(const CString& text);
 
 // The message text for the exception's code ("" when the table has none).
-CString DBDaoErrorText(const CDaoException* e);
+CString DBDaoErrorText(const CDaoException& e);
 // The message id the error table gives for an SCODE, 0 when none.
 UINT DBDaoErrorMessageId(SCODE scode);

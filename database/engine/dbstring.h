@@ -13,8 +13,8 @@
 class CDaoDatabase;
 
 // Options of CompareNames and DBFindText.
-constexpr int DBCMP_CASE = 2;   // letter case counts
-constexpr int DBCMP_WIDTH = 4;  // characters must have the same width
+constexpr int DBCMP_CASE = 2;  // letter case counts
+constexpr int DBCMP_WIDTH = 4; // characters must have the same width
 
 // The nine conversion tables, in the template's block order (texts of strings
 // 17702, 17703, 17704, the number array 17705, texts 17706, 17707, the number

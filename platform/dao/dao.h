@@ -91,17 +91,20 @@ public:
 
     short GetTableDefCount();
     void GetTableDefInfo(int index, CDaoTableDefInfo& info, DWORD level = AFX_DAO_PRIMARY_INFO);
-    void GetTableDefInfo(const char* name, CDaoTableDefInfo& info, DWORD level = AFX_DAO_PRIMARY_INFO);
+    void GetTableDefInfo(const char* name, CDaoTableDefInfo& info,
+                         DWORD level = AFX_DAO_PRIMARY_INFO);
     void DeleteTableDef(const char* name);
 
     short GetQueryDefCount();
     void GetQueryDefInfo(int index, CDaoQueryDefInfo& info, DWORD level = AFX_DAO_PRIMARY_INFO);
-    void GetQueryDefInfo(const char* name, CDaoQueryDefInfo& info, DWORD level = AFX_DAO_PRIMARY_INFO);
+    void GetQueryDefInfo(const char* name, CDaoQueryDefInfo& info,
+                         DWORD level = AFX_DAO_PRIMARY_INFO);
     void DeleteQueryDef(const char* name);
 
     short GetRelationCount();
     void GetRelationInfo(int index, CDaoRelationInfo& info, DWORD level = AFX_DAO_PRIMARY_INFO);
-    void GetRelationInfo(const char* name, CDaoRelationInfo& info, DWORD level = AFX_DAO_PRIMARY_INFO);
+    void GetRelationInfo(const char* name, CDaoRelationInfo& info,
+                         DWORD level = AFX_DAO_PRIMARY_INFO);
     void CreateRelation(const CDaoRelationInfo& info);
     void CreateRelation(const char* name, const char* table, const char* foreignTable,
                         long attributes, const char* field, const char* foreignField);

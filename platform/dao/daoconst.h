@@ -83,11 +83,13 @@ constexpr long ValidationRule = 3316;
 constexpr long UpdateWithoutEdit = 3020;
 constexpr long WrongPasswordScode = 3031;
 constexpr long InternalError = 3000;
-}  // namespace daoerr
+} // namespace daoerr
 
 // 32-bit status code of an error, as stored in CDaoException::m_scode.
 using SCODE = std::int32_t;
 // SCODE of the engine error number n.
-constexpr SCODE DaoScode(long n) { return SCODE(0x800A0000U | unsigned(n)); }
+constexpr SCODE DaoScode(long n) {
+    return SCODE(0x800A0000U | unsigned(n));
+}
 // The open of a database refused because its password is wrong.
 constexpr SCODE E_DAO_WRONG_PASSWORD = SCODE(0x800A0BD7U);

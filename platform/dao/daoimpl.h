@@ -17,7 +17,9 @@ namespace zvdao {
 std::string ToUtf8(const CString& s);
 std::string ToUtf8(const char* s, size_t len);
 CString FromUtf8(const char* s, size_t len);
-inline CString FromUtf8(const std::string& s) { return FromUtf8(s.data(), s.size()); }
+inline CString FromUtf8(const std::string& s) {
+    return FromUtf8(s.data(), s.size());
+}
 
 // Names compare without regard to ASCII letter case.
 bool SameName(const CString& a, const CString& b);
@@ -34,7 +36,7 @@ struct TableDef {
     long attributes = 0;
     CString validationRule, validationText;
     DATE created = 0, updated = 0;
-    std::vector<CDaoFieldInfo> fields;  // ordinal order
+    std::vector<CDaoFieldInfo> fields; // ordinal order
     std::vector<CDaoIndexInfo> indexes;
     const CDaoFieldInfo* Field(const CString& name) const;
     CDaoFieldInfo* Field(const CString& name);
@@ -93,7 +95,9 @@ public:
     // Bumped by rollbacks; with the connection's change count it tells
     // readers whether rows they cached may have changed.
     unsigned long long rollbacks = 0;
-    unsigned long long Generation() const { return (unsigned long long)sqlite3_total_changes64(h) + rollbacks; }
+    unsigned long long Generation() const {
+        return (unsigned long long)sqlite3_total_changes64(h) + rollbacks;
+    }
 
     void Exec(const std::string& sql);
     void LoadCatalog();
@@ -131,12 +135,12 @@ struct Translated {
     bool singleTable = false;
     CString table;
     bool selectStar = false;
-    std::vector<CString> columns;  // plain column names of the list
+    std::vector<CString> columns; // plain column names of the list
     bool plainColumns = false;
-    std::string where;             // translated WHERE text (no keyword)
-    std::string orderBy;           // translated ORDER BY text (no keyword)
+    std::string where;   // translated WHERE text (no keyword)
+    std::string orderBy; // translated ORDER BY text (no keyword)
     std::vector<Param> whereParams, orderParams;
-    int parameters = 0;            // PARAMETERS declarations
+    int parameters = 0; // PARAMETERS declarations
 };
 
 // Translates a whole statement. Throws error 3075 (syntax) on anything it does
@@ -155,4 +159,4 @@ std::string PasswordOfConnect(const char* connect);
 
 DATE NowAsOleDate();
 
-}  // namespace zvdao
+} // namespace zvdao

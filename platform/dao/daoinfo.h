@@ -1,9 +1,10 @@
 // Information records of tables, fields, indexes, relations and queries, and
-// the exception the data-access layer throws (by pointer, deleted by the
-// catcher with Delete()).
+// the exception the data-access layer throws (by value, caught by reference
+// like the class library's other exceptions).
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "platform/core/exceptions.h"
 #include "platform/dao/daoconst.h"
 #include "platform/dao/variant.h"
 
@@ -54,8 +55,8 @@ struct CDaoRelationFieldInfo {
 
 struct CDaoRelationInfo {
     CString m_strName;
-    CString m_strTable;         // the primary table
-    CString m_strForeignTable;  // the table that refers to it
+    CString m_strTable;        // the primary table
+    CString m_strForeignTable; // the table that refers to it
     long m_lAttributes = 0;
     std::vector<CDaoRelationFieldInfo> m_fields;
     short m_nFields = 0;
@@ -76,7 +77,7 @@ struct CDaoTableDefInfo {
 
 struct CDaoQueryDefInfo {
     CString m_strName;
-    short m_nType = 0;  // 0 select
+    short m_nType = 0; // 0 select
     DATE m_dateCreated = 0;
     DATE m_dateLastUpdated = 0;
     BOOL m_bUpdatable = FALSE;
@@ -94,25 +95,25 @@ struct CDaoErrorInfo {
     long m_lHelpContext = 0;
 };
 
-class CDaoException {
+class CDaoException : public CException {
+    DECLARE_DYNAMIC(CDaoException)
 public:
     CDaoException(long errorCode, const CString& description);
-    virtual ~CDaoException() = default;
-    CDaoException(const CDaoException&) = delete;
-    CDaoException& operator=(const CDaoException&) = delete;
+    CDaoException(const CDaoException& o);
+    CDaoException& operator=(const CDaoException& o);
 
     SCODE m_scode;
     int m_nAfxDaoError = 0;
-    CDaoErrorInfo* m_pErrorInfo;
+    CDaoErrorInfo* m_pErrorInfo; // points to the exception's own record
 
-    BOOL GetErrorMessage(char* buf, UINT max, UINT* helpContext = nullptr) const;
-    void Delete() { delete this; }
+protected:
+    CString Describe() const override { return m_info.m_strDescription; }
 
 private:
     CDaoErrorInfo m_info;
 };
 
-// Throws a new CDaoException for the engine error number with its text.
+// Throws a CDaoException for the engine error number with its text.
 [[noreturn]] void DaoThrow(long errorCode, const CString& description = CString());
 // The engine's text of an error number ("" when it has none).
 CString DaoErrorDescription(long errorCode);

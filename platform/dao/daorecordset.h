@@ -74,7 +74,9 @@ public:
     COleVariant GetFieldValue(int index);
     void SetFieldValue(const char* name, const COleVariant& value);
     void SetFieldValue(int index, const COleVariant& value);
-    void SetFieldValue(const char* name, const char* text) { SetFieldValue(name, COleVariant(text)); }
+    void SetFieldValue(const char* name, const char* text) {
+        SetFieldValue(name, COleVariant(text));
+    }
     void SetFieldValueNull(const char* name) { SetFieldValue(name, COleVariant::Null()); }
     void SetFieldValueNull(int index) { SetFieldValue(index, COleVariant::Null()); }
 
@@ -113,9 +115,9 @@ private:
     bool m_open = false;
     int m_type = dbOpenDynaset;
     int m_options = 0;
-    CString m_name;  // the source table or query
+    CString m_name; // the source table or query
     CString m_sql;
-    bool m_keyed = false;  // a keyset over one table, else a snapshot
+    bool m_keyed = false; // a keyset over one table, else a snapshot
     std::string m_keysetSql;
     std::vector<std::string> m_keysetParams;
     std::vector<Column> m_columns;

@@ -21,7 +21,8 @@ namespace {
 
 void Rc4(const BYTE* key, size_t keyLen, BYTE* data, size_t len) {
     BYTE s[256];
-    for (int i = 0; i < 256; ++i) s[i] = BYTE(i);
+    for (int i = 0; i < 256; ++i)
+        s[i] = BYTE(i);
     for (int i = 0, j = 0; i < 256; ++i) {
         j = (j + s[i] + key[size_t(i) % keyLen]) & 0xFF;
         std::swap(s[i], s[j]);
@@ -39,10 +40,18 @@ std::string Utf16LeToUtf8(const BYTE* p, size_t units) {
     std::string out;
     for (size_t i = 0; i < units; ++i) {
         unsigned c = p[2 * i] | (p[2 * i + 1] << 8);
-        if (c == 0) break;
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-        else { out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
+        if (c == 0)
+            break;
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }
@@ -52,18 +61,21 @@ std::string Utf16LeToUtf8(const BYTE* p, size_t units) {
 // bytes masked with the creation date's whole days.
 std::string JetPasswordUtf8(const char* path) {
     FILE* f = std::fopen(path, "rb");
-    if (!f) DaoThrow(daoerr::FileNotFound);
+    if (!f)
+        DaoThrow(daoerr::FileNotFound);
     BYTE page[256] = {};
     size_t n = std::fread(page, 1, sizeof page, f);
     std::fclose(f);
-    if (n < 0x100 || page[0] != 0 || page[1] != 1 || std::memcmp(page + 4, "Standard Jet DB", 15) != 0)
+    if (n < 0x100 || page[0] != 0 || page[1] != 1 ||
+        std::memcmp(page + 4, "Standard Jet DB", 15) != 0)
         DaoThrow(daoerr::CannotOpen);
     bool jet4 = page[0x14] != 0;
     static const BYTE key[4] = {0xC7, 0xDA, 0x39, 0x6B};
     Rc4(key, 4, page + 0x18, jet4 ? 128 : 126);
     if (!jet4) {
         std::string pw;
-        for (int i = 0; i < 20 && page[0x42 + i]; ++i) pw += char(page[0x42 + i]);
+        for (int i = 0; i < 20 && page[0x42 + i]; ++i)
+            pw += char(page[0x42 + i]);
         return pw;
     }
     double created;
@@ -71,27 +83,45 @@ std::string JetPasswordUtf8(const char* path) {
     std::uint32_t days = std::isfinite(created) ? std::uint32_t(std::int64_t(created)) : 0;
     BYTE mask[4] = {BYTE(days), BYTE(days >> 8), BYTE(days >> 16), BYTE(days >> 24)};
     BYTE pw[40];
-    for (int i = 0; i < 40; ++i) pw[i] = page[0x42 + i] ^ mask[i % 4];
+    for (int i = 0; i < 40; ++i)
+        pw[i] = page[0x42 + i] ^ mask[i % 4];
     return Utf16LeToUtf8(pw, 20);
 }
 
 short TypeOfJet(const MdbColumn* c, long& size, bool jet4) {
     switch (c->col_type) {
-    case MDB_BOOL: return dbBoolean;
-    case MDB_BYTE: return dbByte;
-    case MDB_INT: return dbInteger;
-    case MDB_LONGINT: return dbLong;
-    case MDB_MONEY: return dbCurrency;
-    case MDB_FLOAT: return dbSingle;
-    case MDB_DOUBLE: return dbDouble;
-    case MDB_NUMERIC: return dbDouble;
-    case MDB_DATETIME: return dbDate;
-    case MDB_BINARY: size = c->col_size; return dbBinary;
-    case MDB_TEXT: size = jet4 ? c->col_size / 2 : c->col_size; return dbText;
-    case MDB_OLE: return dbLongBinary;
-    case MDB_MEMO: return dbMemo;
-    case MDB_REPID: return dbGUID;
-    default: return 0;
+    case MDB_BOOL:
+        return dbBoolean;
+    case MDB_BYTE:
+        return dbByte;
+    case MDB_INT:
+        return dbInteger;
+    case MDB_LONGINT:
+        return dbLong;
+    case MDB_MONEY:
+        return dbCurrency;
+    case MDB_FLOAT:
+        return dbSingle;
+    case MDB_DOUBLE:
+        return dbDouble;
+    case MDB_NUMERIC:
+        return dbDouble;
+    case MDB_DATETIME:
+        return dbDate;
+    case MDB_BINARY:
+        size = c->col_size;
+        return dbBinary;
+    case MDB_TEXT:
+        size = jet4 ? c->col_size / 2 : c->col_size;
+        return dbText;
+    case MDB_OLE:
+        return dbLongBinary;
+    case MDB_MEMO:
+        return dbMemo;
+    case MDB_REPID:
+        return dbGUID;
+    default:
+        return 0;
     }
 }
 
@@ -109,11 +139,15 @@ CString Prop(const MdbColumn* c, const char* key) {
 bool ParseGuid(const std::string& s, std::vector<BYTE>& out) {
     std::string hex;
     for (char c : s)
-        if (std::isxdigit((unsigned char)c)) hex += c;
-    if (hex.size() != 32) return false;
+        if (std::isxdigit((unsigned char)c))
+            hex += c;
+    if (hex.size() != 32)
+        return false;
     BYTE b[16];
-    for (int i = 0; i < 16; ++i) b[i] = BYTE(std::stoi(hex.substr(size_t(i) * 2, 2), nullptr, 16));
-    out = {b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+    for (int i = 0; i < 16; ++i)
+        b[i] = BYTE(std::stoi(hex.substr(size_t(i) * 2, 2), nullptr, 16));
+    out = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
+           b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
     return true;
 }
 
@@ -121,34 +155,50 @@ bool ParseGuid(const std::string& s, std::vector<BYTE>& out) {
 bool ParseCurrency(const std::string& s, long long& out) {
     size_t i = 0;
     bool neg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        neg = s[i++] == '-';
     long long whole = 0, frac = 0;
     int digits = 0;
     bool any = false;
-    while (i < s.size() && std::isdigit((unsigned char)s[i])) { whole = whole * 10 + (s[i++] - '0'); any = true; }
+    while (i < s.size() && std::isdigit((unsigned char)s[i])) {
+        whole = whole * 10 + (s[i++] - '0');
+        any = true;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && std::isdigit((unsigned char)s[i])) {
-            if (digits < 4) { frac = frac * 10 + (s[i] - '0'); ++digits; }
+            if (digits < 4) {
+                frac = frac * 10 + (s[i] - '0');
+                ++digits;
+            }
             ++i;
             any = true;
         }
     }
-    if (!any || i != s.size()) return false;
-    while (digits++ < 4) frac *= 10;
+    if (!any || i != s.size())
+        return false;
+    while (digits++ < 4)
+        frac *= 10;
     out = whole * 10000 + frac;
-    if (neg) out = -out;
+    if (neg)
+        out = -out;
     return true;
 }
 
 struct MdbCloser {
-    void operator()(MdbHandle* h) const { if (h) mdb_close(h); }
+    void operator()(MdbHandle* h) const {
+        if (h)
+            mdb_close(h);
+    }
 };
 struct TableCloser {
-    void operator()(MdbTableDef* t) const { if (t) mdb_free_tabledef(t); }
+    void operator()(MdbTableDef* t) const {
+        if (t)
+            mdb_free_tabledef(t);
+    }
 };
 
-}  // namespace
+} // namespace
 
 CString DaoJetConvertedPath(const char* mdbPath) {
     std::filesystem::path p(mdbPath ? mdbPath : "");
@@ -162,19 +212,25 @@ CString DaoJetPassword(const char* mdbPath) {
 }
 
 void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char* connect) {
-    if (!mdbPath || !outPath) DaoThrow(daoerr::InvalidOperation);
-    if (!std::filesystem::exists(mdbPath)) DaoThrow(daoerr::FileNotFound);
-    if (std::filesystem::exists(outPath)) DaoThrow(daoerr::DatabaseExists);
+    if (!mdbPath || !outPath)
+        DaoThrow(daoerr::InvalidOperation);
+    if (!std::filesystem::exists(mdbPath))
+        DaoThrow(daoerr::FileNotFound);
+    if (std::filesystem::exists(outPath))
+        DaoThrow(daoerr::DatabaseExists);
     std::string stored = JetPasswordUtf8(mdbPath);
     std::string given = ToUtf8(CString(PasswordOfConnect(connect)));
-    if (stored != given) DaoThrow(daoerr::InvalidPassword);
+    if (stored != given)
+        DaoThrow(daoerr::InvalidPassword);
 
     std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(mdbPath, MDB_NOFLAGS));
-    if (!mdb) DaoThrow(daoerr::CannotOpen);
+    if (!mdb)
+        DaoThrow(daoerr::CannotOpen);
     bool jet4 = mdb->f->jet_version != MDB_VER_JET3;
     mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
     mdb_set_bind_size(mdb.get(), 65536);
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) DaoThrow(daoerr::CannotOpen);
+    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+        DaoThrow(daoerr::CannotOpen);
 
     std::string temp = std::string(outPath) + ".part";
     std::filesystem::remove(temp);
@@ -185,9 +241,11 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
         d.Exec("BEGIN");
         for (unsigned i = 0; i < mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry)) continue;
+            if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+                continue;
             std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
-            if (!table) continue;
+            if (!table)
+                continue;
             mdb_read_columns(table.get());
             mdb_read_indices(table.get());
             CString tableName = FromUtf8(entry->object_name, std::strlen(entry->object_name));
@@ -200,12 +258,14 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                 auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
                 long size = 0;
                 short type = TypeOfJet(col, size, jet4);
-                if (!type) continue;  // complex types have no counterpart
+                if (!type)
+                    continue; // complex types have no counterpart
                 CDaoFieldInfo f;
                 f.m_strName = FromUtf8(col->name, std::strlen(col->name));
                 f.m_nType = type;
                 f.m_lSize = size;
-                if (col->is_long_auto) f.m_lAttributes |= dbAutoIncrField;
+                if (col->is_long_auto)
+                    f.m_lAttributes |= dbAutoIncrField;
                 f.m_bRequired = PropTrue(col, "Required");
                 f.m_bAllowZeroLength = PropTrue(col, "AllowZeroLength");
                 f.m_strDefaultValue = Prop(col, "DefaultValue");
@@ -216,7 +276,8 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                 types.push_back(type);
                 cols.push_back(col);
             }
-            if (cols.empty()) continue;
+            if (cols.empty())
+                continue;
             td.Append();
             // Rows, with the values as mdbtools gives them in text.
             std::vector<std::vector<char>> bufs(cols.size(), std::vector<char>(65536 + 1));
@@ -224,7 +285,8 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
             for (size_t c = 0; c < cols.size(); ++c)
                 mdb_bind_column(table.get(), cols[c]->col_num + 1, bufs[c].data(), &lens[c]);
             std::string sql = "INSERT INTO " + QuoteIdent(tableName) + " VALUES(";
-            for (size_t c = 0; c < cols.size(); ++c) sql += c ? ",?" : "?";
+            for (size_t c = 0; c < cols.size(); ++c)
+                sql += c ? ",?" : "?";
             sql += ")";
             Stmt ins(d.h, sql);
             mdb_rewind_table(table.get());
@@ -235,28 +297,47 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                     if (types[c] == dbLongBinary) {
                         size_t n = 0;
                         void* data = lens[c] ? mdb_ole_read_full(mdb.get(), cols[c], &n) : nullptr;
-                        if (!data) { ins.BindNull(at); continue; }
-                        std::vector<BYTE> bytes(static_cast<BYTE*>(data), static_cast<BYTE*>(data) + n);
+                        if (!data) {
+                            ins.BindNull(at);
+                            continue;
+                        }
+                        std::vector<BYTE> bytes(static_cast<BYTE*>(data),
+                                                static_cast<BYTE*>(data) + n);
                         std::free(data);
                         ins.BindBlob(at, bytes);
                         continue;
                     }
-                    if (lens[c] <= 0 && types[c] != dbBoolean) { ins.BindNull(at); continue; }
+                    if (lens[c] <= 0 && types[c] != dbBoolean) {
+                        ins.BindNull(at);
+                        continue;
+                    }
                     std::string v(bufs[c].data(), size_t(std::max(lens[c], 0)));
                     switch (types[c]) {
-                    case dbBoolean: ins.Bind(at, (long long)(v == "1" || v == "-1" ? -1 : 0)); break;
-                    case dbByte: case dbInteger: case dbLong: ins.Bind(at, std::atoll(v.c_str())); break;
+                    case dbBoolean:
+                        ins.Bind(at, (long long)(v == "1" || v == "-1" ? -1 : 0));
+                        break;
+                    case dbByte:
+                    case dbInteger:
+                    case dbLong:
+                        ins.Bind(at, std::atoll(v.c_str()));
+                        break;
                     case dbCurrency: {
                         long long cy;
-                        if (ParseCurrency(v, cy)) ins.Bind(at, cy);
-                        else ins.BindNull(at);
+                        if (ParseCurrency(v, cy))
+                            ins.Bind(at, cy);
+                        else
+                            ins.BindNull(at);
                         break;
                     }
-                    case dbSingle: case dbDouble: ins.Bind(at, std::strtod(v.c_str(), nullptr)); break;
+                    case dbSingle:
+                    case dbDouble:
+                        ins.Bind(at, std::strtod(v.c_str(), nullptr));
+                        break;
                     case dbDate: {
                         int y, mo, dd, h = 0, mi = 0, s = 0;
                         DATE dt;
-                        if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &dd, &h, &mi, &s) >= 3 &&
+                        if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &dd, &h, &mi,
+                                        &s) >= 3 &&
                             OleDateFromParts(y, mo, dd, h, mi, s, dt))
                             ins.Bind(at, dt);
                         else
@@ -265,12 +346,18 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                     }
                     case dbGUID: {
                         std::vector<BYTE> g;
-                        if (ParseGuid(v, g)) ins.BindBlob(at, g);
-                        else ins.BindNull(at);
+                        if (ParseGuid(v, g))
+                            ins.BindBlob(at, g);
+                        else
+                            ins.BindNull(at);
                         break;
                     }
-                    case dbBinary: ins.BindBlob(at, std::vector<BYTE>(v.begin(), v.end())); break;
-                    default: ins.Bind(at, v); break;  // text arrives as UTF-8
+                    case dbBinary:
+                        ins.BindBlob(at, std::vector<BYTE>(v.begin(), v.end()));
+                        break;
+                    default:
+                        ins.Bind(at, v);
+                        break; // text arrives as UTF-8
                     }
                 }
                 ins.Step();
@@ -280,7 +367,8 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
             if (table->indices) {
                 for (unsigned k = 0; k < table->indices->len; ++k) {
                     auto* ix = static_cast<MdbIndex*>(g_ptr_array_index(table->indices, k));
-                    if (ix->index_type == 2) continue;
+                    if (ix->index_type == 2)
+                        continue;
                     CDaoIndexInfo info;
                     info.m_strName = FromUtf8(ix->name, std::strlen(ix->name));
                     info.m_bPrimary = ix->index_type == 1;
@@ -292,21 +380,27 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                         int colNum = ix->key_col_num[n] - 1;
                         MdbColumn* found = nullptr;
                         for (MdbColumn* c : cols)
-                            if (c->col_num == colNum) found = c;
-                        if (!found) { ok = false; break; }
+                            if (c->col_num == colNum)
+                                found = c;
+                        if (!found) {
+                            ok = false;
+                            break;
+                        }
                         info.m_fields.push_back({FromUtf8(found->name, std::strlen(found->name)),
                                                  ix->key_col_order[n] != 0 ? FALSE : FALSE});
                     }
-                    if (!ok || info.m_fields.empty()) continue;
+                    if (!ok || info.m_fields.empty())
+                        continue;
                     try {
                         td.CreateIndex(info);
-                    } catch (CDaoException* e) {
-                        e->Delete();  // an index the rows do not satisfy is left out
+                    } catch (CDaoException&) {
+                        // an index the rows do not satisfy is left out
                     }
                 }
             }
         }
-        if (!given.empty()) d.PutSetting("password", HashPassword(given));
+        if (!given.empty())
+            d.PutSetting("password", HashPassword(given));
         d.Exec("COMMIT");
         db.Close();
         std::filesystem::rename(temp, outPath);

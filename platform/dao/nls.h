@@ -25,12 +25,12 @@ struct NlsLocale {
     LCID lcid = LOCALE_INVARIANT;
     CString decimal = ".";
     CString thousand = ",";
-    int digits = 2;  // decimals of GetNumberFormatA's default format
+    int digits = 2; // decimals of GetNumberFormatA's default format
     CString monDecimal = ".";
     CString monThousand = ",";
     CString currency = "$";
     int currencyDigits = 2;
-    bool currencyAfter = false;  // symbol after the number
+    bool currencyAfter = false; // symbol after the number
     CString dateSep = "/";
     enum DateOrder { YMD, MDY, DMY } dateOrder = MDY;
     bool twelveHour = false;

@@ -10,21 +10,34 @@
 #include <string>
 
 bool operator==(const COleVariant& a, const COleVariant& b) {
-    if (a.vt != b.vt) return false;
+    if (a.vt != b.vt)
+        return false;
     switch (a.vt) {
     case VT_EMPTY:
-    case VT_NULL: return true;
-    case VT_UI1: return a.bVal == b.bVal;
-    case VT_I2: return a.iVal == b.iVal;
-    case VT_BOOL: return a.boolVal == b.boolVal;
-    case VT_I4: return a.lVal == b.lVal;
-    case VT_R4: return a.fltVal == b.fltVal;
-    case VT_R8: return a.dblVal == b.dblVal;
-    case VT_CY: return a.cyVal.int64 == b.cyVal.int64;
-    case VT_DATE: return a.date == b.date;
-    case VT_BSTR: return a.strVal == b.strVal;
-    case VT_BYTES: return a.bytes == b.bytes;
-    default: return false;
+    case VT_NULL:
+        return true;
+    case VT_UI1:
+        return a.bVal == b.bVal;
+    case VT_I2:
+        return a.iVal == b.iVal;
+    case VT_BOOL:
+        return a.boolVal == b.boolVal;
+    case VT_I4:
+        return a.lVal == b.lVal;
+    case VT_R4:
+        return a.fltVal == b.fltVal;
+    case VT_R8:
+        return a.dblVal == b.dblVal;
+    case VT_CY:
+        return a.cyVal.int64 == b.cyVal.int64;
+    case VT_DATE:
+        return a.date == b.date;
+    case VT_BSTR:
+        return a.strVal == b.strVal;
+    case VT_BYTES:
+        return a.bytes == b.bytes;
+    default:
+        return false;
     }
 }
 
@@ -56,7 +69,8 @@ constexpr double kMaxDate = 2958465.99999999; // 31 December 9999
 
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
+    if (a == std::string::npos)
+        return "";
     size_t b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
 }
@@ -66,16 +80,21 @@ std::string Trim(const std::string& s) {
 bool ParseNumber(const std::string& in, double& out, bool allowCurrency) {
     const NlsLocale& l = NlsUserLocale();
     std::string s = Trim(in);
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     if (allowCurrency && !l.currency.IsEmpty()) {
         size_t p = s.find(l.currency.str());
-        if (p != std::string::npos) s.erase(p, size_t(l.currency.GetLength()));
+        if (p != std::string::npos)
+            s.erase(p, size_t(l.currency.GetLength()));
         s = Trim(s);
     }
     std::string norm;
     bool neg = false;
     size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) { neg = s[i] == '-'; ++i; }
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        neg = s[i] == '-';
+        ++i;
+    }
     if (allowCurrency && i < s.size() && !l.currency.IsEmpty() &&
         s.compare(i, size_t(l.currency.GetLength()), l.currency.str()) == 0)
         i += size_t(l.currency.GetLength());
@@ -84,27 +103,41 @@ bool ParseNumber(const std::string& in, double& out, bool allowCurrency) {
     const std::string& ts = l.thousand.str();
     while (i < s.size()) {
         char c = s[i];
-        if (c >= '0' && c <= '9') { norm += c; digits = true; ++i; }
-        else if (!dec && !ds.empty() && s.compare(i, ds.size(), ds) == 0) { norm += '.'; dec = true; i += ds.size(); }
-        else if (!dec && digits && !ts.empty() && ts != ds && s.compare(i, ts.size(), ts) == 0) i += ts.size();
-        else break;
+        if (c >= '0' && c <= '9') {
+            norm += c;
+            digits = true;
+            ++i;
+        } else if (!dec && !ds.empty() && s.compare(i, ds.size(), ds) == 0) {
+            norm += '.';
+            dec = true;
+            i += ds.size();
+        } else if (!dec && digits && !ts.empty() && ts != ds && s.compare(i, ts.size(), ts) == 0)
+            i += ts.size();
+        else
+            break;
     }
-    if (!digits) return false;
+    if (!digits)
+        return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::string e = "e";
         size_t j = i + 1;
-        if (j < s.size() && (s[j] == '-' || s[j] == '+')) e += s[j++];
+        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+            e += s[j++];
         size_t k = j;
-        while (j < s.size() && std::isdigit((unsigned char)s[j])) e += s[j++];
-        if (j == k) return false;
+        while (j < s.size() && std::isdigit((unsigned char)s[j]))
+            e += s[j++];
+        if (j == k)
+            return false;
         norm += e;
         i = j;
     }
-    if (i != s.size()) return false;
+    if (i != s.size())
+        return false;
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(norm.c_str(), &end);
-    if (*end || errno == ERANGE || !std::isfinite(v)) return false;
+    if (*end || errno == ERANGE || !std::isfinite(v))
+        return false;
     out = neg ? -v : v;
     return true;
 }
@@ -112,7 +145,8 @@ bool ParseNumber(const std::string& in, double& out, bool allowCurrency) {
 // Date text: y/m/d (or the locale's order), optional time h:m[:s] with AM/PM.
 bool ParseDate(const std::string& in, DATE& out) {
     std::string s = Trim(in);
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     int nums[6] = {0, 0, 0, 0, 0, 0};
     int nDate = 0, nTime = 0;
     size_t i = 0;
@@ -121,12 +155,14 @@ bool ParseDate(const std::string& in, DATE& out) {
     auto readInt = [&](int& v) {
         size_t j = i;
         long long acc = 0;
-        while (i < s.size() && std::isdigit((unsigned char)s[i]) && i - j < 6) acc = acc * 10 + (s[i++] - '0');
+        while (i < s.size() && std::isdigit((unsigned char)s[i]) && i - j < 6)
+            acc = acc * 10 + (s[i++] - '0');
         v = int(acc);
         return i > j;
     };
     int first;
-    if (!readInt(first)) return false;
+    if (!readInt(first))
+        return false;
     if (i < s.size() && s[i] == ':') {
         nums[3] = first;
         nTime = 1;
@@ -135,31 +171,42 @@ bool ParseDate(const std::string& in, DATE& out) {
         nDate = 1;
         while (i < s.size() && (s[i] == '/' || s[i] == '-' || s[i] == '.') && nDate < 3) {
             ++i;
-            if (!readInt(nums[nDate])) return false;
+            if (!readInt(nums[nDate]))
+                return false;
             ++nDate;
         }
-        while (i < s.size() && s[i] == ' ') ++i;
+        while (i < s.size() && s[i] == ' ')
+            ++i;
         if (i < s.size()) {
-            if (!readInt(nums[3])) return false;
+            if (!readInt(nums[3]))
+                return false;
             nTime = 1;
         }
     }
     while (nTime && nTime < 3 && i < s.size() && s[i] == ':') {
         ++i;
-        if (!readInt(nums[3 + nTime])) return false;
+        if (!readInt(nums[3 + nTime]))
+            return false;
         ++nTime;
     }
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
     if (nTime && i < s.size()) {
         std::string rest = s.substr(i);
-        for (auto& c : rest) c = char(std::toupper((unsigned char)c));
-        if (rest == "PM") pm = true;
-        else if (rest == "AM") am = true;
-        else return false;
+        for (auto& c : rest)
+            c = char(std::toupper((unsigned char)c));
+        if (rest == "PM")
+            pm = true;
+        else if (rest == "AM")
+            am = true;
+        else
+            return false;
         i = s.size();
     }
-    if (i != s.size()) return false;
-    if (nDate == 1 || (nDate == 0 && nTime < 2) || (nTime == 1)) return false;
+    if (i != s.size())
+        return false;
+    if (nDate == 1 || (nDate == 0 && nTime < 2) || (nTime == 1))
+        return false;
     int y = 1899, m = 12, d = 30;
     if (nDate >= 2) {
         const NlsLocale& l = NlsUserLocale();
@@ -168,25 +215,42 @@ bool ParseDate(const std::string& in, DATE& out) {
             // month and day of the current year are not guessed: refuse
             return false;
         }
-        if (a > 31 || l.dateOrder == NlsLocale::YMD) { y = a; m = b; d = c; }
-        else if (l.dateOrder == NlsLocale::DMY) { d = a; m = b; y = c; }
-        else { m = a; d = b; y = c; }
-        if (y < 100 && y >= 0 && nDate == 3 && !(a > 31)) y += y < 30 ? 2000 : 1900;
+        if (a > 31 || l.dateOrder == NlsLocale::YMD) {
+            y = a;
+            m = b;
+            d = c;
+        } else if (l.dateOrder == NlsLocale::DMY) {
+            d = a;
+            m = b;
+            y = c;
+        } else {
+            m = a;
+            d = b;
+            y = c;
+        }
+        if (y < 100 && y >= 0 && nDate == 3 && !(a > 31))
+            y += y < 30 ? 2000 : 1900;
     }
     int h = nums[3], mi = nums[4], se = nums[5];
     if (pm || am) {
-        if (h < 1 || h > 12) return false;
-        if (pm && h != 12) h += 12;
-        if (am && h == 12) h = 0;
+        if (h < 1 || h > 12)
+            return false;
+        if (pm && h != 12)
+            h += 12;
+        if (am && h == 12)
+            h = 0;
     }
     return OleDateFromParts(y, m, d, h, mi, se, out);
 }
 
 std::string Trimmed(std::string s) {
     // "1234.5000" -> "1234.5"; "2.000" -> "2"
-    if (s.find('.') == std::string::npos) return s;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s.find('.') == std::string::npos)
+        return s;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
     return s;
 }
 
@@ -201,7 +265,8 @@ std::string CurrencyPlain(std::int64_t v) {
 std::string WithDecimal(std::string s) {
     const NlsLocale& l = NlsUserLocale();
     size_t p = s.find('.');
-    if (p != std::string::npos && l.decimal != ".") s.replace(p, 1, l.decimal.str());
+    if (p != std::string::npos && l.decimal != ".")
+        s.replace(p, 1, l.decimal.str());
     return s;
 }
 
@@ -214,7 +279,8 @@ std::string DoubleText(double v, int digits) {
     if (e != std::string::npos) {
         std::string mant = s.substr(0, e), ex = s.substr(e + 2);
         char sign = s[e + 1];
-        while (ex.size() > 1 && ex[0] == '0') ex.erase(0, 1);
+        while (ex.size() > 1 && ex[0] == '0')
+            ex.erase(0, 1);
         s = mant + "E" + sign + ex;
     }
     return WithDecimal(s);
@@ -222,23 +288,33 @@ std::string DoubleText(double v, int digits) {
 
 std::string DateText(DATE d) {
     int y, m, dd, h, mi, s;
-    if (!OleDateToParts(d, y, m, dd, h, mi, s)) return "";
+    if (!OleDateToParts(d, y, m, dd, h, mi, s))
+        return "";
     const NlsLocale& l = NlsUserLocale();
     char date[48] = "", time[48] = "";
     const char* sep = l.dateSep.c_str();
     switch (l.dateOrder) {
-    case NlsLocale::YMD: std::snprintf(date, sizeof date, "%04d%s%02d%s%02d", y, sep, m, sep, dd); break;
-    case NlsLocale::DMY: std::snprintf(date, sizeof date, "%02d%s%02d%s%04d", dd, sep, m, sep, y); break;
-    case NlsLocale::MDY: std::snprintf(date, sizeof date, "%d%s%d%s%04d", m, sep, dd, sep, y); break;
+    case NlsLocale::YMD:
+        std::snprintf(date, sizeof date, "%04d%s%02d%s%02d", y, sep, m, sep, dd);
+        break;
+    case NlsLocale::DMY:
+        std::snprintf(date, sizeof date, "%02d%s%02d%s%04d", dd, sep, m, sep, y);
+        break;
+    case NlsLocale::MDY:
+        std::snprintf(date, sizeof date, "%d%s%d%s%04d", m, sep, dd, sep, y);
+        break;
     }
     if (l.twelveHour)
-        std::snprintf(time, sizeof time, "%d:%02d:%02d %s", h % 12 == 0 ? 12 : h % 12, mi, s, h < 12 ? "AM" : "PM");
+        std::snprintf(time, sizeof time, "%d:%02d:%02d %s", h % 12 == 0 ? 12 : h % 12, mi, s,
+                      h < 12 ? "AM" : "PM");
     else
         std::snprintf(time, sizeof time, "%d:%02d:%02d", h, mi, s);
     bool hasTime = h || mi || s;
     double day = std::trunc(d);
-    if (day == 0 && hasTime) return time;
-    if (!hasTime) return date;
+    if (day == 0 && hasTime)
+        return time;
+    if (!hasTime)
+        return date;
     return std::string(date) + " " + time;
 }
 
@@ -246,21 +322,42 @@ std::string DateText(DATE d) {
 bool AsDouble(const COleVariant& v, double& out, bool& isCy, std::int64_t& cy) {
     isCy = false;
     switch (v.vt) {
-    case VT_UI1: out = v.bVal; return true;
-    case VT_I2: out = v.iVal; return true;
-    case VT_BOOL: out = v.boolVal ? -1 : 0; return true;
-    case VT_I4: out = v.lVal; return true;
-    case VT_R4: out = v.fltVal; return true;
-    case VT_R8: out = v.dblVal; return true;
-    case VT_DATE: out = v.date; return true;
-    case VT_CY: isCy = true; cy = v.cyVal.int64; out = double(cy) / 10000.0; return true;
-    default: return false;
+    case VT_UI1:
+        out = v.bVal;
+        return true;
+    case VT_I2:
+        out = v.iVal;
+        return true;
+    case VT_BOOL:
+        out = v.boolVal ? -1 : 0;
+        return true;
+    case VT_I4:
+        out = v.lVal;
+        return true;
+    case VT_R4:
+        out = v.fltVal;
+        return true;
+    case VT_R8:
+        out = v.dblVal;
+        return true;
+    case VT_DATE:
+        out = v.date;
+        return true;
+    case VT_CY:
+        isCy = true;
+        cy = v.cyVal.int64;
+        out = double(cy) / 10000.0;
+        return true;
+    default:
+        return false;
     }
 }
 
 // Round half to even, as the platform's integer conversions do.
-double RoundEven(double x) { return std::nearbyint(x); }
-}  // namespace
+double RoundEven(double x) {
+    return std::nearbyint(x);
+}
+} // namespace
 
 bool OleDateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out) {
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
@@ -269,7 +366,8 @@ bool OleDateFromParts(int year, int month, int day, int hour, int minute, int se
     static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     int dim = mdays[month - 1] + (month == 2 && leap ? 1 : 0);
-    if (day > dim) return false;
+    if (day > dim)
+        return false;
     long long days = DaysFromCivil(year, unsigned(month), unsigned(day)) - kOleEpoch;
     double frac = (hour * 3600 + minute * 60 + second) / 86400.0;
     // Before day 0 the fraction still counts forward in time, kept as magnitude.
@@ -278,12 +376,16 @@ bool OleDateFromParts(int year, int month, int day, int hour, int minute, int se
 }
 
 bool OleDateToParts(DATE d, int& year, int& month, int& day, int& hour, int& minute, int& second) {
-    if (!(d >= kMinDate && d <= kMaxDate + 1)) return false;
+    if (!(d >= kMinDate && d <= kMaxDate + 1))
+        return false;
     double whole = std::trunc(d);
     double frac = std::fabs(d - whole);
     long long secs = std::llround(frac * 86400.0);
     long long days = (long long)whole;
-    if (secs >= 86400) { secs -= 86400; days += d >= 0 ? 1 : -1; }
+    if (secs >= 86400) {
+        secs -= 86400;
+        days += d >= 0 ? 1 : -1;
+    }
     CivilFromDays(days + kOleEpoch, year, month, day);
     hour = int(secs / 3600);
     minute = int(secs / 60 % 60);
@@ -291,30 +393,60 @@ bool OleDateToParts(DATE d, int& year, int& month, int& day, int& hour, int& min
     return year <= 9999;
 }
 
-HRESULT VariantChangeType(COleVariant& dst, const COleVariant& src, unsigned short flags, VARTYPE vt) {
+HRESULT VariantChangeType(COleVariant& dst, const COleVariant& src, unsigned short flags,
+                          VARTYPE vt) {
     return VariantChangeTypeEx(dst, src, LOCALE_USER_DEFAULT, flags, vt);
 }
 
-HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID, unsigned short, VARTYPE vt) {
+HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID, unsigned short,
+                            VARTYPE vt) {
     COleVariant out;
-    if (src.vt == vt) { dst = src; return S_OK; }
+    if (src.vt == vt) {
+        dst = src;
+        return S_OK;
+    }
     if (src.vt == VT_NULL || src.vt == VT_EMPTY) {
-        if (src.vt == VT_EMPTY && vt == VT_BSTR) { dst = COleVariant(""); return S_OK; }
+        if (src.vt == VT_EMPTY && vt == VT_BSTR) {
+            dst = COleVariant("");
+            return S_OK;
+        }
         dst.Clear();
         return DISP_E_TYPEMISMATCH;
     }
     if (vt == VT_BSTR) {
         std::string s;
         switch (src.vt) {
-        case VT_UI1: s = std::to_string(src.bVal); break;
-        case VT_I2: s = std::to_string(src.iVal); break;
-        case VT_I4: s = std::to_string(src.lVal); break;
-        case VT_BOOL: s = src.boolVal ? "-1" : "0"; break;
-        case VT_R4: s = DoubleText(src.fltVal, 7); break;
-        case VT_R8: s = DoubleText(src.dblVal, 15); break;
-        case VT_CY: s = WithDecimal(CurrencyPlain(src.cyVal.int64)); break;
-        case VT_DATE: s = DateText(src.date); if (s.empty()) { dst.Clear(); return DISP_E_OVERFLOW; } break;
-        default: dst.Clear(); return DISP_E_TYPEMISMATCH;
+        case VT_UI1:
+            s = std::to_string(src.bVal);
+            break;
+        case VT_I2:
+            s = std::to_string(src.iVal);
+            break;
+        case VT_I4:
+            s = std::to_string(src.lVal);
+            break;
+        case VT_BOOL:
+            s = src.boolVal ? "-1" : "0";
+            break;
+        case VT_R4:
+            s = DoubleText(src.fltVal, 7);
+            break;
+        case VT_R8:
+            s = DoubleText(src.dblVal, 15);
+            break;
+        case VT_CY:
+            s = WithDecimal(CurrencyPlain(src.cyVal.int64));
+            break;
+        case VT_DATE:
+            s = DateText(src.date);
+            if (s.empty()) {
+                dst.Clear();
+                return DISP_E_OVERFLOW;
+            }
+            break;
+        default:
+            dst.Clear();
+            return DISP_E_TYPEMISMATCH;
         }
         dst = COleVariant(CString(s));
         return S_OK;
@@ -326,16 +458,35 @@ HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID, unsi
         const std::string& s = src.strVal.str();
         if (vt == VT_DATE) {
             DATE dt;
-            if (ParseDate(s, dt)) { dst = COleVariant::Date(dt); return S_OK; }
-            if (!ParseNumber(s, d, false)) { dst.Clear(); return DISP_E_TYPEMISMATCH; }
+            if (ParseDate(s, dt)) {
+                dst = COleVariant::Date(dt);
+                return S_OK;
+            }
+            if (!ParseNumber(s, d, false)) {
+                dst.Clear();
+                return DISP_E_TYPEMISMATCH;
+            }
         } else if (vt == VT_BOOL) {
             std::string t = Trim(s);
-            for (auto& c : t) c = char(std::tolower((unsigned char)c));
-            if (t == "true" || t == "yes" || t == "on") { dst = COleVariant::Bool(true); return S_OK; }
-            if (t == "false" || t == "no" || t == "off") { dst = COleVariant::Bool(false); return S_OK; }
-            if (!ParseNumber(s, d, false)) { dst.Clear(); return DISP_E_TYPEMISMATCH; }
+            for (auto& c : t)
+                c = char(std::tolower((unsigned char)c));
+            if (t == "true" || t == "yes" || t == "on") {
+                dst = COleVariant::Bool(true);
+                return S_OK;
+            }
+            if (t == "false" || t == "no" || t == "off") {
+                dst = COleVariant::Bool(false);
+                return S_OK;
+            }
+            if (!ParseNumber(s, d, false)) {
+                dst.Clear();
+                return DISP_E_TYPEMISMATCH;
+            }
         } else if (vt == VT_CY) {
-            if (!ParseNumber(s, d, true)) { dst.Clear(); return DISP_E_TYPEMISMATCH; }
+            if (!ParseNumber(s, d, true)) {
+                dst.Clear();
+                return DISP_E_TYPEMISMATCH;
+            }
             // Exact scaling from the text where possible.
         } else if (!ParseNumber(s, d, false)) {
             dst.Clear();
@@ -346,21 +497,69 @@ HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID, unsi
         return DISP_E_TYPEMISMATCH;
     }
     switch (vt) {
-    case VT_UI1: { double r = RoundEven(d); if (r < 0 || r > 255) { dst.Clear(); return DISP_E_OVERFLOW; } out = COleVariant::Byte(BYTE(r)); break; }
-    case VT_I2: { double r = RoundEven(d); if (r < -32768 || r > 32767) { dst.Clear(); return DISP_E_OVERFLOW; } out = COleVariant::Short(short(r)); break; }
-    case VT_I4: { double r = RoundEven(d); if (r < -2147483648.0 || r > 2147483647.0) { dst.Clear(); return DISP_E_OVERFLOW; } out = COleVariant::Long(LONG(r)); break; }
-    case VT_R4: if (std::fabs(d) > std::numeric_limits<float>::max()) { dst.Clear(); return DISP_E_OVERFLOW; } out = COleVariant::Single(float(d)); break;
-    case VT_R8: out = COleVariant::Double(d); break;
-    case VT_BOOL: out = COleVariant::Bool(d != 0); break;
-    case VT_DATE: if (d < kMinDate || d > kMaxDate) { dst.Clear(); return DISP_E_OVERFLOW; } out = COleVariant::Date(d); break;
+    case VT_UI1: {
+        double r = RoundEven(d);
+        if (r < 0 || r > 255) {
+            dst.Clear();
+            return DISP_E_OVERFLOW;
+        }
+        out = COleVariant::Byte(BYTE(r));
+        break;
+    }
+    case VT_I2: {
+        double r = RoundEven(d);
+        if (r < -32768 || r > 32767) {
+            dst.Clear();
+            return DISP_E_OVERFLOW;
+        }
+        out = COleVariant::Short(short(r));
+        break;
+    }
+    case VT_I4: {
+        double r = RoundEven(d);
+        if (r < -2147483648.0 || r > 2147483647.0) {
+            dst.Clear();
+            return DISP_E_OVERFLOW;
+        }
+        out = COleVariant::Long(LONG(r));
+        break;
+    }
+    case VT_R4:
+        if (std::fabs(d) > std::numeric_limits<float>::max()) {
+            dst.Clear();
+            return DISP_E_OVERFLOW;
+        }
+        out = COleVariant::Single(float(d));
+        break;
+    case VT_R8:
+        out = COleVariant::Double(d);
+        break;
+    case VT_BOOL:
+        out = COleVariant::Bool(d != 0);
+        break;
+    case VT_DATE:
+        if (d < kMinDate || d > kMaxDate) {
+            dst.Clear();
+            return DISP_E_OVERFLOW;
+        }
+        out = COleVariant::Date(d);
+        break;
     case VT_CY: {
-        if (isCy) { out = COleVariant::Currency(cy); break; }
+        if (isCy) {
+            out = COleVariant::Currency(cy);
+            break;
+        }
         double scaled = RoundEven(d * 10000.0);
-        if (!(std::fabs(scaled) < 9.2233720368547758e18)) { dst.Clear(); return DISP_E_OVERFLOW; }
+        if (!(std::fabs(scaled) < 9.2233720368547758e18)) {
+            dst.Clear();
+            return DISP_E_OVERFLOW;
+        }
         out = COleVariant::Currency((std::int64_t)scaled);
         break;
     }
-    default: dst.Clear(); return DISP_E_TYPEMISMATCH;
+    default:
+        dst.Clear();
+        return DISP_E_TYPEMISMATCH;
     }
     dst = out;
     return S_OK;
@@ -372,4 +571,6 @@ CString COleCurrency::Format(DWORD flags, LCID) const {
     return CString(WithDecimal(plain));
 }
 
-CString COleDateTime::Format(DWORD, LCID) const { return CString(DateText(m_dt)); }
+CString COleDateTime::Format(DWORD, LCID) const {
+    return CString(DateText(m_dt));
+}

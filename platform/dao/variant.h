@@ -35,8 +35,12 @@ using HRESULT = std::int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT DISP_E_TYPEMISMATCH = HRESULT(0x80020005U);
 constexpr HRESULT DISP_E_OVERFLOW = HRESULT(0x8002000AU);
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 using DATE = double;
 constexpr short VARIANT_TRUE = -1;
@@ -59,28 +63,80 @@ public:
         CURRENCY cyVal;
         DATE date;
     };
-    CString strVal;           // VT_BSTR
-    std::vector<BYTE> bytes;  // VT_ARRAY | VT_UI1
+    CString strVal;          // VT_BSTR
+    std::vector<BYTE> bytes; // VT_ARRAY | VT_UI1
 
     COleVariant() : cyVal() {}
     COleVariant(const char* s) : vt(VT_BSTR), cyVal(), strVal(s) {}
     COleVariant(const CString& s) : vt(VT_BSTR), cyVal(), strVal(s) {}
 
-    static COleVariant Null() { COleVariant v; v.vt = VT_NULL; return v; }
-    static COleVariant Byte(BYTE b) { COleVariant v; v.vt = VT_UI1; v.bVal = b; return v; }
-    static COleVariant Short(short i) { COleVariant v; v.vt = VT_I2; v.iVal = i; return v; }
-    static COleVariant Long(LONG l) { COleVariant v; v.vt = VT_I4; v.lVal = l; return v; }
-    static COleVariant Single(float f) { COleVariant v; v.vt = VT_R4; v.fltVal = f; return v; }
-    static COleVariant Double(double d) { COleVariant v; v.vt = VT_R8; v.dblVal = d; return v; }
-    static COleVariant Bool(bool b) { COleVariant v; v.vt = VT_BOOL; v.boolVal = b ? -1 : 0; return v; }
-    static COleVariant Currency(std::int64_t scaled) { COleVariant v; v.vt = VT_CY; v.cyVal.int64 = scaled; return v; }
-    static COleVariant Date(DATE d) { COleVariant v; v.vt = VT_DATE; v.date = d; return v; }
-    static COleVariant Bytes(std::vector<BYTE> b) { COleVariant v; v.vt = VT_BYTES; v.bytes = std::move(b); return v; }
+    static COleVariant Null() {
+        COleVariant v;
+        v.vt = VT_NULL;
+        return v;
+    }
+    static COleVariant Byte(BYTE b) {
+        COleVariant v;
+        v.vt = VT_UI1;
+        v.bVal = b;
+        return v;
+    }
+    static COleVariant Short(short i) {
+        COleVariant v;
+        v.vt = VT_I2;
+        v.iVal = i;
+        return v;
+    }
+    static COleVariant Long(LONG l) {
+        COleVariant v;
+        v.vt = VT_I4;
+        v.lVal = l;
+        return v;
+    }
+    static COleVariant Single(float f) {
+        COleVariant v;
+        v.vt = VT_R4;
+        v.fltVal = f;
+        return v;
+    }
+    static COleVariant Double(double d) {
+        COleVariant v;
+        v.vt = VT_R8;
+        v.dblVal = d;
+        return v;
+    }
+    static COleVariant Bool(bool b) {
+        COleVariant v;
+        v.vt = VT_BOOL;
+        v.boolVal = b ? -1 : 0;
+        return v;
+    }
+    static COleVariant Currency(std::int64_t scaled) {
+        COleVariant v;
+        v.vt = VT_CY;
+        v.cyVal.int64 = scaled;
+        return v;
+    }
+    static COleVariant Date(DATE d) {
+        COleVariant v;
+        v.vt = VT_DATE;
+        v.date = d;
+        return v;
+    }
+    static COleVariant Bytes(std::vector<BYTE> b) {
+        COleVariant v;
+        v.vt = VT_BYTES;
+        v.bytes = std::move(b);
+        return v;
+    }
 
     bool IsNull() const { return vt == VT_NULL; }
     bool IsEmpty() const { return vt == VT_EMPTY; }
     void Clear() { *this = COleVariant(); }
-    void SetNull() { Clear(); vt = VT_NULL; }
+    void SetNull() {
+        Clear();
+        vt = VT_NULL;
+    }
 
     // Same type and value (strings and byte arrays compare by bytes).
     friend bool operator==(const COleVariant& a, const COleVariant& b);
@@ -93,7 +149,8 @@ public:
 // is refused); numbers convert to text in their plain form ("-1" for true).
 // Null converts to nothing but Null. DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW on
 // failure, dst left empty.
-HRESULT VariantChangeType(COleVariant& dst, const COleVariant& src, unsigned short flags, VARTYPE vt);
+HRESULT VariantChangeType(COleVariant& dst, const COleVariant& src, unsigned short flags,
+                          VARTYPE vt);
 HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID lcid,
                             unsigned short flags, VARTYPE vt);
 

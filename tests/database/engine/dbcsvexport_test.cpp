@@ -16,7 +16,7 @@ struct Doc : CDBDocumentBase {
     CString BooleanToText(BOOL v) const override { return v ? "Yes" : "No"; }
     CDaoDatabase* GetDatabase() const override { return db; }
     CDaoTableDef* GetTableDef() const override { return nullptr; }
-    void ReportDaoException(CDaoException* e) override { e->Delete(); }
+    void ReportDaoException(CDaoException&) override {}
 };
 
 // A record list over a recordset: all columns and records unless selected.
@@ -24,7 +24,7 @@ struct Source : CDBCsvSource {
     Doc doc;
     CDaoRecordset* rs = nullptr;
     std::vector<int> selected;
-    std::vector<int> marked;  // record numbers
+    std::vector<int> marked; // record numbers
     int failures = 0;
     bool restored = false;
     int GetSourceKind() const override { return 1; }
@@ -46,7 +46,8 @@ struct Source : CDBCsvSource {
     std::vector<COleVariant> GetRecordBookmarks() const override {
         std::vector<COleVariant> out;
         int i = 0;
-        if (rs->GetRecordCount() == 0) return out;
+        if (rs->GetRecordCount() == 0)
+            return out;
         for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext(), ++i)
             if (marked.empty() || std::find(marked.begin(), marked.end(), i) != marked.end())
                 out.push_back(rs->GetBookmark());
@@ -59,19 +60,26 @@ struct Source : CDBCsvSource {
 std::string Hex(const std::string& s) {
     static const char* d = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : s) { out += d[c >> 4]; out += d[c & 15]; }
+    for (unsigned char c : s) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
     return out;
 }
 
 // Cells as python's csv module reads them, each as the hex of its code-page bytes.
 std::string ReadWithPython(const std::string& path) {
-    std::string cmd = "python3 -c \"import csv,json,sys; rows=list(csv.reader(open(sys.argv[1], encoding='cp932', newline=''))); "
-                      "print(json.dumps([[c.encode('cp932').hex() for c in r] for r in rows]))\" '" + path + "'";
+    std::string cmd =
+        "python3 -c \"import csv,json,sys; rows=list(csv.reader(open(sys.argv[1], "
+        "encoding='cp932', newline=''))); "
+        "print(json.dumps([[c.encode('cp932').hex() for c in r] for r in rows]))\" '" +
+        path + "'";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
@@ -80,7 +88,8 @@ std::string Expected(const std::vector<std::vector<std::string>>& rows) {
     std::string out = "[";
     for (size_t r = 0; r < rows.size(); ++r) {
         out += r ? ", [" : "[";
-        for (size_t c = 0; c < rows[r].size(); ++c) out += (c ? ", \"" : "\"") + Hex(rows[r][c]) + "\"";
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            out += (c ? ", \"" : "\"") + Hex(rows[r][c]) + "\"";
         out += "]";
     }
     return out + "]\n";
@@ -97,8 +106,10 @@ class CsvExport : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = NlsUserLocale();
-        dir = (std::filesystem::temp_directory_path() / ("zvcsv-" + std::to_string(getpid()) + "-" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())).string();
+        dir = (std::filesystem::temp_directory_path() /
+               ("zvcsv-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
         std::filesystem::create_directories(dir);
         db.Create((dir + "/c.zvdb").c_str());
         CDaoTableDef td(&db);
@@ -155,8 +166,8 @@ TEST_F(CsvExport, WritesWhatAnIndependentParserReadsBack) {
     std::string bytes = ReadFile(path);
     EXPECT_EQ(bytes.rfind("\"Name\",\"Qty\",\"Ok\",\"Pic\",\"Price\"\r\n\"He said", 0), 0u);
     EXPECT_NE(bytes.find("\"He said \"\"hi\"\"\",5,Yes,,1.5\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find("\r\n,6,No,,1234.25\r\n"), std::string::npos);  // Null text: nothing
-    EXPECT_NE(bytes.find("\r\n\"\",7,Yes,,-2\r\n"), std::string::npos);   // empty text: two quotes
+    EXPECT_NE(bytes.find("\r\n,6,No,,1234.25\r\n"), std::string::npos); // Null text: nothing
+    EXPECT_NE(bytes.find("\r\n\"\",7,Yes,,-2\r\n"), std::string::npos); // empty text: two quotes
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
     EXPECT_EQ(ReadWithPython(path),
               Expected({{"Name", "Qty", "Ok", "Pic", "Price"},
@@ -181,7 +192,9 @@ TEST_F(CsvExport, DecimalCommaIsQuotedSelectionsAndFailures) {
     ASSERT_TRUE(ex.Export());
     EXPECT_EQ(ReadFile(path), "\"Qty\",\"Price\"\r\n6,\"1234,25\"\r\n8,0\r\n");
     // Nothing open: nothing written.
-    struct None : Source { int GetSourceKind() const override { return 0; } } none;
+    struct None : Source {
+        int GetSourceKind() const override { return 0; }
+    } none;
     ex.SetDocument(&none);
     EXPECT_FALSE(ex.Export());
     // A folder that does not exist: the failure is reported and no file is left.
@@ -208,4 +221,4 @@ TEST_F(CsvExport, EmptyTableGivesTheHeaderOnly) {
     EXPECT_EQ(ReadFile(path), "\"A\"\r\n");
 }
 
-}  // namespace
+} // namespace

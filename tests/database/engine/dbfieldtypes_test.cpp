@@ -8,11 +8,13 @@ namespace {
 
 bool TestStrings(UINT id, CString& out) {
     static const std::map<UINT, const char*> s = {
-        {17640, "Text\nCharacters"}, {17643, "Long\nLong integer"}, {17649, "AutoNumber\nCounter"},
-        {17650, "Yes/No"}, {17692, "Duplicate value"}, {17699, "A value is required"},
+        {17640, "Text\nCharacters"},        {17643, "Long\nLong integer"},
+        {17649, "AutoNumber\nCounter"},     {17650, "Yes/No"},
+        {17692, "Duplicate value"},         {17699, "A value is required"},
         {17628, "The value is not allowed"}};
     auto it = s.find(id);
-    if (it == s.end()) return false;
+    if (it == s.end())
+        return false;
     out = it->second;
     return true;
 }
@@ -41,8 +43,10 @@ TEST_F(FieldTypes, TableRowsAndLookUps) {
     const DBFieldTypeRow* t = DBFieldTypeTable();
     // The type bit is 1 << (type - 1) for every row but GUID.
     for (int i = 0; i < DB_FIELD_TYPE_ROWS; ++i) {
-        if (t[i].daoType == dbGUID) EXPECT_EQ(t[i].typeBit, 0x1000u);
-        else EXPECT_EQ(t[i].typeBit, 1u << (t[i].daoType - 1)) << i;
+        if (t[i].daoType == dbGUID)
+            EXPECT_EQ(t[i].typeBit, 0x1000u);
+        else
+            EXPECT_EQ(t[i].typeBit, 1u << (t[i].daoType - 1)) << i;
     }
     EXPECT_EQ(t[DB_FIELD_TYPE_ROWS].nameId, 0xFFFFFFFFu);
     // Long finds its own row, AutoNumber is a Long with the attribute.
@@ -61,7 +65,8 @@ TEST_F(FieldTypes, TableRowsAndLookUps) {
     EXPECT_EQ(DBFieldTypeBit(-1), 0u);
     EXPECT_FALSE(DBIsKnownFieldType(Field(dbBinary)));
     // Text forms: all but GUID and Long Binary; Byte is not listed and counts as true.
-    for (short ty : {dbText, dbMemo, dbByte, dbInteger, dbLong, dbSingle, dbDouble, dbDate, dbCurrency, dbBoolean})
+    for (short ty : {dbText, dbMemo, dbByte, dbInteger, dbLong, dbSingle, dbDouble, dbDate,
+                     dbCurrency, dbBoolean})
         EXPECT_TRUE(DBFieldHasTextForm(Field(ty))) << ty;
     EXPECT_FALSE(DBFieldHasTextForm(Field(dbGUID)));
     EXPECT_FALSE(DBFieldHasTextForm(Field(dbLongBinary)));
@@ -72,11 +77,17 @@ TEST_F(FieldTypes, TableRowsAndLookUps) {
 }
 
 TEST_F(FieldTypes, DefaultsOfANewField) {
-    struct Case { short type; long attributes; BOOL zeroLength; long size; };
-    const Case cases[] = {{dbBoolean, 0x21, FALSE, 1}, {dbByte, 0x21, FALSE, 1}, {dbInteger, 0x21, FALSE, 2},
-                          {dbLong, 0x21, FALSE, 4}, {dbSingle, 0x21, FALSE, 4}, {dbCurrency, 0x21, FALSE, 8},
-                          {dbDate, 0x21, FALSE, 8}, {dbText, 0x22, TRUE, 255}, {dbMemo, 0x22, TRUE, 64000},
-                          {dbGUID, 0x21, FALSE, 16}, {dbLongBinary, 0, TRUE, 7}};
+    struct Case {
+        short type;
+        long attributes;
+        BOOL zeroLength;
+        long size;
+    };
+    const Case cases[] = {
+        {dbBoolean, 0x21, FALSE, 1}, {dbByte, 0x21, FALSE, 1},   {dbInteger, 0x21, FALSE, 2},
+        {dbLong, 0x21, FALSE, 4},    {dbSingle, 0x21, FALSE, 4}, {dbCurrency, 0x21, FALSE, 8},
+        {dbDate, 0x21, FALSE, 8},    {dbText, 0x22, TRUE, 255},  {dbMemo, 0x22, TRUE, 64000},
+        {dbGUID, 0x21, FALSE, 16},   {dbLongBinary, 0, TRUE, 7}};
     for (auto& c : cases) {
         CDaoFieldInfo f = Field(c.type, 0x4000);
         f.m_bAllowZeroLength = TRUE;
@@ -165,7 +176,8 @@ TEST_F(FieldTypes, TextToValue) {
         {dbBoolean, "Yes!", TRUE, COleVariant::Bool(false)},
         {dbBoolean, "   ", TRUE, COleVariant::Null()},
         {dbBoolean, "", TRUE, COleVariant::Null()},
-        {dbBoolean, "\x82\x78\x82\x85\x82\x93", TRUE, COleVariant::Bool(false)},  // full-width "Yes": width differs
+        {dbBoolean, "\x82\x78\x82\x85\x82\x93", TRUE,
+         COleVariant::Bool(false)}, // full-width "Yes": width differs
         {dbLong, "", TRUE, COleVariant::Null()},
         {dbLong, " ", FALSE, COleVariant()},
         {dbLong, "1,234", TRUE, COleVariant::Long(1234)},
@@ -179,7 +191,8 @@ TEST_F(FieldTypes, TextToValue) {
         CString text = c.text;
         COleVariant v;
         EXPECT_EQ(DBTextToVariant(c.type, text, v, "Yes"), c.ok) << c.text;
-        if (c.ok) EXPECT_TRUE(v == c.expected) << c.text;
+        if (c.ok)
+            EXPECT_TRUE(v == c.expected) << c.text;
     }
     CDaoFieldInfo autoField = Field(dbLong, dbAutoIncrField);
     CString five = "5";
@@ -196,16 +209,18 @@ TEST_F(FieldTypes, TextToValue) {
 }
 
 TEST_F(FieldTypes, DaoErrorMessages) {
-    struct Case { long jet; const char* text; };
-    const Case cases[] = {{3022, "Duplicate value"}, {3314, "A value is required"}, {3315, "A value is required"},
-                          {3058, "A value is required"}, {3316, "The value is not allowed"}, {3011, ""}};
+    struct Case {
+        long jet;
+        const char* text;
+    };
+    const Case cases[] = {{3022, "Duplicate value"},          {3314, "A value is required"},
+                          {3315, "A value is required"},      {3058, "A value is required"},
+                          {3316, "The value is not allowed"}, {3011, ""}};
     for (auto& c : cases) {
-        CDaoException* e = new CDaoException(c.jet, "");
-        EXPECT_EQ(DBDaoErrorText(e), c.text) << c.jet;
-        e->Delete();
+        EXPECT_EQ(DBDaoErrorText(CDaoException(c.jet, "")), c.text) << c.jet;
     }
     EXPECT_EQ(DBDaoErrorMessageId(DaoScode(3200)), 17695u);
     EXPECT_EQ(DBDaoErrorMessageId(DaoScode(3201)), 17701u);
 }
 
-}  // namespace
+} // namespace

@@ -25,19 +25,19 @@ TEST_F(DbString, WidthBlindComparison) {
         const char* text;
         const char* pattern;
         int options;
-        int position;  // -1: no match
+        int position; // -1: no match
         int consumed;
     };
     const Case cases[] = {
-        {"xxabcx", kFullABC, 0, 2, 3},        // full-width pattern in half-width text, other case
+        {"xxabcx", kFullABC, 0, 2, 3}, // full-width pattern in half-width text, other case
         {"xxabcx", kFullABC, DBCMP_WIDTH, -1, 0},
         {"xxABCx", "abc", DBCMP_CASE, -1, 0},
         {"xxABCx", "ABC", DBCMP_CASE | DBCMP_WIDTH, 2, 3},
-        {"\xb6\xde\xb2", kGa, 0, 0, 2},       // half-width ka + mark matches voiced ga
+        {"\xb6\xde\xb2", kGa, 0, 0, 2}, // half-width ka + mark matches voiced ga
         {"\x83\x4b\x83\x43", kHalfKaMark, 0, 0, 2},
         {"\x83\x4b", kHalfKaMark, DBCMP_WIDTH, -1, 0},
         {"", "a", 0, -1, 0},
-        {"\x82\xa0\x82\xa0", "\xa0", 0, -1, 0},  // a trail byte is never a match start
+        {"\x82\xa0\x82\xa0", "\xa0", 0, -1, 0}, // a trail byte is never a match start
     };
     for (auto& c : cases) {
         int consumed = -1, position = -1, end = -1;
@@ -62,22 +62,30 @@ TEST_F(DbString, WidthBlindComparison) {
 }
 
 TEST_F(DbString, SearchIgnoresKanaTypeWidthAndCase) {
-    struct Case { const char* text; const char* pattern; int options; bool found; };
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int options;
+        bool found;
+    };
     const Case cases[] = {
-        {"zzABCzz", kFullABC, 0, true},
-        {"zzabczz", "ABC", DBCMP_CASE, false},
-        {"\xb6\xde", kGa, 0, true},        // half-width ka + mark
-        {"x\x82\xaay", kGa, 0, true},      // hiragana ga found by katakana ga
-        {"x\x82\xa9y", kGa, 0, false},     // hiragana ka is not ga
+        {"zzABCzz", kFullABC, 0, true}, {"zzabczz", "ABC", DBCMP_CASE, false},
+        {"\xb6\xde", kGa, 0, true},    // half-width ka + mark
+        {"x\x82\xaay", kGa, 0, true},  // hiragana ga found by katakana ga
+        {"x\x82\xa9y", kGa, 0, false}, // hiragana ka is not ga
         {"\x83\x4b", kHiraGa, 0, true},
     };
     for (auto& c : cases) {
         int consumed = 0, position = 0, end = 0;
-        EXPECT_EQ(DBFindText(c.text, c.pattern, c.options, &consumed, &position, &end) != nullptr, c.found)
+        EXPECT_EQ(DBFindText(c.text, c.pattern, c.options, &consumed, &position, &end) != nullptr,
+                  c.found)
             << c.text << " / " << c.pattern;
     }
     int consumed = 0, position = 0, end = 0;
-    ASSERT_NE(DBFindText("a\xb6\xde" "b", kGa, 0, &consumed, &position, &end), nullptr);
+    ASSERT_NE(DBFindText("a\xb6\xde"
+                         "b",
+                         kGa, 0, &consumed, &position, &end),
+              nullptr);
     EXPECT_EQ(position, 1);
     EXPECT_EQ(consumed, 2);
 }
@@ -88,7 +96,9 @@ TEST_F(DbString, NamesCuttingAndMarking) {
     EXPECT_NE(DBNamesDiffer("Table12", "Table1"), 0);
     EXPECT_EQ(DBNamesDiffer("abc", kFullABC), 0);
     EXPECT_EQ(DBMakeValidName(" a.b[c]d!e`f"), "a_b(c)d_e_f");
-    EXPECT_EQ(DBMakeValidName("ab\x01" "c\x83"), "ab_c");
+    EXPECT_EQ(DBMakeValidName("ab\x01"
+                              "c\x83"),
+              "ab_c");
     EXPECT_EQ(DBMakeValidName(""), "");
     CString three = "\x82\xa0\x82\xa2\x82\xa4";
     EXPECT_EQ(TruncateDBCS(3, three), "\x82\xa0");
@@ -97,11 +107,13 @@ TEST_F(DbString, NamesCuttingAndMarking) {
     EXPECT_EQ(LastCharIndexDBCS("abc"), 3);
     EXPECT_EQ(LastCharIndexDBCS(""), 0);
     EXPECT_EQ(LastCharIndexDBCS("abc\x82\xa0"), 4);
-    EXPECT_EQ(DBMarkTemplateLineBreaks("a\\nb[c\\nd]\\n"), "a\x0a\x0d" "b[c\\nd]\x0a\x0d");
+    EXPECT_EQ(DBMarkTemplateLineBreaks("a\\nb[c\\nd]\\n"), "a\x0a\x0d"
+                                                           "b[c\\nd]\x0a\x0d");
 }
 
 TEST_F(DbString, UniqueQueryNameRestartsTheScanAfterEachClash) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("zvq-" + std::to_string(getpid()))).string();
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("zvq-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     std::string path = dir + "/q.zvdb";
     std::filesystem::remove(path);
@@ -139,16 +151,20 @@ TEST_F(DbString, TokenizerStaysInsideItsSlots) {
     EXPECT_TRUE(empty.IsEnd());
     // 400 separators: 255 cuts, the last slot holds the rest.
     CStringToken many;
-    for (int i = 0; i < 400; ++i) many.m_strSource += "x,";
+    for (int i = 0; i < 400; ++i)
+        many.m_strSource += "x,";
     ASSERT_TRUE(many.Split(",", -1));
     int n = 0;
     CString last;
-    while (!many.IsEnd()) { last = many.GetNext(); ++n; }
+    while (!many.IsEnd()) {
+        last = many.GetNext();
+        ++n;
+    }
     EXPECT_EQ(n, CStringToken::kSlots);
     EXPECT_EQ(last.GetLength(), (400 - 255) * 2);
     // A separator inside a double-byte character is not a separator.
     CStringToken dbcs;
-    dbcs.m_strSource = "\x83\x5c|\x83\x5c";  // the trail byte 0x5C is '\'
+    dbcs.m_strSource = "\x83\x5c|\x83\x5c"; // the trail byte 0x5C is '\'
     ASSERT_TRUE(dbcs.Split("\\", -1));
     EXPECT_EQ(dbcs.GetNext(), "\x83\x5c|\x83\x5c");
 }
@@ -171,7 +187,8 @@ TEST_F(DbString, DelimitedLineParser) {
     for (auto& c : cases) {
         csv.Parse(c.line);
         ASSERT_EQ(csv.GetFieldCount(), int(c.fields.size())) << c.line;
-        for (size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(csv.GetField(int(i)), c.fields[i].c_str()) << c.line;
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            EXPECT_EQ(csv.GetField(int(i)), c.fields[i].c_str()) << c.line;
     }
     // 300 bytes keep 255; the capacity limits the fields.
     csv.Parse((std::string(300, 'q') + ",z").c_str());
@@ -191,4 +208,4 @@ TEST_F(DbString, DelimitedLineParser) {
     EXPECT_FALSE(two.IsNumeric(7));
 }
 
-}  // namespace
+} // namespace

@@ -16,11 +16,12 @@ struct Doc : CDBDocumentBase {
     CString BooleanToText(BOOL v) const override { return v ? "Yes" : "No"; }
     CDaoDatabase* GetDatabase() const override { return db; }
     CDaoTableDef* GetTableDef() const override { return td; }
-    void ReportDaoException(CDaoException* e) override { ++reports; e->Delete(); }
+    void ReportDaoException(CDaoException&) override { ++reports; }
 };
 
 TEST(StructInfo, RelationsAndIndexes) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("zvsi-" + std::to_string(getpid()))).string();
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("zvsi-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     std::string path = dir + "/s.zvdb";
     std::filesystem::remove(path);
@@ -44,7 +45,7 @@ TEST(StructInfo, RelationsAndIndexes) {
     EXPECT_TRUE(info.IsTableInRelation("Orders"));
     EXPECT_TRUE(info.IsTableInRelation("Customers"));
     EXPECT_FALSE(info.IsTableInRelation("Loose"));
-    EXPECT_FALSE(info.IsTableInRelation("orders"));  // letter case counts
+    EXPECT_FALSE(info.IsTableInRelation("orders")); // letter case counts
     EXPECT_TRUE(info.IsRelatedField("Orders", "CustomerID", &attrs));
     EXPECT_EQ(attrs, dbRelationUpdateCascade);
     EXPECT_TRUE(info.IsRelatedField("Customers", "ID", &attrs));
@@ -80,4 +81,4 @@ TEST(StructInfo, RelationsAndIndexes) {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+} // namespace

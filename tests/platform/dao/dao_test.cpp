@@ -38,20 +38,23 @@ TEST(DaoDatabase, EveryFieldTypeRoundTripsItsValuesNullAndEdges) {
     TempDir dir;
     std::string path = dir.File("types.zvdb");
     std::vector<BYTE> guid(16);
-    for (int i = 0; i < 16; ++i) guid[size_t(i)] = BYTE(i * 17);
+    for (int i = 0; i < 16; ++i)
+        guid[size_t(i)] = BYTE(i * 17);
     // Japanese text in code-page bytes: "日本語".
     const char* jp = "\x93\xfa\x96\x7b\x8c\xea";
     struct Row {
-        std::vector<COleVariant> values;  // Flag .. G
+        std::vector<COleVariant> values; // Flag .. G
     };
     std::vector<Row> rows = {
         {{COleVariant::Bool(true), COleVariant::Byte(255), COleVariant::Short(32767),
-          COleVariant::Long(2147483647), COleVariant::Currency(std::numeric_limits<std::int64_t>::max()),
+          COleVariant::Long(2147483647),
+          COleVariant::Currency(std::numeric_limits<std::int64_t>::max()),
           COleVariant::Single(3.4028235e38f), COleVariant::Double(1.7976931348623157e308),
           COleVariant::Date(2958465.99998843), COleVariant(jp), COleVariant::Bytes({0, 1, 2, 255}),
           COleVariant("x\"';--"), COleVariant::Bytes(guid)}},
         {{COleVariant::Bool(false), COleVariant::Byte(0), COleVariant::Short(-32768),
-          COleVariant::Long(-2147483647 - 1), COleVariant::Currency(std::numeric_limits<std::int64_t>::min()),
+          COleVariant::Long(-2147483647 - 1),
+          COleVariant::Currency(std::numeric_limits<std::int64_t>::min()),
           COleVariant::Single(-1.5f), COleVariant::Double(-0.1), COleVariant::Date(-657434.0),
           COleVariant(""), COleVariant::Bytes({}), COleVariant(""), COleVariant::Bytes(guid)}},
         {{COleVariant::Null(), COleVariant::Null(), COleVariant::Null(), COleVariant::Null(),
@@ -66,7 +69,8 @@ TEST(DaoDatabase, EveryFieldTypeRoundTripsItsValuesNullAndEdges) {
         rs.Open(dbOpenDynaset, "AllTypes");
         for (auto& r : rows) {
             rs.AddNew();
-            for (size_t i = 0; i < r.values.size(); ++i) rs.SetFieldValue(int(i) + 1, r.values[i]);
+            for (size_t i = 0; i < r.values.size(); ++i)
+                rs.SetFieldValue(int(i) + 1, r.values[i]);
             rs.Update();
         }
     }
@@ -78,7 +82,8 @@ TEST(DaoDatabase, EveryFieldTypeRoundTripsItsValuesNullAndEdges) {
     for (size_t r = 0; r < rows.size(); ++r, rs.MoveNext()) {
         EXPECT_EQ(rs.GetFieldValue("Id").lVal, LONG(r + 1));
         for (size_t i = 0; i < rows[r].values.size(); ++i)
-            EXPECT_TRUE(rs.GetFieldValue(int(i) + 1) == rows[r].values[i]) << "row " << r << " field " << i + 1;
+            EXPECT_TRUE(rs.GetFieldValue(int(i) + 1) == rows[r].values[i])
+                << "row " << r << " field " << i + 1;
     }
     EXPECT_TRUE(rs.IsEOF());
     // Null and the empty string stay distinct.
@@ -88,7 +93,8 @@ TEST(DaoDatabase, EveryFieldTypeRoundTripsItsValuesNullAndEdges) {
     rs.Move(1);
     EXPECT_EQ(rs.GetFieldValue("T").vt, VT_NULL);
     // Other tools see the text as UTF-8, booleans as -1/0.
-    std::string shell = RunShell("sqlite3 '" + path + "' \"SELECT T, Flag FROM AllTypes WHERE Id=1\"");
+    std::string shell =
+        RunShell("sqlite3 '" + path + "' \"SELECT T, Flag FROM AllTypes WHERE Id=1\"");
     EXPECT_EQ(shell, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e|-1\n");
 }
 
@@ -135,8 +141,18 @@ TEST(DaoDatabase, FieldRulesAreEnforcedWithTheEngineCodes) {
     std::vector<Case> cases = {
         {"required", [&] { rs.SetFieldValueNull("Name"); }, daoerr::FieldRequired},
         {"zero length", [&] { rs.SetFieldValue("Name", ""); }, daoerr::ZeroLengthNotAllowed},
-        {"validation", [&] { rs.SetFieldValue("Name", "Ann"); rs.SetFieldValue("Age", COleVariant::Short(200)); }, daoerr::ValidationRule},
-        {"like rule", [&] { rs.SetFieldValue("Name", "Ann"); rs.SetFieldValue("Code", "B1"); }, daoerr::ValidationRule},
+        {"validation",
+         [&] {
+             rs.SetFieldValue("Name", "Ann");
+             rs.SetFieldValue("Age", COleVariant::Short(200));
+         },
+         daoerr::ValidationRule},
+        {"like rule",
+         [&] {
+             rs.SetFieldValue("Name", "Ann");
+             rs.SetFieldValue("Code", "B1");
+         },
+         daoerr::ValidationRule},
     };
     for (auto& c : cases) {
         rs.AddNew();
@@ -151,16 +167,17 @@ TEST(DaoDatabase, FieldRulesAreEnforcedWithTheEngineCodes) {
     try {
         rs.Update();
         ADD_FAILURE();
-    } catch (CDaoException* e) {
-        EXPECT_EQ(e->m_pErrorInfo->m_strDescription, "Age out of range");
-        e->Delete();
+    } catch (CDaoException& e) {
+        EXPECT_EQ(e.m_pErrorInfo->m_strDescription, "Age out of range");
     }
     rs.CancelUpdate();
     // Too long for the field size, refused when set.
     rs.AddNew();
     EXPECT_EQ(DaoErrorOf([&] { rs.SetFieldValue("Name", "Abcdef"); }), daoerr::TooLong);
     // A double-byte text counts characters: five of them fit.
-    EXPECT_EQ(DaoErrorOf([&] { rs.SetFieldValue("Name", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8"); }), 0);
+    EXPECT_EQ(
+        DaoErrorOf([&] { rs.SetFieldValue("Name", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8"); }),
+        0);
     rs.CancelUpdate();
     // Valid records, then a duplicate key.
     rs.AddNew();
@@ -282,7 +299,8 @@ TEST(DaoRecordset, BookmarksSurviveEditsAndDeletes) {
     }
     rs.Requery();
     std::vector<COleVariant> marks;
-    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) marks.push_back(rs.GetBookmark());
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        marks.push_back(rs.GetBookmark());
     ASSERT_EQ(marks.size(), 5u);
     rs.SetBookmark(marks[1]);
     EXPECT_EQ(rs.GetFieldValue("N").lVal, 4);
@@ -413,17 +431,18 @@ TEST(DaoDatabase, PasswordIsHashedAndChecked) {
         try {
             db.Open(path.c_str(), FALSE, FALSE, connect);
             ADD_FAILURE() << connect;
-        } catch (CDaoException* e) {
-            EXPECT_EQ(e->m_scode, E_DAO_WRONG_PASSWORD);
-            EXPECT_EQ(std::string(e->m_pErrorInfo->m_strDescription).find("PWD"), std::string::npos);
-            e->Delete();
+        } catch (CDaoException& e) {
+            EXPECT_EQ(e.m_scode, E_DAO_WRONG_PASSWORD);
+            EXPECT_EQ(std::string(e.m_pErrorInfo->m_strDescription).find("PWD"), std::string::npos);
         }
     }
     db.Open(path.c_str(), FALSE, FALSE, ";PWD=s3cret;x");
     EXPECT_TRUE(db.HasPassword());
     // Compaction needs the password and keeps it.
     std::string copy = dir.File("pw2.zvdb");
-    EXPECT_EQ(DaoErrorOf([&] { CDaoWorkspace::CompactDatabase(path.c_str(), copy.c_str(), nullptr, 0, ";PWD=no"); }),
+    EXPECT_EQ(DaoErrorOf([&] {
+                  CDaoWorkspace::CompactDatabase(path.c_str(), copy.c_str(), nullptr, 0, ";PWD=no");
+              }),
               daoerr::InvalidPassword);
     CDaoWorkspace::CompactDatabase(path.c_str(), copy.c_str(), nullptr, 0, ";PWD=s3cret;x");
     CDaoDatabase db2;
@@ -435,7 +454,11 @@ TEST(DaoDatabase, OpenModesAndCompaction) {
     std::string path = dir.File("modes.zvdb");
     CDaoDatabase db;
     db.Create(path.c_str());
-    EXPECT_EQ(DaoErrorOf([&] { CDaoDatabase again; again.Create(path.c_str()); }), daoerr::DatabaseExists);
+    EXPECT_EQ(DaoErrorOf([&] {
+                  CDaoDatabase again;
+                  again.Create(path.c_str());
+              }),
+              daoerr::DatabaseExists);
     CDaoTableDef td(&db);
     td.Create("T");
     td.CreateField("S", dbText, 50);
@@ -463,7 +486,9 @@ TEST(DaoDatabase, OpenModesAndCompaction) {
     db.Close();
     std::string compact = dir.File("compact.zvdb");
     CDaoWorkspace::CompactDatabase(path.c_str(), compact.c_str());
-    EXPECT_EQ(RunShell("sqlite3 '" + compact + "' 'PRAGMA integrity_check; SELECT count(*) FROM T;'"), "ok\n300\n");
+    EXPECT_EQ(
+        RunShell("sqlite3 '" + compact + "' 'PRAGMA integrity_check; SELECT count(*) FROM T;'"),
+        "ok\n300\n");
     // A file that is not a database of this layer.
     std::string junk = dir.File("junk.zvdb");
     FILE* f = fopen(junk.c_str(), "wb");
@@ -471,7 +496,8 @@ TEST(DaoDatabase, OpenModesAndCompaction) {
     fclose(f);
     CDaoDatabase bad;
     EXPECT_EQ(DaoErrorOf([&] { bad.Open(junk.c_str()); }), daoerr::CannotOpen);
-    EXPECT_EQ(DaoErrorOf([&] { bad.Open(dir.File("missing.zvdb").c_str()); }), daoerr::FileNotFound);
+    EXPECT_EQ(DaoErrorOf([&] { bad.Open(dir.File("missing.zvdb").c_str()); }),
+              daoerr::FileNotFound);
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,13 @@ public:
         std::string tmpl = (std::filesystem::temp_directory_path() / "zvdao-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
     }
-    ~TempDir() { std::error_code ec; std::filesystem::remove_all(path_, ec); }
-    std::string File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const {
+        return (std::filesystem::path(path_) / name).string();
+    }
     const std::string& Path() const { return path_; }
 
 private:
@@ -30,10 +35,8 @@ private:
 inline long DaoErrorOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (CDaoException* e) {
-        long code = e->m_pErrorInfo->m_lErrorCode;
-        e->Delete();
-        return code;
+    } catch (CDaoException& e) {
+        return e.m_pErrorInfo->m_lErrorCode;
     }
     return 0;
 }
@@ -41,10 +44,12 @@ inline long DaoErrorOf(const std::function<void()>& f) {
 inline std::string RunShell(const std::string& cmd) {
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
+    if (!p)
+        return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }

@@ -358,8 +358,35 @@ void CDaoRecordset::OpenStatement(const CString& sql, int openType, int options)
     }
 }
 
+void CDaoRecordset::RestoreRolledBack() const {
+    if (!m_open || !m_keyed || !m_pDatabase || !m_pDatabase->Impl())
+        return;
+    Db& d = *m_pDatabase->Impl();
+    if (d.rollbacks == m_rollbacksSeen)
+        return;
+    auto* self = const_cast<CDaoRecordset*>(this);
+    self->m_rollbacksSeen = d.rollbacks;
+    if (m_deletedCount == 0)
+        return;
+    Stmt st(d.h, "SELECT 1 FROM " + QuoteIdent(m_name) + " WHERE rowid=?");
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (!m_deleted[i])
+            continue;
+        st.Reset();
+        st.Bind(1, m_keys[i]);
+        if (st.Step()) {
+            self->m_deleted[i] = 0;
+            --self->m_deletedCount;
+            if (long(i) == m_pos)
+                self->m_currentDeleted = false;
+        }
+    }
+    self->m_currentLoaded = false;
+}
+
 void CDaoRecordset::LoadKeyset() {
     Db& d = DbOf(m_pDatabase);
+    m_rollbacksSeen = d.rollbacks;
     Stmt st(d.h, m_keysetSql);
     int i = 1;
     for (auto& p : m_keysetParams) {
@@ -428,6 +455,7 @@ BOOL CDaoRecordset::IsEOF() const {
 
 void CDaoRecordset::CheckCurrent() const {
     CheckOpen();
+    RestoreRolledBack();
     if (m_bof || m_eof || m_pos < 0 || m_pos >= long(m_keys.size()))
         DaoThrow(daoerr::NoCurrentRecord);
     if (m_currentDeleted)
@@ -441,6 +469,7 @@ long long CDaoRecordset::CurrentKey() const {
 
 void CDaoRecordset::MoveFirst() {
     CheckOpen();
+    RestoreRolledBack();
     if (m_editMode != dbEditNone)
         CancelUpdate();
     m_currentLoaded = false;
@@ -458,6 +487,7 @@ void CDaoRecordset::MoveFirst() {
 
 void CDaoRecordset::MoveLast() {
     CheckOpen();
+    RestoreRolledBack();
     if (m_editMode != dbEditNone)
         CancelUpdate();
     m_currentLoaded = false;
@@ -482,6 +512,7 @@ void CDaoRecordset::MovePrev() {
 
 void CDaoRecordset::Move(long rows) {
     CheckOpen();
+    RestoreRolledBack();
     if (rows > 0 && m_eof)
         DaoThrow(daoerr::NoCurrentRecord);
     if (rows < 0 && m_bof)
@@ -528,11 +559,13 @@ void CDaoRecordset::Move(long rows) {
 
 long CDaoRecordset::GetRecordCount() const {
     CheckOpen();
+    RestoreRolledBack();
     return long(m_keys.size()) - m_deletedCount;
 }
 
 long CDaoRecordset::GetAbsolutePosition() const {
     CheckOpen();
+    RestoreRolledBack();
     if (m_bof || m_eof || m_pos < 0 || m_currentDeleted)
         return -1;
     if (m_deletedCount == 0)
@@ -546,6 +579,7 @@ long CDaoRecordset::GetAbsolutePosition() const {
 
 void CDaoRecordset::SetAbsolutePosition(long position) {
     CheckOpen();
+    RestoreRolledBack();
     if (position < 0 || position >= GetRecordCount())
         DaoThrow(3001, "Invalid argument.");
     if (m_editMode != dbEditNone)
@@ -582,6 +616,7 @@ COleVariant CDaoRecordset::GetBookmark() {
 
 void CDaoRecordset::SetBookmark(const COleVariant& bookmark) {
     CheckOpen();
+    RestoreRolledBack();
     if (bookmark.vt != VT_BYTES || bookmark.bytes.size() != 8)
         DaoThrow(3159, "Not a valid bookmark.");
     unsigned long long k = 0;

@@ -145,6 +145,9 @@ private:
     std::unordered_map<long long, std::vector<COleVariant>> m_cache;
     unsigned long long m_cacheGeneration = 0;
     long m_lastLoaded = -1;
+    // Deletes undone by a rollback come back into the keyset.
+    unsigned long long m_rollbacksSeen = 0;
+    void RestoreRolledBack() const;
     std::string m_findCriteria;
     std::unordered_set<long long> m_findSet;
     bool m_findValid = false;

@@ -229,7 +229,7 @@ CString DBVariantToText(const COleVariant& value, int boolWords, BOOL formatNumb
         return CString(buf);
     }
     case VT_DATE:
-        return COleDateTime(value.date).Format(0, LANG_USER_DEFAULT);
+        return VariantDateText(value.date);  // the user locale's short date and time
     case VT_BOOL:
         return DBBooleanWord(text.strVal, boolWords);
     default:
@@ -257,7 +257,7 @@ CString DBValueToText(const COleVariant& value, const CDBBooleanWords* document)
     case VT_CY:
         return COleCurrency(value.cyVal.int64).Format(LOCALE_NOUSEROVERRIDE, GetUserDefaultLCID());
     case VT_DATE:
-        return COleDateTime(value.date).Format(LOCALE_NOUSEROVERRIDE, GetUserDefaultLCID());
+        return VariantDateText(value.date);
     default:
         return CString();
     }

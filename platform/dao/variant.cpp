@@ -571,6 +571,4 @@ CString COleCurrency::Format(DWORD flags, LCID) const {
     return CString(WithDecimal(plain));
 }
 
-CString COleDateTime::Format(DWORD, LCID) const {
-    return CString(DateText(m_dt));
-}
+CString VariantDateText(DATE d) { return CString(DateText(d)); }

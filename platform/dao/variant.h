@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "platform/core/timeval.h"
 #include "platform/core/wintypes.h"
 #include "platform/dao/nls.h"
 
@@ -42,7 +43,6 @@ constexpr bool FAILED(HRESULT hr) {
     return hr < 0;
 }
 
-using DATE = double;
 constexpr short VARIANT_TRUE = -1;
 constexpr short VARIANT_FALSE = 0;
 
@@ -158,7 +158,7 @@ HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID lcid,
 bool OleDateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out);
 bool OleDateToParts(DATE d, int& year, int& month, int& day, int& hour, int& minute, int& second);
 
-// The currency and date-time formatting the value-text conversions use.
+// The currency formatting the value-text conversions use.
 class COleCurrency {
 public:
     CURRENCY m_cur;
@@ -169,11 +169,7 @@ public:
     CString Format(DWORD flags = 0, LCID lcid = LANG_USER_DEFAULT) const;
 };
 
-class COleDateTime {
-public:
-    DATE m_dt = 0;
-    explicit COleDateTime(DATE d = 0) : m_dt(d) {}
-    // The locale's short date and time: the date alone at midnight, the time
-    // alone on day 0, both otherwise.
-    CString Format(DWORD flags = 0, LCID lcid = LANG_USER_DEFAULT) const;
-};
+// The text of a date under the user locale's short date and time: the date
+// alone at midnight, the time alone on day 0, both otherwise; "" when the
+// date is out of range.
+CString VariantDateText(DATE d);

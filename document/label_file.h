@@ -26,6 +26,11 @@
 class CDocument;
 class CZvItem;
 
+// Label files (and the auto-format wizard's templates) carry this extension;
+// the desktop knows them by this MIME type (resources/mime/zelvo-label.xml).
+inline constexpr char kLabelFileExtension[] = ".lbl";
+inline constexpr char kLabelMimeType[] = "application/x-zelvo-label";
+
 constexpr WORD kLabelMagic = 0x5A56;
 constexpr WORD kLabelVersion = 0x0300;
 

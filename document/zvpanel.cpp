@@ -3,6 +3,8 @@
 #include "document/obj_profile.h"
 #include "platform/core/archive.h"
 
+#include <atomic>
+
 IMPLEMENT_SERIAL(CZvPanel, CObject, 0)
 
 namespace {
@@ -78,6 +80,15 @@ CZvPanel* CZvPanel::CopyFrom(const CZvPanel* other) {
 
 // ------------------------------------------------------------------ list
 
+namespace {
+UINT NextGeneration() {
+    static std::atomic<UINT> next{1};
+    return next.fetch_add(1);
+}
+} // namespace
+
+CZvPanelList::CZvPanelList() : m_nGeneration(NextGeneration()) {}
+
 CZvPanelList::~CZvPanelList() { DeleteAll(); }
 
 void CZvPanelList::AddPanel(CZvPanel* panel) {
@@ -104,7 +115,7 @@ void CZvPanelList::SaveAll() {
 void CZvPanelList::DeleteAll() {
     while (!m_panels.IsEmpty())
         delete m_panels.RemoveHead();
-    ++m_nGeneration;
+    m_nGeneration = NextGeneration();
 }
 
 CZvPanelList* GetObjPanelList() {

@@ -36,7 +36,7 @@ public:
 // application object saves and deletes them at exit.
 class CZvPanelList {
 public:
-    CZvPanelList() = default;
+    CZvPanelList();
     ~CZvPanelList();
     CZvPanelList(const CZvPanelList&) = delete;
     CZvPanelList& operator=(const CZvPanelList&) = delete;
@@ -51,11 +51,13 @@ public:
     INT_PTR GetCount() const { return m_panels.GetCount(); }
     // Every holder, in order (for "set as default": each copies one holder).
     const CObList& GetList() const { return m_panels; }
+    // Unique across every list of the process: it changes whenever the
+    // list is emptied, so getters never return a holder that was deleted.
     UINT GetGeneration() const { return m_nGeneration; }
 
 private:
     CObList m_panels{10};
-    UINT m_nGeneration = 1;
+    UINT m_nGeneration;
 };
 
 // The list the getters register with: the application's once it installs

@@ -234,6 +234,11 @@ public:
     BOOL GetOutputTextMetrics(TEXTMETRIC* tm) const;
     int GetTextFace(int count, char* face) const;
     BOOL GetCharWidth(UINT first, UINT last, int* widths) const;
+    BOOL GetCharABCWidths(UINT first, UINT last, ABC* abc) const;
+    // Size 0 asks for the size needed.
+    UINT GetOutlineTextMetrics(UINT size, OUTLINETEXTMETRIC* otm) const;
+    DWORD GetGlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer,
+                          const MAT2* mat) const;
     // For the font service: paints the 1 bits of a one-bit mask at a device position in
     // the given colour, through the clip and the binary raster mode.
     BOOL PaintMaskDevice(int x, int y, const QImage& mask, COLORREF colour);

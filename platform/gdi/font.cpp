@@ -129,6 +129,19 @@ public:
             widths[i - first] = c.cx;
         return TRUE;
     }
+    BOOL GetCharABCWidths(const CDC& dc, UINT first, UINT last, ABC* abc) override {
+        if (!abc || last < first)
+            return FALSE;
+        CSize c = Cell(dc);
+        for (UINT i = first; i <= last; ++i)
+            abc[i - first] = ABC{0, UINT(c.cx), 0};
+        return TRUE;
+    }
+    UINT GetOutlineTextMetrics(const CDC&, UINT, OUTLINETEXTMETRIC*) override { return 0; }
+    DWORD GetGlyphOutline(const CDC&, UINT, UINT, GLYPHMETRICS*, DWORD, void*,
+                          const MAT2*) override {
+        return GDI_ERROR;
+    }
 };
 
 FallbackFontService& Fallback() {
@@ -143,5 +156,7 @@ void SetFontService(IFontService* service) { g_service = service; }
 
 IFontService& GetFontService() {
     IFontService* s = g_service.load();
-    return s ? *s : Fallback();
+    return s ? *s : FaceFontService();
 }
+
+IFontService& FixedCellFontService() { return Fallback(); }

@@ -38,9 +38,28 @@ public:
     virtual BOOL GetTextMetrics(const CDC& dc, TEXTMETRIC* tm) = 0;
     virtual int GetTextFace(const CDC& dc, int count, char* face) = 0;
     virtual BOOL GetCharWidth(const CDC& dc, UINT first, UINT last, int* widths) = 0;
+    virtual BOOL GetCharABCWidths(const CDC& dc, UINT first, UINT last, ABC* abc) = 0;
+    // Outline metrics and glyphs are in device pixels of the realised font.
+    virtual UINT GetOutlineTextMetrics(const CDC& dc, UINT size, OUTLINETEXTMETRIC* otm) = 0;
+    virtual DWORD GetGlyphOutline(const CDC& dc, UINT ch, UINT format, GLYPHMETRICS* gm,
+                                  DWORD size, void* buffer, const MAT2* mat) = 0;
 };
 
-// Installs the service for the process (nullptr restores the fallback). The service
-// must outlive its use.
+// Installs the service for the process (nullptr restores the default). The service
+// must outlive its use. The default is the font service over the installed faces
+// (fontservice.cpp); FixedCellFontService() answers with fixed cells and draws no
+// glyphs, for tests that must not depend on fonts.
 void SetFontService(IFontService* service);
 IFontService& GetFontService();
+IFontService& FixedCellFontService();
+IFontService& FaceFontService();
+
+// Font enumeration. The callbacks receive an ENUMLOGFONT (ENUMLOGFONTEX for the Ex
+// form) and a NEWTEXTMETRIC (NEWTEXTMETRICEX) behind the LOGFONT and TEXTMETRIC
+// pointers, as the platform's callbacks do.
+using FONTENUMPROC = int (*)(const LOGFONT* lf, const TEXTMETRIC* tm, DWORD fontType, LPARAM data);
+int EnumFontFamilies(HDC dc, const char* face, FONTENUMPROC proc, LPARAM data);
+int EnumFontFamiliesEx(HDC dc, const LOGFONT* lf, FONTENUMPROC proc, LPARAM data, DWORD flags);
+// Font files added for this process only (the private faces of the program folder).
+int AddFontResource(const char* path);
+BOOL RemoveFontResource(const char* path);

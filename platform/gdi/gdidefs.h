@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/geometry.h"
+#include "platform/gdi/fonts/fontdefs.h"
 
 // Handles are pointers to the layer's own objects; each kind has its own type so that
 // a pen cannot be passed where a bitmap is expected, and all convert to HGDIOBJ.
@@ -160,30 +161,6 @@ struct LOGBRUSH {
     COLORREF lbColor = 0;
     // The hatch style for BS_HATCHED; the bitmap handle for BS_PATTERN.
     std::uintptr_t lbHatch = 0;
-};
-struct LOGFONT {
-    LONG lfHeight = 0;
-    LONG lfWidth = 0;
-    LONG lfEscapement = 0;
-    LONG lfOrientation = 0;
-    LONG lfWeight = 0;
-    BYTE lfItalic = 0;
-    BYTE lfUnderline = 0;
-    BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = 0;
-    BYTE lfOutPrecision = 0;
-    BYTE lfClipPrecision = 0;
-    BYTE lfQuality = 0;
-    BYTE lfPitchAndFamily = 0;
-    char lfFaceName[32] = {};
-};
-struct TEXTMETRIC {
-    LONG tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0,
-         tmExternalLeading = 0, tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0,
-         tmOverhang = 0, tmDigitizedAspectX = 0, tmDigitizedAspectY = 0;
-    BYTE tmFirstChar = 0, tmLastChar = 0, tmDefaultChar = 0, tmBreakChar = 0;
-    BYTE tmItalic = 0, tmUnderlined = 0, tmStruckOut = 0, tmPitchAndFamily = 0,
-         tmCharSet = 0;
 };
 struct BITMAP {
     LONG bmType = 0;

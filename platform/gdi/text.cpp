@@ -56,17 +56,47 @@ BOOL CDC::GetCharWidth(UINT first, UINT last, int* widths) const {
     return m_hAttribDC ? GetFontService().GetCharWidth(*this, first, last, widths) : FALSE;
 }
 
+BOOL CDC::GetCharABCWidths(UINT first, UINT last, ABC* abc) const {
+    return m_hAttribDC ? GetFontService().GetCharABCWidths(*this, first, last, abc) : FALSE;
+}
+UINT CDC::GetOutlineTextMetrics(UINT size, OUTLINETEXTMETRIC* otm) const {
+    return m_hAttribDC ? GetFontService().GetOutlineTextMetrics(*this, size, otm) : 0;
+}
+DWORD CDC::GetGlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer,
+                           const MAT2* mat) const {
+    return m_hAttribDC ? GetFontService().GetGlyphOutline(*this, ch, format, gm, size, buffer, mat)
+                       : GDI_ERROR;
+}
+
 // Pixels of index 1 in the mask are painted.
 BOOL CDC::PaintMaskDevice(int x, int y, const QImage& mask, COLORREF colour) {
     DeviceContext* dc = IsDeviceContext(m_hDC) ? m_hDC : nullptr;
     if (!dc || mask.isNull() || mask.depth() != 1)
         return FALSE;
     std::vector<std::vector<int>> rows(std::size_t(mask.height()));
-    QImage m = mask.convertToFormat(QImage::Format_Mono);
-    for (int yy = 0; yy < m.height(); ++yy)
-        for (int xx = 0; xx < m.width(); ++xx)
-            if (m.pixelIndex(xx, yy) == 1)
-                rows[std::size_t(yy)].insert(rows[std::size_t(yy)].end(), {x + xx, x + xx + 1});
+    QImage m = mask.format() == QImage::Format_Mono ? mask : mask.convertToFormat(QImage::Format_Mono);
+    // Runs of set bits, read a byte at a time (text masks are mostly empty).
+    const int mw = m.width(), mh = m.height();
+    for (int yy = 0; yy < mh; ++yy) {
+        const uchar* line = m.constScanLine(yy);
+        std::vector<int>& row = rows[std::size_t(yy)];
+        int runStart = -1;
+        for (int xx = 0; xx < mw; ++xx) {
+            if ((xx & 7) == 0 && runStart < 0 && line[xx >> 3] == 0) {
+                xx += 7;
+                continue;
+            }
+            bool set = (line[xx >> 3] >> (7 - (xx & 7))) & 1;
+            if (set && runStart < 0)
+                runStart = xx;
+            else if (!set && runStart >= 0) {
+                row.insert(row.end(), {x + runStart, x + xx});
+                runStart = -1;
+            }
+        }
+        if (runStart >= 0)
+            row.insert(row.end(), {x + runStart, x + mw});
+    }
     PaintDeviceRegion(*dc, PixelRegion::FromRows(y, rows), MakeSolidInk(*dc, colour), dc->st.rop2);
     return TRUE;
 }

@@ -2,6 +2,7 @@
 // fakes of the document, merge link and view seams.
 #pragma once
 
+#include "document/dbmerge.h"
 #include "document/obj_profile.h"
 #include "document/obj_seams.h"
 #include "document/zvobj.h"
@@ -75,10 +76,13 @@ protected:
     CZvPanelList m_panels;
 };
 
-class CDBMergeField {
-public:
-    explicit CDBMergeField(const char* n) : name(n) {}
-    CString name;
+// A merge field with a name, released with the helper.
+struct Field {
+    CDBMergeField* p = new CDBMergeField;
+    explicit Field(const char* name) { p->m_strName = name; }
+    ~Field() { p->Release(); }
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
 };
 
 class FakeMerge : public IObjMergeLink {
@@ -94,10 +98,10 @@ public:
         return i >= 0 && size_t(i) < fields.size() ? fields[size_t(i)] : nullptr;
     }
     void GetFieldText(CString& out, const CDBMergeField* f) const override {
-        out = CString("value of ") + f->name;
+        out = CString("value of ") + f->m_strName;
     }
     void GetFieldName(CString& out, const CDBMergeField* f) const override {
-        out = CString("<") + f->name + ">";
+        out = CString("<") + f->m_strName + ">";
     }
 };
 

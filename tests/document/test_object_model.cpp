@@ -320,9 +320,9 @@ TEST_F(ObjectModel, GroupsScaleTurnAndUngroup) {
     EXPECT_EQ(a->m_position.Height(), 200);
 
     // Merge links.
-    CDBMergeField f("f");
+    Field f("f");
     EXPECT_FALSE(g.Query(15, 0, nullptr));
-    b->SetMergeLink(&f, 0);
+    b->SetMergeLink(f.p, 0);
     EXPECT_TRUE(g.Query(15, 0, nullptr));
     b->SetMergeLink(nullptr, 0);
     EXPECT_FALSE(g.Query(15, 0, nullptr));
@@ -368,8 +368,8 @@ TEST_F(ObjectModel, MergeHandsTheTextToTheObject) {
         void SetText(const CString& t, int) override { text = t; }
     } o;
     FakeMerge merge;
-    CDBMergeField f("Name");
-    o.SetMergeLink(&f, 0);
+    Field f("Name");
+    o.SetMergeLink(f.p, 0);
     o.Merge(&merge, TRUE);
     EXPECT_EQ(o.text, CString("<Name>"));
     o.Merge(&merge, FALSE);

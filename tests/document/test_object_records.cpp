@@ -187,25 +187,26 @@ TEST_F(ObjectRecords, PolygonReadsIntoTheLargerOfCountAndCapacity) {
 TEST_F(ObjectRecords, MergeLinkIsStoredByIndexAndDroppedWhenTheFieldIsGone) {
     SetObjDocumentResolver(&FakeDoc::Resolve);
     FakeDoc doc;
-    CDBMergeField a("a"), b("b");
-    doc.merge.fields = {&a, &b};
+    Field fa("a"), fb("b");
+    CDBMergeField *a = fa.p, *b = fb.p;
+    doc.merge.fields = {a, b};
     CRectObj r(CRect(0, 0, 100, 100));
     r.m_pDocument = &doc;
-    r.SetMergeLink(&b, 0);
+    r.SetMergeLink(b, 0);
     Bytes bytes = StoreObject(&r);
     auto back = LoadObject(bytes, doc.AsDocument());
-    EXPECT_EQ(back->m_pMergeField, &b);
+    EXPECT_EQ(back->m_pMergeField, b);
     EXPECT_EQ(back->m_pDocument, &doc);
 
-    doc.merge.fields = {&a}; // the field was removed from the merge link
+    doc.merge.fields = {a}; // the field was removed from the merge link
     bytes = StoreObject(&r);
     back = LoadObject(bytes, doc.AsDocument());
     EXPECT_EQ(back->m_pMergeField, nullptr);
 
     // An index past the end of the list loads unlinked.
-    doc.merge.fields = {&a, &b};
+    doc.merge.fields = {a, b};
     bytes = StoreObject(&r);
-    doc.merge.fields = {&a};
+    doc.merge.fields = {a};
     EXPECT_EQ(LoadObject(bytes, doc.AsDocument())->m_pMergeField, nullptr);
 }
 

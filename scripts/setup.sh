@@ -12,7 +12,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # platform libraries
-  libsqlite3-dev sqlite3 libgsf-1-dev libfreetype-dev libfontconfig-dev libcups2-dev
+  libsqlite3-dev sqlite3 libcrypt-dev libgsf-1-dev libfreetype-dev libfontconfig-dev libcups2-dev
   mdbtools libmdb3 mdbtools-dev
   # independent checkers used by tests
   zbar-tools libqrencode-dev python3-olefile python3-pil python3-fonttools imagemagick socat

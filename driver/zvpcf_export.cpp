@@ -1,0 +1,10 @@
+// The library's one export. Its signature carries no buffer size: callers size
+// the buffer from the count answer, so the export passes exactly the size the
+// records of that answer need, and the bounded path writes no more than that.
+#include "driver/zvpcf_tables.h"
+
+extern "C" __attribute__((visibility("default"))) std::int32_t
+MyDeviceCapabilities(const char* /*device*/, const char* /*port*/, std::uint32_t code,
+                     char* output, const void* devmode) {
+    return zvpcf::QueryCapabilities(code, output, zvpcf::RequiredBufferSize(code), devmode);
+}

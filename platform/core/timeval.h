@@ -1,0 +1,142 @@
+// Times: CTime (seconds since 1970, shown in local time), CTimeSpan and
+// COleDateTime (days since 30 December 1899, as the database layer stores them).
+//
+// Format takes strftime-like codes and formats as the original platform's C
+// runtime did in its default ("C") locale: English day and month names, "AM"
+// and "PM" for %p, %c = "%m/%d/%y %H:%M:%S", %x = "%m/%d/%y", %X = "%H:%M:%S",
+// and the '#' flag (%#d, %#m, %#H ...) removing leading zeros. The format is a
+// code-page string; double-byte characters pass through unchanged.
+#pragma once
+
+#include "platform/core/cstring.h"
+
+#include <ctime>
+
+class CTimeSpan {
+public:
+    CTimeSpan() = default;
+    explicit CTimeSpan(LONGLONG seconds) : m_span(seconds) {}
+    CTimeSpan(LONG days, int hours, int minutes, int seconds)
+        : m_span(((LONGLONG(days) * 24 + hours) * 60 + minutes) * 60 + seconds) {}
+
+    LONGLONG GetDays() const { return m_span / 86400; }
+    LONGLONG GetTotalHours() const { return m_span / 3600; }
+    LONG GetHours() const { return LONG(GetTotalHours() - GetDays() * 24); }
+    LONGLONG GetTotalMinutes() const { return m_span / 60; }
+    LONG GetMinutes() const { return LONG(GetTotalMinutes() - GetTotalHours() * 60); }
+    LONGLONG GetTotalSeconds() const { return m_span; }
+    LONG GetSeconds() const { return LONG(m_span - GetTotalMinutes() * 60); }
+    LONGLONG GetTimeSpan() const { return m_span; }
+
+    // %D days, %H hours, %M minutes, %S seconds (two digits), %% a percent sign.
+    CString Format(LPCTSTR format) const;
+
+    CTimeSpan operator+(CTimeSpan o) const { return CTimeSpan(m_span + o.m_span); }
+    CTimeSpan operator-(CTimeSpan o) const { return CTimeSpan(m_span - o.m_span); }
+    CTimeSpan& operator+=(CTimeSpan o) {
+        m_span += o.m_span;
+        return *this;
+    }
+    CTimeSpan& operator-=(CTimeSpan o) {
+        m_span -= o.m_span;
+        return *this;
+    }
+    auto operator<=>(const CTimeSpan&) const = default;
+
+private:
+    LONGLONG m_span = 0;
+};
+
+class CTime {
+public:
+    CTime() = default;
+    CTime(std::time_t t) : m_time(t) {}
+    // A local date and time; dst -1 lets the system decide. Out-of-range parts
+    // are normalised (month 13 is January of the next year).
+    CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
+
+    static CTime GetCurrentTime();
+
+    std::time_t GetTime() const { return m_time; }
+    // Local broken-down time (tm_year from 1900, tm_mon from 0).
+    struct tm* GetLocalTm(struct tm* out) const;
+    struct tm* GetGmtTm(struct tm* out) const;
+    int GetYear() const;
+    int GetMonth() const; // 1-12
+    int GetDay() const;   // 1-31
+    int GetHour() const;
+    int GetMinute() const;
+    int GetSecond() const;
+    int GetDayOfWeek() const; // 1 = Sunday ... 7 = Saturday
+
+    CString Format(LPCTSTR format) const;
+    CString FormatGmt(LPCTSTR format) const;
+
+    CTime operator+(CTimeSpan s) const { return CTime(m_time + std::time_t(s.GetTimeSpan())); }
+    CTime operator-(CTimeSpan s) const { return CTime(m_time - std::time_t(s.GetTimeSpan())); }
+    CTimeSpan operator-(CTime o) const { return CTimeSpan(LONGLONG(m_time - o.m_time)); }
+    CTime& operator+=(CTimeSpan s) {
+        m_time += std::time_t(s.GetTimeSpan());
+        return *this;
+    }
+    CTime& operator-=(CTimeSpan s) {
+        m_time -= std::time_t(s.GetTimeSpan());
+        return *this;
+    }
+    auto operator<=>(const CTime&) const = default;
+
+private:
+    std::time_t m_time = 0;
+};
+
+// Formats a broken-down time with the codes described above.
+CString ZvFormatTime(LPCTSTR format, const struct tm& t);
+
+using DATE = double;
+
+class COleDateTime {
+public:
+    enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
+
+    COleDateTime() = default;
+    COleDateTime(DATE d) : m_dt(d) {}
+    COleDateTime(int year, int month, int day, int hour, int minute, int second) {
+        SetDateTime(year, month, day, hour, minute, second);
+    }
+    COleDateTime(const CTime& t);
+
+    static COleDateTime GetCurrentTime();
+
+    // Returns 0 and becomes valid, or 1 and invalid when a part is out of
+    // range (years 100-9999, real calendar days).
+    int SetDateTime(int year, int month, int day, int hour, int minute, int second);
+    int SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
+    int SetTime(int hour, int minute, int second) {
+        return SetDateTime(1899, 12, 30, hour, minute, second);
+    }
+    void SetStatus(DateTimeStatus s) { m_status = s; }
+    DateTimeStatus GetStatus() const { return m_status; }
+
+    int GetYear() const;
+    int GetMonth() const;
+    int GetDay() const;
+    int GetHour() const;
+    int GetMinute() const;
+    int GetSecond() const;
+    int GetDayOfWeek() const; // 1 = Sunday
+    int GetDayOfYear() const;
+
+    // The user's default form (Japanese short date and time): "2024/01/05 9:05:03";
+    // a value with no time part shows the date only, one with no date part
+    // (30 December 1899) the time only. Flags and locale are accepted for
+    // source compatibility. An invalid value gives "Invalid DateTime", null "".
+    CString Format(DWORD flags = 0, DWORD locale = 0) const;
+    CString Format(LPCTSTR format) const;
+
+    operator DATE() const { return m_dt; }
+    DATE m_dt = 0;
+    DateTimeStatus m_status = valid;
+
+private:
+    bool ToTm(struct tm& t) const;
+};

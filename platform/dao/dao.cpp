@@ -1,0 +1,1218 @@
+#include "platform/dao/dao.h"
+
+#include "platform/core/dbcs.h"
+#include "platform/dao/daoimpl.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+using namespace zvdao;
+
+namespace zvdao {
+std::string JoinRelationFields(const CDaoRelationInfo& r);
+}
+
+namespace {
+// Files this process has open, so that a second read-only handle on a file is
+// allowed while an exclusive or writing one refuses it.
+struct OpenFile {
+    int handles = 0;
+    bool exclusive = false;
+};
+std::map<std::string, OpenFile>& OpenFiles() {
+    static std::map<std::string, OpenFile> m;
+    return m;
+}
+std::mutex g_openMutex;
+
+std::string CanonicalPath(const char* path) {
+    char buf[PATH_MAX];
+    if (realpath(path, buf))
+        return buf;
+    return path;
+}
+
+bool FileExists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+std::shared_ptr<Db> OpenSqlite(const char* path, bool readOnly, bool create) {
+    auto db = std::make_shared<Db>();
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path, &db->h, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        int code = rc == SQLITE_CANTOPEN ? daoerr::FileNotFound : daoerr::CannotOpen;
+        DaoThrow(code);
+    }
+    sqlite3_extended_result_codes(db->h, 1);
+    sqlite3_busy_timeout(db->h, 2000);
+    // A double-quoted name is always a name, never a string literal.
+    sqlite3_db_config(db->h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db->h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    RegisterFunctions(db->h);
+    db->path = path;
+    db->readOnly = readOnly;
+    return db;
+}
+
+bool IsReservedName(const CString& name) {
+    return DbcsCompareNoCase(name.Left(6).c_str(), "zvsys_") == 0 ||
+           DbcsCompareNoCase(name.Left(7).c_str(), "sqlite_") == 0;
+}
+
+// Names the engine accepts: 1 to 64 bytes, no leading blank, no control
+// characters and none of . ! ` [ ].
+void CheckName(const CString& name) {
+    if (name.IsEmpty() || name.GetLength() > 64 || name[0] == ' ' || IsReservedName(name))
+        DaoThrow(daoerr::InvalidName);
+    for (const char* p = name.c_str(); *p; p = CharNext(p)) {
+        unsigned char c = (unsigned char)*p;
+        if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']')
+            DaoThrow(daoerr::InvalidName);
+    }
+}
+
+Db& DbImpl(CDaoDatabase* db) {
+    if (!db || !db->Impl())
+        DaoThrow(daoerr::InvalidOperation, "The database is not open.");
+    return *db->Impl();
+}
+} // namespace
+
+// ---- workspace ----
+
+CDaoWorkspace::CDaoWorkspace() = default;
+CDaoWorkspace::~CDaoWorkspace() {
+    if (m_inTrans) {
+        try {
+            Rollback();
+        } catch (CDaoException&) {
+        }
+    }
+}
+CDaoWorkspace& CDaoWorkspace::Default() {
+    static CDaoWorkspace ws;
+    return ws;
+}
+void CDaoWorkspace::Attach(CDaoDatabase* db) {
+    m_databases.push_back(db);
+}
+void CDaoWorkspace::Detach(CDaoDatabase* db) {
+    m_databases.erase(std::remove(m_databases.begin(), m_databases.end(), db), m_databases.end());
+}
+
+void CDaoWorkspace::BeginTrans() {
+    if (m_inTrans)
+        DaoThrow(daoerr::InvalidOperation, "A transaction is already in progress.");
+    std::vector<CDaoDatabase*> begun;
+    try {
+        for (CDaoDatabase* d : m_databases) {
+            if (d->Impl() && !d->Impl()->readOnly) {
+                d->Impl()->Exec("BEGIN");
+                begun.push_back(d);
+            }
+        }
+    } catch (CDaoException&) {
+        for (CDaoDatabase* d : begun)
+            sqlite3_exec(d->Impl()->h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_inTrans = true;
+}
+
+void CDaoWorkspace::CommitTrans() {
+    if (!m_inTrans)
+        DaoThrow(daoerr::NotInTransaction);
+    for (CDaoDatabase* d : m_databases) {
+        if (d->Impl() && !d->Impl()->readOnly && !sqlite3_get_autocommit(d->Impl()->h)) {
+            int rc = sqlite3_exec(d->Impl()->h, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                // The transaction stays open: the caller rolls it back.
+                ThrowSqlite(d->Impl()->h, rc);
+            }
+        }
+    }
+    m_inTrans = false;
+}
+
+void CDaoWorkspace::Rollback() {
+    if (!m_inTrans)
+        DaoThrow(daoerr::NotInTransaction);
+    m_inTrans = false;
+    for (CDaoDatabase* d : m_databases) {
+        if (d->Impl() && !d->Impl()->readOnly && !sqlite3_get_autocommit(d->Impl()->h)) {
+            sqlite3_exec(d->Impl()->h, "ROLLBACK", nullptr, nullptr, nullptr);
+            d->Impl()->rollbacks++;
+            d->Impl()->LoadCatalog();
+        }
+    }
+}
+
+void CDaoWorkspace::CompactDatabase(const char* src, const char* dst, const char*, int,
+                                    const char* connect) {
+    if (!src || !dst)
+        DaoThrow(daoerr::InvalidOperation);
+    if (FileExists(dst))
+        DaoThrow(daoerr::DatabaseExists);
+    CDaoDatabase db;
+    db.Open(src, FALSE, TRUE, connect ? connect : "");
+    Db& d = *db.Impl();
+    Stmt st(d.h, "VACUUM INTO ?");
+    st.Bind(1, std::string(dst));
+    st.Step();
+}
+
+// ---- database ----
+
+CDaoDatabase::CDaoDatabase(CDaoWorkspace* workspace)
+    : m_pWorkspace(workspace ? workspace : &CDaoWorkspace::Default()) {}
+
+CDaoDatabase::~CDaoDatabase() {
+    Close();
+}
+
+void CDaoDatabase::Create(const char* path, const char*, int) {
+    if (IsOpen())
+        DaoThrow(daoerr::InvalidOperation);
+    if (!path || !*path)
+        DaoThrow(daoerr::FileNotFound);
+    if (FileExists(path))
+        DaoThrow(daoerr::DatabaseExists);
+    auto db = OpenSqlite(path, false, true);
+    db->Exec("PRAGMA journal_mode=DELETE");
+    db->CreateCatalog();
+    db->PutSetting("format", "zvdb 1");
+    db->LoadCatalog();
+    std::string canon = CanonicalPath(path);
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        OpenFiles()[canon].handles++;
+    }
+    db->path = canon;
+    m_db = db;
+    m_pWorkspace->Attach(this);
+}
+
+void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const char* connect) {
+    if (IsOpen())
+        DaoThrow(daoerr::InvalidOperation);
+    if (!path || !*path || !FileExists(path))
+        DaoThrow(daoerr::FileNotFound);
+    std::string canon = CanonicalPath(path);
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        auto it = OpenFiles().find(canon);
+        if (it != OpenFiles().end() && it->second.handles > 0 &&
+            (!readOnly || it->second.exclusive) && !(readOnly))
+            DaoThrow(daoerr::FileLocked);
+    }
+    auto db = OpenSqlite(path, readOnly != FALSE, false);
+    bool already;
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        already = OpenFiles()[canon].handles > 0;
+    }
+    if (!already) {
+        // Other processes: an exclusive open holds an exclusive lock on the file.
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+                ::close(fd);
+                DaoThrow(daoerr::FileLocked);
+            }
+            db->lockFd = fd;
+        }
+    }
+    // A file that is not a database of this layer is refused.
+    try {
+        Stmt check(db->h, "SELECT count(*) FROM sqlite_master WHERE name='zvsys_fields'");
+        if (!check.Step() || check.Int(0) != 1)
+            DaoThrow(daoerr::CannotOpen);
+    } catch (CDaoException&) {
+        DaoThrow(daoerr::CannotOpen);
+    }
+    std::string hash = db->GetSetting("password");
+    if (!hash.empty() && !VerifyPassword(PasswordOfConnect(connect), hash))
+        DaoThrow(daoerr::InvalidPassword);
+    db->LoadCatalog();
+    db->path = canon;
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        OpenFile& f = OpenFiles()[canon];
+        f.handles++;
+        if (exclusive)
+            f.exclusive = true;
+    }
+    m_db = db;
+    m_pWorkspace->Attach(this);
+}
+
+void CDaoDatabase::Close() {
+    if (!m_db)
+        return;
+    if (m_pWorkspace)
+        m_pWorkspace->Detach(this);
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        auto it = OpenFiles().find(m_db->path);
+        if (it != OpenFiles().end() && --it->second.handles <= 0)
+            OpenFiles().erase(it);
+    }
+    if (!sqlite3_get_autocommit(m_db->h))
+        sqlite3_exec(m_db->h, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_db.reset();
+}
+
+CString CDaoDatabase::GetName() const {
+    return m_db ? CString(m_db->path) : CString();
+}
+BOOL CDaoDatabase::CanUpdate() const {
+    return m_db && !m_db->readOnly;
+}
+
+BOOL CDaoDatabase::HasPassword() const {
+    return m_db && !m_db->GetSetting("password").empty();
+}
+
+void CDaoDatabase::SetPassword(const char* oldPassword, const char* newPassword) {
+    Db& d = DbImpl(this);
+    d.CheckWritable();
+    std::string hash = d.GetSetting("password");
+    if (!hash.empty() && !VerifyPassword(oldPassword ? oldPassword : "", hash))
+        DaoThrow(daoerr::InvalidPassword);
+    std::string np = newPassword ? newPassword : "";
+    d.PutSetting("password", np.empty() ? std::string() : HashPassword(np));
+}
+
+void CDaoDatabase::Execute(const char* sql, int) {
+    Db& d = DbImpl(this);
+    d.CheckWritable();
+    Translated tr = TranslateStatement(d, CString(sql));
+    std::string head = tr.sql.substr(0, 7);
+    for (auto& c : head)
+        c = char(std::toupper((unsigned char)c));
+    if (head.rfind("INSERT", 0) != 0 && head.rfind("UPDATE", 0) != 0 &&
+        head.rfind("DELETE", 0) != 0)
+        DaoThrow(daoerr::InvalidOperation,
+                 "Only INSERT, UPDATE and DELETE statements can be executed.");
+    Stmt st(d.h, tr.sql);
+    BindParams(st, tr.params);
+    st.Step();
+    m_recordsAffected = sqlite3_changes(d.h);
+}
+
+short CDaoDatabase::GetTableDefCount() {
+    return short(DbImpl(this).tables.size());
+}
+
+static void FillTableInfo(Db& d, const TableDef& t, CDaoTableDefInfo& info, DWORD level) {
+    info = CDaoTableDefInfo();
+    info.m_strName = t.name;
+    info.m_bUpdatable = !d.readOnly;
+    info.m_lAttributes = t.attributes;
+    if (level >= AFX_DAO_SECONDARY_INFO) {
+        info.m_dateCreated = t.created;
+        info.m_dateLastUpdated = t.updated;
+    }
+    if (level >= AFX_DAO_ALL_INFO) {
+        info.m_strValidationRule = t.validationRule;
+        info.m_strValidationText = t.validationText;
+        Stmt st(d.h, "SELECT count(*) FROM " + QuoteIdent(t.name));
+        if (st.Step())
+            info.m_lRecordCount = long(st.Int(0));
+    }
+}
+
+void CDaoDatabase::GetTableDefInfo(int index, CDaoTableDefInfo& info, DWORD level) {
+    Db& d = DbImpl(this);
+    if (index < 0 || index >= int(d.tables.size()))
+        DaoThrow(daoerr::FieldNotFound);
+    FillTableInfo(d, d.tables[size_t(index)], info, level);
+}
+void CDaoDatabase::GetTableDefInfo(const char* name, CDaoTableDefInfo& info, DWORD level) {
+    Db& d = DbImpl(this);
+    TableDef* t = d.FindTable(CString(name));
+    if (!t)
+        DaoThrow(daoerr::FieldNotFound);
+    FillTableInfo(d, *t, info, level);
+}
+
+void CDaoDatabase::DeleteTableDef(const char* name) {
+    Db& d = DbImpl(this);
+    d.CheckWritable();
+    TableDef* t = d.FindTable(CString(name));
+    if (!t)
+        DaoThrow(daoerr::ObjectNotFound);
+    for (auto& r : d.relations)
+        if (SameName(r.m_strTable, t->name) || SameName(r.m_strForeignTable, t->name))
+            DaoThrow(3303, "The table takes part in a relation and cannot be deleted.");
+    CString tn = t->name;
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        d.Exec("DROP TABLE " + QuoteIdent(tn));
+        for (const char* tbl : {"zvsys_tables", "zvsys_fields", "zvsys_indexes"}) {
+            Stmt st(d.h, std::string("DELETE FROM ") + tbl +
+                             (std::string(tbl) == "zvsys_tables" ? " WHERE name=?"
+                                                                 : " WHERE table_name=?"));
+            st.BindText(1, tn);
+            st.Step();
+        }
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+}
+
+short CDaoDatabase::GetQueryDefCount() {
+    return short(DbImpl(this).queries.size());
+}
+
+static void FillQueryInfo(Db& d, const QueryDef& q, CDaoQueryDefInfo& info, DWORD level) {
+    info = CDaoQueryDefInfo();
+    info.m_strName = q.name;
+    info.m_nType = 0;
+    info.m_bUpdatable = !d.readOnly;
+    if (level >= AFX_DAO_SECONDARY_INFO) {
+        info.m_dateCreated = q.created;
+        info.m_dateLastUpdated = q.updated;
+        info.m_bReturnsRecords = TRUE;
+    }
+    if (level >= AFX_DAO_ALL_INFO)
+        info.m_strSQL = q.sql;
+}
+
+void CDaoDatabase::GetQueryDefInfo(int index, CDaoQueryDefInfo& info, DWORD level) {
+    Db& d = DbImpl(this);
+    if (index < 0 || index >= int(d.queries.size()))
+        DaoThrow(daoerr::FieldNotFound);
+    FillQueryInfo(d, d.queries[size_t(index)], info, level);
+}
+void CDaoDatabase::GetQueryDefInfo(const char* name, CDaoQueryDefInfo& info, DWORD level) {
+    Db& d = DbImpl(this);
+    QueryDef* q = d.FindQuery(CString(name));
+    if (!q)
+        DaoThrow(daoerr::FieldNotFound);
+    FillQueryInfo(d, *q, info, level);
+}
+
+void CDaoDatabase::DeleteQueryDef(const char* name) {
+    Db& d = DbImpl(this);
+    d.CheckWritable();
+    if (!d.FindQuery(CString(name)))
+        DaoThrow(daoerr::ObjectNotFound);
+    Stmt st(d.h, "DELETE FROM zvsys_queries WHERE name=?");
+    st.BindText(1, CString(name));
+    st.Step();
+    d.LoadCatalog();
+}
+
+short CDaoDatabase::GetRelationCount() {
+    return short(DbImpl(this).relations.size());
+}
+
+void CDaoDatabase::GetRelationInfo(int index, CDaoRelationInfo& info, DWORD level) {
+    Db& d = DbImpl(this);
+    if (index < 0 || index >= int(d.relations.size()))
+        DaoThrow(daoerr::FieldNotFound);
+    info = d.relations[size_t(index)];
+    if (level < AFX_DAO_SECONDARY_INFO) {
+        info.m_fields.clear();
+        info.m_nFields = 0;
+    }
+}
+void CDaoDatabase::GetRelationInfo(const char* name, CDaoRelationInfo& info, DWORD level) {
+    Db& d = DbImpl(this);
+    for (size_t i = 0; i < d.relations.size(); ++i)
+        if (SameName(d.relations[i].m_strName, CString(name)))
+            return GetRelationInfo(int(i), info, level);
+    DaoThrow(daoerr::FieldNotFound);
+}
+
+void CDaoDatabase::CreateRelation(const CDaoRelationInfo& info) {
+    Db& d = DbImpl(this);
+    d.CheckWritable();
+    CheckName(info.m_strName);
+    TableDef* t = d.FindTable(info.m_strTable);
+    TableDef* f = d.FindTable(info.m_strForeignTable);
+    if (!t || !f)
+        DaoThrow(daoerr::TableNotFound);
+    if (info.m_fields.empty())
+        DaoThrow(daoerr::InvalidOperation);
+    for (auto& p : info.m_fields)
+        if (!t->Field(p.m_strName) || !f->Field(p.m_strForeignName))
+            DaoThrow(daoerr::FieldNotFound);
+    for (auto& r : d.relations)
+        if (SameName(r.m_strName, info.m_strName))
+            DaoThrow(daoerr::ObjectExists);
+    Stmt st(d.h, "INSERT INTO zvsys_relations(name, table_name, foreign_table, attributes, fields) "
+                 "VALUES(?,?,?,?,?)");
+    st.BindText(1, info.m_strName)
+        .BindText(2, t->name)
+        .BindText(3, f->name)
+        .Bind(4, (long long)info.m_lAttributes)
+        .Bind(5, JoinRelationFields(info));
+    st.Step();
+    d.LoadCatalog();
+}
+
+void CDaoDatabase::CreateRelation(const char* name, const char* table, const char* foreignTable,
+                                  long attributes, const char* field, const char* foreignField) {
+    CDaoRelationInfo r;
+    r.m_strName = name;
+    r.m_strTable = table;
+    r.m_strForeignTable = foreignTable;
+    r.m_lAttributes = attributes;
+    r.m_fields.push_back({CString(field), CString(foreignField)});
+    r.m_nFields = 1;
+    CreateRelation(r);
+}
+
+void CDaoDatabase::DeleteRelation(const char* name) {
+    Db& d = DbImpl(this);
+    d.CheckWritable();
+    Stmt st(d.h, "DELETE FROM zvsys_relations WHERE name=?");
+    st.BindText(1, CString(name));
+    st.Step();
+    if (sqlite3_changes(d.h) == 0)
+        DaoThrow(daoerr::ObjectNotFound);
+    d.LoadCatalog();
+}
+
+// ---- table definitions ----
+
+CDaoTableDef::CDaoTableDef(CDaoDatabase* database) : m_pDatabase(database) {}
+CDaoTableDef::~CDaoTableDef() {
+    Close();
+}
+
+void CDaoTableDef::CheckOpen() const {
+    if (!m_open || !m_pDatabase || !m_pDatabase->Impl())
+        DaoThrow(daoerr::InvalidOperation, "The table definition is not open.");
+}
+
+void CDaoTableDef::Create(const char* name, long attributes, const char*, const char*) {
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    CString n(name);
+    CheckName(n);
+    if (d.FindTable(n) || d.FindQuery(n))
+        DaoThrow(daoerr::ObjectExists);
+    m_name = n;
+    m_newAttributes = attributes;
+    m_newFields.clear();
+    m_new = true;
+    m_open = false;
+}
+
+void CDaoTableDef::Append() {
+    if (!m_new)
+        DaoThrow(daoerr::InvalidOperation);
+    Db& d = DbImpl(m_pDatabase);
+    if (m_newFields.empty())
+        DaoThrow(3264, "The table has no fields.");
+    if (d.FindTable(m_name) || d.FindQuery(m_name))
+        DaoThrow(daoerr::ObjectExists);
+    std::string sql = "CREATE TABLE " + QuoteIdent(m_name) + "(";
+    int autoCount = 0;
+    for (auto& f : m_newFields)
+        if (f.m_nType == dbLong && (f.m_lAttributes & dbAutoIncrField))
+            ++autoCount;
+    for (size_t i = 0; i < m_newFields.size(); ++i) {
+        auto& f = m_newFields[i];
+        if (i)
+            sql += ", ";
+        sql += QuoteIdent(f.m_strName) + " " + DeclaredType(f);
+        // A single AutoNumber field is the row id itself, so the engine numbers it.
+        if (autoCount == 1 && f.m_nType == dbLong && (f.m_lAttributes & dbAutoIncrField))
+            sql += " PRIMARY KEY AUTOINCREMENT";
+    }
+    sql += ")";
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        d.Exec(sql);
+        TableDef t;
+        t.name = m_name;
+        t.attributes = m_newAttributes;
+        t.created = t.updated = NowAsOleDate();
+        d.SaveTable(t);
+        short ord = 0;
+        for (auto& f : m_newFields) {
+            f.m_nOrdinalPosition = ord++;
+            d.SaveField(m_name, f);
+        }
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+    m_new = false;
+    m_newFields.clear();
+    m_open = true;
+}
+
+void CDaoTableDef::Open(const char* name) {
+    Db& d = DbImpl(m_pDatabase);
+    TableDef* t = d.FindTable(CString(name));
+    if (!t)
+        DaoThrow(daoerr::ObjectNotFound, "The table could not be found.");
+    m_name = t->name;
+    m_open = true;
+    m_new = false;
+}
+
+void CDaoTableDef::Close() {
+    m_open = false;
+    m_new = false;
+    m_newFields.clear();
+}
+
+void CDaoTableDef::SetName(const char* name) {
+    CString n(name);
+    if (m_new) {
+        CheckName(n);
+        m_name = n;
+        return;
+    }
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    CheckName(n);
+    if (SameName(n, m_name) && n == m_name)
+        return;
+    if ((d.FindTable(n) && !SameName(n, m_name)) || d.FindQuery(n))
+        DaoThrow(daoerr::ObjectExists);
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        d.Exec("ALTER TABLE " + QuoteIdent(m_name) + " RENAME TO " + QuoteIdent(n));
+        for (const char* sql :
+             {"UPDATE zvsys_tables SET name=?1 WHERE name=?2",
+              "UPDATE zvsys_fields SET table_name=?1 WHERE table_name=?2",
+              "UPDATE zvsys_indexes SET table_name=?1 WHERE table_name=?2",
+              "UPDATE zvsys_relations SET table_name=?1 WHERE table_name=?2",
+              "UPDATE zvsys_relations SET foreign_table=?1 WHERE foreign_table=?2"}) {
+            Stmt st(d.h, sql);
+            st.BindText(1, n).BindText(2, m_name);
+            st.Step();
+        }
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+    m_name = n;
+}
+
+static TableDef& OpenTable(CDaoDatabase* db, const CString& name) {
+    TableDef* t = DbImpl(db).FindTable(name);
+    if (!t)
+        DaoThrow(daoerr::ObjectNotFound);
+    return *t;
+}
+
+long CDaoTableDef::GetAttributes() {
+    if (m_new)
+        return m_newAttributes;
+    CheckOpen();
+    return OpenTable(m_pDatabase, m_name).attributes;
+}
+void CDaoTableDef::SetAttributes(long a) {
+    if (m_new) {
+        m_newAttributes = a;
+        return;
+    }
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    t.attributes = a;
+    d.SaveTable(t);
+}
+CString CDaoTableDef::GetValidationRule() {
+    CheckOpen();
+    return OpenTable(m_pDatabase, m_name).validationRule;
+}
+CString CDaoTableDef::GetValidationText() {
+    CheckOpen();
+    return OpenTable(m_pDatabase, m_name).validationText;
+}
+void CDaoTableDef::SetValidationRule(const char* rule) {
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    t.validationRule = rule;
+    d.SaveTable(t);
+}
+void CDaoTableDef::SetValidationText(const char* text) {
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    t.validationText = text;
+    d.SaveTable(t);
+}
+BOOL CDaoTableDef::CanUpdate() {
+    return m_open && m_pDatabase && m_pDatabase->CanUpdate();
+}
+long CDaoTableDef::GetRecordCount() {
+    CheckOpen();
+    Stmt st(DbImpl(m_pDatabase).h, "SELECT count(*) FROM " + QuoteIdent(m_name));
+    return st.Step() ? long(st.Int(0)) : 0;
+}
+DATE CDaoTableDef::GetDateCreated() {
+    CheckOpen();
+    return OpenTable(m_pDatabase, m_name).created;
+}
+DATE CDaoTableDef::GetDateLastUpdated() {
+    CheckOpen();
+    return OpenTable(m_pDatabase, m_name).updated;
+}
+
+void CDaoTableDef::CreateField(const char* name, short type, long size, long attributes) {
+    CDaoFieldInfo f;
+    f.m_strName = name;
+    f.m_nType = type;
+    f.m_lSize = size;
+    f.m_lAttributes = attributes;
+    f.m_bAllowZeroLength = FALSE;
+    CreateField(f);
+}
+
+namespace {
+long FixedSize(short type, long given) {
+    switch (type) {
+    case dbBoolean:
+    case dbByte:
+        return 1;
+    case dbInteger:
+        return 2;
+    case dbLong:
+    case dbSingle:
+        return 4;
+    case dbCurrency:
+    case dbDouble:
+    case dbDate:
+        return 8;
+    case dbGUID:
+        return 16;
+    case dbText:
+        return (given <= 0 || given > 255) ? 255 : given;
+    case dbBinary:
+        return (given <= 0 || given > 255) ? 255 : given;
+    default:
+        return 0;
+    }
+}
+void CheckFieldType(const CDaoFieldInfo& f) {
+    switch (f.m_nType) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbDate:
+    case dbBinary:
+    case dbText:
+    case dbLongBinary:
+    case dbMemo:
+    case dbGUID:
+        break;
+    default:
+        DaoThrow(daoerr::DataTypeMismatch, "The field type is not valid.");
+    }
+    if (f.m_nType == dbText && f.m_lSize > 255)
+        DaoThrow(3009, "A text field holds at most 255 characters.");
+    if ((f.m_lAttributes & dbAutoIncrField) && f.m_nType != dbLong)
+        DaoThrow(daoerr::InvalidOperation);
+}
+} // namespace
+
+void CDaoTableDef::CreateField(CDaoFieldInfo& info) {
+    CDaoFieldInfo f = info;
+    CheckName(f.m_strName);
+    CheckFieldType(f);
+    f.m_lSize = FixedSize(f.m_nType, f.m_lSize);
+    if (m_new) {
+        for (auto& o : m_newFields)
+            if (SameName(o.m_strName, f.m_strName))
+                DaoThrow(daoerr::ObjectExists);
+        m_newFields.push_back(f);
+        return;
+    }
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    if (t.Field(f.m_strName))
+        DaoThrow(daoerr::ObjectExists);
+    if (f.m_lAttributes & dbAutoIncrField)
+        DaoThrow(daoerr::InvalidOperation, "An AutoNumber field cannot be added to a table.");
+    f.m_nOrdinalPosition = short(t.fields.size());
+    CString tn = t.name;
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        d.Exec("ALTER TABLE " + QuoteIdent(tn) + " ADD COLUMN " + QuoteIdent(f.m_strName) + " " +
+               DeclaredType(f));
+        d.SaveField(tn, f);
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+}
+
+void CDaoTableDef::DeleteField(const char* name) {
+    CString n(name);
+    if (m_new) {
+        for (auto it = m_newFields.begin(); it != m_newFields.end(); ++it)
+            if (SameName(it->m_strName, n)) {
+                m_newFields.erase(it);
+                return;
+            }
+        DaoThrow(daoerr::FieldNotFound);
+    }
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    const CDaoFieldInfo* f = t.Field(n);
+    if (!f)
+        DaoThrow(daoerr::FieldNotFound);
+    for (auto& ix : t.indexes)
+        for (auto& fi : ix.m_fields)
+            if (SameName(fi.m_strName, n))
+                DaoThrow(3280);
+    for (auto& r : d.relations)
+        for (auto& p : r.m_fields)
+            if ((SameName(r.m_strTable, t.name) && SameName(p.m_strName, n)) ||
+                (SameName(r.m_strForeignTable, t.name) && SameName(p.m_strForeignName, n)))
+                DaoThrow(3280);
+    if (t.fields.size() == 1)
+        DaoThrow(daoerr::InvalidOperation, "The last field of a table cannot be deleted.");
+    CString tn = t.name, fn = f->m_strName;
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        d.Exec("ALTER TABLE " + QuoteIdent(tn) + " DROP COLUMN " + QuoteIdent(fn));
+        Stmt st(d.h, "DELETE FROM zvsys_fields WHERE table_name=? AND name=?");
+        st.BindText(1, tn).BindText(2, fn);
+        st.Step();
+        Stmt re(d.h, "UPDATE zvsys_fields SET ordinal=ordinal-1 WHERE table_name=? AND ordinal>?");
+        re.BindText(1, tn).Bind(2, (long long)f->m_nOrdinalPosition);
+        re.Step();
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+}
+
+void CDaoTableDef::DeleteField(int index) {
+    CDaoFieldInfo f;
+    GetFieldInfo(index, f);
+    DeleteField(f.m_strName);
+}
+
+short CDaoTableDef::GetFieldCount() {
+    if (m_new)
+        return short(m_newFields.size());
+    CheckOpen();
+    return short(OpenTable(m_pDatabase, m_name).fields.size());
+}
+
+static void FieldLevel(CDaoFieldInfo& info, DWORD level) {
+    if (level < AFX_DAO_SECONDARY_INFO) {
+        info.m_nOrdinalPosition = 0;
+        info.m_bRequired = FALSE;
+        info.m_bAllowZeroLength = FALSE;
+        info.m_lCollatingOrder = 0;
+        info.m_strForeignName.Empty();
+        info.m_strSourceField.Empty();
+        info.m_strSourceTable.Empty();
+    }
+    if (level < AFX_DAO_ALL_INFO) {
+        info.m_strValidationRule.Empty();
+        info.m_strValidationText.Empty();
+        info.m_strDefaultValue.Empty();
+    }
+}
+
+void CDaoTableDef::GetFieldInfo(int index, CDaoFieldInfo& info, DWORD level) {
+    const std::vector<CDaoFieldInfo>* fields = &m_newFields;
+    if (!m_new) {
+        CheckOpen();
+        fields = &OpenTable(m_pDatabase, m_name).fields;
+    }
+    if (index < 0 || index >= int(fields->size()))
+        DaoThrow(daoerr::FieldNotFound);
+    info = (*fields)[size_t(index)];
+    FieldLevel(info, level);
+}
+
+void CDaoTableDef::GetFieldInfo(const char* name, CDaoFieldInfo& info, DWORD level) {
+    const std::vector<CDaoFieldInfo>* fields = &m_newFields;
+    if (!m_new) {
+        CheckOpen();
+        fields = &OpenTable(m_pDatabase, m_name).fields;
+    }
+    for (auto& f : *fields)
+        if (SameName(f.m_strName, CString(name))) {
+            info = f;
+            FieldLevel(info, level);
+            return;
+        }
+    DaoThrow(daoerr::FieldNotFound);
+}
+
+void CDaoTableDef::SetFieldInfo(const char* name, const CDaoFieldInfo& info) {
+    if (m_new) {
+        for (auto& f : m_newFields)
+            if (SameName(f.m_strName, CString(name))) {
+                CheckName(info.m_strName);
+                CheckFieldType(info);
+                f = info;
+                f.m_lSize = FixedSize(f.m_nType, f.m_lSize);
+                return;
+            }
+        DaoThrow(daoerr::FieldNotFound);
+    }
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    CDaoFieldInfo* f = t.Field(CString(name));
+    if (!f)
+        DaoThrow(daoerr::FieldNotFound);
+    if (info.m_nType != f->m_nType ||
+        (info.m_nType == dbText && FixedSize(dbText, info.m_lSize) != f->m_lSize) ||
+        (info.m_lAttributes & dbAutoIncrField) != (f->m_lAttributes & dbAutoIncrField))
+        DaoThrow(daoerr::InvalidOperation, "The type or size of a stored field cannot be changed.");
+    CString tn = t.name;
+    CDaoFieldInfo old = *f;
+    CDaoFieldInfo nf = info;
+    nf.m_lSize = f->m_lSize;
+    int nFields = int(t.fields.size());
+    int newOrd = std::clamp(int(nf.m_nOrdinalPosition), 0, nFields - 1);
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        if (nf.m_strName != old.m_strName) {
+            CheckName(nf.m_strName);
+            if (!SameName(nf.m_strName, old.m_strName) && t.Field(nf.m_strName))
+                DaoThrow(daoerr::ObjectExists);
+            d.Exec("ALTER TABLE " + QuoteIdent(tn) + " RENAME COLUMN " + QuoteIdent(old.m_strName) +
+                   " TO " + QuoteIdent(nf.m_strName));
+            Stmt del(d.h, "DELETE FROM zvsys_fields WHERE table_name=? AND name=?");
+            del.BindText(1, tn).BindText(2, old.m_strName);
+            del.Step();
+            // Indexes and relations name the field.
+            for (auto& ix : t.indexes) {
+                bool touched = false;
+                for (auto& fi : ix.m_fields)
+                    if (SameName(fi.m_strName, old.m_strName)) {
+                        fi.m_strName = nf.m_strName;
+                        touched = true;
+                    }
+                if (touched)
+                    d.SaveIndex(tn, ix);
+            }
+            for (auto& r : d.relations) {
+                bool touched = false;
+                for (auto& p : r.m_fields) {
+                    if (SameName(r.m_strTable, tn) && SameName(p.m_strName, old.m_strName)) {
+                        p.m_strName = nf.m_strName;
+                        touched = true;
+                    }
+                    if (SameName(r.m_strForeignTable, tn) &&
+                        SameName(p.m_strForeignName, old.m_strName)) {
+                        p.m_strForeignName = nf.m_strName;
+                        touched = true;
+                    }
+                }
+                if (touched) {
+                    Stmt up(d.h, "UPDATE zvsys_relations SET fields=? WHERE name=?");
+                    up.Bind(1, JoinRelationFields(r)).BindText(2, r.m_strName);
+                    up.Step();
+                }
+            }
+        }
+        // Reorder: move the field to its new ordinal position.
+        int oldOrd = old.m_nOrdinalPosition;
+        if (newOrd != oldOrd) {
+            Stmt sh(d.h, newOrd < oldOrd ? "UPDATE zvsys_fields SET ordinal=ordinal+1 WHERE "
+                                           "table_name=? AND ordinal>=? AND ordinal<?"
+                                         : "UPDATE zvsys_fields SET ordinal=ordinal-1 WHERE "
+                                           "table_name=? AND ordinal>? AND ordinal<=?");
+            sh.BindText(1, tn)
+                .Bind(2, (long long)std::min(newOrd, oldOrd))
+                .Bind(3, (long long)std::max(newOrd, oldOrd));
+            sh.Step();
+        }
+        nf.m_nOrdinalPosition = short(newOrd);
+        d.SaveField(tn, nf);
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+}
+
+void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info) {
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    CheckName(info.m_strName);
+    if (info.m_fields.empty())
+        DaoThrow(daoerr::InvalidOperation, "An index needs at least one field.");
+    for (auto& ix : t.indexes) {
+        if (SameName(ix.m_strName, info.m_strName))
+            DaoThrow(daoerr::ObjectExists);
+        if (info.m_bPrimary && ix.m_bPrimary)
+            DaoThrow(3283, "The table already has a primary key.");
+    }
+    std::string cols;
+    for (auto& f : info.m_fields) {
+        const CDaoFieldInfo* fd = t.Field(f.m_strName);
+        if (!fd)
+            DaoThrow(daoerr::FieldNotFound);
+        if (!cols.empty())
+            cols += ", ";
+        cols += QuoteIdent(fd->m_strName) + (f.m_bDescending ? " DESC" : "");
+    }
+    CString tn = t.name;
+    CDaoIndexInfo ix = info;
+    ix.m_nFields = short(ix.m_fields.size());
+    if (ix.m_bPrimary) {
+        ix.m_bUnique = TRUE;
+        ix.m_bRequired = TRUE;
+    }
+    bool own = sqlite3_get_autocommit(d.h);
+    if (own)
+        d.Exec("SAVEPOINT zv_ddl");
+    try {
+        if (ix.m_bPrimary) {
+            // Existing Null keys would break the primary key.
+            std::string where;
+            for (auto& f : ix.m_fields)
+                where += (where.empty() ? "" : " OR ") + QuoteIdent(f.m_strName) + " IS NULL";
+            Stmt st(d.h, "SELECT 1 FROM " + QuoteIdent(tn) + " WHERE " + where + " LIMIT 1");
+            if (st.Step())
+                DaoThrow(daoerr::NullKey);
+        }
+        std::string ixName = "zvix_" + ToUtf8(tn) + "_" + ToUtf8(ix.m_strName);
+        std::string sql = std::string(ix.m_bUnique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                          QuoteIdent(CString(ixName)) + " ON " + QuoteIdent(tn) + "(" + cols + ")";
+        if (ix.m_bIgnoreNulls && ix.m_bUnique) {
+            std::string where;
+            for (auto& f : ix.m_fields)
+                where += (where.empty() ? "" : " AND ") + QuoteIdent(f.m_strName) + " IS NOT NULL";
+            sql += " WHERE " + where;
+        }
+        d.Exec(sql);
+        d.SaveIndex(tn, ix);
+        if (own)
+            d.Exec("RELEASE zv_ddl");
+    } catch (CDaoException&) {
+        if (own)
+            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
+        d.LoadCatalog();
+        throw;
+    }
+    d.LoadCatalog();
+}
+
+void CDaoTableDef::DeleteIndex(const char* name) {
+    CheckOpen();
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    const CDaoIndexInfo* found = nullptr;
+    for (auto& ix : t.indexes)
+        if (SameName(ix.m_strName, CString(name)))
+            found = &ix;
+    if (!found)
+        DaoThrow(daoerr::FieldNotFound);
+    CString tn = t.name, in = found->m_strName;
+    d.Exec("DROP INDEX IF EXISTS " + QuoteIdent(CString("zvix_" + ToUtf8(tn) + "_" + ToUtf8(in))));
+    Stmt st(d.h, "DELETE FROM zvsys_indexes WHERE table_name=? AND name=?");
+    st.BindText(1, tn).BindText(2, in);
+    st.Step();
+    d.LoadCatalog();
+}
+
+short CDaoTableDef::GetIndexCount() {
+    if (m_new)
+        return 0;
+    CheckOpen();
+    return short(OpenTable(m_pDatabase, m_name).indexes.size());
+}
+
+void CDaoTableDef::GetIndexInfo(int index, CDaoIndexInfo& info, DWORD level) {
+    CheckOpen();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    if (index < 0 || index >= int(t.indexes.size()))
+        DaoThrow(daoerr::FieldNotFound);
+    info = t.indexes[size_t(index)];
+    if (level >= AFX_DAO_ALL_INFO) {
+        std::string cols;
+        for (auto& f : info.m_fields)
+            cols += (cols.empty() ? "" : ", ") + QuoteIdent(f.m_strName);
+        Stmt st(DbImpl(m_pDatabase).h, "SELECT count(*) FROM (SELECT DISTINCT " + cols + " FROM " +
+                                           QuoteIdent(t.name) + ")");
+        if (st.Step())
+            info.m_lDistinctCount = long(st.Int(0));
+    }
+}
+void CDaoTableDef::GetIndexInfo(const char* name, CDaoIndexInfo& info, DWORD level) {
+    CheckOpen();
+    TableDef& t = OpenTable(m_pDatabase, m_name);
+    for (size_t i = 0; i < t.indexes.size(); ++i)
+        if (SameName(t.indexes[i].m_strName, CString(name)))
+            return GetIndexInfo(int(i), info, level);
+    DaoThrow(daoerr::FieldNotFound);
+}
+
+// ---- query definitions ----
+
+CDaoQueryDef::CDaoQueryDef(CDaoDatabase* database) : m_pDatabase(database) {}
+CDaoQueryDef::~CDaoQueryDef() {
+    Close();
+}
+
+void CDaoQueryDef::Create(const char* name, const char* sql) {
+    Db& d = DbImpl(m_pDatabase);
+    CString n(name ? name : "");
+    if (!n.IsEmpty()) {
+        CheckName(n);
+        if (d.FindQuery(n) || d.FindTable(n))
+            DaoThrow(daoerr::ObjectExists);
+    }
+    m_name = n;
+    m_sql = sql ? sql : "";
+    if (!m_sql.IsEmpty())
+        TranslateStatement(d, m_sql); // refuses what cannot run
+    m_new = true;
+    m_open = true;
+}
+
+void CDaoQueryDef::Append() {
+    if (!m_new || m_name.IsEmpty())
+        DaoThrow(daoerr::InvalidOperation);
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    if (d.FindQuery(m_name) || d.FindTable(m_name))
+        DaoThrow(daoerr::ObjectExists);
+    Stmt st(d.h, "INSERT INTO zvsys_queries(name, sql, created, updated) VALUES(?,?,?,?)");
+    DATE now = NowAsOleDate();
+    st.BindText(1, m_name).BindText(2, m_sql).Bind(3, now).Bind(4, now);
+    st.Step();
+    d.LoadCatalog();
+    m_new = false;
+}
+
+void CDaoQueryDef::Open(const char* name) {
+    Db& d = DbImpl(m_pDatabase);
+    QueryDef* q = d.FindQuery(CString(name));
+    if (!q)
+        DaoThrow(daoerr::ObjectNotFound, "The query could not be found.");
+    m_name = q->name;
+    m_sql = q->sql;
+    m_open = true;
+    m_new = false;
+}
+
+void CDaoQueryDef::Close() {
+    m_open = false;
+    m_new = false;
+}
+
+void CDaoQueryDef::SetName(const char* name) {
+    CString n(name);
+    CheckName(n);
+    if (m_new) {
+        m_name = n;
+        return;
+    }
+    Db& d = DbImpl(m_pDatabase);
+    d.CheckWritable();
+    if ((d.FindQuery(n) && !SameName(n, m_name)) || d.FindTable(n))
+        DaoThrow(daoerr::ObjectExists);
+    Stmt st(d.h, "UPDATE zvsys_queries SET name=? WHERE name=?");
+    st.BindText(1, n).BindText(2, m_name);
+    st.Step();
+    d.LoadCatalog();
+    m_name = n;
+}
+
+void CDaoQueryDef::SetSQL(const char* sql) {
+    Db& d = DbImpl(m_pDatabase);
+    CString s(sql ? sql : "");
+    TranslateStatement(d, s);
+    m_sql = s;
+    if (m_new || m_name.IsEmpty())
+        return;
+    d.CheckWritable();
+    Stmt st(d.h, "UPDATE zvsys_queries SET sql=?, updated=? WHERE name=?");
+    st.BindText(1, s).Bind(2, NowAsOleDate()).BindText(3, m_name);
+    st.Step();
+    d.LoadCatalog();
+}
+
+short CDaoQueryDef::GetParameterCount() const {
+    if (!m_pDatabase || !m_pDatabase->Impl() || m_sql.IsEmpty())
+        return 0;
+    return short(TranslateStatement(*m_pDatabase->Impl(), m_sql).parameters);
+}
+
+void CDaoQueryDef::Execute(int options) {
+    m_pDatabase->Execute(m_sql, options);
+}

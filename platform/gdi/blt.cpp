@@ -1,0 +1,244 @@
+// Block transfers: PatBlt, BitBlt, StretchBlt and single pixels. Each destination pixel
+// is computed from the destination (D), the source pixel mapped onto it (S) and the
+// brush pattern (P) by the ternary raster operation, bit by bit. Source pixels are first
+// brought to the destination's layout: colour to one bit makes pixels equal to the
+// source's back colour 1 and the others 0; one bit to colour makes 0 bits the
+// destination's text colour and 1 bits its back colour.
+#include "platform/gdi/dcimpl.h"
+#include "platform/gdi/rop.h"
+
+#include <cmath>
+
+namespace {
+
+DeviceContext* Dc(HDC h) { return IsDeviceContext(h) ? h : nullptr; }
+
+// Source index ranges for each destination pixel along one axis: destination pixel i
+// (0 .. n-1, in increasing device order) takes source pixels [first, last).
+struct AxisMap {
+    std::vector<int> first, last, centre;
+};
+
+AxisMap MapAxis(int dstLen, int srcStart, int srcLen, bool mirror) {
+    AxisMap m;
+    int n = dstLen, s = std::abs(srcLen);
+    int base = srcLen < 0 ? srcStart + srcLen + 1 : srcStart;
+    m.first.resize(std::size_t(n));
+    m.last.resize(std::size_t(n));
+    m.centre.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        long long a = (long long)i * s / n, b = (long long)(i + 1) * s / n;
+        if (b <= a)
+            b = a + 1;
+        long long c = ((2LL * i + 1) * s) / (2LL * n);
+        int fa = int(a), fb = int(b), fc = int(c);
+        if (mirror) {
+            int ra = s - fb, rb = s - fa;
+            fa = ra;
+            fb = rb;
+            fc = s - 1 - fc;
+        }
+        m.first[std::size_t(i)] = base + fa;
+        m.last[std::size_t(i)] = base + fb;
+        m.centre[std::size_t(i)] = base + fc;
+    }
+    return m;
+}
+
+}  // namespace
+
+BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop) {
+    BYTE code = RopIndex(rop);
+    Surface ds = dst.GetSurface();
+    if (!ds.Valid())
+        return dst.kind == DeviceContext::Kind::Info ? FALSE : TRUE;
+    bool useSrc = Rop3UsesSource(code);
+    if (useSrc && (!src || !src->surface.Valid()))
+        return FALSE;
+    bool dmirrorX = w < 0, dmirrorY = h < 0;
+    // A negative size covers x + w + 1 .. x (the mirror of x .. x + w - 1).
+    int dx0 = w < 0 ? x + w + 1 : x, dy0 = h < 0 ? y + h + 1 : y;
+    int dw = std::abs(w), dh = std::abs(h);
+    if (dw == 0 || dh == 0)
+        return TRUE;
+    PixelRegion target = PixelRegion(RECT{dx0, dy0, dx0 + dw, dy0 + dh}) & dst.Visible();
+    if (target.IsEmpty())
+        return TRUE;
+    Ink pat;
+    bool usePat = Rop3UsesPattern(code);
+    if (usePat) {
+        pat = MakeBrushInk(dst, dst.st.brush, false);
+        if (pat.none && !useSrc)
+            return TRUE;  // a null brush paints nothing
+        if (pat.none) {
+            pat = Ink{};
+            pat.value = 0;
+        }
+    }
+    if (!useSrc) {
+        // Pattern and destination only: the binary raster operation does the same.
+        FillRegion(ds, target, pat, Rop3ToRop2(code));
+        return TRUE;
+    }
+    // Source: copy it first when it is the destination itself (overlapping blocks).
+    QImage copy;
+    Surface ss = src->surface;
+    if (ss.image == ds.image) {
+        copy = ss.image->copy();
+        ss.image = &copy;
+    }
+    const int sw = ss.Width(), sh = ss.Height();
+    AxisMap mx = MapAxis(dw, src->x, src->w, dmirrorX != (src->w < 0));
+    AxisMap my = MapAxis(dh, src->y, src->h, dmirrorY != (src->h < 0));
+    bool shrinkX = std::abs(src->w) > dw, shrinkY = std::abs(src->h) > dh;
+    int mode = dst.st.stretchMode;
+    bool dmono = ds.mono, smono = ss.mono;
+    DWORD text = ColourToDevice(dst.st.textColour, false), back = ColourToDevice(dst.st.bkColour, false);
+    DWORD srcBack = ColourToDevice(src->bkColour, false);
+    auto convert = [&](DWORD v) -> DWORD {
+        if (smono == dmono)
+            return v;
+        if (smono)  // one bit to colour
+            return (v & 1) ? back : text;
+        // colour to one bit
+        if (src->nearestToMono)
+            return ColourToDevice(DeviceToColour(v, false), true);
+        return v == srcBack ? 0xFFFFFFFFu : 0u;
+    };
+    for (const auto& band : target.Bands()) {
+        for (int yy = band.top; yy < band.bottom; ++yy) {
+            int iy = yy - dy0;
+            int sy0 = my.first[std::size_t(iy)], sy1 = my.last[std::size_t(iy)],
+                syc = my.centre[std::size_t(iy)];
+            for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
+                    int ix = xx - dx0;
+                    int sx0 = mx.first[std::size_t(ix)], sx1 = mx.last[std::size_t(ix)],
+                        sxc = mx.centre[std::size_t(ix)];
+                    DWORD s;
+                    if ((shrinkX || shrinkY) && mode != COLORONCOLOR) {
+                        int ax0 = std::max(sx0, 0), ax1 = std::min(sx1, sw);
+                        int ay0 = std::max(sy0, 0), ay1 = std::min(sy1, sh);
+                        if (ax0 >= ax1 || ay0 >= ay1)
+                            continue;
+                        if (mode == HALFTONE && !dmono) {
+                            unsigned long long r = 0, g = 0, b = 0, n = 0;
+                            for (int py = ay0; py < ay1; ++py)
+                                for (int px = ax0; px < ax1; ++px) {
+                                    DWORD c = convert(ss.Get(px, py));
+                                    r += (c >> 16) & 0xFF;
+                                    g += (c >> 8) & 0xFF;
+                                    b += c & 0xFF;
+                                    ++n;
+                                }
+                            s = DWORD(((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 |
+                                      ((b + n / 2) / n));
+                        } else {
+                            // BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light
+                            // ones (OR), combined in the source's own layout.
+                            bool andMode = mode != WHITEONBLACK;
+                            DWORD acc = andMode ? 0xFFFFFFFFu : 0u;
+                            for (int py = ay0; py < ay1; ++py)
+                                for (int px = ax0; px < ax1; ++px) {
+                                    DWORD v = ss.Get(px, py);
+                                    acc = andMode ? (acc & v) : (acc | v);
+                                }
+                            s = convert(smono ? (acc & 1 ? 0xFFFFFFFFu : 0u) : (acc & 0xFFFFFF));
+                        }
+                    } else {
+                        if (sxc < 0 || sxc >= sw || syc < 0 || syc >= sh)
+                            continue;
+                        s = convert(ss.Get(sxc, syc));
+                    }
+                    DWORD p = usePat ? pat.At(xx, yy) : 0;
+                    DWORD d = ds.Get(xx, yy);
+                    ds.Set(xx, yy, Rop3Apply(code, d, s, p));
+                }
+            }
+        }
+    }
+    return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || Rop3UsesSource(RopIndex(rop)))
+        return FALSE;
+    // Without a source the block is a rectangle: right and bottom edges excluded.
+    CRect d = dc->ToDeviceRect(RECT{x, y, x + w, y + h});
+    return Blit(*dc, d.left, d.top, d.Width(), d.Height(), nullptr, rop);
+}
+
+BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int sx, int sy, DWORD rop) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    POINT a = dc->ToDevice(x, y), b = dc->ToDevice(x + w, y + h);
+    int dw = b.x - a.x, dh = b.y - a.y;
+    if (!Rop3UsesSource(RopIndex(rop)))
+        return PatBlt(x, y, w, h, rop);
+    DeviceContext* sdc = src ? Dc(src->m_hDC) : nullptr;
+    if (!sdc)
+        return FALSE;
+    // The source block has the destination's device size, from the source's device
+    // position of (sx, sy).
+    POINT s = sdc->ToDevice(sx, sy);
+    BlitSource bs;
+    bs.surface = sdc->GetSurface();
+    bs.x = s.x;
+    bs.y = s.y;
+    bs.w = std::abs(dw);
+    bs.h = std::abs(dh);
+    bs.bkColour = sdc->st.bkColour;
+    return Blit(*dc, std::min(a.x, b.x), std::min(a.y, b.y), std::abs(dw), std::abs(dh), &bs, rop);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int sx, int sy, int sw, int sh,
+                     DWORD rop) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    POINT a = dc->ToDevice(x, y), b = dc->ToDevice(x + w, y + h);
+    if (!Rop3UsesSource(RopIndex(rop)))
+        return PatBlt(x, y, w, h, rop);
+    DeviceContext* sdc = src ? Dc(src->m_hDC) : nullptr;
+    if (!sdc)
+        return FALSE;
+    POINT s0 = sdc->ToDevice(sx, sy), s1 = sdc->ToDevice(sx + sw, sy + sh);
+    BlitSource bs;
+    bs.surface = sdc->GetSurface();
+    bs.x = s0.x;
+    bs.y = s0.y;
+    bs.w = s1.x - s0.x;
+    bs.h = s1.y - s0.y;
+    bs.bkColour = sdc->st.bkColour;
+    if (bs.w == 0 || bs.h == 0)
+        return FALSE;
+    return Blit(*dc, a.x, a.y, b.x - a.x, b.y - a.y, &bs, rop);
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return 0xFFFFFFFFu;
+    Surface s = dc->GetSurface();
+    POINT p = dc->ToDevice(x, y);
+    if (!s.Valid() || !dc->Visible().Contains(p.x, p.y))
+        return 0xFFFFFFFFu;  // CLR_INVALID
+    return DeviceToColour(s.Get(p.x, p.y), s.mono);
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return 0xFFFFFFFFu;
+    Surface s = dc->GetSurface();
+    POINT p = dc->ToDevice(x, y);
+    if (!s.Valid() || !dc->Visible().Contains(p.x, p.y))
+        return 0xFFFFFFFFu;
+    DWORD v = ColourToDevice(StripColourFlags(c), s.mono);
+    s.Set(p.x, p.y, v);
+    return DeviceToColour(v, s.mono);
+}
+
+BOOL CDC::SetPixelV(int x, int y, COLORREF c) { return SetPixel(x, y, c) != 0xFFFFFFFFu; }

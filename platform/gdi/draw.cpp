@@ -1,0 +1,629 @@
+// Lines, curves and filled shapes. Every figure becomes device-pixel regions: the pen's
+// stroke (pixels in the pen colour, and for styled pens the gaps, painted in the back
+// colour when the background is opaque) and the interior (the brush), the interior
+// less the stroke, so that each pixel is painted once and XOR-type raster modes invert
+// exactly once. Thin pens are one device pixel wide and leave out the last point of a
+// line; filled shapes leave out their right and bottom edges; wide pens are centred on
+// the figure, or kept inside the bounding rectangle by PS_INSIDEFRAME.
+#include "platform/gdi/brush.h"
+#include "platform/gdi/dcimpl.h"
+#include "platform/gdi/rgn.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+DeviceContext* Dc(HDC h) { return IsDeviceContext(h) ? h : nullptr; }
+
+constexpr double kPi = 3.14159265358979323846;
+
+class PixelRows {
+public:
+    void Add(int x, int y) {
+        auto& r = rows_[y];
+        if (!r.empty() && r.back() == x) {
+            r.back() = x + 1;
+            return;
+        }
+        r.push_back(x);
+        r.push_back(x + 1);
+    }
+    PixelRegion Build() {
+        if (rows_.empty())
+            return PixelRegion();
+        int top = rows_.begin()->first, bottom = rows_.rbegin()->first + 1;
+        std::vector<std::vector<int>> v(std::size_t(bottom - top));
+        for (auto& [y, r] : rows_)
+            v[std::size_t(y - top)] = std::move(r);
+        rows_.clear();
+        return PixelRegion::FromRows(top, v);
+    }
+
+private:
+    std::map<int, std::vector<int>> rows_;
+};
+
+struct Stroke {
+    PixelRegion on, off;
+};
+
+// Dash lengths in device pixels for the styled cosmetic pens: on, off, on, off ...
+const std::vector<int>* DashPattern(int kind) {
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
+        dashDotDot{9, 3, 3, 3, 3, 3};
+    switch (kind) {
+    case PS_DASH: return &dash;
+    case PS_DOT: return &dot;
+    case PS_DASHDOT: return &dashDot;
+    case PS_DASHDOTDOT: return &dashDotDot;
+    default: return nullptr;
+    }
+}
+
+// One-pixel line from a to b, b itself left out; the dash position runs on across the
+// segments of one figure.
+void ThinLine(POINT a, POINT b, const std::vector<int>* dashes, int& pos, PixelRows& on,
+              PixelRows& off) {
+    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int n = std::max(dx, dy);
+    int total = 0;
+    if (dashes)
+        for (int d : *dashes)
+            total += d;
+    int x = a.x, y = a.y;
+    int err = (dx > dy ? dx : -dy) / 2;
+    for (int i = 0; i < n; ++i) {
+        bool isOn = true;
+        if (dashes) {
+            int p = pos % total, k = 0;
+            while (p >= (*dashes)[std::size_t(k)]) {
+                p -= (*dashes)[std::size_t(k)];
+                ++k;
+            }
+            isOn = (k & 1) == 0;
+            ++pos;
+        }
+        (isOn ? on : off).Add(x, y);
+        int e2 = err;
+        if (e2 > -dx) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dy) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// Wide solid stroke along the points, round ends and joins; pixel-centred geometry so
+// that it lies on the pixels a thin pen would draw.
+PixelRegion WideStroke(const std::vector<POINT>& pts, bool closed, int w) {
+    std::vector<std::vector<DPoint>> quads;
+    std::size_t n = pts.size();
+    std::size_t segs = closed ? n : n - 1;
+    PixelRegion discs;
+    for (std::size_t i = 0; i < n; ++i)
+        discs = discs | PixelRegion::Disc(pts[i].x + 0.5, pts[i].y + 0.5, w);
+    for (std::size_t i = 0; i < segs; ++i) {
+        POINT a = pts[i], b = pts[(i + 1) % n];
+        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        if (len == 0)
+            continue;
+        double nx = -dy / len * w / 2.0, ny = dx / len * w / 2.0;
+        double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
+        quads.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny},
+                         {ax - nx, ay - ny}});
+    }
+    PixelRegion r;
+    for (auto& q : quads)
+        r = r | PixelRegion::FromPolygons({q}, WINDING);
+    return r | discs;
+}
+
+Stroke StrokeFigure(DeviceContext& dc, const std::vector<POINT>& pts, bool closed) {
+    Stroke s;
+    PenObject* pen = dc.st.pen;
+    if (!pen || pen->Kind() == PS_NULL || pts.empty())
+        return s;
+    int w = dc.PenDeviceWidth(pen);
+    if (w > 1) {
+        s.on = WideStroke(pts, closed, w);
+        return s;
+    }
+    PixelRows on, off;
+    int pos = 0;
+    const std::vector<int>* dashes = DashPattern(pen->Kind());
+    std::size_t n = pts.size();
+    std::size_t segs = closed ? n : n - 1;
+    for (std::size_t i = 0; i < segs && n > 1; ++i)
+        ThinLine(pts[i], pts[(i + 1) % n], dashes, pos, on, off);
+    s.on = on.Build();
+    s.off = off.Build();
+    return s;
+}
+
+Ink PenInk(DeviceContext& dc) {
+    PenObject* pen = dc.st.pen;
+    Ink ink;
+    if (!pen || pen->Kind() == PS_NULL) {
+        ink.none = true;
+        return ink;
+    }
+    return MakeSolidInk(dc, pen->colour);
+}
+
+bool PenIsNull(DeviceContext& dc) { return !dc.st.pen || dc.st.pen->Kind() == PS_NULL; }
+
+void PaintStroke(DeviceContext& dc, const Stroke& s) {
+    PaintDeviceRegion(dc, s.on, PenInk(dc), dc.st.rop2);
+    if (dc.st.bkMode == OPAQUE && !s.off.IsEmpty())
+        PaintDeviceRegion(dc, s.off, MakeSolidInk(dc, dc.st.bkColour), dc.st.rop2);
+}
+
+// Interior first (less the stroke), then the stroke.
+void PaintShape(DeviceContext& dc, const PixelRegion& interior, const Stroke& s) {
+    PixelRegion fill = interior - s.on;
+    if (dc.st.bkMode == OPAQUE)
+        fill = fill - s.off;
+    PaintDeviceRegion(dc, fill, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    PaintStroke(dc, s);
+}
+
+std::vector<POINT> ToDevicePoints(DeviceContext& dc, const POINT* pts, int count) {
+    std::vector<POINT> d(std::size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        d[std::size_t(i)] = dc.ToDevice(pts[i].x, pts[i].y);
+    return d;
+}
+
+// Frame between [outer) and [inner) rectangles.
+PixelRegion Frame(const CRect& outer, const CRect& inner) {
+    return PixelRegion(outer) - PixelRegion(inner);
+}
+
+enum class Box { Rect, Round, Ellipse };
+
+// Rectangle, rounded rectangle and ellipse in a device box [l, r) x [t, b).
+void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
+    auto shape = [&](int l, int t, int r, int b, int cw, int ch) {
+        switch (kind) {
+        case Box::Rect: return PixelRegion(RECT{l, t, r, b});
+        case Box::Round: return PixelRegion::RoundRect(l, t, r, b, cw, ch);
+        default: return PixelRegion::Ellipse(l, t, r, b);
+        }
+    };
+    int l = box.left, t = box.top, r = box.right, b = box.bottom;
+    if (PenIsNull(dc)) {
+        PaintShape(dc, shape(l, t, r - 1, b - 1, ew, eh), Stroke{});
+        return;
+    }
+    PenObject* pen = dc.st.pen;
+    int w = dc.PenDeviceWidth(pen);
+    Stroke s;
+    PixelRegion interior;
+    if (w <= 1) {
+        if (kind == Box::Rect) {
+            std::vector<POINT> pts{{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+            s = StrokeFigure(dc, pts, true);
+            if (r - l <= 1 || b - t <= 1)
+                s.on = PixelRegion(RECT{l, t, r, b});
+            interior = PixelRegion(RECT{l + 1, t + 1, r - 1, b - 1});
+        } else {
+            PixelRegion all = shape(l, t, r, b, ew, eh);
+            s.on = all.Boundary();
+            interior = all - s.on;
+        }
+    } else {
+        int ol, ot, orr, ob;  // outer box
+        if (pen->Kind() == PS_INSIDEFRAME) {
+            ol = l; ot = t; orr = r; ob = b;
+        } else {
+            int a = w / 2, c = w - a;
+            ol = l - a; ot = t - a; orr = r - 1 + c; ob = b - 1 + c;
+        }
+        PixelRegion outer = shape(ol, ot, orr, ob, ew, eh);
+        PixelRegion inner;
+        if (orr - ol > 2 * w && ob - ot > 2 * w)
+            inner = shape(ol + w, ot + w, orr - w, ob - w, std::max(0, ew - 2 * w),
+                          std::max(0, eh - 2 * w));
+        s.on = outer - inner;
+        interior = inner;
+    }
+    PaintShape(dc, interior, s);
+}
+
+// Points of the ellipse in box, from the radial through p1 to the radial through p2,
+// counter-clockwise on the device (clockwise with AD_CLOCKWISE); a full turn when the
+// two radials coincide.
+std::vector<POINT> ArcPoints(DeviceContext& dc, CRect box, POINT p1, POINT p2) {
+    double cx = (box.left + box.right - 1) / 2.0, cy = (box.top + box.bottom - 1) / 2.0;
+    double rx = (box.right - box.left - 1) / 2.0, ry = (box.bottom - box.top - 1) / 2.0;
+    double a0 = std::atan2(-(p1.y - cy), p1.x - cx);
+    double a1 = std::atan2(-(p2.y - cy), p2.x - cx);
+    bool cw = dc.st.arcDirection == AD_CLOCKWISE;
+    double sweep = cw ? a0 - a1 : a1 - a0;
+    while (sweep <= 1e-9)
+        sweep += 2 * kPi;
+    int n = std::max(8, int(std::ceil((rx + ry) * sweep / 2)));
+    std::vector<POINT> pts;
+    for (int i = 0; i <= n; ++i) {
+        double a = a0 + (cw ? -1 : 1) * sweep * i / n;
+        POINT p{int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy - ry * std::sin(a)))};
+        if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y)
+            pts.push_back(p);
+    }
+    return pts;
+}
+
+}  // namespace
+
+Ink MakeSolidInk(DeviceContext& dc, COLORREF colour) {
+    Ink ink;
+    ink.value = ColourToDevice(StripColourFlags(colour), dc.IsMono());
+    return ink;
+}
+
+Ink MakeBrushInk(DeviceContext& dc, HBRUSH brush, bool transparentHatch) {
+    Ink ink;
+    if (!brush || brush->style == BS_NULL) {
+        ink.none = true;
+        return ink;
+    }
+    bool mono = dc.IsMono();
+    ink.orgX = dc.st.brushOrg.x;
+    ink.orgY = dc.st.brushOrg.y;
+    if (brush->style == BS_SOLID)
+        return MakeSolidInk(dc, brush->colour);
+    if (brush->style == BS_HATCHED) {
+        DWORD fg = ColourToDevice(brush->colour, mono), bg = ColourToDevice(dc.st.bkColour, mono);
+        ink.pw = ink.ph = 8;
+        ink.cells.resize(64);
+        bool transparent = transparentHatch && dc.st.bkMode == TRANSPARENT;
+        if (transparent)
+            ink.painted.resize(64);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool h = false, v = x == 4 ? true : false, hz = y == 4, f = x == y,
+                     bk = x == 7 - y;
+                switch (brush->hatch) {
+                case HS_HORIZONTAL: h = hz; break;
+                case HS_VERTICAL: h = v; break;
+                case HS_FDIAGONAL: h = f; break;
+                case HS_BDIAGONAL: h = bk; break;
+                case HS_CROSS: h = hz || v; break;
+                default: h = f || bk; break;
+                }
+                ink.cells[std::size_t(y * 8 + x)] = h ? fg : bg;
+                if (transparent)
+                    ink.painted[std::size_t(y * 8 + x)] = h;
+            }
+        return ink;
+    }
+    const QImage& p = brush->pattern;
+    if (p.isNull()) {
+        ink.none = true;
+        return ink;
+    }
+    ink.pw = p.width();
+    ink.ph = p.height();
+    ink.cells.resize(std::size_t(ink.pw * ink.ph));
+    bool pmono = p.format() == QImage::Format_Mono;
+    DWORD text = ColourToDevice(dc.st.textColour, false), back = ColourToDevice(dc.st.bkColour, false);
+    Surface src{const_cast<QImage*>(&p), pmono};
+    for (int y = 0; y < ink.ph; ++y)
+        for (int x = 0; x < ink.pw; ++x) {
+            DWORD v = src.Get(x, y);
+            DWORD out;
+            if (pmono)
+                // One-bit patterns: as they are on one-bit surfaces; on colour surfaces
+                // 0 bits take the text colour and 1 bits the back colour.
+                out = mono ? v : ((v & 1) ? back : text);
+            else
+                out = mono ? (v == back ? 0xFFFFFFFFu : 0u) : v;
+            ink.cells[std::size_t(y * ink.pw + x)] = out;
+        }
+    return ink;
+}
+
+void PaintDeviceRegion(DeviceContext& dc, const PixelRegion& r, const Ink& ink, int rop2) {
+    if (ink.none || r.IsEmpty())
+        return;
+    Surface s = dc.GetSurface();
+    if (!s.Valid())
+        return;
+    if (dc.st.hasClip)
+        FillRegion(s, r & dc.st.clip, ink, rop2);
+    else
+        FillRegion(s, r, ink, rop2);
+}
+
+PixelRegion RegionToDevice(const DeviceContext& dc, const PixelRegion& logical) {
+    const DCState& s = dc.st;
+    if (s.mapMode == MM_TEXT) {
+        PixelRegion r = logical;
+        r.Offset(s.vpOrg.x - s.winOrg.x, s.vpOrg.y - s.winOrg.y);
+        return r;
+    }
+    PixelRegion out;
+    for (const auto& b : logical.Bands())
+        for (std::size_t i = 0; i < b.xs.size(); i += 2)
+            out = out | PixelRegion(dc.ToDeviceRect(RECT{b.xs[i], b.top, b.xs[i + 1], b.bottom}));
+    return out;
+}
+
+// ---------------------------------------------------------------- CDC drawing
+
+CPoint CDC::GetCurrentPosition() const {
+    DeviceContext* dc = Dc(m_hAttribDC);
+    return dc ? CPoint(dc->st.curPos) : CPoint();
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+    CPoint old;
+    for (HDC h : {m_hAttribDC, m_hDC})
+        if (DeviceContext* dc = Dc(h)) {
+            old = dc->st.curPos;
+            dc->st.curPos = POINT{x, y};
+        }
+    return old;
+}
+
+BOOL CDC::LineTo(int x, int y) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    std::vector<POINT> pts{dc->ToDevice(dc->st.curPos.x, dc->st.curPos.y), dc->ToDevice(x, y)};
+    PaintStroke(*dc, StrokeFigure(*dc, pts, false));
+    MoveTo(x, y);
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* pts, int count) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !pts || count < 2)
+        return FALSE;
+    PaintStroke(*dc, StrokeFigure(*dc, ToDevicePoints(*dc, pts, count), false));
+    return TRUE;
+}
+
+BOOL CDC::PolyBezier(const POINT* pts, int count) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !pts || count < 4 || (count - 1) % 3 != 0)
+        return FALSE;
+    std::vector<POINT> d = ToDevicePoints(*dc, pts, count), flat{d[0]};
+    for (int i = 0; i + 3 < count; i += 3) {
+        const POINT &p0 = d[std::size_t(i)], &p1 = d[std::size_t(i + 1)],
+                    &p2 = d[std::size_t(i + 2)], &p3 = d[std::size_t(i + 3)];
+        double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
+                     std::hypot(p3.x - p2.x, p3.y - p2.y);
+        int n = std::clamp(int(len / 4), 4, 256);
+        for (int k = 1; k <= n; ++k) {
+            double t = double(k) / n, u = 1 - t;
+            double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+            double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+            POINT p{int(std::lround(x)), int(std::lround(y))};
+            if (flat.back().x != p.x || flat.back().y != p.y)
+                flat.push_back(p);
+        }
+    }
+    PaintStroke(*dc, StrokeFigure(*dc, flat, false));
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* pts, int count) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !pts || count < 2)
+        return FALSE;
+    std::vector<POINT> d = ToDevicePoints(*dc, pts, count);
+    PixelRegion interior = PixelRegion::FromPolygon(d.data(), count, dc->st.polyFillMode);
+    PaintShape(*dc, interior, StrokeFigure(*dc, d, true));
+    return TRUE;
+}
+
+BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polyCount) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !pts || !counts || polyCount < 1)
+        return FALSE;
+    std::vector<std::vector<DPoint>> contours;
+    Stroke all;
+    const POINT* p = pts;
+    for (int i = 0; i < polyCount; ++i) {
+        if (counts[i] < 2)
+            return FALSE;
+        std::vector<POINT> d = ToDevicePoints(*dc, p, counts[i]);
+        p += counts[i];
+        std::vector<DPoint> c;
+        for (POINT q : d)
+            c.push_back({double(q.x), double(q.y)});
+        contours.push_back(std::move(c));
+        Stroke s = StrokeFigure(*dc, d, true);
+        all.on = all.on | s.on;
+        all.off = all.off | s.off;
+    }
+    all.off = all.off - all.on;
+    PaintShape(*dc, PixelRegion::FromPolygons(contours, dc->st.polyFillMode), all);
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int l, int t, int r, int b) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    DrawBoxShape(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), Box::Rect, 0, 0);
+    return TRUE;
+}
+
+BOOL CDC::RoundRect(int l, int t, int r, int b, int ew, int eh) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    SIZE e{ew, eh};
+    LPtoDP(&e);
+    DrawBoxShape(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), Box::Round, std::abs(int(e.cx)),
+                 std::abs(int(e.cy)));
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int l, int t, int r, int b) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    DrawBoxShape(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), Box::Ellipse, 0, 0);
+    return TRUE;
+}
+
+BOOL CDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    std::vector<POINT> pts =
+        ArcPoints(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
+    PaintStroke(*dc, StrokeFigure(*dc, pts, false));
+    return TRUE;
+}
+
+BOOL CDC::Chord(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    std::vector<POINT> pts =
+        ArcPoints(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
+    PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE);
+    PaintShape(*dc, interior, StrokeFigure(*dc, pts, true));
+    return TRUE;
+}
+
+BOOL CDC::Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc)
+        return FALSE;
+    CRect box = dc->ToDeviceRect(RECT{l, t, r, b});
+    std::vector<POINT> pts = ArcPoints(*dc, box, dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
+    pts.push_back(POINT{(box.left + box.right - 1) / 2, (box.top + box.bottom - 1) / 2});
+    PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE);
+    PaintShape(*dc, interior, StrokeFigure(*dc, pts, true));
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- rectangles, regions
+
+void CDC::FillRect(const RECT* rc, CBrush* brush) {
+    FillRect(rc, brush ? static_cast<HBRUSH>(brush->m_hObject) : nullptr);
+}
+
+void CDC::FillRect(const RECT* rc, HBRUSH brush) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !rc || !IsGdiObject(brush))
+        return;
+    PaintDeviceRegion(*dc, PixelRegion(dc->ToDeviceRect(*rc)), MakeBrushInk(*dc, brush, false),
+                      R2_COPYPEN);
+}
+
+void CDC::FrameRect(const RECT* rc, CBrush* brush) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !rc || !brush || !IsGdiObject(brush->m_hObject))
+        return;
+    CRect outer = dc->ToDeviceRect(*rc);
+    SIZE one{1, 1};
+    LPtoDP(&one);
+    int w = std::max(1, int(one.cx)), h = std::max(1, int(one.cy));
+    CRect inner(outer.left + w, outer.top + h, outer.right - w, outer.bottom - h);
+    PaintDeviceRegion(*dc, Frame(outer, inner),
+                      MakeBrushInk(*dc, static_cast<HBRUSH>(brush->m_hObject), false), R2_COPYPEN);
+}
+
+void CDC::InvertRect(const RECT* rc) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !rc)
+        return;
+    PaintDeviceRegion(*dc, PixelRegion(dc->ToDeviceRect(*rc)), Ink{}, R2_NOT);
+}
+
+// As the class library does, the back colour stays set to the fill colour.
+void CDC::FillSolidRect(const RECT* rc, COLORREF c) {
+    DeviceContext* dc = Dc(m_hDC);
+    SetBkColor(c);
+    if (!dc || !rc)
+        return;
+    PaintDeviceRegion(*dc, PixelRegion(dc->ToDeviceRect(*rc)), MakeSolidInk(*dc, c), R2_COPYPEN);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF c) {
+    RECT rc{x, y, x + cx, y + cy};
+    FillSolidRect(&rc, c);
+}
+
+void CDC::Draw3dRect(const RECT* rc, COLORREF tl, COLORREF br) {
+    if (rc)
+        Draw3dRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, tl, br);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br) {
+    FillSolidRect(x, y, cx - 1, 1, tl);
+    FillSolidRect(x, y, 1, cy - 1, tl);
+    FillSolidRect(x + cx, y, -1, cy, br);
+    FillSolidRect(x, y + cy, cx, -1, br);
+}
+
+void CDC::DrawFocusRect(const RECT* rc) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !rc)
+        return;
+    CRect outer = dc->ToDeviceRect(*rc);
+    if (outer.IsRectEmpty())
+        return;
+    CRect inner(outer.left + 1, outer.top + 1, outer.right - 1, outer.bottom - 1);
+    // Every other pixel inverted, so that drawing it twice removes it.
+    Ink ink;
+    ink.pw = ink.ph = 2;
+    ink.cells = {0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu};
+    ink.painted = {1, 0, 0, 1};
+    ink.orgX = outer.left;
+    ink.orgY = outer.top;
+    PaintDeviceRegion(*dc, Frame(outer, inner), ink, R2_XORPEN);
+}
+
+BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
+    DeviceContext* dc = Dc(m_hDC);
+    const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;
+    if (!dc || !r || !brush || !IsGdiObject(brush->m_hObject))
+        return FALSE;
+    PaintDeviceRegion(*dc, RegionToDevice(*dc, *r),
+                      MakeBrushInk(*dc, static_cast<HBRUSH>(brush->m_hObject), false), R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL CDC::PaintRgn(CRgn* rgn) {
+    DeviceContext* dc = Dc(m_hDC);
+    const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;
+    if (!dc || !r)
+        return FALSE;
+    PaintDeviceRegion(*dc, RegionToDevice(*dc, *r), MakeBrushInk(*dc, dc->st.brush, true),
+                      dc->st.rop2);
+    return TRUE;
+}
+
+BOOL CDC::FrameRgn(CRgn* rgn, CBrush* brush, int w, int h) {
+    DeviceContext* dc = Dc(m_hDC);
+    const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;
+    if (!dc || !r || !brush || !IsGdiObject(brush->m_hObject) || w < 1 || h < 1)
+        return FALSE;
+    PixelRegion d = RegionToDevice(*dc, *r);
+    SIZE s{w, h};
+    LPtoDP(&s);
+    PaintDeviceRegion(*dc, d - d.Erode(std::max(1, int(s.cx)), std::max(1, int(s.cy))),
+                      MakeBrushInk(*dc, static_cast<HBRUSH>(brush->m_hObject), false), R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL CDC::InvertRgn(CRgn* rgn) {
+    DeviceContext* dc = Dc(m_hDC);
+    const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;
+    if (!dc || !r)
+        return FALSE;
+    PaintDeviceRegion(*dc, RegionToDevice(*dc, *r), Ink{}, R2_NOT);
+    return TRUE;
+}

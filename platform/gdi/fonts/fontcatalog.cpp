@@ -1,0 +1,283 @@
+#include "platform/gdi/fonts/fontcatalog.h"
+
+#include "platform/core/codepage.h"
+#include "platform/core/dbcs.h"
+
+#include <QList>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace zvfont {
+
+namespace {
+
+int FcWeightToLogWeight(int fcWeight) {
+    return int(FcWeightToOpenType(fcWeight));
+}
+
+bool FamilyHasLang(FcPattern* pat, const char* lang) {
+    FcLangSet* ls = nullptr;
+    if (FcPatternGetLangSet(pat, FC_LANG, 0, &ls) != FcResultMatch || !ls)
+        return false;
+    return FcLangSetHasLang(ls, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual;
+}
+
+BYTE GuessFamilyClass(const std::string& name, bool fixed) {
+    if (fixed)
+        return FF_MODERN;
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    if (lower.find("serif") != std::string::npos && lower.find("sans") == std::string::npos)
+        return FF_ROMAN;
+    if (lower.find("mincho") != std::string::npos)
+        return FF_ROMAN;
+    return FF_SWISS;
+}
+
+} // namespace
+
+CString Utf8ToCodePage(const std::string& utf8) { return CString(Utf8ToCp932(utf8)); }
+
+std::string CodePageToUtf8(const char* cp) { return Cp932ToUtf8(cp ? cp : ""); }
+
+char32_t CodePageCharToUnicode(UINT ch) {
+    if (ch < 0x80)
+        return char32_t(ch);
+    if (ch > 0xFFFF)
+        return 0;
+    // Glyph look-ups ask for the same characters again and again.
+    static std::vector<char32_t> table(0x10000, char32_t(0xFFFFFFFF));
+    char32_t& slot = table[ch];
+    if (slot != char32_t(0xFFFFFFFF))
+        return slot;
+    char bytes[2];
+    size_t n = 0;
+    if (ch > 0xFF)
+        bytes[n++] = char((ch >> 8) & 0xFF);
+    bytes[n++] = char(ch & 0xFF);
+    QList<uint> cps = Cp932ToQString(std::string_view(bytes, n)).toUcs4();
+    slot = (cps.size() != 1 || cps[0] == 0xFFFD) ? 0 : char32_t(cps[0]);
+    return slot;
+}
+
+FontCatalog& FontCatalog::Instance() {
+    static FontCatalog catalog;
+    return catalog;
+}
+
+const std::vector<FontFamily>& FontCatalog::Families() {
+    if (!m_built)
+        Build();
+    return m_families;
+}
+
+void FontCatalog::Build() {
+    m_families.clear();
+    FcInit();
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME,
+                                       FC_FULLNAMELANG, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
+                                       FC_SPACING, FC_LANG, FC_FONTFORMAT, FC_OUTLINE, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    if (!set)
+        return;
+
+    std::map<std::string, size_t> byKey; // first English family name -> index
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* f = set->fonts[i];
+        FcBool outline = FcFalse;
+        if (FcPatternGetBool(f, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline)
+            continue;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(f, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        // Collect family names with their languages.
+        std::vector<std::pair<std::string, std::string>> names;
+        for (int k = 0;; ++k) {
+            FcChar8* fam = nullptr;
+            if (FcPatternGetString(f, FC_FAMILY, k, &fam) != FcResultMatch)
+                break;
+            FcChar8* lang = nullptr;
+            FcPatternGetString(f, FC_FAMILYLANG, k, &lang);
+            names.emplace_back(reinterpret_cast<char*>(fam), lang ? reinterpret_cast<char*>(lang) : "");
+        }
+        if (names.empty())
+            continue;
+        // fontconfig lists several family names for some faces (e.g. "DejaVu Sans"
+        // and "DejaVu Sans Condensed"); the first name of a language is the family.
+        std::string key = names[0].first;
+        int index = 0;
+        FcPatternGetInteger(f, FC_INDEX, 0, &index);
+        int fcWeight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(f, FC_WEIGHT, 0, &fcWeight);
+        FcPatternGetInteger(f, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
+        FcChar8* style = nullptr;
+        FcPatternGetString(f, FC_STYLE, 0, &style);
+        FcChar8* full = nullptr;
+        FcPatternGetString(f, FC_FULLNAME, 0, &full);
+        FcChar8* format = nullptr;
+        FcPatternGetString(f, FC_FONTFORMAT, 0, &format);
+
+        auto it = byKey.find(key);
+        if (it == byKey.end()) {
+            FontFamily fam;
+            // The Japanese name first, then the others in fontconfig's order.
+            for (auto& [n, lang] : names)
+                if (lang == "ja")
+                    fam.names.push_back(Utf8ToCodePage(n));
+            for (auto& [n, lang] : names)
+                if (lang != "ja" && (lang == names[0].second || lang.empty()) && n == key)
+                    fam.names.push_back(Utf8ToCodePage(n));
+            bool ja = FamilyHasLang(f, "ja");
+            bool zhcn = FamilyHasLang(f, "zh-cn");
+            bool ko = FamilyHasLang(f, "ko");
+            bool zhtw = FamilyHasLang(f, "zh-tw");
+            bool latin = FamilyHasLang(f, "en");
+            bool japaneseNamed = fam.names.size() > 1 || key.find(" JP") != std::string::npos;
+            if (ja && (japaneseNamed || !zhcn))
+                fam.charsets.push_back(SHIFTJIS_CHARSET);
+            if (zhcn)
+                fam.charsets.push_back(GB2312_CHARSET);
+            if (ja && !(japaneseNamed || !zhcn))
+                fam.charsets.push_back(SHIFTJIS_CHARSET);
+            if (ko)
+                fam.charsets.push_back(HANGUL_CHARSET);
+            if (zhtw)
+                fam.charsets.push_back(CHINESEBIG5_CHARSET);
+            if (latin)
+                fam.charsets.push_back(ANSI_CHARSET);
+            if (fam.charsets.empty())
+                fam.charsets.push_back(SYMBOL_CHARSET);
+            fam.fixedPitch = spacing == FC_MONO;
+            fam.family = GuessFamilyClass(key, fam.fixedPitch);
+            byKey[key] = m_families.size();
+            m_families.push_back(std::move(fam));
+            it = byKey.find(key);
+        }
+        FontFamily& fam = m_families[it->second];
+        FaceStyle st;
+        st.file = reinterpret_cast<char*>(file);
+        st.index = index & 0xFFFF;
+        st.styleName = style ? reinterpret_cast<char*>(style) : "Regular";
+        st.fullName = full ? reinterpret_cast<char*>(full) : key + " " + st.styleName;
+        st.weight = FcWeightToLogWeight(fcWeight);
+        st.italic = slant != FC_SLANT_ROMAN;
+        st.cff = format && std::strcmp(reinterpret_cast<char*>(format), "CFF") == 0;
+        // Variable fonts and duplicate files list the same style more than once.
+        bool dup = false;
+        for (const FaceStyle& s : fam.styles)
+            if (s.styleName == st.styleName)
+                dup = true;
+        if (!dup)
+            fam.styles.push_back(std::move(st));
+    }
+    FcFontSetDestroy(set);
+    // Stable order: by first name, so that enumeration does not depend on
+    // fontconfig's cache order.
+    std::stable_sort(m_families.begin(), m_families.end(), [](const FontFamily& a, const FontFamily& b) {
+        return std::strcmp(a.names.back().c_str(), b.names.back().c_str()) < 0;
+    });
+    for (FontFamily& fam : m_families) {
+        std::stable_sort(fam.styles.begin(), fam.styles.end(), [](const FaceStyle& a, const FaceStyle& b) {
+            if (a.weight != b.weight)
+                return a.weight < b.weight;
+            return !a.italic && b.italic;
+        });
+    }
+    m_built = true;
+}
+
+const FontFamily* FontCatalog::FindFamily(const char* face) {
+    if (!face || !*face)
+        return nullptr;
+    for (const FontFamily& fam : Families())
+        for (const CString& n : fam.names)
+            if (n.CompareNoCase(face) == 0)
+                return &fam;
+    return nullptr;
+}
+
+const FontFamily& FontCatalog::Substitute(const char* face, BYTE charset) {
+    const auto& fams = Families();
+    static const FontFamily empty;
+    if (fams.empty())
+        return empty;
+    // fontconfig's own substitution (aliases such as "sans-serif", "Mincho").
+    FcPattern* pat = FcPatternCreate();
+    std::string utf8 = CodePageToUtf8(face);
+    if (!utf8.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    if (charset == SHIFTJIS_CHARSET)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    else if (charset == GB2312_CHARSET)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (match) {
+        FcChar8* fam = nullptr;
+        const FontFamily* found = nullptr;
+        for (int k = 0; !found && FcPatternGetString(match, FC_FAMILY, k, &fam) == FcResultMatch; ++k)
+            found = FindFamily(Utf8ToCodePage(reinterpret_cast<char*>(fam)));
+        FcPatternDestroy(match);
+        if (found)
+            return *found;
+    }
+    for (const FontFamily& fam : fams)
+        if (std::find(fam.charsets.begin(), fam.charsets.end(), charset) != fam.charsets.end())
+            return fam;
+    return fams.front();
+}
+
+const FaceStyle& FontCatalog::NearestStyle(const FontFamily& family, int weight, bool italic) {
+    const FaceStyle* best = &family.styles.front();
+    int bestScore = 1 << 30;
+    for (const FaceStyle& s : family.styles) {
+        int score = std::abs(s.weight - (weight == 0 ? FW_NORMAL : weight)) + (s.italic != italic ? 10000 : 0);
+        if (score < bestScore) {
+            bestScore = score;
+            best = &s;
+        }
+    }
+    return *best;
+}
+
+int FontCatalog::AddFontFile(const std::string& path) {
+    FcInit();
+    FcFontSet* probe = FcFontSetCreate();
+    bool ok = FcFileScan(probe, nullptr, nullptr, nullptr, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue);
+    int count = ok ? probe->nfont : 0;
+    FcFontSetDestroy(probe);
+    if (count == 0)
+        return 0;
+    if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())))
+        return 0;
+    m_privateFiles.push_back(path);
+    Invalidate();
+    return count;
+}
+
+bool FontCatalog::RemoveFontFile(const std::string& path) {
+    auto it = std::find(m_privateFiles.begin(), m_privateFiles.end(), path);
+    if (it == m_privateFiles.end())
+        return false;
+    m_privateFiles.erase(it);
+    // fontconfig can only drop all application fonts at once: clear and re-add the rest.
+    FcConfigAppFontClear(nullptr);
+    for (const std::string& p : m_privateFiles)
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(p.c_str()));
+    Invalidate();
+    return true;
+}
+
+} // namespace zvfont

@@ -1,0 +1,187 @@
+#include "platform/gdi/raster.h"
+
+#include "platform/gdi/rop.h"
+
+#include <type_traits>
+
+QImage MakeSurfaceImage(int width, int height, bool mono) {
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage img(width, height, mono ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (img.isNull())
+        return img;
+    if (mono) {
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        img.fill(0);
+    } else {
+        img.fill(0xFF000000u);
+    }
+    return img;
+}
+
+bool PrepareSurfaceImage(QImage& img) {
+    if (img.isNull())
+        return false;
+    switch (img.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    case QImage::Format_Mono: {
+        QList<QRgb> ct = img.colorTable();
+        if (ct.size() == 2 && qGray(ct[0]) > qGray(ct[1])) {
+            // Bring the image to the black-0 / white-1 layout without changing its look.
+            img.invertPixels();
+            img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        } else {
+            img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool IsLightColour(COLORREF c) {
+    return int(GetRValue(c)) + int(GetGValue(c)) + int(GetBValue(c)) >= 384;
+}
+
+DWORD ColourToDevice(COLORREF c, bool mono) {
+    if (mono)
+        return IsLightColour(c) ? 0xFFFFFFFFu : 0u;
+    return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | DWORD(GetBValue(c));
+}
+
+COLORREF DeviceToColour(DWORD v, bool mono) {
+    if (mono)
+        return (v & 1) ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
+}
+
+DWORD Surface::Get(int x, int y) const {
+    if (mono) {
+        const uchar* row = image->constScanLine(y);
+        return (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFFFu : 0u;
+    }
+    return reinterpret_cast<const QRgb*>(image->constScanLine(y))[x] & 0x00FFFFFFu;
+}
+
+void Surface::Set(int x, int y, DWORD v) {
+    if (mono) {
+        uchar* row = image->scanLine(y);
+        if (v & 1)
+            row[x >> 3] |= uchar(0x80 >> (x & 7));
+        else
+            row[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+        return;
+    }
+    reinterpret_cast<QRgb*>(image->scanLine(y))[x] = (v & 0x00FFFFFFu) | 0xFF000000u;
+}
+
+int Rop3ToRop2(BYTE c) {
+    int t = (c & 1) | ((c >> 1) & 1) << 1 | ((c >> 4) & 1) << 2 | ((c >> 5) & 1) << 3;
+    return t + 1;
+}
+
+namespace {
+
+template <class F> void WithRop2(int r, F&& f) {
+    switch (r) {
+    case 1: f(std::integral_constant<int, 1>{}); break;
+    case 2: f(std::integral_constant<int, 2>{}); break;
+    case 3: f(std::integral_constant<int, 3>{}); break;
+    case 4: f(std::integral_constant<int, 4>{}); break;
+    case 5: f(std::integral_constant<int, 5>{}); break;
+    case 6: f(std::integral_constant<int, 6>{}); break;
+    case 7: f(std::integral_constant<int, 7>{}); break;
+    case 8: f(std::integral_constant<int, 8>{}); break;
+    case 9: f(std::integral_constant<int, 9>{}); break;
+    case 10: f(std::integral_constant<int, 10>{}); break;
+    case 11: break;  // R2_NOP changes nothing
+    case 12: f(std::integral_constant<int, 12>{}); break;
+    case 14: f(std::integral_constant<int, 14>{}); break;
+    case 15: f(std::integral_constant<int, 15>{}); break;
+    case 16: f(std::integral_constant<int, 16>{}); break;
+    default: f(std::integral_constant<int, 13>{}); break;
+    }
+}
+
+// The pattern byte for the eight pixels starting at x (a multiple of 8) on row y, for an
+// ink whose pattern is 8 pixels wide; bit 7 is pixel x.
+inline uchar PatternByte(const Ink& ink, int x, int y, uchar* maskOut) {
+    uchar b = 0, m = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (ink.At(x + i, y) & 1)
+            b |= uchar(0x80 >> i);
+        if (ink.Paints(x + i, y))
+            m |= uchar(0x80 >> i);
+    }
+    *maskOut = m;
+    return b;
+}
+
+}  // namespace
+
+void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2) {
+    if (ink.none || !s.Valid() || region.IsEmpty())
+        return;
+    const int w = s.Width(), h = s.Height();
+    WithRop2(rop2, [&](auto R) {
+        constexpr int r = decltype(R)::value;
+        for (const PixelRegion::Band& band : region.Bands()) {
+            int y0 = std::max(band.top, 0), y1 = std::min(band.bottom, h);
+            for (int y = y0; y < y1; ++y) {
+                if (s.mono) {
+                    uchar* row = s.image->scanLine(y);
+                    // Pattern row for this y, valid for any byte when the pattern is 8 wide
+                    // (the rotation depends only on the origin).
+                    uchar prow = 0, pmask = 0xFF;
+                    bool fast = !ink.IsPattern() || ink.pw == 8;
+                    if (!ink.IsPattern())
+                        prow = (ink.value & 1) ? 0xFF : 0x00;
+                    else if (ink.pw == 8)
+                        prow = PatternByte(ink, 0, y, &pmask);
+                    for (std::size_t i = 0; i < band.xs.size(); i += 2) {
+                        int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
+                        if (x0 >= x1)
+                            continue;
+                        if (!fast) {
+                            for (int x = x0; x < x1; ++x)
+                                if (ink.Paints(x, y))
+                                    s.Set(x, y, Rop2Apply(r, ink.At(x, y), s.Get(x, y)));
+                            continue;
+                        }
+                        int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+                        for (int b = b0; b <= b1; ++b) {
+                            uchar m = 0xFF;
+                            if (b == b0)
+                                m &= uchar(0xFF >> (x0 & 7));
+                            if (b == b1)
+                                m &= uchar(0xFF << (7 - ((x1 - 1) & 7)));
+                            m &= pmask;
+                            uchar d = row[b];
+                            uchar res = uchar(Rop2Apply(r, prow, d));
+                            row[b] = uchar((d & ~m) | (res & m));
+                        }
+                    }
+                } else {
+                    QRgb* row = reinterpret_cast<QRgb*>(s.image->scanLine(y));
+                    for (std::size_t i = 0; i < band.xs.size(); i += 2) {
+                        int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
+                        if (!ink.IsPattern()) {
+                            DWORD p = ink.value;
+                            for (int x = x0; x < x1; ++x)
+                                row[x] = (Rop2Apply(r, p, row[x]) & 0x00FFFFFFu) | 0xFF000000u;
+                        } else {
+                            for (int x = x0; x < x1; ++x)
+                                if (ink.Paints(x, y))
+                                    row[x] = (Rop2Apply(r, ink.At(x, y), row[x]) & 0x00FFFFFFu) |
+                                             0xFF000000u;
+                        }
+                    }
+                }
+            }
+        }
+    });
+}

@@ -1,0 +1,361 @@
+#include "platform/gdi/region.h"
+
+#include "platform/gdi/gdidefs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Combines two sorted interval lists with a boolean operation on membership.
+std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>& b, int op) {
+    std::vector<int> xs;
+    xs.reserve(a.size() + b.size());
+    for (int v : a)
+        xs.push_back(v);
+    for (int v : b)
+        xs.push_back(v);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    auto inside = [](const std::vector<int>& s, int x) {
+        // x is inside [s0, s1) for some pair
+        auto it = std::upper_bound(s.begin(), s.end(), x);
+        return ((it - s.begin()) & 1) != 0;
+    };
+    std::vector<int> out;
+    bool cur = false;
+    for (int x : xs) {
+        bool ia = inside(a, x), ib = inside(b, x);
+        bool in = false;
+        switch (op) {
+        case RGN_AND: in = ia && ib; break;
+        case RGN_OR: in = ia || ib; break;
+        case RGN_XOR: in = ia != ib; break;
+        case RGN_DIFF: in = ia && !ib; break;
+        default: in = ia; break;
+        }
+        if (in != cur) {
+            out.push_back(x);
+            cur = in;
+        }
+    }
+    return out;
+}
+
+// Sorts a row of pairs and merges overlapping or touching ones.
+void NormalizeRow(std::vector<int>& row) {
+    std::size_t n = row.size() / 2;
+    std::vector<std::pair<int, int>> p(n);
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = {row[2 * i], row[2 * i + 1]};
+    std::sort(p.begin(), p.end());
+    row.clear();
+    for (auto [a, b] : p) {
+        if (b <= a)
+            continue;
+        if (!row.empty() && a <= row.back())
+            row.back() = std::max(row.back(), b);
+        else {
+            row.push_back(a);
+            row.push_back(b);
+        }
+    }
+}
+
+}  // namespace
+
+PixelRegion::PixelRegion(const RECT& r) {
+    if (r.right > r.left && r.bottom > r.top)
+        bands_.push_back(Band{r.top, r.bottom, {r.left, r.right}});
+}
+
+void PixelRegion::AppendBand(int top, int bottom, std::vector<int>&& xs) {
+    if (xs.empty() || bottom <= top)
+        return;
+    if (!bands_.empty() && bands_.back().bottom == top && bands_.back().xs == xs) {
+        bands_.back().bottom = bottom;
+        return;
+    }
+    bands_.push_back(Band{top, bottom, std::move(xs)});
+}
+
+PixelRegion PixelRegion::FromRows(int top, std::vector<std::vector<int>>& rows) {
+    PixelRegion r;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        NormalizeRow(rows[i]);
+        int y = top + int(i);
+        r.AppendBand(y, y + 1, std::vector<int>(rows[i]));
+    }
+    return r;
+}
+
+CRect PixelRegion::Box() const {
+    if (bands_.empty())
+        return CRect(0, 0, 0, 0);
+    int l = std::numeric_limits<int>::max(), r = std::numeric_limits<int>::min();
+    for (const Band& b : bands_) {
+        l = std::min(l, b.xs.front());
+        r = std::max(r, b.xs.back());
+    }
+    return CRect(l, bands_.front().top, r, bands_.back().bottom);
+}
+
+int PixelRegion::Complexity() const {
+    if (bands_.empty())
+        return NULLREGION;
+    if (bands_.size() == 1 && bands_[0].xs.size() == 2)
+        return SIMPLEREGION;
+    return COMPLEXREGION;
+}
+
+const PixelRegion::Band* PixelRegion::BandAt(int y) const {
+    auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
+                               [](int v, const Band& b) { return v < b.bottom; });
+    if (it == bands_.end() || y < it->top)
+        return nullptr;
+    return &*it;
+}
+
+bool PixelRegion::Contains(int x, int y) const {
+    const Band* b = BandAt(y);
+    if (!b)
+        return false;
+    auto it = std::upper_bound(b->xs.begin(), b->xs.end(), x);
+    return ((it - b->xs.begin()) & 1) != 0;
+}
+
+bool PixelRegion::IntersectsRect(const RECT& rc) const {
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return false;
+    for (const Band& b : bands_) {
+        if (b.bottom <= rc.top || b.top >= rc.bottom)
+            continue;
+        for (std::size_t i = 0; i < b.xs.size(); i += 2)
+            if (b.xs[i] < rc.right && b.xs[i + 1] > rc.left)
+                return true;
+    }
+    return false;
+}
+
+bool PixelRegion::operator==(const PixelRegion& o) const {
+    if (bands_.size() != o.bands_.size())
+        return false;
+    for (std::size_t i = 0; i < bands_.size(); ++i)
+        if (bands_[i].top != o.bands_[i].top || bands_[i].bottom != o.bands_[i].bottom ||
+            bands_[i].xs != o.bands_[i].xs)
+            return false;
+    return true;
+}
+
+void PixelRegion::Offset(int dx, int dy) {
+    for (Band& b : bands_) {
+        b.top += dy;
+        b.bottom += dy;
+        for (int& x : b.xs)
+            x += dx;
+    }
+}
+
+std::size_t PixelRegion::PixelCount() const {
+    std::size_t n = 0;
+    for (const Band& b : bands_) {
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < b.xs.size(); i += 2)
+            w += std::size_t(b.xs[i + 1] - b.xs[i]);
+        n += w * std::size_t(b.bottom - b.top);
+    }
+    return n;
+}
+
+PixelRegion PixelRegion::Combine(const PixelRegion& a, const PixelRegion& b, int op) {
+    if (op == RGN_AND && (a.IsEmpty() || b.IsEmpty()))
+        return PixelRegion();
+    if ((op == RGN_OR || op == RGN_XOR) && b.IsEmpty())
+        return a;
+    if ((op == RGN_OR || op == RGN_XOR) && a.IsEmpty())
+        return b;
+    if (op == RGN_DIFF && (a.IsEmpty() || b.IsEmpty()))
+        return a;
+    std::vector<int> ys;
+    for (const Band& x : a.bands_) {
+        ys.push_back(x.top);
+        ys.push_back(x.bottom);
+    }
+    for (const Band& x : b.bands_) {
+        ys.push_back(x.top);
+        ys.push_back(x.bottom);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    PixelRegion out;
+    static const std::vector<int> none;
+    std::size_t ia = 0, ib = 0;
+    for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
+        int y0 = ys[i], y1 = ys[i + 1];
+        while (ia < a.bands_.size() && a.bands_[ia].bottom <= y0)
+            ++ia;
+        while (ib < b.bands_.size() && b.bands_[ib].bottom <= y0)
+            ++ib;
+        const std::vector<int>& sa =
+            (ia < a.bands_.size() && a.bands_[ia].top <= y0) ? a.bands_[ia].xs : none;
+        const std::vector<int>& sb =
+            (ib < b.bands_.size() && b.bands_[ib].top <= y0) ? b.bands_[ib].xs : none;
+        if (sa.empty() && sb.empty())
+            continue;
+        out.AppendBand(y0, y1, CombineSpans(sa, sb, op));
+    }
+    return out;
+}
+
+PixelRegion PixelRegion::Erode(int w, int h) const {
+    PixelRegion r = *this;
+    PixelRegion a = *this, b = *this, c = *this, d = *this;
+    a.Offset(w, 0);
+    b.Offset(-w, 0);
+    c.Offset(0, h);
+    d.Offset(0, -h);
+    return r & a & b & c & d;
+}
+
+PixelRegion PixelRegion::Boundary() const { return *this - Erode(1, 1); }
+
+PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& contours, int fillMode) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    double minY = std::numeric_limits<double>::max(), maxY = -minY;
+    for (const auto& c : contours) {
+        std::size_t n = c.size();
+        if (n < 2)
+            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            DPoint p = c[i], q = c[(i + 1) % n];
+            if (p.y == q.y)
+                continue;
+            if (p.y < q.y)
+                edges.push_back({p.x, p.y, q.x, q.y, 1});
+            else
+                edges.push_back({q.x, q.y, p.x, p.y, -1});
+            minY = std::min(minY, std::min(p.y, q.y));
+            maxY = std::max(maxY, std::max(p.y, q.y));
+        }
+    }
+    PixelRegion out;
+    if (edges.empty())
+        return out;
+    // Rows whose centre (y + 0.5) lies in [minY, maxY).
+    int yStart = int(std::ceil(minY - 0.5));
+    int yEnd = int(std::ceil(maxY - 0.5));
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::vector<std::pair<double, int>> xs;
+    std::vector<const Edge*> active;
+    std::size_t next = 0;
+    for (int y = yStart; y < yEnd; ++y) {
+        double sy = y + 0.5;
+        while (next < edges.size() && edges[next].y0 <= sy) {
+            active.push_back(&edges[next]);
+            ++next;
+        }
+        xs.clear();
+        std::size_t k = 0;
+        for (const Edge* e : active) {
+            if (e->y1 <= sy)
+                continue;  // finished: y range is [y0, y1)
+            active[k++] = e;
+            if (e->y0 > sy)
+                continue;
+            double x = e->x0 + (sy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0);
+            xs.push_back({x, e->dir});
+        }
+        active.resize(k);
+        std::sort(xs.begin(), xs.end());
+        std::vector<int> row;
+        int wind = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            int before = wind;
+            wind += xs[i].second;
+            bool wasIn = fillMode == WINDING ? before != 0 : (i & 1) != 0;
+            bool isIn = fillMode == WINDING ? wind != 0 : ((i + 1) & 1) != 0;
+            // Pixel x is inside when its centre x + 0.5 lies in [xl, xr).
+            int px = int(std::ceil(xs[i].first - 0.5));
+            if (!wasIn && isIn)
+                row.push_back(px);
+            else if (wasIn && !isIn)
+                row.push_back(px);
+        }
+        if (row.size() & 1)
+            row.pop_back();
+        NormalizeRow(row);
+        out.AppendBand(y, y + 1, std::move(row));
+    }
+    return out;
+}
+
+PixelRegion PixelRegion::FromPolygon(const POINT* pts, int count, int fillMode) {
+    std::vector<std::vector<DPoint>> c(1);
+    for (int i = 0; i < count; ++i)
+        c[0].push_back({double(pts[i].x), double(pts[i].y)});
+    return FromPolygons(c, fillMode);
+}
+
+PixelRegion PixelRegion::RoundRect(int l, int t, int r, int b, int ew, int eh) {
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    int w = r - l, h = b - t;
+    if (w <= 0 || h <= 0)
+        return PixelRegion();
+    ew = std::clamp(std::abs(ew), 0, w);
+    eh = std::clamp(std::abs(eh), 0, h);
+    if (ew < 2 || eh < 2)
+        return PixelRegion(RECT{l, t, r, b});
+    double ra = ew / 2.0, rb = eh / 2.0;
+    // For each row of the top half, the inset of the corner at the row's centre;
+    // the bottom half mirrors it so that the shape is symmetric inside the box.
+    PixelRegion out;
+    int half = (h + 1) / 2;
+    std::vector<int> inset(std::size_t(half), 0);
+    for (int i = 0; i < half; ++i) {
+        double dy = rb - (i + 0.5);
+        if (dy <= 0)
+            break;
+        double q = dy / rb;
+        double dx = ra * std::sqrt(std::max(0.0, 1.0 - q * q));
+        inset[std::size_t(i)] = int(std::lround(ra - dx));
+    }
+    for (int y = t; y < b; ++y) {
+        int i = y - t;
+        int m = i < half ? i : h - 1 - i;
+        int in = inset[std::size_t(std::clamp(m, 0, half - 1))];
+        if (2 * in >= w)
+            continue;
+        out.AppendBand(y, y + 1, {l + in, r - in});
+    }
+    return out;
+}
+
+PixelRegion PixelRegion::Ellipse(int l, int t, int r, int b) {
+    return RoundRect(l, t, r, b, std::abs(r - l), std::abs(b - t));
+}
+
+PixelRegion PixelRegion::Disc(double cx, double cy, double d) {
+    double rad = d / 2.0;
+    PixelRegion out;
+    int y0 = int(std::ceil(cy - rad - 0.5)), y1 = int(std::ceil(cy + rad - 0.5));
+    for (int y = y0; y < y1; ++y) {
+        double dy = y + 0.5 - cy;
+        double s = rad * rad - dy * dy;
+        if (s < 0)
+            continue;
+        double dx = std::sqrt(s);
+        int a = int(std::ceil(cx - dx - 0.5)), e = int(std::ceil(cx + dx - 0.5));
+        if (e > a)
+            out.AppendBand(y, y + 1, {a, e});
+    }
+    return out;
+}

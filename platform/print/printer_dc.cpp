@@ -1,0 +1,282 @@
+#include "platform/print/printer_dc.h"
+
+#include <QPainter>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// What the print layer keeps beside a printer DC of the drawing layer.
+struct PrinterState {
+    PrinterRecord printer;
+    DevModeBlob settings;
+    PageGeometry geometry;
+    bool infoOnly = false;
+    QImage page; // the printable area; the DC draws here (must outlive the DC)
+    bool inDoc = false, inPage = false;
+    PrintedJob job;
+};
+
+std::mutex g_mutex;
+std::map<HDC, std::unique_ptr<PrinterState>> g_states;
+
+bool IsLive(HDC dc) {
+    return dc && ::GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
+}
+
+// Drops the states of DCs the drawing layer has deleted. Caller holds g_mutex.
+void PurgeLocked() {
+    for (auto it = g_states.begin(); it != g_states.end();)
+        it = IsLive(it->first) ? std::next(it) : g_states.erase(it);
+}
+
+PrinterState* Lookup(HDC dc) {
+    std::lock_guard lock(g_mutex);
+    PurgeLocked();
+    auto it = g_states.find(dc);
+    return it == g_states.end() ? nullptr : it->second.get();
+}
+
+DeviceInfo InfoFor(const PageGeometry& g) {
+    DeviceInfo i;
+    i.width = g.printableWidth;
+    i.height = g.printableLength;
+    i.dpiX = g.dpiX;
+    i.dpiY = g.dpiY;
+    i.bitsPixel = g.monochrome ? 1 : 32;
+    i.technology = DT_RASPRINTER;
+    i.physicalWidth = g.widthDots;
+    i.physicalHeight = g.lengthDots;
+    i.offsetX = g.offsetX;
+    i.offsetY = g.offsetY;
+    return i;
+}
+
+bool SamePage(const PageGeometry& a, const PageGeometry& b) {
+    return a.dpiX == b.dpiX && a.dpiY == b.dpiY && a.widthDots == b.widthDots &&
+           a.lengthDots == b.lengthDots && a.offsetX == b.offsetX && a.offsetY == b.offsetY &&
+           a.printableWidth == b.printableWidth && a.printableLength == b.printableLength &&
+           a.monochrome == b.monochrome;
+}
+
+bool Drawable(const PageGeometry& g) {
+    return g.dpiX > 0 && g.dpiY > 0 && g.printableWidth > 0 && g.printableLength > 0 &&
+           g.offsetX >= 0 && g.offsetY >= 0 && g.offsetX + g.printableWidth <= g.widthDots &&
+           g.offsetY + g.printableLength <= g.lengthDots;
+}
+
+void FillWhite(QImage& img) {
+    img.fill(img.format() == QImage::Format_Mono ? 1u : 0xFFFFFFFFu);
+}
+
+QImage PageImage(const PageGeometry& g) {
+    QImage img(g.printableWidth, g.printableLength,
+               g.monochrome ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (img.isNull())
+        return img;
+    if (g.monochrome)
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    FillWhite(img);
+    return img;
+}
+
+// A drawing-layer DC over the state's page (or an information context).
+HDC MakeDc(PrinterState& s) {
+    const DeviceInfo info = InfoFor(s.geometry);
+    if (s.infoOnly)
+        return ::CreateInfoDC(info);
+    s.page = PageImage(s.geometry);
+    if (s.page.isNull())
+        return nullptr;
+    return ::CreateImageDC(&s.page, &info);
+}
+
+HDC Make(LPCSTR device, const DevModeBlob* devmode, bool infoOnly) {
+    PrinterRecord r;
+    if (!device || !Spooler::Instance().Find(device, &r) || !r.driver)
+        return nullptr;
+    auto s = std::make_unique<PrinterState>();
+    s->settings = r.driver->DefaultDevMode(r);
+    if (devmode && !devmode->IsEmpty() && !r.driver->Merge(r, s->settings, *devmode))
+        return nullptr;
+    s->geometry = r.driver->Geometry(r, s->settings);
+    s->printer = std::move(r);
+    s->infoOnly = infoOnly;
+    if (!Drawable(s->geometry))
+        return nullptr;
+    HDC dc = MakeDc(*s);
+    if (!dc)
+        return nullptr;
+    std::lock_guard lock(g_mutex);
+    PurgeLocked();
+    g_states[dc] = std::move(s);
+    return dc;
+}
+
+// The ended page on a white image of the physical page.
+QImage PhysicalPage(const PrinterState& s) {
+    const PageGeometry& g = s.geometry;
+    if (g.offsetX == 0 && g.offsetY == 0 && g.widthDots == g.printableWidth &&
+        g.lengthDots == g.printableLength)
+        return s.page.copy();
+    QImage full(g.widthDots, g.lengthDots, QImage::Format_RGB32);
+    full.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&full);
+        p.drawImage(g.offsetX, g.offsetY, s.page.convertToFormat(QImage::Format_RGB32));
+    }
+    if (!g.monochrome)
+        return full;
+    QImage mono = full.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    return mono;
+}
+
+} // namespace
+
+HDC CreateDC(LPCSTR, LPCSTR device, LPCSTR, const DevModeBlob* devmode) {
+    return Make(device, devmode, false);
+}
+
+HDC CreateIC(LPCSTR, LPCSTR device, LPCSTR, const DevModeBlob* devmode) {
+    return Make(device, devmode, true);
+}
+
+HDC ResetDC(HDC dc, const DevModeBlob& devmode) {
+    PrinterState* s = Lookup(dc);
+    if (!s || s->inPage)
+        return nullptr;
+    DevModeBlob merged = s->settings;
+    if (!s->printer.driver->Merge(s->printer, merged, devmode))
+        return nullptr;
+    const PageGeometry g = s->printer.driver->Geometry(s->printer, merged);
+    if (!Drawable(g))
+        return nullptr;
+    if (SamePage(g, s->geometry)) {
+        s->settings = std::move(merged);
+        return dc;
+    }
+    // The drawing layer's DC keeps its size for life: a new page size needs a new DC.
+    std::unique_ptr<PrinterState> moved;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_states.find(dc);
+        if (it == g_states.end())
+            return nullptr;
+        moved = std::move(it->second);
+        g_states.erase(it);
+    }
+    const PageGeometry oldGeometry = moved->geometry;
+    QImage oldPage = moved->page;
+    moved->settings = std::move(merged);
+    moved->geometry = g;
+    HDC fresh = MakeDc(*moved);
+    if (!fresh) {
+        // Keep the old DC working as it was.
+        moved->geometry = oldGeometry;
+        moved->page = oldPage;
+        std::lock_guard lock(g_mutex);
+        g_states[dc] = std::move(moved);
+        return nullptr;
+    }
+    ::DeleteDC(dc);
+    std::lock_guard lock(g_mutex);
+    PurgeLocked();
+    g_states[fresh] = std::move(moved);
+    return fresh;
+}
+
+int StartDoc(HDC dc, const DOCINFO* info) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !info || s->infoOnly || s->inDoc)
+        return SP_ERROR;
+    s->job = PrintedJob{};
+    s->job.id = Spooler::Instance().NewJobId();
+    s->job.document = info->lpszDocName;
+    s->job.output = info->lpszOutput;
+    s->inDoc = true;
+    return int(s->job.id);
+}
+
+int StartPage(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inDoc || s->inPage)
+        return SP_ERROR;
+    FillWhite(s->page);
+    s->inPage = true;
+    return 1;
+}
+
+int EndPage(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inPage)
+        return SP_ERROR;
+    s->inPage = false;
+    QImage page = PhysicalPage(*s);
+    page.setDotsPerMeterX(int(s->geometry.dpiX / 0.0254 + 0.5));
+    page.setDotsPerMeterY(int(s->geometry.dpiY / 0.0254 + 0.5));
+    s->job.pages.push_back(std::move(page));
+    return 1;
+}
+
+int EndDoc(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inDoc)
+        return SP_ERROR;
+    if (s->inPage)
+        EndPage(dc);
+    s->inDoc = false;
+    PrintedJob job = std::move(s->job);
+    s->job = PrintedJob{};
+    Spooler::Instance().Submit(s->printer, std::move(job));
+    return 1;
+}
+
+int AbortDoc(HDC dc) {
+    PrinterState* s = Lookup(dc);
+    if (!s || !s->inDoc)
+        return SP_ERROR;
+    s->inPage = s->inDoc = false;
+    s->job = PrintedJob{};
+    return 1;
+}
+
+int Escape(HDC dc, int escape, int inSize, const void* in, void* out) {
+    PrinterState* s = Lookup(dc);
+    if (!s)
+        return SP_ERROR;
+    switch (escape) {
+    case QUERYESCSUPPORT: {
+        if (!in || inSize < 2)
+            return 0;
+        WORD which = 0;
+        std::memcpy(&which, in, 2);
+        return which == QUERYESCSUPPORT || which == GETPHYSPAGESIZE || which == GETPRINTINGOFFSET;
+    }
+    case GETPHYSPAGESIZE:
+    case GETPRINTINGOFFSET: {
+        if (!out)
+            return SP_ERROR;
+        const PageGeometry& g = s->geometry;
+        const LONG xy[2] = {escape == GETPHYSPAGESIZE ? g.widthDots : g.offsetX,
+                            escape == GETPHYSPAGESIZE ? g.lengthDots : g.offsetY};
+        std::memcpy(out, xy, sizeof xy);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool GetPrinterDCSettings(HDC dc, DevModeBlob* settings, PageGeometry* geometry) {
+    PrinterState* s = Lookup(dc);
+    if (!s)
+        return false;
+    if (settings)
+        *settings = s->settings;
+    if (geometry)
+        *geometry = s->geometry;
+    return true;
+}

@@ -1,0 +1,355 @@
+#include "platform/print/spooler.h"
+
+#include "platform/print/cups_printers.h"
+#include "platform/print/printer_store.h"
+#include "platform/print/virtual_label_printer.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// Label printers installed in the settings store.
+class StoreSource : public PrinterSource {
+public:
+    std::vector<PrinterRecord> Enumerate() override {
+        auto store = GetPrinterSettingsStore();
+        std::vector<PrinterRecord> out;
+        const auto def =
+            store->ReadString(StoreRoot::User, kDefaultPrinterKey, kDefaultPrinterValue);
+        for (const auto& name : store->EnumSubkeys(StoreRoot::Machine, kPrintersKey)) {
+            const std::string key = std::string(kPrintersKey) + "\\" + name;
+            PrinterRecord r;
+            r.name = name;
+            r.port = store->ReadString(StoreRoot::Machine, key, kPortValue).value_or("");
+            r.driverName =
+                store->ReadString(StoreRoot::Machine, key, kPrinterDriverValue).value_or("");
+            r.attributes = store->ReadDword(StoreRoot::Machine, key, kAttributesValue)
+                               .value_or(PRINTER_ATTRIBUTE_LOCAL);
+            r.attributes &= ~PRINTER_ATTRIBUTE_DEFAULT;
+            if (def && *def == name)
+                r.attributes |= PRINTER_ATTRIBUTE_DEFAULT;
+            const std::string lib =
+                store->ReadString(StoreRoot::Machine, key, kInfoDllValue).value_or("");
+            r.driver = VirtualLabelPrinter::ForLibrary(lib);
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+};
+
+class CupsSource : public PrinterSource {
+public:
+    std::vector<PrinterRecord> Enumerate() override { return EnumerateCupsPrinters(); }
+};
+
+struct Handle {
+    PrinterRecord printer;
+};
+
+std::mutex g_handleMutex;
+std::set<Handle*> g_handles;
+
+Handle* Checked(HANDLE h) {
+    std::lock_guard lock(g_handleMutex);
+    auto* p = static_cast<Handle*>(h);
+    return g_handles.count(p) ? p : nullptr;
+}
+
+} // namespace
+
+struct Spooler::Impl {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<PrinterSource>> sources;
+    DWORD nextJob = 1;
+    std::map<DWORD, std::string> paused; // job id -> printer name
+    std::set<DWORD> cancelled;
+    struct Held {
+        PrinterRecord printer;
+        PrintedJob job;
+    };
+    std::map<DWORD, Held> waiting; // ended while paused
+};
+
+Spooler::Spooler() : m(std::make_unique<Impl>()) {
+    UseDefaultSources();
+}
+
+Spooler& Spooler::Instance() {
+    static Spooler s;
+    return s;
+}
+
+void Spooler::AddSource(std::shared_ptr<PrinterSource> source) {
+    std::lock_guard lock(m->mutex);
+    m->sources.push_back(std::move(source));
+}
+
+void Spooler::ClearSources() {
+    std::lock_guard lock(m->mutex);
+    m->sources.clear();
+}
+
+std::shared_ptr<PrinterSource> MakeSettingsStorePrinterSource() {
+    return std::make_shared<StoreSource>();
+}
+std::shared_ptr<PrinterSource> MakeCupsPrinterSource() {
+    return std::make_shared<CupsSource>();
+}
+
+void Spooler::UseDefaultSources() {
+    std::lock_guard lock(m->mutex);
+    m->sources = {MakeSettingsStorePrinterSource(), MakeCupsPrinterSource()};
+}
+
+std::vector<PrinterRecord> Spooler::Printers() {
+    std::vector<std::shared_ptr<PrinterSource>> sources;
+    {
+        std::lock_guard lock(m->mutex);
+        sources = m->sources;
+    }
+    std::vector<PrinterRecord> out;
+    bool haveDefault = false;
+    for (auto& s : sources) {
+        for (auto& r : s->Enumerate()) {
+            // A name is unique; the first source that offers it wins.
+            if (std::any_of(out.begin(), out.end(), [&](auto& o) { return o.name == r.name; }))
+                continue;
+            // Only one printer is the default: the first one marked so.
+            if (r.attributes & PRINTER_ATTRIBUTE_DEFAULT) {
+                if (haveDefault)
+                    r.attributes &= ~PRINTER_ATTRIBUTE_DEFAULT;
+                haveDefault = true;
+            }
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
+bool Spooler::Find(const std::string& name, PrinterRecord* out) {
+    for (auto& r : Printers()) {
+        if (r.name == name) {
+            if (out)
+                *out = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+DWORD Spooler::NewJobId() {
+    std::lock_guard lock(m->mutex);
+    return m->nextJob++;
+}
+
+void Spooler::Submit(const PrinterRecord& printer, PrintedJob job) {
+    {
+        std::lock_guard lock(m->mutex);
+        if (m->cancelled.count(job.id))
+            return;
+        if (m->paused.count(job.id)) {
+            const DWORD id = job.id;
+            m->waiting[id] = Impl::Held{printer, std::move(job)};
+            return;
+        }
+    }
+    if (printer.driver)
+        printer.driver->Deliver(printer, job);
+}
+
+bool Spooler::ControlJob(const std::string& printer, DWORD jobId, DWORD command) {
+    std::unique_lock lock(m->mutex);
+    if (jobId == 0 || jobId >= m->nextJob || m->cancelled.count(jobId))
+        return false;
+    switch (command) {
+    case JOB_CONTROL_PAUSE:
+        m->paused[jobId] = printer;
+        return true;
+    case JOB_CONTROL_RESUME: {
+        if (!m->paused.erase(jobId))
+            return false;
+        auto it = m->waiting.find(jobId);
+        if (it == m->waiting.end())
+            return true;
+        Impl::Held h = std::move(it->second);
+        m->waiting.erase(it);
+        lock.unlock();
+        if (h.printer.driver)
+            h.printer.driver->Deliver(h.printer, h.job);
+        return true;
+    }
+    case JOB_CONTROL_CANCEL:
+        m->cancelled.insert(jobId);
+        m->paused.erase(jobId);
+        m->waiting.erase(jobId);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<DWORD> Spooler::HeldJobs(const std::string& printer) {
+    std::lock_guard lock(m->mutex);
+    std::vector<DWORD> out;
+    for (auto& [id, name] : m->paused)
+        if (name == printer)
+            out.push_back(id);
+    return out;
+}
+
+BOOL EnumPrinters(DWORD flags, LPCSTR, std::vector<PRINTER_INFO_2>& out) {
+    out.clear();
+    for (auto& r : Spooler::Instance().Printers()) {
+        if ((flags & PRINTER_ENUM_DEFAULT) && !(r.attributes & PRINTER_ATTRIBUTE_DEFAULT))
+            continue;
+        PRINTER_INFO_2 i;
+        i.pServerName = r.server;
+        i.pPrinterName = r.name;
+        i.pPortName = r.port;
+        i.pDriverName = r.driverName;
+        i.pComment = r.comment;
+        i.Attributes = r.attributes;
+        i.Status = r.status;
+        if (r.driver)
+            i.pDevMode = r.driver->DefaultDevMode(r);
+        out.push_back(std::move(i));
+    }
+    return TRUE;
+}
+
+BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_4>& out) {
+    std::vector<PRINTER_INFO_2> all;
+    EnumPrinters(flags, name, all);
+    out.clear();
+    for (auto& i : all)
+        out.push_back({i.pPrinterName, i.pServerName, i.Attributes});
+    return TRUE;
+}
+
+BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_5>& out) {
+    std::vector<PRINTER_INFO_2> all;
+    EnumPrinters(flags, name, all);
+    out.clear();
+    for (auto& i : all)
+        out.push_back({i.pPrinterName, i.pPortName, i.Attributes, 15000, 45000});
+    return TRUE;
+}
+
+BOOL OpenPrinter(LPCSTR name, HANDLE* printer, void*) {
+    if (!printer)
+        return FALSE;
+    *printer = nullptr;
+    if (!name || !*name)
+        return FALSE;
+    PrinterRecord r;
+    if (!Spooler::Instance().Find(name, &r) || !r.driver)
+        return FALSE;
+    auto* h = new Handle{std::move(r)};
+    std::lock_guard lock(g_handleMutex);
+    g_handles.insert(h);
+    *printer = h;
+    return TRUE;
+}
+
+BOOL GetPrinter(HANDLE printer, PRINTER_INFO_2& out) {
+    Handle* h = Checked(printer);
+    if (!h)
+        return FALSE;
+    // Status and port may have changed since the printer was opened.
+    PrinterRecord now;
+    if (Spooler::Instance().Find(h->printer.name, &now)) {
+        h->printer.port = now.port;
+        h->printer.status = now.status;
+    }
+    const PrinterRecord& r = h->printer;
+    out = PRINTER_INFO_2{};
+    out.pServerName = r.server;
+    out.pPrinterName = r.name;
+    out.pPortName = r.port;
+    out.pDriverName = r.driverName;
+    out.pComment = r.comment;
+    out.Attributes = r.attributes;
+    out.Status = r.status;
+    out.pDevMode = r.driver->DefaultDevMode(r);
+    return TRUE;
+}
+
+BOOL GetPrinter(HANDLE printer, PRINTER_INFO_5& out) {
+    PRINTER_INFO_2 i;
+    if (!GetPrinter(printer, i))
+        return FALSE;
+    out = {i.pPrinterName, i.pPortName, i.Attributes, 15000, 45000};
+    return TRUE;
+}
+
+BOOL ClosePrinter(HANDLE printer) {
+    std::lock_guard lock(g_handleMutex);
+    auto* p = static_cast<Handle*>(printer);
+    if (!g_handles.erase(p))
+        return FALSE;
+    delete p;
+    return TRUE;
+}
+
+BOOL SetJob(HANDLE printer, DWORD jobId, DWORD command) {
+    Handle* h = Checked(printer);
+    if (!h || jobId == 0)
+        return FALSE;
+    return Spooler::Instance().ControlJob(h->printer.name, jobId, command) ? TRUE : FALSE;
+}
+
+LONG DocumentProperties(QWidget* parent, HANDLE printer, LPCSTR, DevModeBlob* out,
+                        const DevModeBlob* in, DWORD mode) {
+    Handle* h = Checked(printer);
+    if (!h)
+        return -1;
+    PrinterDriver& driver = *h->printer.driver;
+    DevModeBlob settings = driver.DefaultDevMode(h->printer);
+    if (mode == 0)
+        return LONG(settings.ByteSize());
+    if ((mode & DM_IN_BUFFER) && in && !driver.Merge(h->printer, settings, *in))
+        return -1;
+    if ((mode & DM_IN_PROMPT) && !driver.Prompt(parent, h->printer, settings))
+        return IDCANCEL;
+    if ((mode & DM_OUT_BUFFER) && out)
+        *out = settings;
+    return IDOK;
+}
+
+LONG DeviceCapabilities(LPCSTR device, LPCSTR, WORD cap, void* out, std::size_t outSize,
+                        const DevModeBlob* devmode) {
+    PrinterRecord r;
+    if (!device || !Spooler::Instance().Find(device, &r) || !r.driver)
+        return -1;
+    DevModeBlob settings = r.driver->DefaultDevMode(r);
+    if (devmode && !devmode->IsEmpty() && !r.driver->Merge(r, settings, *devmode))
+        return -1;
+    return r.driver->Capabilities(r, cap, out, outSize, settings);
+}
+
+bool RegisterVirtualLabelPrinter(const std::string& printerName, const std::string& driverName,
+                                 const std::string& port, const std::string& infoDll,
+                                 const std::string& registryKey, bool makeDefault) {
+    // Names become key names: a separator would put the key somewhere else.
+    if (printerName.empty() || driverName.empty() || registryKey.empty() ||
+        printerName.find('\\') != std::string::npos || driverName.find('\\') != std::string::npos ||
+        registryKey.find('\\') != std::string::npos)
+        return false;
+    if (port.rfind("FOLDER:", 0) != 0 && port.rfind("QUEUE:", 0) != 0)
+        return false;
+    auto store = GetPrinterSettingsStore();
+    const std::string key = std::string(kPrintersKey) + "\\" + printerName;
+    bool ok = store->WriteString(StoreRoot::Machine, key, kPortValue, port) &&
+              store->WriteString(StoreRoot::Machine, key, kPrinterDriverValue, driverName) &&
+              store->WriteString(StoreRoot::Machine, key, kInfoDllValue, infoDll) &&
+              store->WriteDword(StoreRoot::Machine, key, kAttributesValue, PRINTER_ATTRIBUTE_LOCAL);
+    ok = ok && store->WriteString(StoreRoot::Machine, LabelDriverKeyPath(registryKey, driverName),
+                                  kInfoDllValue, infoDll);
+    if (ok && makeDefault)
+        ok = store->WriteString(StoreRoot::User, kDefaultPrinterKey, kDefaultPrinterValue,
+                                printerName);
+    return ok;
+}

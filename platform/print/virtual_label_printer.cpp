@@ -1,0 +1,423 @@
+#include "platform/print/virtual_label_printer.h"
+
+#include "platform/print/cups_printers.h"
+#include "platform/print/info_library.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QSaveFile>
+#include <QSpinBox>
+
+#include <cstring>
+#include <map>
+
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kTapeRecord = 138;
+constexpr std::size_t kFeedRecord = 103;
+constexpr WORD kStateAll = 0x1 | 0x2 | 0x10 | 0x20;
+constexpr int kMaxCopies = 99;
+constexpr int kMinLengthTenths = 40;    // 4 mm
+constexpr int kMaxLengthTenths = 10000; // 1 m
+constexpr DWORD kFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
+                          DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
+
+int Rd16(const BYTE* p) {
+    return static_cast<SHORT>(p[0] | (p[1] << 8));
+}
+
+std::mutex g_hookMutex;
+VirtualLabelPrinter::PromptHook g_promptHook;
+} // namespace
+
+std::shared_ptr<VirtualLabelPrinter> VirtualLabelPrinter::ForLibrary(const std::string& infoDll) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<VirtualLabelPrinter>> drivers;
+    std::lock_guard lock(mutex);
+    auto& slot = drivers[infoDll];
+    auto d = slot.lock();
+    if (!d) {
+        d = std::make_shared<VirtualLabelPrinter>(infoDll);
+        slot = d;
+    }
+    return d;
+}
+
+VirtualLabelPrinter::VirtualLabelPrinter(std::string infoDll) : m_infoDll(std::move(infoDll)) {}
+
+void VirtualLabelPrinter::SetPromptHook(PromptHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_promptHook = std::move(hook);
+}
+
+void VirtualLabelPrinter::LoadTables() {
+    std::lock_guard lock(m_mutex);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    auto lib = InfoLibrary::Load(m_infoDll);
+    if (!lib || !lib->HasEntry())
+        return;
+    // The library wants a settings blob to answer; its contents are not read.
+    const DevModeBlob probe = DevModeBlob::Create("", kPrivHeader);
+    std::vector<BYTE> tapes, feeds;
+    if (lib->AskRecords("", "", "", 257, kTapeRecord, &probe, tapes) > 0) {
+        for (std::size_t off = 0; off + kTapeRecord <= tapes.size(); off += kTapeRecord) {
+            const BYTE* r = &tapes[off];
+            Tape t;
+            t.id = Rd16(r);
+            t.lengthDots = Rd16(r + 2);
+            t.offsetY = Rd16(r + 6);
+            t.printableLength = Rd16(r + 8);
+            t.name.assign(reinterpret_cast<const char*>(r + 12), strnlen((const char*)r + 12, 50));
+            t.widthDots = Rd16(r + 112);
+            t.offsetX = Rd16(r + 116);
+            t.printableWidth = Rd16(r + 118);
+            t.baseId = Rd16(r + 128);
+            t.repeat = r[130] ? r[130] : 1;
+            m_tapes.push_back(t);
+        }
+        // The resolution follows from the first tape's length in dots and in tenths.
+        const int tenths = Rd16(&tapes[4]);
+        if (tenths > 0 && m_tapes[0].lengthDots > 0)
+            m_dpi = ((m_tapes[0].lengthDots * 254 / tenths) + 5) / 10 * 10;
+    }
+    if (lib->AskRecords("", "", "", 270, kFeedRecord, &probe, feeds) > 0) {
+        for (std::size_t off = 0; off + kFeedRecord <= feeds.size(); off += kFeedRecord)
+            m_feeds.push_back({feeds[off], Rd16(&feeds[off + 1])});
+    }
+}
+
+const std::vector<VirtualLabelPrinter::Tape>& VirtualLabelPrinter::Tapes() {
+    LoadTables();
+    return m_tapes;
+}
+const std::vector<VirtualLabelPrinter::Feed>& VirtualLabelPrinter::Feeds() {
+    LoadTables();
+    return m_feeds;
+}
+int VirtualLabelPrinter::Dpi() {
+    LoadTables();
+    return m_dpi;
+}
+
+const VirtualLabelPrinter::Tape* VirtualLabelPrinter::FindTape(int id) {
+    for (const auto& t : Tapes())
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+const VirtualLabelPrinter::Tape* VirtualLabelPrinter::FindTapeByBase(int base, int repeat) {
+    for (const auto& t : Tapes())
+        if (t.baseId == base && t.repeat == repeat)
+            return &t;
+    return nullptr;
+}
+
+int VirtualLabelPrinter::DotsFromTenths(int tenths) const {
+    return int((long long)tenths * m_dpi * 10 / 254 + 5) / 10;
+}
+int VirtualLabelPrinter::TenthsFromDots(int dots) const {
+    return m_dpi ? int(((long long)dots * 2540 / m_dpi + 5) / 10) : 0;
+}
+
+DevModeBlob VirtualLabelPrinter::DefaultDevMode(const PrinterRecord& printer) {
+    LoadTables();
+    DevModeBlob d = DevModeBlob::Create(printer.name, kPrivHeader);
+    d.SetFields(kFields);
+    d.SetShort(DevModeBlob::kOrientation, DMORIENT_LANDSCAPE);
+    d.SetShort(DevModeBlob::kCopies, 1);
+    d.SetShort(DevModeBlob::kPrintQuality, SHORT(m_dpi));
+    d.SetShort(DevModeBlob::kYResolution, SHORT(m_dpi));
+    d.SetShort(DevModeBlob::kColor, DMCOLOR_MONOCHROME);
+    d.SetPrivate16(kPrivSize, kPrivHeader);
+    d.SetPrivate16(kPrivState, kStateAll);
+    d.SetPrivate16(kPrivRepeat, 1);
+    // The third plain tape (or the first there is) and a 100 mm label.
+    const Tape* t = m_tapes.size() > 2 ? &m_tapes[2] : m_tapes.empty() ? nullptr : &m_tapes[0];
+    if (t) {
+        d.SetPrivate16(kPrivTape, WORD(t->baseId));
+        d.SetPrivate32(kPrivLength, DWORD(t->lengthDots));
+    } else {
+        d.SetPrivate32(kPrivLength, DWORD(DotsFromTenths(1000)));
+    }
+    if (!m_feeds.empty())
+        d.SetPrivate16(kPrivFeed, WORD(m_feeds.front().id));
+    SyncPublicFromPrivate(d);
+    return d;
+}
+
+void VirtualLabelPrinter::SyncPublicFromPrivate(DevModeBlob& d) {
+    const Tape* t = FindTapeByBase(d.Private16(kPrivTape), d.Private16(kPrivRepeat));
+    if (t) {
+        d.SetShort(DevModeBlob::kPaperSize, SHORT(t->id));
+        d.SetShort(DevModeBlob::kPaperWidth, SHORT(TenthsFromDots(t->widthDots)));
+    }
+    d.SetShort(DevModeBlob::kPaperLength, SHORT(TenthsFromDots(int(d.Private32(kPrivLength)))));
+}
+
+bool VirtualLabelPrinter::Merge(const PrinterRecord&, DevModeBlob& settings,
+                                const DevModeBlob& in) {
+    if (!in.IsWellFormed())
+        return false;
+    LoadTables();
+    DevModeBlob d = settings;
+    const DWORD f = in.dmFields();
+    if (f & DM_ORIENTATION) {
+        const SHORT o = in.Short(DevModeBlob::kOrientation);
+        if (o != DMORIENT_PORTRAIT && o != DMORIENT_LANDSCAPE)
+            return false;
+        d.SetShort(DevModeBlob::kOrientation, o);
+    }
+    if (f & DM_PAPERSIZE) {
+        const Tape* t = FindTape(in.Short(DevModeBlob::kPaperSize));
+        if (!t)
+            return false;
+        d.SetPrivate16(kPrivTape, WORD(t->baseId));
+        d.SetPrivate16(kPrivRepeat, WORD(t->repeat));
+    }
+    if (f & DM_PAPERLENGTH) {
+        const int tenths = in.Short(DevModeBlob::kPaperLength);
+        if (tenths < kMinLengthTenths || tenths > kMaxLengthTenths)
+            return false;
+        d.SetPrivate32(kPrivLength, DWORD(DotsFromTenths(tenths)));
+    }
+    if (f & DM_COPIES) {
+        const SHORT c = in.Short(DevModeBlob::kCopies);
+        if (c < 1 || c > kMaxCopies)
+            return false;
+        d.SetShort(DevModeBlob::kCopies, c);
+    }
+    // The private part counts only when it is this driver's layout.
+    const std::size_t privSize = in.PrivateSize();
+    if (privSize >= kPrivHeader && in.Private16(kPrivSize) == privSize &&
+        (privSize - kPrivHeader) % 150 == 0) {
+        const WORD req = in.Private16(kPrivRequest);
+        if (req & 0x1) {
+            const int repeat = (req & 0x20) ? in.Private16(kPrivRepeat) : 1;
+            if (!FindTapeByBase(in.Private16(kPrivTape), repeat))
+                return false;
+            d.SetPrivate16(kPrivTape, in.Private16(kPrivTape));
+            d.SetPrivate16(kPrivRepeat, WORD(repeat));
+        }
+        if (req & 0x2) {
+            const int len = int(in.Private32(kPrivLength));
+            if (len < DotsFromTenths(kMinLengthTenths) || len > DotsFromTenths(kMaxLengthTenths))
+                return false;
+            d.SetPrivate32(kPrivLength, DWORD(len));
+        }
+        if (req & 0x4) {
+            const WORD mode = in.Private16(kPrivSpecial);
+            if (mode != 0 && mode != 4)
+                return false;
+            d.SetPrivate16(kPrivSpecial, mode);
+        }
+        if (req & 0x8)
+            d.SetPrivate32(kPrivOptions, in.Private32(kPrivOptions));
+        if (req & 0x10) {
+            const int id = in.Private16(kPrivFeed);
+            bool listed = false;
+            for (const auto& fd : Feeds())
+                listed = listed || fd.id == id;
+            if (!listed)
+                return false;
+            d.SetPrivate16(kPrivFeed, WORD(id));
+        }
+    }
+    d.SetPrivate16(kPrivRequest, 0);
+    d.SetPrivate16(kPrivState, kStateAll);
+    SyncPublicFromPrivate(d);
+    settings = std::move(d);
+    return true;
+}
+
+bool VirtualLabelPrinter::Prompt(QWidget* parent, const PrinterRecord&, DevModeBlob& settings) {
+    {
+        std::lock_guard lock(g_hookMutex);
+        if (g_promptHook)
+            return g_promptHook(settings);
+    }
+    LoadTables();
+    QDialog dlg(parent);
+    dlg.setWindowTitle(QString::fromLocal8Bit(settings.DeviceName().c_str()));
+    auto* form = new QFormLayout(&dlg);
+    auto* tape = new QComboBox(&dlg);
+    for (const auto& t : m_tapes) {
+        tape->addItem(QString::fromLocal8Bit(t.name.c_str()), t.id);
+        if (t.id == settings.Short(DevModeBlob::kPaperSize))
+            tape->setCurrentIndex(tape->count() - 1);
+    }
+    auto* length = new QSpinBox(&dlg);
+    length->setRange(kMinLengthTenths, kMaxLengthTenths);
+    length->setValue(settings.Short(DevModeBlob::kPaperLength));
+    auto* copies = new QSpinBox(&dlg);
+    copies->setRange(1, kMaxCopies);
+    copies->setValue(settings.Short(DevModeBlob::kCopies));
+    form->addRow("Tape", tape);
+    form->addRow("Length (0.1 mm)", length);
+    form->addRow("Copies", copies);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    DevModeBlob in = settings;
+    in.SetFields(DM_PAPERSIZE | DM_PAPERLENGTH | DM_COPIES);
+    in.SetShort(DevModeBlob::kPaperSize, SHORT(tape->currentData().toInt()));
+    in.SetShort(DevModeBlob::kPaperLength, SHORT(length->value()));
+    in.SetShort(DevModeBlob::kCopies, SHORT(copies->value()));
+    in.SetPrivate16(kPrivRequest, 0);
+    DevModeBlob merged = settings;
+    PrinterRecord none;
+    if (!Merge(none, merged, in))
+        return false;
+    merged.SetFields(settings.dmFields());
+    settings = merged;
+    return true;
+}
+
+namespace {
+bool Fill(void* out, std::size_t outSize, std::size_t need) {
+    return out == nullptr || outSize >= need;
+}
+void PutLong(BYTE* p, LONG v) {
+    std::memcpy(p, &v, 4);
+}
+} // namespace
+
+LONG VirtualLabelPrinter::Capabilities(const PrinterRecord&, WORD cap, void* out,
+                                       std::size_t outSize, const DevModeBlob&) {
+    LoadTables();
+    auto* b = static_cast<BYTE*>(out);
+    const std::size_t n = m_tapes.size();
+    switch (cap) {
+    case DC_FIELDS:
+        return LONG(kFields);
+    case DC_SIZE:
+        return DEVMODE_PUBLIC_SIZE;
+    case DC_EXTRA:
+        return kPrivHeader;
+    case DC_PAPERS:
+        if (!Fill(out, outSize, n * 2))
+            return -1;
+        for (std::size_t i = 0; b && i < n; ++i) {
+            b[2 * i] = BYTE(m_tapes[i].id & 0xFF);
+            b[2 * i + 1] = BYTE(m_tapes[i].id >> 8);
+        }
+        return LONG(n);
+    case DC_PAPERNAMES:
+        if (!Fill(out, outSize, n * kPaperNameSize))
+            return -1;
+        for (std::size_t i = 0; b && i < n; ++i) {
+            std::memset(b + i * kPaperNameSize, 0, kPaperNameSize);
+            std::memcpy(b + i * kPaperNameSize, m_tapes[i].name.data(),
+                        std::min<std::size_t>(m_tapes[i].name.size(), kPaperNameSize - 1));
+        }
+        return LONG(n);
+    case DC_PAPERSIZE:
+        if (!Fill(out, outSize, n * kPaperSizeBytes))
+            return -1;
+        for (std::size_t i = 0; b && i < n; ++i) {
+            PutLong(b + 8 * i, TenthsFromDots(m_tapes[i].widthDots));
+            PutLong(b + 8 * i + 4, TenthsFromDots(m_tapes[i].lengthDots));
+        }
+        return LONG(n);
+    case DC_ENUMRESOLUTIONS:
+        if (!Fill(out, outSize, kResolutionBytes))
+            return -1;
+        if (b) {
+            PutLong(b, m_dpi);
+            PutLong(b + 4, m_dpi);
+        }
+        return 1;
+    case DC_MINEXTENT:
+    case DC_MAXEXTENT: {
+        if (m_tapes.empty())
+            return -1;
+        int w = m_tapes[0].widthDots;
+        for (const auto& t : m_tapes)
+            w = cap == DC_MINEXTENT ? std::min(w, t.widthDots) : std::max(w, t.widthDots);
+        return LONG(MAKELONG(WORD(TenthsFromDots(w)),
+                             WORD(cap == DC_MINEXTENT ? kMinLengthTenths : kMaxLengthTenths)));
+    }
+    case DC_ORIENTATION:
+        return 90;
+    case DC_COPIES:
+        return kMaxCopies;
+    case DC_COLORDEVICE:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+PageGeometry VirtualLabelPrinter::Geometry(const PrinterRecord&, const DevModeBlob& settings) {
+    LoadTables();
+    PageGeometry g;
+    g.dpiX = g.dpiY = m_dpi;
+    g.monochrome = true;
+    const Tape* t = FindTapeByBase(settings.Private16(kPrivTape), settings.Private16(kPrivRepeat));
+    if (!t)
+        t = FindTape(settings.Short(DevModeBlob::kPaperSize));
+    int length = int(settings.Private32(kPrivLength));
+    if (length <= 0)
+        length = DotsFromTenths(settings.Short(DevModeBlob::kPaperLength));
+    if (t) {
+        g.widthDots = t->widthDots;
+        g.offsetX = t->offsetX;
+        g.printableWidth = t->printableWidth;
+        g.offsetY = t->offsetY;
+    }
+    g.lengthDots = length > 0 ? length : (t ? t->lengthDots : 0);
+    g.printableLength = std::max(0, g.lengthDots - 2 * g.offsetY);
+    return g;
+}
+
+bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const PrintedJob& job,
+                                             int dpiX, int dpiY) {
+    QDir dir(QString::fromLocal8Bit(folder.c_str()));
+    if (!dir.exists() && !dir.mkpath("."))
+        return false;
+    // Job numbers start again in every process: the time and the process id keep a
+    // later run from replacing the pages of an earlier one, and sort in print order.
+    const QString jobPrefix = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
+                              QString("-%1").arg(qint64(::getpid()));
+    int n = 0;
+    for (const QImage& page : job.pages) {
+        QImage mono = page.format() == QImage::Format_Mono
+                          ? page
+                          : page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        mono.setDotsPerMeterX(int(dpiX / 0.0254 + 0.5));
+        mono.setDotsPerMeterY(int(dpiY / 0.0254 + 0.5));
+        const QString base = dir.filePath(QString("%1-job%2-page%3")
+                                              .arg(jobPrefix)
+                                              .arg(job.id, 5, 10, QChar('0'))
+                                              .arg(++n, 3, 10, QChar('0')));
+        // A page already there (the same job id in the same second) is never replaced.
+        QString name = base + ".png";
+        for (int k = 2; QFileInfo::exists(name); ++k)
+            name = base + QString("-%1.png").arg(k);
+        // Written whole or not at all: a reader of the folder never sees half a page.
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || !mono.save(&file, "PNG") || !file.commit())
+            return false;
+    }
+    return true;
+}
+
+bool VirtualLabelPrinter::Deliver(const PrinterRecord& printer, const PrintedJob& job) {
+    const std::string& port = printer.port;
+    if (port.rfind("FOLDER:", 0) == 0)
+        return WritePagesToFolder(port.substr(7), job, Dpi(), Dpi());
+    if (port.rfind("QUEUE:", 0) == 0)
+        return SendPagesToCupsQueue(port.substr(6), job, Dpi(), Dpi(), true);
+    return false;
+}

@@ -1,0 +1,83 @@
+// The virtual label printer: stands in for the label printer's own driver.
+// Its settings blob carries the first private layout (size word, request and
+// state bits, tape, special-tape mode, feed, repeat count, media count, label
+// length, option word); its papers and feeds come from the printer
+// information library's tables; finished pages go to the printer's port:
+// "FOLDER:<path>" writes one one-bit PNG per page, "QUEUE:<name>" sends the
+// job to a CUPS queue.
+#pragma once
+
+#include "platform/print/spooler.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class VirtualLabelPrinter : public PrinterDriver {
+public:
+    // Private-part offsets of the first layout.
+    enum : std::size_t {
+        kPrivSize = 0,
+        kPrivRequest = 2,
+        kPrivState = 4,
+        kPrivTape = 6,
+        kPrivSpecial = 8,
+        kPrivFeed = 10,
+        kPrivRepeat = 12,
+        kPrivMediaCount = 14,
+        kPrivLength = 18,
+        kPrivOptions = 22,
+        kPrivHeader = 30,
+    };
+
+    struct Tape {
+        int id = 0, baseId = 0, repeat = 1;
+        int widthDots = 0, lengthDots = 0, offsetX = 0, offsetY = 0;
+        int printableWidth = 0, printableLength = 0;
+        std::string name;
+    };
+    struct Feed {
+        int id = 0, length = 0;
+    };
+
+    // One driver per information library file, shared by its printers.
+    static std::shared_ptr<VirtualLabelPrinter> ForLibrary(const std::string& infoDll);
+    explicit VirtualLabelPrinter(std::string infoDll);
+
+    DevModeBlob DefaultDevMode(const PrinterRecord& printer) override;
+    bool Merge(const PrinterRecord& printer, DevModeBlob& settings, const DevModeBlob& in) override;
+    bool Prompt(QWidget* parent, const PrinterRecord& printer, DevModeBlob& settings) override;
+    LONG Capabilities(const PrinterRecord& printer, WORD cap, void* out, std::size_t outSize,
+                      const DevModeBlob& settings) override;
+    PageGeometry Geometry(const PrinterRecord& printer, const DevModeBlob& settings) override;
+    bool Deliver(const PrinterRecord& printer, const PrintedJob& job) override;
+
+    // Tables read from the library (empty when it cannot be loaded).
+    const std::vector<Tape>& Tapes();
+    const std::vector<Feed>& Feeds();
+    int Dpi();
+
+    // Lets a test answer the settings dialog: TRUE accepts the settings as edited.
+    using PromptHook = std::function<bool(DevModeBlob&)>;
+    static void SetPromptHook(PromptHook hook);
+
+    static bool WritePagesToFolder(const std::string& folder, const PrintedJob& job, int dpiX,
+                                   int dpiY);
+
+private:
+    void LoadTables();
+    const Tape* FindTape(int id);
+    const Tape* FindTapeByBase(int base, int repeat);
+    int DotsFromTenths(int tenths) const;
+    int TenthsFromDots(int dots) const;
+    void SyncPublicFromPrivate(DevModeBlob& d);
+
+    std::string m_infoDll;
+    std::mutex m_mutex;
+    bool m_loaded = false;
+    std::vector<Tape> m_tapes;
+    std::vector<Feed> m_feeds;
+    int m_dpi = 180;
+};

@@ -1,0 +1,147 @@
+#include "platform/core/file.h"
+#include "platform/core/paths.h"
+#include "platform/core/timeval.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+TEST(TimeFormat, CodesOfTheDefaultLocale) {
+    struct tm t = {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 5;
+    t.tm_hour = 21;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    t.tm_wday = 5; // Friday
+    t.tm_yday = 4;
+    struct Case {
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%Y/%m/%d", "2024/01/05"},
+        {"%#m/%#d %#H:%M", "1/5 21:05"},
+        {"%y %j %#j", "24 005 5"},
+        {"%I:%M %p", "09:05 PM"},
+        {"%p%#I", "PM9"},
+        {"%a %A %b %B", "Fri Friday Jan January"},
+        {"%c", "01/05/24 21:05:03"},
+        {"%x|%X", "01/05/24|21:05:03"},
+        {"%#c", "Friday, January 5, 2024 21:05:03"},
+        {"%#x", "Friday, January 5, 2024"},
+        {"%w %U %W", "5 00 01"},
+        {"100%% %q", "100% %q"},
+        {"%Y\x94\x4e%#m\x8c\x8e", "2024\x94\x4e"
+                                  "1\x8c\x8e"}, // 2024年1月: double-byte text kept
+        {"trailing %", "trailing "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZvFormatTime(c.format, t), CString(c.expected)) << c.format;
+    t.tm_hour = 0;
+    EXPECT_EQ(ZvFormatTime("%I %p", t), "12 AM");
+}
+
+TEST(CTime, FromPartsAndArithmetic) {
+    CTime t(2023, 12, 31, 23, 59, 30);
+    EXPECT_EQ(t.GetYear(), 2023);
+    EXPECT_EQ(t.GetMonth(), 12);
+    EXPECT_EQ(t.GetDayOfWeek(), 1); // a Sunday
+    CTime later = t + CTimeSpan(0, 0, 0, 45);
+    EXPECT_EQ(later.Format("%Y-%m-%d %H:%M:%S"), "2024-01-01 00:00:15");
+    EXPECT_EQ((later - t).GetTotalSeconds(), 45);
+    EXPECT_TRUE(later > t);
+    CTime norm(2023, 13, 1, 0, 0, 0); // month 13 normalises
+    EXPECT_EQ(norm.GetYear(), 2024);
+    EXPECT_EQ(norm.GetMonth(), 1);
+    CTimeSpan span(1, 2, 3, 4);
+    EXPECT_EQ(span.Format("%D days %H:%M:%S"), "1 days 02:03:04");
+    EXPECT_EQ(span.GetTotalHours(), 26);
+    EXPECT_GT(CTime::GetCurrentTime().GetYear(), 2020);
+}
+
+TEST(COleDateTime, DayNumbersAndDefaultFormat) {
+    struct Case {
+        int y, mo, d, h, mi, s;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1899, 12, 30, 0, 0, 0, 0.0, "1899/12/30"},
+        {1899, 12, 30, 6, 0, 0, 0.25, "6:00:00"},
+        {1899, 12, 29, 6, 0, 0, -1.25, "1899/12/29 6:00:00"},
+        {1900, 1, 1, 0, 0, 0, 2.0, "1900/01/01"},
+        {2024, 1, 5, 9, 5, 3, 45296.0 + (9 * 3600 + 5 * 60 + 3) / 86400.0, "2024/01/05 9:05:03"},
+        {2000, 2, 29, 12, 0, 0, 36585.5, "2000/02/29 12:00:00"},
+    };
+    for (const Case& c : cases) {
+        COleDateTime dt(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        ASSERT_EQ(dt.GetStatus(), COleDateTime::valid);
+        EXPECT_NEAR(dt.m_dt, c.value, 1e-9) << c.shown;
+        COleDateTime back(c.value);
+        EXPECT_EQ(back.GetYear(), c.y) << c.shown;
+        EXPECT_EQ(back.GetMonth(), c.mo);
+        EXPECT_EQ(back.GetDay(), c.d);
+        EXPECT_EQ(back.GetHour(), c.h);
+        EXPECT_EQ(back.GetSecond(), c.s);
+        EXPECT_EQ(back.Format(), CString(c.shown));
+    }
+    EXPECT_EQ(COleDateTime(2024, 1, 5, 0, 0, 0).GetDayOfWeek(), 6); // Friday
+    COleDateTime bad(2023, 2, 29, 0, 0, 0);
+    EXPECT_EQ(bad.GetStatus(), COleDateTime::invalid);
+    EXPECT_EQ(bad.GetYear(), -1);
+    EXPECT_EQ(bad.Format(), "Invalid DateTime");
+    COleDateTime nul;
+    nul.SetStatus(COleDateTime::null);
+    EXPECT_EQ(nul.Format(), "");
+    EXPECT_EQ(COleDateTime(45296.5).Format("%Y %#H"), "2024 12");
+}
+
+TEST(Paths, ProgramTempAndDocumentsFolders) {
+    CString exe = AfxGetModuleFileName();
+    EXPECT_TRUE(exe.Right(20).Find("test_core_time") >= 0) << exe.c_str();
+    CString folder = GetProgramFolder();
+    EXPECT_EQ(folder.Right(1), "/");
+    EXPECT_EQ(exe.Left(folder.GetLength()), folder);
+    EXPECT_EQ(GetTempFolder().Right(1), "/");
+    EXPECT_EQ(GetDocumentsFolder().Right(1), "/");
+    char buf[512];
+    EXPECT_EQ(GetModuleFileName(nullptr, buf, sizeof buf), DWORD(exe.GetLength()));
+    EXPECT_EQ(GetModuleFileName(nullptr, buf, 3), DWORD(exe.GetLength() + 1)); // too small
+}
+
+TEST(Paths, UniqueTempFilesAreNewAndUnpredictable) {
+    char tmpl[] = "/tmp/zvpathsXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    CString dir = CString(tmpl) + "/";
+    std::set<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        CString p = CreateUniqueTempFile("lbl", "zvl", dir);
+        EXPECT_EQ(p.Left(dir.GetLength() + 3), dir + "lbl");
+        EXPECT_EQ(p.Right(4), ".zvl");
+        EXPECT_TRUE(fs::exists(p.str()));
+        EXPECT_EQ(fs::status(p.str()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        names.insert(p.str());
+    }
+    EXPECT_EQ(names.size(), 50u);
+    char out[512];
+    EXPECT_NE(GetTempFileName(dir, "abcdef", 7, out), 0u);
+    EXPECT_EQ(CString(out).Left(dir.GetLength() + 3), dir + "abc");
+    EXPECT_EQ(GetTempFileName(dir + "missing/", "x", 0, out), 0u);
+    EXPECT_THROW(CreateUniqueTempFile("x", "tmp", dir + "missing/"), CFileException);
+
+    CFileStatus st;
+    ASSERT_TRUE(CFile::GetStatus(CString(out), st));
+    EXPECT_EQ(st.m_size, 0);
+    EXPECT_FALSE(st.m_attribute & CFile::directory);
+    EXPECT_TRUE(CFile::GetStatus(dir, st));
+    EXPECT_TRUE(st.m_attribute & CFile::directory);
+    EXPECT_FALSE(CFile::GetStatus(dir + "nothing", st));
+    fs::remove_all(tmpl);
+}

@@ -1,0 +1,385 @@
+// Block transfers, raster operations, monochrome conversions, DIBs and regions.
+#include "gdi_test_util.h"
+
+#include "platform/gdi/dib.h"
+#include "platform/gdi/rop.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Memory context holding a new bitmap of the given depth, filled with fill.
+struct MemDc {
+    CDC dc;
+    CBitmap bmp;
+    CBitmap* old = nullptr;
+    MemDc(int w, int h, bool mono, COLORREF fill) {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateBitmap(w, h, 1, mono ? 1 : 32, nullptr);
+        old = dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, w, h, fill);
+    }
+    ~MemDc() { dc.SelectObject(old); }
+    QImage Image() const { return GetBitmapImage(bmp); }
+};
+
+TEST(GdiRop3, NamedOperationsMatchTheirFormulas) {
+    struct Case {
+        DWORD rop;
+        DWORD (*f)(DWORD d, DWORD s, DWORD p);
+    };
+    const Case cases[] = {
+        {SRCCOPY, [](DWORD, DWORD s, DWORD) { return s; }},
+        {SRCAND, [](DWORD d, DWORD s, DWORD) { return d & s; }},
+        {SRCPAINT, [](DWORD d, DWORD s, DWORD) { return d | s; }},
+        {SRCINVERT, [](DWORD d, DWORD s, DWORD) { return d ^ s; }},
+        {SRCERASE, [](DWORD d, DWORD s, DWORD) { return s & ~d; }},
+        {NOTSRCCOPY, [](DWORD, DWORD s, DWORD) { return ~s; }},
+        {NOTSRCERASE, [](DWORD d, DWORD s, DWORD) { return ~(d | s); }},
+        {MERGECOPY, [](DWORD, DWORD s, DWORD p) { return s & p; }},
+        {MERGEPAINT, [](DWORD d, DWORD s, DWORD) { return ~s | d; }},
+        {PATCOPY, [](DWORD, DWORD, DWORD p) { return p; }},
+        {PATPAINT, [](DWORD d, DWORD s, DWORD p) { return p | ~s | d; }},
+        {PATINVERT, [](DWORD d, DWORD, DWORD p) { return p ^ d; }},
+        {DSTINVERT, [](DWORD d, DWORD, DWORD) { return ~d; }},
+        {BLACKNESS, [](DWORD, DWORD, DWORD) { return DWORD(0); }},
+        {WHITENESS, [](DWORD, DWORD, DWORD) { return ~DWORD(0); }},
+        {0x00220326, [](DWORD d, DWORD s, DWORD) { return d & ~s; }},  // the mask operation
+    };
+    const DWORD vals[] = {0, 0xFFFFFFFF, 0x00F0F0F0, 0x12345678, 0xAAAA5555};
+    for (const Case& c : cases)
+        for (DWORD d : vals)
+            for (DWORD s : vals)
+                for (DWORD p : vals) {
+                    ASSERT_EQ(Rop3Apply(RopIndex(c.rop), d, s, p), c.f(d, s, p))
+                        << std::hex << c.rop;
+                }
+    // Every one of the 256 codes: the truth table read back bit by bit.
+    for (int code = 0; code < 256; ++code)
+        for (int i = 0; i < 8; ++i) {
+            DWORD p = (i & 4) ? ~0u : 0, s = (i & 2) ? ~0u : 0, d = (i & 1) ? ~0u : 0;
+            ASSERT_EQ(Rop3Apply(BYTE(code), d, s, p) & 1, DWORD((code >> i) & 1));
+        }
+}
+
+TEST(GdiBlt, TernaryOperationsOnColourPixels) {
+    const DWORD rops[] = {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, SRCERASE, NOTSRCCOPY,
+                          NOTSRCERASE, MERGECOPY, MERGEPAINT, PATCOPY, PATPAINT, PATINVERT,
+                          DSTINVERT, BLACKNESS, WHITENESS};
+    for (DWORD rop : rops) {
+        MemDc dst(4, 1, false, RGB(0x0F, 0xF0, 0x55));
+        MemDc src(4, 1, false, RGB(0x33, 0x66, 0xCC));
+        CBrush brush(RGB(0x81, 0x42, 0x24));
+        dst.dc.SelectObject(&brush);
+        ASSERT_TRUE(dst.dc.BitBlt(0, 0, 2, 1, &src.dc, 0, 0, rop));
+        QImage img = dst.Image();
+        DWORD d = 0x0FF055, s = 0x3366CC, p = 0x814224;
+        EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, Rop3Apply(RopIndex(rop), d, s, p) & 0xFFFFFF)
+            << std::hex << rop;
+        EXPECT_EQ(img.pixel(2, 0) & 0xFFFFFF, d) << "outside the block";
+    }
+}
+
+TEST(GdiBlt, ColourToMonoUsesSourceBackColour) {
+    MemDc src(3, 1, false, RGB(255, 255, 255));
+    src.dc.SetPixel(0, 0, RGB(10, 20, 30));
+    src.dc.SetPixel(1, 0, RGB(0, 0, 0));
+    src.dc.SetBkColor(RGB(10, 20, 30));  // this colour becomes 1, all others 0
+    MemDc dst(3, 1, true, RGB(0, 0, 0));
+    dst.dc.SetTextColor(RGB(255, 0, 0));  // the destination's colours play no part
+    ASSERT_TRUE(dst.dc.BitBlt(0, 0, 3, 1, &src.dc, 0, 0, SRCCOPY));
+    QImage m = dst.Image();
+    EXPECT_EQ(m.pixelIndex(0, 0), 1);
+    EXPECT_EQ(m.pixelIndex(1, 0), 0);
+    EXPECT_EQ(m.pixelIndex(2, 0), 0);  // white is not the back colour
+}
+
+TEST(GdiBlt, MonoToColourUsesDestinationTextAndBackColours) {
+    MemDc src(2, 1, true, RGB(0, 0, 0));
+    src.dc.SetPixel(1, 0, RGB(255, 255, 255));
+    src.dc.SetTextColor(RGB(1, 1, 1));  // the source's colours play no part
+    MemDc dst(2, 1, false, RGB(7, 7, 7));
+    dst.dc.SetTextColor(RGB(200, 0, 0));
+    dst.dc.SetBkColor(RGB(0, 0, 200));
+    ASSERT_TRUE(dst.dc.BitBlt(0, 0, 2, 1, &src.dc, 0, 0, SRCCOPY));
+    QImage img = dst.Image();
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0xC80000u);  // 0 bit: text colour
+    EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFF, 0x0000C8u);  // 1 bit: back colour
+}
+
+// The frame kind's transparent blit: AND with black text and white back colours (0 bits
+// go black), then OR with the wanted colour as text and black as back colour.
+TEST(GdiBlt, TwoPassTransparentBlitOfOneBitBitmap) {
+    MemDc src(4, 1, true, RGB(255, 255, 255));
+    src.dc.SetPixel(1, 0, RGB(0, 0, 0));
+    src.dc.SetPixel(2, 0, RGB(0, 0, 0));
+    MemDc dst(4, 1, false, RGB(0, 200, 0));
+    dst.dc.SetTextColor(RGB(0, 0, 0));
+    dst.dc.SetBkColor(RGB(255, 255, 255));
+    ASSERT_TRUE(dst.dc.BitBlt(0, 0, 4, 1, &src.dc, 0, 0, SRCAND));
+    dst.dc.SetTextColor(RGB(255, 0, 0));
+    dst.dc.SetBkColor(RGB(0, 0, 0));
+    ASSERT_TRUE(dst.dc.BitBlt(0, 0, 4, 1, &src.dc, 0, 0, SRCPAINT));
+    QImage img = dst.Image();
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0x00C800u);
+    EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.pixel(2, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.pixel(3, 0) & 0xFFFFFF, 0x00C800u);
+    // On a one-bit target only the mask pass is made: 0 bits black, the rest untouched.
+    MemDc band(4, 1, true, RGB(255, 255, 255));
+    band.dc.SetPixel(3, 0, RGB(0, 0, 0));
+    band.dc.BitBlt(0, 0, 4, 1, &src.dc, 0, 0, SRCAND);
+    QImage b = band.Image();
+    EXPECT_EQ(b.pixelIndex(0, 0), 1);
+    EXPECT_EQ(b.pixelIndex(1, 0), 0);
+    EXPECT_EQ(b.pixelIndex(3, 0), 0);
+}
+
+TEST(GdiBlt, StretchModesAndMirroring) {
+    // 4 pixels: black white white white, shrunk to 2.
+    MemDc src(4, 1, true, RGB(255, 255, 255));
+    src.dc.SetPixel(0, 0, RGB(0, 0, 0));
+    struct Case {
+        int mode;
+        int first;  // resulting bit of the first destination pixel
+    };
+    for (Case c : {Case{BLACKONWHITE, 0}, Case{WHITEONBLACK, 1}}) {
+        MemDc dst(2, 1, true, RGB(0, 0, 0));
+        dst.dc.SetStretchBltMode(c.mode);
+        ASSERT_TRUE(dst.dc.StretchBlt(0, 0, 2, 1, &src.dc, 0, 0, 4, 1, SRCCOPY));
+        EXPECT_EQ(dst.Image().pixelIndex(0, 0), c.first) << c.mode;
+        EXPECT_EQ(dst.Image().pixelIndex(1, 0), 1);
+    }
+    // Enlarging 2x with a negative destination width mirrors: the block covers x + w + 1
+    // to x.
+    MemDc dst(8, 1, true, RGB(255, 255, 255));
+    ASSERT_TRUE(dst.dc.StretchBlt(7, 0, -8, 1, &src.dc, 0, 0, 4, 1, SRCCOPY));
+    QImage m = dst.Image();
+    EXPECT_EQ(Picture(m), "......##\n");
+}
+
+TEST(GdiBlt, PatternBrushBlitOnOneBitBand) {
+    BYTE bits[16] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
+    CBitmap cell;
+    ASSERT_TRUE(cell.CreateBitmap(8, 8, 1, 1, bits));
+    CBrush brush;
+    brush.CreatePatternBrush(&cell);
+    MemDc band(16, 2, true, RGB(255, 255, 255));
+    band.dc.SelectObject(&brush);
+    band.dc.SetBrushOrg(1, 0);
+    ASSERT_TRUE(band.dc.PatBlt(0, 0, 16, 2, PATCOPY));
+    // Device x = 1 shows cell column 0.
+    EXPECT_EQ(Picture(band.Image()), ".#.#.#.#.#.#.#.#\n#.#.#.#.#.#.#.#.\n");
+}
+
+TEST(GdiDib, RoundTripsEachDepthBothRowOrders) {
+    const int W = 5, H = 3;
+    for (int bpp : {1, 4, 8, 24, 32}) {
+        for (bool topDown : {false, true}) {
+            std::vector<uchar> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+            auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+            bi->bmiHeader = BITMAPINFOHEADER{};
+            bi->bmiHeader.biWidth = W;
+            bi->bmiHeader.biHeight = topDown ? -H : H;
+            bi->bmiHeader.biBitCount = WORD(bpp);
+            int colours = bpp <= 8 ? 1 << bpp : 0;
+            for (int i = 0; i < colours; ++i)
+                bi->bmiColors[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 1), 0};
+            if (bpp == 1)
+                bi->bmiColors[1] = RGBQUAD{255, 255, 255, 0}, bi->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+            int stride = DibStride(W, bpp);
+            std::vector<uchar> bits(std::size_t(stride * H));
+            for (std::size_t i = 0; i < bits.size(); ++i)
+                bits[i] = uchar(i * 37 + 11);
+            // Padding bytes and alpha carry nothing: clear them.
+            for (int y = 0; y < H; ++y) {
+                for (int k = (W * bpp + 7) / 8; k < stride; ++k)
+                    bits[std::size_t(y * stride + k)] = 0;
+                if (bpp == 1 || bpp == 4) {
+                    int used = W * bpp % 8;
+                    if (used)
+                        bits[std::size_t(y * stride + W * bpp / 8)] &= uchar(0xFF << (8 - used));
+                }
+                if (bpp == 32)
+                    for (int x = 0; x < W; ++x)
+                        bits[std::size_t(y * stride + 4 * x + 3)] = 0;
+            }
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CBitmap bmp;
+            bmp.Attach(CreateDIBitmap(nullptr, &bi->bmiHeader, CBM_INIT, bits.data(), bi,
+                                      DIB_RGB_COLORS));
+            ASSERT_TRUE(bmp.m_hObject) << bpp;
+            std::vector<uchar> back(bits.size(), 0xEE);
+            ASSERT_EQ(GetDIBits(screen.m_hDC, bmp, 0, H, back.data(), bi, DIB_RGB_COLORS), H);
+            EXPECT_EQ(back, bits) << "depth " << bpp << (topDown ? " top-down" : " bottom-up");
+        }
+    }
+}
+
+std::vector<uchar> ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uchar>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(GdiDib, Rle8FixtureMatchesReference) {
+    std::string dir = std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/";
+    std::vector<uchar> file = ReadFile(dir + "rle8.bmp");
+    ASSERT_GT(file.size(), 54u);
+    BITMAPFILEHEADER fh;
+    std::memcpy(&fh, file.data(), sizeof fh);
+    const auto* bi = reinterpret_cast<const BITMAPINFO*>(file.data() + 14);
+    ASSERT_EQ(bi->bmiHeader.biCompression, BI_RLE8);
+    QImage img = DecodeDib(bi, file.data() + fh.bfOffBits, file.size() - fh.bfOffBits);
+    ASSERT_FALSE(img.isNull());
+    std::ifstream ref(dir + "rle_reference.ppm");
+    std::string magic;
+    int w, h, maxv;
+    ref >> magic >> w >> h >> maxv;
+    ASSERT_EQ(magic, "P3");
+    ASSERT_EQ(img.width(), w);
+    ASSERT_EQ(img.height(), h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            ref >> r >> g >> b;
+            ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, QRgb((r << 16) | (g << 8) | b)) << x << "," << y;
+        }
+    // Truncated data decodes only what is there (checked for over-reads under the
+    // sanitizer build): the rows never reached keep colour-table entry 0.
+    std::vector<uchar> cut(file.begin() + fh.bfOffBits, file.begin() + fh.bfOffBits + 3);
+    QImage part = DecodeDib(bi, cut.data(), cut.size());
+    ASSERT_FALSE(part.isNull());
+    EXPECT_EQ(part.pixel(w - 1, 0), QRgb(0xFF000000u | (bi->bmiColors[0].rgbRed << 16) |
+                                         (bi->bmiColors[0].rgbGreen << 8) |
+                                         bi->bmiColors[0].rgbBlue));
+}
+
+TEST(GdiDib, Rle4RunsAbsoluteRunsAndDelta) {
+    std::vector<uchar> info(sizeof(BITMAPINFOHEADER) + 16 * 4);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bi->bmiHeader = BITMAPINFOHEADER{};
+    bi->bmiHeader.biWidth = 6;
+    bi->bmiHeader.biHeight = 3;
+    bi->bmiHeader.biBitCount = 4;
+    bi->bmiHeader.biCompression = BI_RLE4;
+    for (int i = 0; i < 16; ++i)
+        bi->bmiColors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    // Bottom row: run of 5 alternating 1,2; end of line. Middle row: absolute 3 pixels
+    // 3,4,5 (padded); delta (2, 1) skips to the top row at x = 5; run of 1 pixel 7; end.
+    const uchar data[] = {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 2, 2, 1, 1, 0x70, 0, 1};
+    bi->bmiHeader.biSizeImage = sizeof data;
+    QImage img = DecodeDib(bi, data, sizeof data);
+    ASSERT_FALSE(img.isNull());
+    auto idx = [&](int x, int y) { return int(qRed(img.pixel(x, y))); };
+    EXPECT_EQ(idx(0, 2), 1);
+    EXPECT_EQ(idx(1, 2), 2);
+    EXPECT_EQ(idx(4, 2), 1);
+    EXPECT_EQ(idx(5, 2), 0);
+    EXPECT_EQ(idx(0, 1), 3);
+    EXPECT_EQ(idx(2, 1), 5);
+    EXPECT_EQ(idx(5, 0), 7);
+    EXPECT_EQ(idx(0, 0), 0);
+}
+
+TEST(GdiDib, MalformedHeadersAreRefused) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = 100000;
+    bi.bmiHeader.biHeight = 1;
+    bi.bmiHeader.biBitCount = 8;
+    uchar bits[4] = {};
+    EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biBitCount = 7;
+    EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());
+    bi.bmiHeader.biBitCount = 24;
+    EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());  // needs 12 bytes per row
+    bi.bmiHeader.biHeight = -1;
+    bi.bmiHeader.biBitCount = 8;
+    bi.bmiHeader.biCompression = BI_RLE8;  // top-down RLE does not exist
+    EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());
+}
+
+TEST(GdiDib, StretchDIBitsOntoOneBitBand) {
+    // A 2 x 1 one-bit picture whose table is inverted (0 = white, 1 = black).
+    std::vector<uchar> info(sizeof(BITMAPINFOHEADER) + 8);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bi->bmiHeader = BITMAPINFOHEADER{};
+    bi->bmiHeader.biWidth = 2;
+    bi->bmiHeader.biHeight = 1;
+    bi->bmiHeader.biBitCount = 1;
+    bi->bmiColors[0] = RGBQUAD{255, 255, 255, 0};
+    reinterpret_cast<RGBQUAD*>(&bi->bmiColors[0])[1] = RGBQUAD{0, 0, 0, 0};
+    uchar bits[4] = {0x40, 0, 0, 0};  // pixel 1 has bit 1: black
+    QImage band = MonoImage(4, 1, 0);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImageDC(&band));
+    EXPECT_EQ(StretchDIBits(dc.m_hDC, 0, 0, 4, 1, 0, 0, 2, 1, bits, bi, DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(Picture(band), "..##\n");
+}
+
+TEST(GdiRegion, CombinationsAndQueries) {
+    CRgn a, b, r;
+    a.CreateRectRgn(0, 0, 10, 10);
+    b.CreateRectRgn(5, 5, 15, 15);
+    r.CreateRectRgn(0, 0, 0, 0);
+    struct Case {
+        int mode, result, pixels;
+    };
+    for (Case c : {Case{RGN_AND, SIMPLEREGION, 25}, Case{RGN_OR, COMPLEXREGION, 175},
+                   Case{RGN_XOR, COMPLEXREGION, 150}, Case{RGN_DIFF, COMPLEXREGION, 75}}) {
+        EXPECT_EQ(r.CombineRgn(&a, &b, c.mode), c.result) << c.mode;
+        EXPECT_EQ(RegionData(r)->PixelCount(), std::size_t(c.pixels)) << c.mode;
+    }
+    r.CombineRgn(&a, &a, RGN_DIFF);
+    CRect box;
+    EXPECT_EQ(r.GetRgnBox(&box), NULLREGION);
+    EXPECT_TRUE(a.PtInRegion(9, 9));
+    EXPECT_FALSE(a.PtInRegion(10, 9));
+    RECT probe{10, 0, 12, 5};
+    EXPECT_FALSE(a.RectInRegion(&probe));
+    probe.left = 9;
+    EXPECT_TRUE(a.RectInRegion(&probe));
+    // A star: its centre is outside with ALTERNATE, inside with WINDING.
+    POINT star[5] = {{50, 0}, {80, 100}, {0, 35}, {100, 35}, {20, 100}};
+    CRgn alt, wind;
+    alt.CreatePolygonRgn(star, 5, ALTERNATE);
+    wind.CreatePolygonRgn(star, 5, WINDING);
+    EXPECT_FALSE(alt.PtInRegion(50, 50));
+    EXPECT_TRUE(wind.PtInRegion(50, 50));
+    // Ellipse: corners outside, symmetric rows.
+    CRgn e;
+    e.CreateEllipticRgn(0, 0, 20, 10);
+    EXPECT_FALSE(e.PtInRegion(0, 0));
+    EXPECT_TRUE(e.PtInRegion(10, 5));
+    EXPECT_EQ(e.GetRgnBox(&box), COMPLEXREGION);
+    EXPECT_TRUE(box == CRect(0, 0, 20, 10));
+    CRgn copy;
+    copy.CreateRectRgn(0, 0, 0, 0);
+    copy.CopyRgn(&e);
+    EXPECT_TRUE(copy.EqualRgn(&e));
+    copy.OffsetRgn(1, 0);
+    EXPECT_FALSE(copy.EqualRgn(&e));
+}
+
+TEST(GdiRegion, FillFrameInvert) {
+    QImage img = ColourImage(10, 10);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImageDC(&img));
+    CRgn r;
+    r.CreateRectRgn(1, 1, 9, 9);
+    CBrush black(RGB(0, 0, 0));
+    dc.FrameRgn(&r, &black, 2, 1);
+    EXPECT_EQ(CountPixels(img, 0), 64 - 4 * 6);
+    dc.InvertRgn(&r);
+    EXPECT_EQ(CountPixels(img, 0), 4 * 6);  // the frame turns white, the inside black
+    dc.FillRgn(&r, &black);
+    EXPECT_EQ(CountPixels(img, 0), 64);
+}
+
+}  // namespace

@@ -24,12 +24,16 @@ CHelpIdTable::CHelpIdTable(CWnd* wnd) {
     m_owned.push_back(0);
 }
 
-void CHelpIdTable::Attach(const DWORD* table) { m_table = table; }
+void CHelpIdTable::Attach(const DWORD* table) {
+    m_table = table;
+}
 
 DWORD CHelpIdTable::Find(int ctrlId) const {
-    if (ctrlId == IDOK || ctrlId == IDCANCEL) return DWORD(ctrlId);
+    if (ctrlId == IDOK || ctrlId == IDCANCEL)
+        return DWORD(ctrlId);
     for (const DWORD* p = GetTable(); p[0] || p[1]; p += 2)
-        if (int(p[0]) == ctrlId) return p[1];
+        if (int(p[0]) == ctrlId)
+            return p[1];
     return 0;
 }
 
@@ -43,8 +47,10 @@ CString GetPopupHelpPath() {
 namespace {
 
 BOOL HelpOnControl(const CHelpIdTable* table, HELPINFO* info) {
-    if (!info || info->iContextType != HELPINFO_WINDOW || !table) return TRUE;
-    if (table->Find(info->iCtrlId) == 0) return TRUE;
+    if (!info || info->iContextType != HELPINFO_WINDOW || !table)
+        return TRUE;
+    if (table->Find(info->iCtrlId) == 0)
+        return TRUE;
     AfxWinHelp(info->hItemHandle, GetPopupHelpPath(), HELP_WM_HELP, DWORD_PTR(table->GetTable()));
     return TRUE;
 }
@@ -54,12 +60,14 @@ BOOL HelpOnControl(const CHelpIdTable* table, HELPINFO* info) {
 // --- CDialogHelp ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDialogHelp, CDialog)
-    ON_WM_HELPINFO()
-    ON_WM_CONTEXTMENU()
-    ON_WM_DESTROY()
+ON_WM_HELPINFO()
+ON_WM_CONTEXTMENU()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CDialogHelp::~CDialogHelp() { delete m_pHelpTable; }
+CDialogHelp::~CDialogHelp() {
+    delete m_pHelpTable;
+}
 
 BOOL CDialogHelp::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -76,7 +84,9 @@ BOOL CDialogHelp::InitDialogWithHelpTable(const DWORD* table) {
     return TRUE;
 }
 
-BOOL CDialogHelp::OnHelpInfo(HELPINFO* info) { return HelpOnControl(m_pHelpTable, info); }
+BOOL CDialogHelp::OnHelpInfo(HELPINFO* info) {
+    return HelpOnControl(m_pHelpTable, info);
+}
 
 void CDialogHelp::OnContextMenu(CWnd* wnd, CPoint) {
     if (wnd && wnd != this && m_pHelpTable)
@@ -91,12 +101,14 @@ void CDialogHelp::OnDestroy() {
 // --- CPropertyPageHelp --------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPropertyPageHelp, CPropertyPage)
-    ON_WM_HELPINFO()
-    ON_WM_CONTEXTMENU()
-    ON_WM_DESTROY()
+ON_WM_HELPINFO()
+ON_WM_CONTEXTMENU()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CPropertyPageHelp::~CPropertyPageHelp() { delete m_pHelpTable; }
+CPropertyPageHelp::~CPropertyPageHelp() {
+    delete m_pHelpTable;
+}
 
 BOOL CPropertyPageHelp::OnInitDialog() {
     CPropertyPage::OnInitDialog();
@@ -113,7 +125,9 @@ BOOL CPropertyPageHelp::InitDialogWithHelpTable(const DWORD* table) {
     return TRUE;
 }
 
-BOOL CPropertyPageHelp::OnHelpInfo(HELPINFO* info) { return HelpOnControl(m_pHelpTable, info); }
+BOOL CPropertyPageHelp::OnHelpInfo(HELPINFO* info) {
+    return HelpOnControl(m_pHelpTable, info);
+}
 
 void CPropertyPageHelp::OnContextMenu(CWnd* wnd, CPoint) {
     if (wnd && wnd != this && m_pHelpTable)
@@ -125,20 +139,23 @@ void CPropertyPageHelp::OnDestroy() {
     m_pHelpTable = nullptr;
 }
 
-// --- CZvPropertySheet -------------------------------------------------------------------------------
+// --- CZvPropertySheet
+// -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CZvPropertySheet, CPropertySheet)
-    ON_WM_HELPINFO()
+ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 BOOL CZvPropertySheet::OnInitDialog() {
     CPropertySheet::OnInitDialog();
-    if (m_pWidget) m_pWidget->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    if (m_pWidget)
+        m_pWidget->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     return TRUE;
 }
 
 void CZvPropertySheet::ClearPageHelp() {
-    for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->m_psp.dwFlags &= ~PSP_HASHELP;
+    for (int i = 0; i < GetPageCount(); ++i)
+        GetPage(i)->m_psp.dwFlags &= ~PSP_HASHELP;
 }
 
 INT_PTR CZvPropertySheet::DoModal() {
@@ -149,22 +166,26 @@ INT_PTR CZvPropertySheet::DoModal() {
 }
 
 BOOL CZvPropertySheet::OnHelpInfo(HELPINFO* info) {
-    if (!info || info->iContextType != HELPINFO_WINDOW) return TRUE;
-    if (info->iCtrlId == IDHELP) return BOOL(CWnd::DefWindowProc(WM_HELP, 0, LPARAM(info)));
+    if (!info || info->iContextType != HELPINFO_WINDOW)
+        return TRUE;
+    if (info->iCtrlId == IDHELP)
+        return BOOL(CWnd::DefWindowProc(WM_HELP, 0, LPARAM(info)));
     static const DWORD empty[] = {0, 0};
     AfxWinHelp(info->hItemHandle, "", HELP_WM_HELP, DWORD_PTR(empty));
     return TRUE;
 }
 
 QIcon MakeButtonIcon(const QImage& picture, COLORREF transparent) {
-    if (picture.isNull()) return QIcon();
+    if (picture.isNull())
+        return QIcon();
     QImage colour = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
     // Transparent pixels become black and fully see-through.
     for (int y = 0; y < colour.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(colour.scanLine(y));
         for (int x = 0; x < colour.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = qRgba(0, 0, 0, 0);
+            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                line[x] = qRgba(0, 0, 0, 0);
     }
     return QIcon(QPixmap::fromImage(colour));
 }

@@ -35,7 +35,8 @@ CString GetPopupHelpPath();
 
 class CDialogHelp : public CDialog {
 public:
-    explicit CDialogHelp(UINT nIDTemplate = 0, CWnd* pParent = nullptr) : CDialog(nIDTemplate, pParent) {}
+    explicit CDialogHelp(UINT nIDTemplate = 0, CWnd* pParent = nullptr)
+        : CDialog(nIDTemplate, pParent) {}
     ~CDialogHelp() override;
     BOOL OnInitDialog() override;
     virtual BOOL InitDialogWithHelpTable(const DWORD* table);
@@ -52,7 +53,8 @@ protected:
 class CPropertyPageHelp : public CPropertyPage {
 public:
     CPropertyPageHelp() = default;
-    explicit CPropertyPageHelp(UINT nIDTemplate, UINT nIDCaption = 0) : CPropertyPage(nIDTemplate, nIDCaption) {}
+    explicit CPropertyPageHelp(UINT nIDTemplate, UINT nIDCaption = 0)
+        : CPropertyPage(nIDTemplate, nIDCaption) {}
     ~CPropertyPageHelp() override;
     BOOL OnInitDialog() override;
     virtual BOOL InitDialogWithHelpTable(const DWORD* table);

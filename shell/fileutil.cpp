@@ -24,20 +24,24 @@
 using zvfw::ToLocalPath;
 
 namespace {
-bool IsSep(char c) { return c == '\\' || c == '/'; }
+bool IsSep(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Index of the last separator (or ':' when asked), stepping by characters; -1 when none.
 int LastSeparator(const char* s, bool colon) {
     int last = -1;
     for (const char* p = s; *p; p = CharNext(p))
-        if (IsSep(*p) || (colon && *p == ':')) last = int(p - s);
+        if (IsSep(*p) || (colon && *p == ':'))
+            last = int(p - s);
     return last;
 }
 
 int LastDot(const char* s, int from) {
     int last = -1;
     for (const char* p = s + from; *p; p = CharNext(p))
-        if (*p == '.') last = int(p - s);
+        if (*p == '.')
+            last = int(p - s);
     return last;
 }
 } // namespace
@@ -46,22 +50,29 @@ int LastDot(const char* s, int from) {
 
 DWORD GetFileLength(LPCTSTR name) {
     struct stat st {};
-    if (!name || ::stat(ToLocalPath(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (!name || ::stat(ToLocalPath(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
     return st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : DWORD(st.st_size);
 }
 
-DWORD GetFileLengthStr(const CString& name) { return GetFileLength(name); }
+DWORD GetFileLengthStr(const CString& name) {
+    return GetFileLength(name);
+}
 
 BYTE* ReadWholeFile(LPCTSTR name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     std::ifstream in(ToLocalPath(name), std::ios::binary);
-    if (!in) return nullptr;
+    if (!in)
+        return nullptr;
     in.seekg(0, std::ios::end);
     std::streamoff len = in.tellg();
-    if (len <= 0 || len > 0x7FFFFFFF) return nullptr;
+    if (len <= 0 || len > 0x7FFFFFFF)
+        return nullptr;
     in.seekg(0);
     auto* block = static_cast<BYTE*>(std::calloc(size_t(len), 1));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     if (!in.read(reinterpret_cast<char*>(block), len)) {
         std::free(block);
         return nullptr;
@@ -70,17 +81,20 @@ BYTE* ReadWholeFile(LPCTSTR name) {
 }
 
 BOOL WriteWholeFile(LPCTSTR name, const void* data, DWORD size) {
-    if (!name || (!data && size)) return FALSE;
+    if (!name || (!data && size))
+        return FALSE;
     std::string path = ToLocalPath(name);
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return FALSE;
+    if (fd < 0)
+        return FALSE;
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     bool ok = true;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = false;
             break;
@@ -96,20 +110,25 @@ BOOL WriteWholeFile(LPCTSTR name, const void* data, DWORD size) {
         ::chmod(tmp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
         ok = std::rename(tmp.c_str(), path.c_str()) == 0;
     }
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok)
+        ::unlink(tmp.c_str());
     return ok;
 }
 
-BOOL RemoveFile(LPCTSTR name) { return name && ::unlink(ToLocalPath(name).c_str()) == 0; }
+BOOL RemoveFile(LPCTSTR name) {
+    return name && ::unlink(ToLocalPath(name).c_str()) == 0;
+}
 
 int CountFilesInFolder(LPCTSTR pattern, LPCTSTR folder) {
     // Counted without changing the process's current folder.
     QString dir = folder && *folder ? zvfw::ToQString(folder) : QDir::currentPath();
     QDir d(dir);
-    if (!d.exists() || !d.isReadable()) return -1;
-    return int(d.entryList({zvfw::ToQString(pattern ? pattern : "*")},
-                           QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-                   .size());
+    if (!d.exists() || !d.isReadable())
+        return -1;
+    return int(
+        d.entryList({zvfw::ToQString(pattern ? pattern : "*")},
+                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            .size());
 }
 
 BOOL FolderExists(LPCTSTR path) {
@@ -119,7 +138,8 @@ BOOL FolderExists(LPCTSTR path) {
 }
 
 BOOL FileExists(LPCTSTR path) {
-    if (!path || !*path) return FALSE;
+    if (!path || !*path)
+        return FALSE;
     glob_t g{};
     int r = ::glob(ToLocalPath(path).c_str(), GLOB_NOSORT, nullptr, &g);
     bool found = r == 0 && g.gl_pathc > 0;
@@ -132,29 +152,36 @@ CFileBuffer::CFileBuffer(LPCTSTR name, CFileBufferProgress* progress) : m_progre
     m_length = m_data ? GetFileLength(name) : 0;
 }
 
-CFileBuffer::~CFileBuffer() { std::free(m_data); }
+CFileBuffer::~CFileBuffer() {
+    std::free(m_data);
+}
 
 BYTE* CFileBuffer::CopyData() {
     if (m_data && m_length >= 4) {
-        DWORD type = DWORD(m_data[0]) | DWORD(m_data[1]) << 8 | DWORD(m_data[2]) << 16 | DWORD(m_data[3]) << 24;
+        DWORD type = DWORD(m_data[0]) | DWORD(m_data[1]) << 8 | DWORD(m_data[2]) << 16 |
+                     DWORD(m_data[3]) << 24;
         if (type == 1) {
             auto* copy = static_cast<BYTE*>(std::calloc(m_length, 1));
             if (!copy) {
-                if (m_progress) m_progress->ReportError(6001);
+                if (m_progress)
+                    m_progress->ReportError(6001);
                 return nullptr;
             }
             std::memcpy(copy, m_data, m_length);
-            if (m_progress) m_progress->ReportProgress(100);
+            if (m_progress)
+                m_progress->ReportProgress(100);
             return copy;
         }
     }
-    if (m_progress) m_progress->ReportError(m_data && m_length ? 6008 : 6301);
+    if (m_progress)
+        m_progress->ReportError(m_data && m_length ? 6008 : 6301);
     return nullptr;
 }
 
 void GetEnhMetaFrame(RECT& out, const BYTE* h) {
     auto rd = [h](int off) {
-        return LONG(DWORD(h[off]) | DWORD(h[off + 1]) << 8 | DWORD(h[off + 2]) << 16 | DWORD(h[off + 3]) << 24);
+        return LONG(DWORD(h[off]) | DWORD(h[off + 1]) << 8 | DWORD(h[off + 2]) << 16 |
+                    DWORD(h[off + 3]) << 24);
     };
     // Record type, record size and the bounds (four values) come first.
     out = {rd(24), rd(28), rd(32), rd(36)};
@@ -162,9 +189,11 @@ void GetEnhMetaFrame(RECT& out, const BYTE* h) {
 
 CTempFile::CTempFile(LPCTSTR fileName, const void* data, DWORD size) {
     std::string base = std::filesystem::temp_directory_path().string() + "/zvtmp-XXXXXX";
-    if (!::mkdtemp(base.data())) throw std::system_error(errno, std::generic_category(), "temporary folder");
+    if (!::mkdtemp(base.data()))
+        throw std::system_error(errno, std::generic_category(), "temporary folder");
     CString name = GetPathFileName(fileName ? fileName : "");
-    if (name.IsEmpty()) name = "data";
+    if (name.IsEmpty())
+        name = "data";
     std::string path = base + "/" + ToLocalPath(name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -176,7 +205,8 @@ CTempFile::CTempFile(LPCTSTR fileName, const void* data, DWORD size) {
     size_t left = data ? size : 0;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             int e = errno;
             ::close(fd);
@@ -194,14 +224,19 @@ CTempFile::CTempFile(LPCTSTR fileName, const void* data, DWORD size) {
 }
 
 CTempFile::~CTempFile() {
-    if (!m_path.IsEmpty()) ::unlink(ToLocalPath(m_path).c_str());
-    if (!m_folder.IsEmpty()) ::rmdir(ToLocalPath(m_folder).c_str());
+    if (!m_path.IsEmpty())
+        ::unlink(ToLocalPath(m_path).c_str());
+    if (!m_folder.IsEmpty())
+        ::rmdir(ToLocalPath(m_folder).c_str());
 }
 
-CFolderDialog::CFolderDialog(CWnd* owner) : m_owner(owner) { m_title.LoadString(12002); }
+CFolderDialog::CFolderDialog(CWnd* owner) : m_owner(owner) {
+    m_title.LoadString(12002);
+}
 
 INT_PTR CFolderDialog::DoModal() {
-    if (m_path.IsEmpty()) m_path = zvfw::FromQString(QDir::currentPath());
+    if (m_path.IsEmpty())
+        m_path = zvfw::FromQString(QDir::currentPath());
     return AfxBrowseForFolder(m_owner, m_title, m_path);
 }
 
@@ -216,11 +251,14 @@ BOOL SetFileExtension(char* buffer, LPCTSTR ext, int bufferSize) {
     char* name = GetFileNamePart(buffer);
     char* p = name;
     for (; *p; p += DbcsCharLength(p)) {
-        if (*p == '.') break;
-        if (*p == '\t' || *p == '\n') break; // overwritten by the dot
+        if (*p == '.')
+            break;
+        if (*p == '\t' || *p == '\n')
+            break; // overwritten by the dot
     }
     int at = int(p - buffer);
-    if (at + 1 >= bufferSize) return TRUE; // no room even for the dot
+    if (at + 1 >= bufferSize)
+        return TRUE; // no room even for the dot
     buffer[at] = '.';
     int room = bufferSize - at - 2;
     int len = DbcsSafeLength(ext ? ext : "", int(std::strlen(ext ? ext : "")), room);
@@ -259,7 +297,8 @@ CString CombinePath(LPCTSTR folder, LPCTSTR name, LPCTSTR ext) {
     CString r = f;
     if (!f.IsEmpty()) {
         const char* last = CharPrev(f.c_str(), f.c_str() + f.GetLength());
-        if (!IsSep(*last)) r += (f.Find('/') < 0 && f.Find('\\') >= 0) ? '\\' : '/';
+        if (!IsSep(*last))
+            r += (f.Find('/') < 0 && f.Find('\\') >= 0) ? '\\' : '/';
     }
     r += n;
     r = r.Left(DbcsSafeLength(r.c_str(), r.GetLength(), 254));
@@ -275,54 +314,18 @@ CString CombinePath(LPCTSTR folder, LPCTSTR name, LPCTSTR ext) {
 CString GetFolderPart(const CString& path) {
     const char* s = path.c_str();
     int sep = LastSeparator(s, false);
-    if (sep < 0) return path;
+    if (sep < 0)
+        return path;
     const char* at = s + sep;
-    if (sep > 0 && IsSep(*CharPrev(s, at))) return path; // "\\" pairs are kept whole
-    if (sep == 0) return path.Left(1);                    // the root stays the root
+    if (sep > 0 && IsSep(*CharPrev(s, at)))
+        return path; // "\\" pairs are kept whole
+    if (sep == 0)
+        return path.Left(1); // the root stays the root
     return path.Left(sep);
 }
 
-// --- geometry ---------------------------------------------------------------------------------------
-
-void MapRect(const RECT& t, const RECT& s, RECT& r) {
-    int sw = s.right - s.left, sh = s.bottom - s.top;
-    int tw = t.right - t.left, th = t.bottom - t.top;
-    if (sw == 0) r.left = r.right = t.left + tw / 2;
-    else {
-        r.left = MulDiv(r.left - s.left, tw, sw) + t.left;
-        r.right = MulDiv(r.right - s.left, tw, sw) + t.left;
-    }
-    if (sh == 0) r.top = r.bottom = t.top + th / 2;
-    else {
-        r.top = MulDiv(r.top - s.top, th, sh) + t.top;
-        r.bottom = MulDiv(r.bottom - s.top, th, sh) + t.top;
-    }
-}
-
-void ScaleRect(RECT& out, const RECT& in, int mx, int dx, int my, int dy) {
-    // in/out: left = x, top = y, right = width, bottom = height.
-    int x = MulDiv(in.left, mx, dx), y = MulDiv(in.top, my, dy);
-    int w = MulDiv(in.left + in.right, mx, dx) - x;
-    int h = MulDiv(in.top + in.bottom, my, dy) - y;
-    out = {x, y, w, h};
-}
-
-void FitRectKeepAspect(const RECT& box, const RECT& shape, RECT& out, BOOL cover) {
-    int w0 = std::abs(shape.right - shape.left), h0 = std::abs(shape.bottom - shape.top);
-    int W = std::abs(box.right - box.left), H = std::abs(box.bottom - box.top);
-    int h1 = w0 ? MulDiv(h0, W, w0) : H;
-    int w1 = h0 ? MulDiv(w0, H, h0) : W;
-    int w = w1, h = h1;
-    if (!cover) {
-        if (h1 > H) w = w1, h = H;
-        else if (w1 > W) w = W, h = h1;
-    } else {
-        if (h1 < H) w = w1, h = H;
-        else if (w1 < W) w = W, h = h1;
-    }
-    int sx = box.right >= box.left ? 1 : -1, sy = box.bottom >= box.top ? 1 : -1;
-    out = {box.left, box.top, box.left + sx * w, box.top + sy * h};
-}
+// --- geometry
+// ---------------------------------------------------------------------------------------
 
 void CenterRectOn(const RECT& f, RECT& r) {
     int dx = (f.left + f.right) / 2 - (r.left + r.right) / 2;
@@ -348,45 +351,55 @@ void MakeSquare(RECT& r) {
 
 void KeepRectInside(const RECT& b, RECT& r) {
     int dx = 0, dy = 0;
-    if (r.left < b.left) dx = b.left - r.left;
-    else if (r.right > b.right) dx = b.right - r.right;
-    if (r.top < b.top) dy = b.top - r.top;
-    else if (r.bottom > b.bottom) dy = b.bottom - r.bottom;
+    if (r.left < b.left)
+        dx = b.left - r.left;
+    else if (r.right > b.right)
+        dx = b.right - r.right;
+    if (r.top < b.top)
+        dy = b.top - r.top;
+    else if (r.bottom > b.bottom)
+        dy = b.bottom - r.bottom;
     r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
 }
 
-void RotatePoints(const RECT& f, POINT* pts, int count, int angle) {
-    double cx = (f.left + f.right) / 2.0, cy = (f.top + f.bottom) / 2.0;
-    for (int i = 0; i < count; ++i) {
-        double x = pts[i].x, y = pts[i].y, nx, ny;
-        if (angle == 90 || angle == -270) nx = cx - (y - cy), ny = cy + (x - cx);
-        else if (angle == 180 || angle == -180) nx = 2 * cx - x, ny = 2 * cy - y;
-        else if (angle == -90 || angle == 270) nx = cx + (y - cy), ny = cy - (x - cx);
-        else return;
-        pts[i] = {LONG(std::trunc(nx)), LONG(std::trunc(ny))};
-    }
-}
-
-// --- controls ---------------------------------------------------------------------------------------
+// --- controls
+// ---------------------------------------------------------------------------------------
 
 int HandlePageScroll(CWnd* wnd, int bar, UINT code, int thumb, CWnd* counter, int line, int page) {
-    if (!wnd) return -1;
+    if (!wnd)
+        return -1;
     int pos = wnd->GetScrollPos(bar), lo = 0, hi = 0;
     wnd->GetScrollRange(bar, &lo, &hi);
     int n;
     switch (code) {
-    case SB_LINEUP: n = pos - line; break;
-    case SB_LINEDOWN: n = pos + line; break;
-    case SB_PAGEUP: n = pos - page; break;
-    case SB_PAGEDOWN: n = pos + page; break;
+    case SB_LINEUP:
+        n = pos - line;
+        break;
+    case SB_LINEDOWN:
+        n = pos + line;
+        break;
+    case SB_PAGEUP:
+        n = pos - page;
+        break;
+    case SB_PAGEDOWN:
+        n = pos + page;
+        break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: n = thumb; break;
-    case SB_TOP: n = lo; break;
-    case SB_BOTTOM: n = hi; break;
-    default: return -1;
+    case SB_THUMBTRACK:
+        n = thumb;
+        break;
+    case SB_TOP:
+        n = lo;
+        break;
+    case SB_BOTTOM:
+        n = hi;
+        break;
+    default:
+        return -1;
     }
     n = std::max(lo, std::min(hi, n));
-    if (n == pos) return -1;
+    if (n == pos)
+        return -1;
     wnd->SetScrollPos(bar, n, TRUE);
     if (counter) {
         CString t;
@@ -398,9 +411,11 @@ int HandlePageScroll(CWnd* wnd, int bar, UINT code, int thumb, CWnd* counter, in
 
 QImage LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib) return QImage();
+    if (!lib)
+        return QImage();
     QImage img = lib->LoadBitmap(id);
-    if (img.isNull() || img.depth() == 1) return img;
+    if (img.isNull() || img.depth() == 1)
+        return img;
     QRgb f = qRgb(GetRValue(from), GetGValue(from), GetBValue(from));
     QRgb t = qRgb(GetRValue(to), GetGValue(to), GetBValue(to));
     if (img.colorCount() > 0) {
@@ -417,7 +432,8 @@ QImage LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to) {
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (f & 0xFFFFFF)) line[x] = t;
+            if ((line[x] & 0xFFFFFF) == (f & 0xFFFFFF))
+                line[x] = t;
     }
     return img;
 }

@@ -109,14 +109,12 @@ CString CombinePath(LPCTSTR folder, LPCTSTR name, LPCTSTR ext = nullptr);
 CString GetFolderPart(const CString& path);
 
 // --- geometry ------------------------------------------------------------------------------
-void MapRect(const RECT& target, const RECT& source, RECT& rect);
-// Rectangles as origin and size (x, y, width, height).
-void ScaleRect(RECT& out, const RECT& in, int mx, int dx, int my, int dy);
-void FitRectKeepAspect(const RECT& box, const RECT& shape, RECT& out, BOOL cover);
+// MapRect, RotatePoints (document/obj_geometry.h), ScaleRect and
+// FitRectKeepAspect (document/rect_fit.h) live with the document; these are
+// the shell's own.
 void CenterRectOn(const RECT& frame, RECT& rect);
 void MakeSquare(RECT& rect);
 void KeepRectInside(const RECT& bound, RECT& rect);
-void RotatePoints(const RECT& frame, POINT* points, int count, int angle);
 
 // --- controls ------------------------------------------------------------------------------
 // Moves a scroll bar by a scroll code; returns the new position, or -1 when

@@ -13,16 +13,20 @@ const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
     return &map;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     const bool update = nCode == CN_UPDATE_COMMAND_UI;
     for (const AFX_MSGMAP* map = GetMessageMap(); map;
          map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSigEnd; ++e) {
-            if (e->nMessage != WM_COMMAND || nID < e->nID || nID > e->nLastID) continue;
+            if (e->nMessage != WM_COMMAND || nID < e->nID || nID > e->nLastID)
+                continue;
             if (update) {
-                if (e->nSig != AfxSigUpdate) continue;
+                if (e->nSig != AfxSigUpdate)
+                    continue;
                 if (pHandlerInfo) {
                     pHandlerInfo->pTarget = this;
                     return TRUE;
@@ -31,16 +35,19 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
                 ui->m_bContinueRouting = FALSE;
                 e->pfn(this, nID, 0, 0, pExtra);
                 // A handler that asks to continue routing lets the next target decide.
-                if (ui->m_bContinueRouting) return FALSE;
+                if (ui->m_bContinueRouting)
+                    return FALSE;
                 return TRUE;
             }
-            if (e->nSig == AfxSigUpdate || e->nCode != UINT(nCode)) continue;
+            if (e->nSig == AfxSigUpdate || e->nCode != UINT(nCode))
+                continue;
             if (pHandlerInfo) {
                 pHandlerInfo->pTarget = this;
                 return TRUE;
             }
             LRESULT r = e->pfn(this, nID, 0, 0, pExtra);
-            if (e->nSig == AfxSigCmdEx && !r) continue; // declined: look further
+            if (e->nSig == AfxSigCmdEx && !r)
+                continue; // declined: look further
             return TRUE;
         }
     }
@@ -51,21 +58,27 @@ BOOL CCmdTarget::DispatchWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
     for (const AFX_MSGMAP* map = GetMessageMap(); map;
          map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSigEnd; ++e) {
-            if (e->nSig != AfxSigMsg || e->nMessage != msg) continue;
+            if (e->nSig != AfxSigMsg || e->nMessage != msg)
+                continue;
             LRESULT r = e->pfn(this, msg, wParam, lParam, nullptr);
-            if (pResult) *pResult = r;
+            if (pResult)
+                *pResult = r;
             return TRUE;
         }
     }
     return FALSE;
 }
 
-void CCmdTarget::BeginWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+void CCmdTarget::BeginWaitCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
 void CCmdTarget::EndWaitCursor() {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 void CCmdTarget::RestoreWaitCursor() {
-    if (!QApplication::overrideCursor()) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (!QApplication::overrideCursor())
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 // --- CCmdUI --------------------------------------------------------------------
@@ -73,15 +86,19 @@ void CCmdTarget::RestoreWaitCursor() {
 void CCmdUI::Enable(BOOL bOn) {
     m_bEnabled = bOn;
     m_bEnableChanged = TRUE;
-    if (m_pAction) m_pAction->setEnabled(bOn);
+    if (m_pAction)
+        m_pAction->setEnabled(bOn);
 }
 
 void CCmdUI::SetCheck(int nCheck) {
     m_nCheck = nCheck;
     if (m_pAction) {
-        if (nCheck && !m_pAction->isCheckable()) m_pAction->setCheckable(true);
-        if (!m_bRadio && m_pAction->actionGroup()) m_pAction->setActionGroup(nullptr);
-        if (m_pAction->isCheckable()) m_pAction->setChecked(nCheck != 0);
+        if (nCheck && !m_pAction->isCheckable())
+            m_pAction->setCheckable(true);
+        if (!m_bRadio && m_pAction->actionGroup())
+            m_pAction->setActionGroup(nullptr);
+        if (m_pAction->isCheckable())
+            m_pAction->setChecked(nCheck != 0);
     }
 }
 
@@ -96,8 +113,10 @@ void CCmdUI::SetRadio(BOOL bOn) {
             group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
             m_pAction->setActionGroup(group);
         }
-        if (bOn && !m_pAction->isCheckable()) m_pAction->setCheckable(true);
-        if (m_pAction->isCheckable()) m_pAction->setChecked(bOn);
+        if (bOn && !m_pAction->isCheckable())
+            m_pAction->setCheckable(true);
+        if (m_pAction->isCheckable())
+            m_pAction->setChecked(bOn);
     }
 }
 
@@ -109,13 +128,15 @@ void CCmdUI::SetText(LPCTSTR text) {
         QString old = m_pAction->text();
         QString neu = zvfw::ToQString(text);
         int tab = old.indexOf('\t');
-        if (tab >= 0 && !neu.contains('\t')) neu += old.mid(tab);
+        if (tab >= 0 && !neu.contains('\t'))
+            neu += old.mid(tab);
         m_pAction->setText(neu);
     }
 }
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHandler) {
-    if (!pTarget) return FALSE;
+    if (!pTarget)
+        return FALSE;
     m_bEnableChanged = FALSE;
     BOOL handled = pTarget->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, nullptr);
     if (!handled && bDisableIfNoHandler && !m_bEnableChanged) {

@@ -20,10 +20,10 @@ constexpr int CN_UPDATE_COMMAND_UI = -1;
 
 enum AfxSig : int {
     AfxSigEnd = 0,
-    AfxSigCmd,         // command or control notification, id range, void handler
-    AfxSigCmdEx,       // command whose handler returns BOOL "handled"
-    AfxSigUpdate,      // update handler for an id range
-    AfxSigMsg,         // window message
+    AfxSigCmd,    // command or control notification, id range, void handler
+    AfxSigCmdEx,  // command whose handler returns BOOL "handled"
+    AfxSigUpdate, // update handler for an id range
+    AfxSigMsg,    // window message
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -114,52 +114,70 @@ protected:                                                                      
     const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }              \
+    const AFX_MSGMAP* theClass::GetMessageMap() const {                                            \
+        return GetThisMessageMap();                                                                \
+    }                                                                                              \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                                              \
-        using ThisClass [[maybe_unused]] = theClass;                                                              \
+        using ThisClass [[maybe_unused]] = theClass;                                               \
         using TheBaseClass = baseClass;                                                            \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
 #define END_MESSAGE_MAP()                                                                          \
-    {0, 0, 0, 0, AfxSigEnd, nullptr}                                                               \
+    { 0, 0, 0, 0, AfxSigEnd, nullptr }                                                             \
     }                                                                                              \
     ;                                                                                              \
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};  \
     return &messageMap;                                                                            \
     }
 
-#define ZV_THUNK_ARGS CCmdTarget *_t, [[maybe_unused]] UINT _id, [[maybe_unused]] WPARAM _w,       \
-                      [[maybe_unused]] LPARAM _l, [[maybe_unused]] void *_x
+#define ZV_THUNK_ARGS                                                                              \
+    CCmdTarget *_t, [[maybe_unused]] UINT _id, [[maybe_unused]] WPARAM _w,                         \
+        [[maybe_unused]] LPARAM _l, [[maybe_unused]] void *_x
 
 #define ON_COMMAND(id, memberFxn)                                                                  \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSigCmd,                                        \
-     [](ZV_THUNK_ARGS) -> LRESULT { (static_cast<ThisClass*>(_t)->*(memberFxn))(); return 1; }},
+    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSigCmd, [](ZV_THUNK_ARGS) -> LRESULT {         \
+         (static_cast<ThisClass*>(_t)->*(memberFxn))();                                            \
+         return 1;                                                                                 \
+     }},
 
 #define ON_COMMAND_EX(id, memberFxn)                                                               \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSigCmdEx,                                      \
-     [](ZV_THUNK_ARGS) -> LRESULT { return (static_cast<ThisClass*>(_t)->*(memberFxn))(_id); }},
+    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSigCmdEx, [](ZV_THUNK_ARGS) -> LRESULT {       \
+         return (static_cast<ThisClass*>(_t)->*(memberFxn))(_id);                                  \
+     }},
 
 #define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                    \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AfxSigCmd,                                    \
-     [](ZV_THUNK_ARGS) -> LRESULT { (static_cast<ThisClass*>(_t)->*(memberFxn))(_id); return 1; }},
+    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AfxSigCmd, [](ZV_THUNK_ARGS) -> LRESULT {     \
+         (static_cast<ThisClass*>(_t)->*(memberFxn))(_id);                                         \
+         return 1;                                                                                 \
+     }},
 
 #define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                        \
-    {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id), AfxSigUpdate,                     \
+    {WM_COMMAND,                                                                                   \
+     UINT(CN_UPDATE_COMMAND_UI),                                                                   \
+     UINT(id),                                                                                     \
+     UINT(id),                                                                                     \
+     AfxSigUpdate,                                                                                 \
      [](ZV_THUNK_ARGS) -> LRESULT {                                                                \
-         (static_cast<ThisClass*>(_t)->*(memberFxn))(static_cast<CCmdUI*>(_x));                     \
+         (static_cast<ThisClass*>(_t)->*(memberFxn))(static_cast<CCmdUI*>(_x));                    \
          return 1;                                                                                 \
      }},
 
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                          \
-    {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(idLast), AfxSigUpdate,                 \
+    {WM_COMMAND,                                                                                   \
+     UINT(CN_UPDATE_COMMAND_UI),                                                                   \
+     UINT(id),                                                                                     \
+     UINT(idLast),                                                                                 \
+     AfxSigUpdate,                                                                                 \
      [](ZV_THUNK_ARGS) -> LRESULT {                                                                \
-         (static_cast<ThisClass*>(_t)->*(memberFxn))(static_cast<CCmdUI*>(_x));                     \
+         (static_cast<ThisClass*>(_t)->*(memberFxn))(static_cast<CCmdUI*>(_x));                    \
          return 1;                                                                                 \
      }},
 
 #define ON_CONTROL(code, id, memberFxn)                                                            \
-    {WM_COMMAND, UINT(code), UINT(id), UINT(id), AfxSigCmd,                                        \
-     [](ZV_THUNK_ARGS) -> LRESULT { (static_cast<ThisClass*>(_t)->*(memberFxn))(); return 1; }},
+    {WM_COMMAND, UINT(code), UINT(id), UINT(id), AfxSigCmd, [](ZV_THUNK_ARGS) -> LRESULT {         \
+         (static_cast<ThisClass*>(_t)->*(memberFxn))();                                            \
+         return 1;                                                                                 \
+     }},
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
@@ -169,34 +187,51 @@ protected:                                                                      
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 
 #define ON_MESSAGE(message, memberFxn)                                                             \
-    {UINT(message), 0, 0, 0, AfxSigMsg,                                                            \
-     [](ZV_THUNK_ARGS) -> LRESULT { return (static_cast<ThisClass*>(_t)->*(memberFxn))(_w, _l); }},
+    {UINT(message), 0, 0, 0, AfxSigMsg, [](ZV_THUNK_ARGS) -> LRESULT {                             \
+         return (static_cast<ThisClass*>(_t)->*(memberFxn))(_w, _l);                               \
+     }},
 
-#define ZV_ON_WM(message, body) {UINT(message), 0, 0, 0, AfxSigMsg, [](ZV_THUNK_ARGS) -> LRESULT body},
+#define ZV_ON_WM(message, body)                                                                    \
+    {UINT(message), 0, 0, 0, AfxSigMsg, [](ZV_THUNK_ARGS) -> LRESULT body},
 
 #define ON_WM_CREATE()                                                                             \
     ZV_ON_WM(WM_CREATE, {                                                                          \
         return static_cast<ThisClass*>(_t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(_l));        \
     })
-#define ON_WM_CLOSE() ZV_ON_WM(WM_CLOSE, { static_cast<ThisClass*>(_t)->OnClose(); return 0; })
-#define ON_WM_DESTROY() ZV_ON_WM(WM_DESTROY, { static_cast<ThisClass*>(_t)->OnDestroy(); return 0; })
-#define ON_WM_TIMER() ZV_ON_WM(WM_TIMER, { static_cast<ThisClass*>(_t)->OnTimer(UINT_PTR(_w)); return 0; })
+#define ON_WM_CLOSE()                                                                              \
+    ZV_ON_WM(WM_CLOSE, {                                                                           \
+        static_cast<ThisClass*>(_t)->OnClose();                                                    \
+        return 0;                                                                                  \
+    })
+#define ON_WM_DESTROY()                                                                            \
+    ZV_ON_WM(WM_DESTROY, {                                                                         \
+        static_cast<ThisClass*>(_t)->OnDestroy();                                                  \
+        return 0;                                                                                  \
+    })
+#define ON_WM_TIMER()                                                                              \
+    ZV_ON_WM(WM_TIMER, {                                                                           \
+        static_cast<ThisClass*>(_t)->OnTimer(UINT_PTR(_w));                                        \
+        return 0;                                                                                  \
+    })
 #define ON_WM_SIZE()                                                                               \
     ZV_ON_WM(WM_SIZE, {                                                                            \
         static_cast<ThisClass*>(_t)->OnSize(UINT(_w), LOWORD(DWORD(_l)), HIWORD(DWORD(_l)));       \
         return 0;                                                                                  \
     })
 #define ON_WM_HELPINFO()                                                                           \
-    ZV_ON_WM(WM_HELP, { return static_cast<ThisClass*>(_t)->OnHelpInfo(reinterpret_cast<HELPINFO*>(_l)); })
+    ZV_ON_WM(WM_HELP,                                                                              \
+             { return static_cast<ThisClass*>(_t)->OnHelpInfo(reinterpret_cast<HELPINFO*>(_l)); })
 #define ON_WM_CONTEXTMENU()                                                                        \
     ZV_ON_WM(WM_CONTEXTMENU, {                                                                     \
-        static_cast<ThisClass*>(_t)->OnContextMenu(reinterpret_cast<CWnd*>(_w),                     \
-                                                   CPoint(short(LOWORD(DWORD(_l))), short(HIWORD(DWORD(_l))))); \
+        static_cast<ThisClass*>(_t)->OnContextMenu(                                                \
+            reinterpret_cast<CWnd*>(_w),                                                           \
+            CPoint(short(LOWORD(DWORD(_l))), short(HIWORD(DWORD(_l)))));                           \
         return 0;                                                                                  \
     })
 #define ZV_ON_MOUSE(message, fn)                                                                   \
     ZV_ON_WM(message, {                                                                            \
-        static_cast<ThisClass*>(_t)->fn(UINT(_w), CPoint(short(LOWORD(DWORD(_l))), short(HIWORD(DWORD(_l))))); \
+        static_cast<ThisClass*>(_t)->fn(                                                           \
+            UINT(_w), CPoint(short(LOWORD(DWORD(_l))), short(HIWORD(DWORD(_l)))));                 \
         return 0;                                                                                  \
     })
 #define ON_WM_LBUTTONDOWN() ZV_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
@@ -207,8 +242,9 @@ protected:                                                                      
 #define ON_WM_MOUSEMOVE() ZV_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_MOUSEWHEEL()                                                                         \
     ZV_ON_WM(WM_MOUSEWHEEL, {                                                                      \
-        return static_cast<ThisClass*>(_t)->OnMouseWheel(LOWORD(_w), short(HIWORD(_w)),             \
-                                                         CPoint(short(LOWORD(DWORD(_l))), short(HIWORD(DWORD(_l))))); \
+        return static_cast<ThisClass*>(_t)->OnMouseWheel(                                          \
+            LOWORD(_w), short(HIWORD(_w)),                                                         \
+            CPoint(short(LOWORD(DWORD(_l))), short(HIWORD(DWORD(_l)))));                           \
     })
 #define ZV_ON_KEY(message, fn)                                                                     \
     ZV_ON_WM(message, {                                                                            \
@@ -219,6 +255,12 @@ protected:                                                                      
 #define ON_WM_KEYUP() ZV_ON_KEY(WM_KEYUP, OnKeyUp)
 #define ON_WM_CHAR() ZV_ON_KEY(WM_CHAR, OnChar)
 #define ON_WM_SETFOCUS()                                                                           \
-    ZV_ON_WM(WM_SETFOCUS, { static_cast<ThisClass*>(_t)->OnSetFocus(reinterpret_cast<CWnd*>(_w)); return 0; })
+    ZV_ON_WM(WM_SETFOCUS, {                                                                        \
+        static_cast<ThisClass*>(_t)->OnSetFocus(reinterpret_cast<CWnd*>(_w));                      \
+        return 0;                                                                                  \
+    })
 #define ON_WM_KILLFOCUS()                                                                          \
-    ZV_ON_WM(WM_KILLFOCUS, { static_cast<ThisClass*>(_t)->OnKillFocus(reinterpret_cast<CWnd*>(_w)); return 0; })
+    ZV_ON_WM(WM_KILLFOCUS, {                                                                       \
+        static_cast<ThisClass*>(_t)->OnKillFocus(reinterpret_cast<CWnd*>(_w));                     \
+        return 0;                                                                                  \
+    })

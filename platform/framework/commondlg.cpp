@@ -24,18 +24,27 @@ std::function<INT_PTR(CString&)>& FolderHandler() {
     return h;
 }
 QWidget* ParentWidget(CWnd* p) {
-    if (!p) p = AfxGetMainWnd();
+    if (!p)
+        p = AfxGetMainWnd();
     return p && p->GetWidget() ? p->GetWidget()->window() : nullptr;
 }
 } // namespace
 
-void CFileDialog::SetHandler(std::function<INT_PTR(CFileDialog&)> h) { FileHandler() = std::move(h); }
-void CColorDialog::SetHandler(std::function<INT_PTR(CColorDialog&)> h) { ColorHandler() = std::move(h); }
-void AfxSetFolderBrowseHandler(std::function<INT_PTR(CString&)> h) { FolderHandler() = std::move(h); }
+void CFileDialog::SetHandler(std::function<INT_PTR(CFileDialog&)> h) {
+    FileHandler() = std::move(h);
+}
+void CColorDialog::SetHandler(std::function<INT_PTR(CColorDialog&)> h) {
+    ColorHandler() = std::move(h);
+}
+void AfxSetFolderBrowseHandler(std::function<INT_PTR(CString&)> h) {
+    FolderHandler() = std::move(h);
+}
 
-CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter, CWnd* parent)
-    : m_bOpenFileDialog(open), m_strDefExt(defExt ? defExt : ""), m_strPathName(fileName ? fileName : ""),
-      m_strFilter(filter ? filter : ""), m_dwFlags(flags), m_pParent(parent) {}
+CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
+                         CWnd* parent)
+    : m_bOpenFileDialog(open), m_strDefExt(defExt ? defExt : ""),
+      m_strPathName(fileName ? fileName : ""), m_strFilter(filter ? filter : ""), m_dwFlags(flags),
+      m_pParent(parent) {}
 
 CString CFileDialog::GetFileName() const {
     int slash = m_strPathName.ReverseFind('/');
@@ -49,11 +58,13 @@ CString CFileDialog::GetFileExt() const {
 }
 
 INT_PTR CFileDialog::DoModal() {
-    if (FileHandler()) return FileHandler()(*this);
+    if (FileHandler())
+        return FileHandler()(*this);
     QStringList parts = ToQString(m_strFilter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
+        if (parts[i].isEmpty())
+            break;
         QString pattern = parts[i + 1];
         pattern.replace(';', ' ');
         filters << QString("%1 (%2)").arg(parts[i], pattern);
@@ -62,25 +73,32 @@ INT_PTR CFileDialog::DoModal() {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!(m_dwFlags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!(m_dwFlags & OFN_OVERWRITEPROMPT))
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        if (m_nFilterIndex >= 1 && m_nFilterIndex <= filters.size()) dlg.selectNameFilter(filters[m_nFilterIndex - 1]);
+        if (m_nFilterIndex >= 1 && m_nFilterIndex <= filters.size())
+            dlg.selectNameFilter(filters[m_nFilterIndex - 1]);
     }
-    if (!m_strDefExt.IsEmpty()) dlg.setDefaultSuffix(ToQString(m_strDefExt));
-    if (!m_strInitialDir.IsEmpty()) dlg.setDirectory(ToQString(m_strInitialDir));
-    if (!m_strPathName.IsEmpty()) dlg.selectFile(ToQString(m_strPathName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
+    if (!m_strDefExt.IsEmpty())
+        dlg.setDefaultSuffix(ToQString(m_strDefExt));
+    if (!m_strInitialDir.IsEmpty())
+        dlg.setDirectory(ToQString(m_strInitialDir));
+    if (!m_strPathName.IsEmpty())
+        dlg.selectFile(ToQString(m_strPathName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return IDCANCEL;
     m_strPathName = FromQString(dlg.selectedFiles().first());
     m_nFilterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     return IDOK;
 }
 
 COLORREF* CColorDialog::GetSavedCustomColors() {
-    static COLORREF colors[16] = {RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-                                  RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-                                  RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-                                  RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
+    static COLORREF colors[16] = {
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
     return colors;
 }
 
@@ -88,12 +106,14 @@ CColorDialog::CColorDialog(COLORREF init, DWORD flags, CWnd* parent)
     : m_lpCustColors(GetSavedCustomColors()), m_dwFlags(flags), m_color(init), m_pParent(parent) {}
 
 INT_PTR CColorDialog::DoModal() {
-    if (ColorHandler()) return ColorHandler()(*this);
+    if (ColorHandler())
+        return ColorHandler()(*this);
     for (int i = 0; i < 16; ++i) {
         COLORREF c = m_lpCustColors[i];
         QColorDialog::setCustomColor(i, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
     }
-    QColorDialog dlg(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)), ParentWidget(m_pParent));
+    QColorDialog dlg(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
+                     ParentWidget(m_pParent));
     dlg.setOption(QColorDialog::DontUseNativeDialog);
     int r = dlg.exec();
     // Custom colours the user edited are kept even when the dialog is cancelled.
@@ -101,14 +121,16 @@ INT_PTR CColorDialog::DoModal() {
         QColor c = QColorDialog::customColor(i);
         m_lpCustColors[i] = RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
     }
-    if (r != QDialog::Accepted) return IDCANCEL;
+    if (r != QDialog::Accepted)
+        return IDCANCEL;
     QColor c = dlg.selectedColor();
     m_color = RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
     return IDOK;
 }
 
 INT_PTR AfxBrowseForFolder(CWnd* owner, LPCTSTR title, CString& path) {
-    if (FolderHandler()) return FolderHandler()(path);
+    if (FolderHandler())
+        return FolderHandler()(path);
     QFileDialog dlg(ParentWidget(owner), ToQString(title));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::Directory);

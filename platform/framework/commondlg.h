@@ -28,11 +28,11 @@ public:
 
     BOOL m_bOpenFileDialog;
     CString m_strDefExt;
-    CString m_strPathName;   // proposed name in, chosen path out
+    CString m_strPathName; // proposed name in, chosen path out
     CString m_strTitle;
     CString m_strInitialDir;
-    CString m_strFilter;      // pairs separated by '|'
-    int m_nFilterIndex = 1;   // 1-based
+    CString m_strFilter;    // pairs separated by '|'
+    int m_nFilterIndex = 1; // 1-based
     DWORD m_dwFlags;
     CWnd* m_pParent;
 

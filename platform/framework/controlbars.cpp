@@ -26,7 +26,8 @@ CString Field(const CString& s, int n) {
     int start = 0;
     for (int i = 0; i < n; ++i) {
         int nl = s.Find('\n', start);
-        if (nl < 0) return CString();
+        if (nl < 0)
+            return CString();
         start = nl + 1;
     }
     int end = s.Find('\n', start);
@@ -34,18 +35,26 @@ CString Field(const CString& s, int n) {
 }
 } // namespace
 
-// --- CControlBar -------------------------------------------------------------------------------------------
+// --- CControlBar
+// -------------------------------------------------------------------------------------------
 
-QToolBar* CControlBar::GetToolBarWidget() const { return qobject_cast<QToolBar*>(m_pWidget); }
+QToolBar* CControlBar::GetToolBarWidget() const {
+    return qobject_cast<QToolBar*>(m_pWidget);
+}
 
-CFrameWnd* CControlBar::GetDockingFrame() const { return dynamic_cast<CFrameWnd*>(GetOwner()); }
+CFrameWnd* CControlBar::GetDockingFrame() const {
+    return dynamic_cast<CFrameWnd*>(GetOwner());
+}
 
-BOOL CControlBar::IsVisible() const { return m_pWidget && !m_pWidget->isHidden(); }
+BOOL CControlBar::IsVisible() const {
+    return m_pWidget && !m_pWidget->isHidden();
+}
 
 BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT nID) {
     auto* frame = dynamic_cast<CFrameWnd*>(parent);
     QMainWindow* mw = frame ? frame->GetMainWindowWidget() : nullptr;
-    if (!mw) return FALSE;
+    if (!mw)
+        return FALSE;
     auto* tb = new zvfw::Bridge<QToolBar>(this, mw);
     tb->setObjectName(QString("Bar%1").arg(nID));
     AttachOwnedWidget(tb);
@@ -56,40 +65,53 @@ BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT nID) {
     QPointer<QWidget> fw = frame->GetWidget();
     CControlBar* self = this;
     QObject::connect(tb, &QObject::destroyed, [fw, self] {
-        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw))) f->RemoveControlBar(self);
+        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
+            f->RemoveControlBar(self);
     });
     DWORD align = style & CBRS_ALIGN_ANY;
-    Qt::ToolBarArea area = (align & CBRS_ALIGN_BOTTOM) && !(align & CBRS_ALIGN_TOP) ? Qt::BottomToolBarArea
-                           : (align & CBRS_ALIGN_LEFT) && !(align & CBRS_ALIGN_TOP) ? Qt::LeftToolBarArea
-                           : (align & CBRS_ALIGN_RIGHT) && !(align & CBRS_ALIGN_TOP) ? Qt::RightToolBarArea
-                                                                                      : Qt::TopToolBarArea;
+    Qt::ToolBarArea area =
+        (align & CBRS_ALIGN_BOTTOM) && !(align & CBRS_ALIGN_TOP)  ? Qt::BottomToolBarArea
+        : (align & CBRS_ALIGN_LEFT) && !(align & CBRS_ALIGN_TOP)  ? Qt::LeftToolBarArea
+        : (align & CBRS_ALIGN_RIGHT) && !(align & CBRS_ALIGN_TOP) ? Qt::RightToolBarArea
+                                                                  : Qt::TopToolBarArea;
     mw->addToolBar(area, tb);
     return TRUE;
 }
 
-void CControlBar::SetBarStyle(DWORD style) { m_dwStyle = style; }
+void CControlBar::SetBarStyle(DWORD style) {
+    m_dwStyle = style;
+}
 
 void CControlBar::EnableDocking(DWORD dock) {
     m_dwDockStyle = dock;
     QToolBar* tb = GetToolBarWidget();
-    if (!tb) return;
+    if (!tb)
+        return;
     Qt::ToolBarAreas areas;
-    if (dock & CBRS_ALIGN_TOP) areas |= Qt::TopToolBarArea;
-    if (dock & CBRS_ALIGN_BOTTOM) areas |= Qt::BottomToolBarArea;
-    if (dock & CBRS_ALIGN_LEFT) areas |= Qt::LeftToolBarArea;
-    if (dock & CBRS_ALIGN_RIGHT) areas |= Qt::RightToolBarArea;
+    if (dock & CBRS_ALIGN_TOP)
+        areas |= Qt::TopToolBarArea;
+    if (dock & CBRS_ALIGN_BOTTOM)
+        areas |= Qt::BottomToolBarArea;
+    if (dock & CBRS_ALIGN_LEFT)
+        areas |= Qt::LeftToolBarArea;
+    if (dock & CBRS_ALIGN_RIGHT)
+        areas |= Qt::RightToolBarArea;
     tb->setAllowedAreas(areas);
     tb->setMovable(areas != Qt::NoToolBarArea);
     tb->setFloatable(areas != Qt::NoToolBarArea);
 }
 
-// --- CToolBar -------------------------------------------------------------------------------------------------
+// --- CToolBar
+// -------------------------------------------------------------------------------------------------
 
-BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT nID) { return CreateBar(parent, style, nID); }
+BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT nID) {
+    return CreateBar(parent, style, nID);
+}
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     QToolBar* tb = GetToolBarWidget();
-    if (!tb) return FALSE;
+    if (!tb)
+        return FALSE;
     tb->clear();
     m_actions.clear();
     QPointer<QWidget> self = m_pWidget;
@@ -118,19 +140,24 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
 
 BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib || !lib->HasEntry(QString("toolbar/%1.json").arg(nIDResource))) return FALSE;
+    if (!lib || !lib->HasEntry(QString("toolbar/%1.json").arg(nIDResource)))
+        return FALSE;
     QJsonObject desc = lib->ToolbarDescription(nIDResource);
     std::vector<UINT> ids;
-    for (const auto& v : desc.value("buttons").toArray()) ids.push_back(UINT(v.toInteger()));
-    if (!SetButtons(ids.data(), int(ids.size()))) return FALSE;
+    for (const auto& v : desc.value("buttons").toArray())
+        ids.push_back(UINT(v.toInteger()));
+    if (!SetButtons(ids.data(), int(ids.size())))
+        return FALSE;
     QImage strip(lib->EntryPath(QString("toolbar/%1.png").arg(nIDResource)));
     int w = desc.value("width").toInt(16), h = desc.value("height").toInt(15);
     if (!strip.isNull() && w > 0) {
         GetToolBarWidget()->setIconSize(QSize(w, h));
         int image = 0;
         for (size_t i = 0; i < ids.size(); ++i) {
-            if (ids[i] == ID_SEPARATOR) continue;
-            if ((image + 1) * w > strip.width()) break;
+            if (ids[i] == ID_SEPARATOR)
+                continue;
+            if ((image + 1) * w > strip.width())
+                break;
             QPixmap pm = QPixmap::fromImage(strip.copy(image * w, 0, w, h));
             // Light grey is the transparent colour of the button images.
             pm.setMask(pm.createMaskFromColor(QColor(0xC0, 0xC0, 0xC0)));
@@ -143,20 +170,24 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
 }
 
 UINT CToolBar::GetItemID(int i) const {
-    if (i < 0 || i >= GetCount()) return 0;
-    return m_actions[size_t(i)]->isSeparator() ? ID_SEPARATOR : m_actions[size_t(i)]->data().toUInt();
+    if (i < 0 || i >= GetCount())
+        return 0;
+    return m_actions[size_t(i)]->isSeparator() ? ID_SEPARATOR
+                                               : m_actions[size_t(i)]->data().toUInt();
 }
 
 int CToolBar::CommandToIndex(UINT id) const {
     for (int i = 0; i < GetCount(); ++i)
-        if (GetItemID(i) == id && id != ID_SEPARATOR) return i;
+        if (GetItemID(i) == id && id != ID_SEPARATOR)
+            return i;
     return -1;
 }
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disable) {
     for (int i = 0; i < GetCount(); ++i) {
         UINT id = GetItemID(i);
-        if (id == ID_SEPARATOR) continue;
+        if (id == ID_SEPARATOR)
+            continue;
         CCmdUI ui;
         ui.m_nID = id;
         ui.m_nIndex = UINT(i);
@@ -166,12 +197,14 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disable) {
     }
 }
 
-// --- CStatusBar -----------------------------------------------------------------------------------------------
+// --- CStatusBar
+// -----------------------------------------------------------------------------------------------
 
 BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT nID) {
     auto* frame = dynamic_cast<CFrameWnd*>(parent);
     QMainWindow* mw = frame ? frame->GetMainWindowWidget() : nullptr;
-    if (!mw) return FALSE;
+    if (!mw)
+        return FALSE;
     auto* sb = new zvfw::Bridge<QStatusBar>(this, mw);
     sb->setObjectName(QString("Bar%1").arg(nID));
     AttachOwnedWidget(sb);
@@ -185,8 +218,10 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT nID) {
 
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
     auto* sb = qobject_cast<QStatusBar*>(m_pWidget);
-    if (!sb) return FALSE;
-    for (QLabel* l : m_panes) delete l;
+    if (!sb)
+        return FALSE;
+    for (QLabel* l : m_panes)
+        delete l;
     m_panes.clear();
     m_ids.assign(ids, ids + count);
     m_texts.assign(size_t(count), CString());
@@ -216,12 +251,14 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
 
 int CStatusBar::CommandToIndex(UINT id) const {
     for (size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id) return int(i);
+        if (m_ids[i] == id)
+            return int(i);
     return -1;
 }
 
 BOOL CStatusBar::SetPaneText(int i, LPCTSTR text, BOOL) {
-    if (i < 0 || i >= GetCount()) return FALSE;
+    if (i < 0 || i >= GetCount())
+        return FALSE;
     m_texts[size_t(i)] = text ? text : "";
     m_panes[size_t(i)]->setText(ToQString(m_texts[size_t(i)]));
     return TRUE;
@@ -239,7 +276,8 @@ public:
     void Enable(BOOL on) override {
         CCmdUI::Enable(on);
         CString text;
-        if (on) text.LoadString(m_nID);
+        if (on)
+            text.LoadString(m_nID);
         bar->SetPaneText(int(m_nIndex), text);
     }
     void SetText(LPCTSTR text) override {
@@ -260,11 +298,13 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disable) {
     }
 }
 
-// --- CDialogBar -------------------------------------------------------------------------------------------------
+// --- CDialogBar
+// -------------------------------------------------------------------------------------------------
 
 BOOL CDialogBar::Create(CWnd* parent, UINT nIDTemplate, DWORD style, UINT nID) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib || !CreateBar(parent, style, nID)) return FALSE;
+    if (!lib || !CreateBar(parent, style, nID))
+        return FALSE;
     m_nIDTemplate = nIDTemplate;
     auto* holder = new QWidget;
     QWidget* form = lib->LoadDialog(nIDTemplate, holder);
@@ -283,21 +323,25 @@ BOOL CDialogBar::Create(CWnd* parent, UINT nIDTemplate, DWORD style, UINT nID) {
 
 BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     // The bar's own handlers first, then the frame's routing.
-    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
     CWnd* owner = GetOwner();
     return owner ? owner->OnCommand(wParam, lParam) : FALSE;
 }
 
 void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disable) {
     // Controls with a command id take their enabled state from the routing.
-    if (!m_pWidget) return;
+    if (!m_pWidget)
+        return;
     for (QWidget* w : m_pWidget->findChildren<QWidget*>()) {
         int id = zvfw::WidgetCtrlId(w);
-        if (id <= 0 || id == IDC_STATIC) continue;
+        if (id <= 0 || id == IDC_STATIC)
+            continue;
         CCmdUI ui;
         ui.m_nID = UINT(id);
         ui.m_pOther = CWnd::FromWidgetWrap(w);
-        if (ui.DoUpdate(target, FALSE) && ui.m_bEnableChanged) w->setEnabled(ui.m_bEnabled);
+        if (ui.DoUpdate(target, FALSE) && ui.m_bEnableChanged)
+            w->setEnabled(ui.m_bEnabled);
         (void)disable;
     }
 }

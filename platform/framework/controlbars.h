@@ -33,7 +33,8 @@ protected:
 class CToolBar : public CControlBar {
 public:
     BOOL Create(CWnd* pParent, DWORD dwStyle = CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
-    BOOL CreateEx(CWnd* pParent, DWORD, DWORD dwStyle = CBRS_TOP, CRect = CRect(), UINT nID = AFX_IDW_TOOLBAR) {
+    BOOL CreateEx(CWnd* pParent, DWORD, DWORD dwStyle = CBRS_TOP, CRect = CRect(),
+                  UINT nID = AFX_IDW_TOOLBAR) {
         return Create(pParent, dwStyle, nID);
     }
     // Buttons and images from the resource library's toolbar nIDResource.

@@ -30,20 +30,26 @@ public:
     DialogWidget(CWnd* owner, QWidget* parent) : Bridge(owner, parent) {}
     // Escape and the close box are the Cancel command.
     void reject() override {
-        if (m_owner) m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-        else QDialog::reject();
+        if (m_owner)
+            m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        else
+            QDialog::reject();
     }
     void accept() override {
-        if (m_owner) m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-        else QDialog::accept();
+        if (m_owner)
+            m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        else
+            QDialog::accept();
     }
     void ReallyDone(int r) { QDialog::done(r); }
 };
 
 void Message(UINT id, const CString& a1 = CString(), const CString& a2 = CString()) {
     CString text;
-    if (a2.IsEmpty()) AfxFormatString1(text, id, a1);
-    else AfxFormatString2(text, id, a1, a2);
+    if (a2.IsEmpty())
+        AfxFormatString1(text, id, a1);
+    else
+        AfxFormatString2(text, id, a1, a2);
     AfxMessageBox(text, MB_ICONEXCLAMATION, id);
 }
 
@@ -60,7 +66,8 @@ void CDataExchange::Fail() {
     if (m_bSaveAndValidate && m_pDlgWnd)
         if (QWidget* w = m_pDlgWnd->GetDlgItemWidget(m_idLastControl)) {
             w->setFocus(Qt::OtherFocusReason);
-            if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->selectAll();
         }
     throw CDataExchangeFailure{};
 }
@@ -73,16 +80,19 @@ CString TextOf(QWidget* w) {
 }
 
 void SetTextOf(QWidget* w, const CString& s) {
-    if (CWnd* c = CWnd::FromWidgetWrap(w)) c->SetWindowText(s);
+    if (CWnd* c = CWnd::FromWidgetWrap(w))
+        c->SetWindowText(s);
 }
 
 // Reads a whole number: optional blanks and sign, digits, optional blanks.
 bool ParseInteger(const CString& text, bool allowSign, long long& out) {
     CString t(text);
     t.Trim();
-    if (t.IsEmpty()) return false;
+    if (t.IsEmpty())
+        return false;
     const char* s = t.c_str();
-    if (!allowSign && *s == '-') return false;
+    if (!allowSign && *s == '-')
+        return false;
     errno = 0;
     char* end = nullptr;
     out = std::strtoll(s, &end, 10);
@@ -92,7 +102,8 @@ bool ParseInteger(const CString& text, bool allowSign, long long& out) {
 template <class T>
 void ExchangeInt(CDataExchange* dx, int id, T& value, T lo, T hi, bool isSigned, UINT msg) {
     QWidget* w = dx->PrepareEditCtrl(id);
-    if (!w) return;
+    if (!w)
+        return;
     if (dx->m_bSaveAndValidate) {
         long long v = 0;
         if (!ParseInteger(TextOf(w), isSigned, v) || v < (long long)lo || v > (long long)hi) {
@@ -102,8 +113,10 @@ void ExchangeInt(CDataExchange* dx, int id, T& value, T lo, T hi, bool isSigned,
         value = T(v);
     } else {
         CString s;
-        if (isSigned) s.Format("%lld", (long long)value);
-        else s.Format("%llu", (unsigned long long)value);
+        if (isSigned)
+            s.Format("%lld", (long long)value);
+        else
+            s.Format("%llu", (unsigned long long)value);
         SetTextOf(w, s);
     }
 }
@@ -112,17 +125,27 @@ void ExchangeInt(CDataExchange* dx, int id, T& value, T lo, T hi, bool isSigned,
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
     QWidget* w = dx->PrepareEditCtrl(id);
-    if (!w) return;
-    if (dx->m_bSaveAndValidate) value = TextOf(w);
-    else SetTextOf(w, value);
+    if (!w)
+        return;
+    if (dx->m_bSaveAndValidate)
+        value = TextOf(w);
+    else
+        SetTextOf(w, value);
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& v) { ExchangeInt<int>(dx, id, v, INT32_MIN, INT32_MAX, true, AFX_IDP_PARSE_INT); }
-void DDX_Text(CDataExchange* dx, int id, long& v) { ExchangeInt<long>(dx, id, v, INT32_MIN, INT32_MAX, true, AFX_IDP_PARSE_INT); }
-void DDX_Text(CDataExchange* dx, int id, UINT& v) { ExchangeInt<UINT>(dx, id, v, 0, UINT32_MAX, false, AFX_IDP_PARSE_UINT); }
+void DDX_Text(CDataExchange* dx, int id, int& v) {
+    ExchangeInt<int>(dx, id, v, INT32_MIN, INT32_MAX, true, AFX_IDP_PARSE_INT);
+}
+void DDX_Text(CDataExchange* dx, int id, long& v) {
+    ExchangeInt<long>(dx, id, v, INT32_MIN, INT32_MAX, true, AFX_IDP_PARSE_INT);
+}
+void DDX_Text(CDataExchange* dx, int id, UINT& v) {
+    ExchangeInt<UINT>(dx, id, v, 0, UINT32_MAX, false, AFX_IDP_PARSE_UINT);
+}
 void DDX_Text(CDataExchange* dx, int id, double& value) {
     QWidget* w = dx->PrepareEditCtrl(id);
-    if (!w) return;
+    if (!w)
+        return;
     if (dx->m_bSaveAndValidate) {
         CString t = TextOf(w);
         t.Trim();
@@ -142,28 +165,37 @@ void DDX_Text(CDataExchange* dx, int id, double& value) {
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
     auto* b = qobject_cast<QAbstractButton*>(dx->PrepareCtrl(id));
-    if (!b) return;
+    if (!b)
+        return;
     auto* c = static_cast<CButton*>(CWnd::FromWidgetWrap(b));
-    if (dx->m_bSaveAndValidate) value = c->GetCheck();
-    else c->SetCheck(value);
+    if (dx->m_bSaveAndValidate)
+        value = c->GetCheck();
+    else
+        c->SetCheck(value);
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value) {
     auto* first = qobject_cast<QRadioButton*>(dx->PrepareCtrl(id));
-    if (!first || !first->parentWidget()) return;
+    if (!first || !first->parentWidget())
+        return;
     std::vector<QRadioButton*> group;
     bool in = false;
     for (QObject* o : first->parentWidget()->children()) {
         auto* r = qobject_cast<QRadioButton*>(o);
-        if (!r) continue;
-        if (r == first) in = true;
-        else if (in && r->property("group").toBool()) break;
-        if (in) group.push_back(r);
+        if (!r)
+            continue;
+        if (r == first)
+            in = true;
+        else if (in && r->property("group").toBool())
+            break;
+        if (in)
+            group.push_back(r);
     }
     if (dx->m_bSaveAndValidate) {
         value = -1;
         for (size_t i = 0; i < group.size(); ++i)
-            if (group[i]->isChecked()) value = int(i);
+            if (group[i]->isChecked())
+                value = int(i);
     } else {
         for (size_t i = 0; i < group.size(); ++i) {
             group[i]->setAutoExclusive(false);
@@ -175,15 +207,19 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
     auto* c = qobject_cast<QComboBox*>(dx->PrepareCtrl(id));
-    if (!c) return;
+    if (!c)
+        return;
     auto* w = static_cast<CComboBox*>(CWnd::FromWidgetWrap(c));
-    if (dx->m_bSaveAndValidate) index = w->GetCurSel();
-    else w->SetCurSel(index);
+    if (dx->m_bSaveAndValidate)
+        index = w->GetCurSel();
+    else
+        w->SetCurSel(index);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value) {
     auto* c = qobject_cast<QComboBox*>(dx->PrepareCtrl(id));
-    if (!c) return;
+    if (!c)
+        return;
     auto* w = static_cast<CComboBox*>(CWnd::FromWidgetWrap(c));
     if (dx->m_bSaveAndValidate) {
         value = FromQString(c->currentText());
@@ -196,35 +232,42 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
     auto* l = qobject_cast<QListWidget*>(dx->PrepareCtrl(id));
-    if (!l) return;
+    if (!l)
+        return;
     auto* w = static_cast<CListBox*>(CWnd::FromWidgetWrap(l));
-    if (dx->m_bSaveAndValidate) index = w->GetCurSel();
-    else w->SetCurSel(index);
+    if (dx->m_bSaveAndValidate)
+        index = w->GetCurSel();
+    else
+        w->SetCurSel(index);
 }
 
 void DDX_LBString(CDataExchange* dx, int id, CString& value) {
     auto* l = qobject_cast<QListWidget*>(dx->PrepareCtrl(id));
-    if (!l) return;
+    if (!l)
+        return;
     auto* w = static_cast<CListBox*>(CWnd::FromWidgetWrap(l));
     if (dx->m_bSaveAndValidate) {
         int i = w->GetCurSel();
         value.Empty();
-        if (i >= 0) w->GetText(i, value);
+        if (i >= 0)
+            w->GetText(i, value);
     } else {
         w->SetCurSel(w->FindStringExact(-1, value));
     }
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
-    if (control.GetWidget()) return;
+    if (control.GetWidget())
+        return;
     QWidget* w = dx->PrepareCtrl(id);
-    if (!w || !control.SubclassWidget(w)) dx->Fail();
+    if (!w || !control.SubclassWidget(w))
+        dx->Fail();
 }
 
 namespace {
-template <class T>
-void Range(CDataExchange* dx, T v, T lo, T hi, const char* fmt, UINT msg) {
-    if (!dx->m_bSaveAndValidate || (v >= lo && v <= hi)) return;
+template <class T> void Range(CDataExchange* dx, T v, T lo, T hi, const char* fmt, UINT msg) {
+    if (!dx->m_bSaveAndValidate || (v >= lo && v <= hi))
+        return;
     CString a, b;
     a.Format(fmt, lo);
     b.Format(fmt, hi);
@@ -233,10 +276,18 @@ void Range(CDataExchange* dx, T v, T lo, T hi, const char* fmt, UINT msg) {
 }
 } // namespace
 
-void DDV_MinMaxInt(CDataExchange* dx, int v, int lo, int hi) { Range(dx, v, lo, hi, "%d", AFX_IDP_PARSE_INT_RANGE); }
-void DDV_MinMaxUInt(CDataExchange* dx, UINT v, UINT lo, UINT hi) { Range(dx, v, lo, hi, "%u", AFX_IDP_PARSE_INT_RANGE); }
-void DDV_MinMaxLong(CDataExchange* dx, long v, long lo, long hi) { Range(dx, v, lo, hi, "%ld", AFX_IDP_PARSE_INT_RANGE); }
-void DDV_MinMaxDWord(CDataExchange* dx, DWORD v, DWORD lo, DWORD hi) { Range(dx, v, lo, hi, "%u", AFX_IDP_PARSE_INT_RANGE); }
+void DDV_MinMaxInt(CDataExchange* dx, int v, int lo, int hi) {
+    Range(dx, v, lo, hi, "%d", AFX_IDP_PARSE_INT_RANGE);
+}
+void DDV_MinMaxUInt(CDataExchange* dx, UINT v, UINT lo, UINT hi) {
+    Range(dx, v, lo, hi, "%u", AFX_IDP_PARSE_INT_RANGE);
+}
+void DDV_MinMaxLong(CDataExchange* dx, long v, long lo, long hi) {
+    Range(dx, v, lo, hi, "%ld", AFX_IDP_PARSE_INT_RANGE);
+}
+void DDV_MinMaxDWord(CDataExchange* dx, DWORD v, DWORD lo, DWORD hi) {
+    Range(dx, v, lo, hi, "%u", AFX_IDP_PARSE_INT_RANGE);
+}
 void DDV_MinMaxDouble(CDataExchange* dx, double v, double lo, double hi) {
     Range(dx, v, lo, hi, "%g", AFX_IDP_PARSE_REAL_RANGE);
 }
@@ -244,36 +295,45 @@ void DDV_MinMaxDouble(CDataExchange* dx, double v, double lo, double hi) {
 void DDV_MaxChars(CDataExchange* dx, const CString& v, int n) {
     if (!dx->m_bSaveAndValidate) {
         // Loading limits the control instead.
-        if (auto* e = qobject_cast<QLineEdit*>(dx->m_pDlgWnd->GetDlgItemWidget(dx->m_idLastControl))) e->setMaxLength(n);
+        if (auto* e =
+                qobject_cast<QLineEdit*>(dx->m_pDlgWnd->GetDlgItemWidget(dx->m_idLastControl)))
+            e->setMaxLength(n);
         return;
     }
-    if (v.GetLength() <= n) return;
+    if (v.GetLength() <= n)
+        return;
     CString a;
     a.Format("%d", n);
     Message(AFX_IDP_PARSE_STRING_SIZE, a);
     dx->Fail();
 }
 
-// --- CDialog --------------------------------------------------------------------------------------
+// --- CDialog
+// --------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT id, CWnd* parent) : m_nIDTemplate(id), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() {
-    if (m_pWidget) DestroyWindow();
+    if (m_pWidget)
+        DestroyWindow();
 }
 
-QDialog* CDialog::GetDialogWidget() const { return qobject_cast<QDialog*>(m_pWidget); }
+QDialog* CDialog::GetDialogWidget() const {
+    return qobject_cast<QDialog*>(m_pWidget);
+}
 
 BOOL CDialog::CreateDialogWidget(QWidget* parentWidget, bool asChild) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib || !lib->HasDialog(m_nIDTemplate)) return FALSE;
+    if (!lib || !lib->HasDialog(m_nIDTemplate))
+        return FALSE;
     auto* dlg = new DialogWidget(this, parentWidget);
-    if (asChild) dlg->setWindowFlags(Qt::Widget);
+    if (asChild)
+        dlg->setWindowFlags(Qt::Widget);
     QWidget* form = lib->LoadDialog(m_nIDTemplate, dlg);
     if (!form) {
         delete dlg;
@@ -283,7 +343,8 @@ BOOL CDialog::CreateDialogWidget(QWidget* parentWidget, bool asChild) {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(form);
     dlg->setWindowTitle(form->windowTitle());
-    if (!form->windowIcon().isNull()) dlg->setWindowIcon(form->windowIcon());
+    if (!form->windowIcon().isNull())
+        dlg->setWindowIcon(form->windowIcon());
     AttachOwnedWidget(dlg);
     SetDlgCtrlID(int(m_nIDTemplate));
     zvfw::ConnectControlNotifications(this, dlg);
@@ -304,12 +365,14 @@ BOOL CDialog::OnInitDialog() {
 INT_PTR CDialog::DoModal() {
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     QWidget* pw = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
-    if (!CreateDialogWidget(pw, false)) return -1;
+    if (!CreateDialogWidget(pw, false))
+        return -1;
     m_bModal = true;
     m_nModalResult = -1;
     InitDialogNow();
     QDialog* dlg = GetDialogWidget();
-    if (!dlg) return m_nModalResult; // ended during initialisation
+    if (!dlg)
+        return m_nModalResult; // ended during initialisation
     int r = m_nModalResult;
     if (r == -1) {
         dlg->setModal(true);
@@ -317,18 +380,22 @@ INT_PTR CDialog::DoModal() {
         r = m_nModalResult;
     }
     m_bModal = false;
-    if (m_pWidget) DestroyWindow();
+    if (m_pWidget)
+        DestroyWindow();
     return r == -1 ? IDCANCEL : r;
 }
 
 BOOL CDialog::Create(UINT id, CWnd* parent) {
-    if (id) m_nIDTemplate = id;
+    if (id)
+        m_nIDTemplate = id;
     m_pParentWnd = parent;
     QWidget* pw = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
-    if (!CreateDialogWidget(pw, false)) return FALSE;
+    if (!CreateDialogWidget(pw, false))
+        return FALSE;
     m_bModal = false;
     InitDialogNow();
-    if (m_pWidget) m_pWidget->show();
+    if (m_pWidget)
+        m_pWidget->show();
     return TRUE;
 }
 
@@ -343,20 +410,26 @@ BOOL CDialog::UpdateData(BOOL save) {
 }
 
 void CDialog::OnOK() {
-    if (!UpdateData(TRUE)) return; // the dialog stays open
+    if (!UpdateData(TRUE))
+        return; // the dialog stays open
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::EndDialog(int result) {
     m_nModalResult = result;
     if (auto* d = dynamic_cast<DialogWidget*>(m_pWidget)) {
-        if (m_bModal) d->ReallyDone(result);
-        else d->hide();
+        if (m_bModal)
+            d->ReallyDone(result);
+        else
+            d->hide();
     }
 }
 
 void CDialog::GotoDlgCtrl(CWnd* ctl) {
-    if (ctl && ctl->GetWidget()) ctl->GetWidget()->setFocus(Qt::TabFocusReason);
+    if (ctl && ctl->GetWidget())
+        ctl->GetWidget()->setFocus(Qt::TabFocusReason);
 }

@@ -8,7 +8,8 @@ class QDialog;
 
 class CDataExchange {
 public:
-    CDataExchange(CWnd* dlg, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlg) {}
+    CDataExchange(CWnd* dlg, BOOL saveAndValidate)
+        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlg) {}
     // The control the next exchange uses; remembered so Fail can focus it.
     QWidget* PrepareCtrl(int nIDC);
     QWidget* PrepareEditCtrl(int nIDC) { return PrepareCtrl(nIDC); }

@@ -9,15 +9,19 @@
 
 #include <algorithm>
 
-CDocTemplate::CDocTemplate(UINT id, CFactory<CDocument> doc, CFactory<CFrameWnd> frame, CFactory<CView> view)
-    : m_nIDResource(id), m_docClass(std::move(doc)), m_frameClass(std::move(frame)), m_viewClass(std::move(view)) {
+CDocTemplate::CDocTemplate(UINT id, CFactory<CDocument> doc, CFactory<CFrameWnd> frame,
+                           CFactory<CView> view)
+    : m_nIDResource(id), m_docClass(std::move(doc)), m_frameClass(std::move(frame)),
+      m_viewClass(std::move(view)) {
     m_strDocStrings.LoadString(id);
     auto menu = std::make_unique<CMenu>();
-    if (menu->LoadMenu(id)) m_pSharedMenu = std::move(menu);
+    if (menu->LoadMenu(id))
+        m_pSharedMenu = std::move(menu);
 }
 
 CDocTemplate::~CDocTemplate() {
-    for (CDocument* d : m_docList) d->m_pDocTemplate = nullptr;
+    for (CDocument* d : m_docList)
+        d->m_pDocTemplate = nullptr;
 }
 
 BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {
@@ -38,34 +42,42 @@ BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {
 }
 
 void CDocTemplate::AddDocument(CDocument* d) {
-    if (!d) return;
+    if (!d)
+        return;
     m_docList.push_back(d);
     d->m_pDocTemplate = this;
 }
 
 void CDocTemplate::RemoveDocument(CDocument* d) {
     m_docList.erase(std::remove(m_docList.begin(), m_docList.end(), d), m_docList.end());
-    if (d && d->m_pDocTemplate == this) d->m_pDocTemplate = nullptr;
+    if (d && d->m_pDocTemplate == this)
+        d->m_pDocTemplate = nullptr;
 }
 
 CDocument* CDocTemplate::CreateNewDocument() {
-    if (!m_docClass) return nullptr;
+    if (!m_docClass)
+        return nullptr;
     CDocument* d = m_docClass();
-    if (d) AddDocument(d);
+    if (d)
+        AddDocument(d);
     return d;
 }
 
 CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
-    if (!m_frameClass) return nullptr;
+    if (!m_frameClass)
+        return nullptr;
     CCreateContext ctx;
     ctx.m_pCurrentFrame = other;
     ctx.m_pCurrentDoc = doc;
     ctx.m_pNewViewClass = m_viewClass;
     ctx.m_pNewDocTemplate = this;
     CFrameWnd* frame = m_frameClass();
-    if (!frame) return nullptr;
-    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) child->SetHandles(m_pSharedMenu.get());
-    if (!frame->LoadFrame(m_nIDResource, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &ctx)) {
+    if (!frame)
+        return nullptr;
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame))
+        child->SetHandles(m_pSharedMenu.get());
+    if (!frame->LoadFrame(m_nIDResource, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr,
+                          &ctx)) {
         // A frame that failed to load has destroyed (and deleted) itself.
         return nullptr;
     }
@@ -78,7 +90,8 @@ void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL vis
 
 void CDocTemplate::SetDefaultTitle(CDocument* doc) {
     CString name;
-    if (!GetDocString(name, docName) || name.IsEmpty()) name.LoadString(AFX_IDS_UNTITLED);
+    if (!GetDocString(name, docName) || name.IsEmpty())
+        name.LoadString(AFX_IDS_UNTITLED);
     CString title;
     title.Format("%s%u", name.c_str(), m_nUntitledCount + 1);
     doc->SetTitle(title);
@@ -98,7 +111,8 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR path, CDocument*& ma
         int start = 0;
         while (start <= ext.GetLength()) {
             int end = ext.Find(';', start);
-            if (end < 0) end = ext.GetLength();
+            if (end < 0)
+                end = ext.GetLength();
             CString one = ext.Mid(start, end - start);
             if (!one.IsEmpty() && p.GetLength() >= one.GetLength() &&
                 p.Right(one.GetLength()).CompareNoCase(one) == 0)
@@ -112,14 +126,16 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR path, CDocument*& ma
 BOOL CDocTemplate::SaveAllModified() {
     std::vector<CDocument*> docs = m_docList;
     for (CDocument* d : docs)
-        if (!d->SaveModified()) return FALSE;
+        if (!d->SaveModified())
+            return FALSE;
     return TRUE;
 }
 
 void CDocTemplate::CloseAllDocuments(BOOL) {
     std::vector<CDocument*> docs = m_docList;
     for (CDocument* d : docs)
-        if (std::find(m_docList.begin(), m_docList.end(), d) != m_docList.end()) d->OnCloseDocument();
+        if (std::find(m_docList.begin(), m_docList.end(), d) != m_docList.end())
+            d->OnCloseDocument();
 }
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL visible) {
@@ -161,7 +177,8 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL visible) {
 CDocManager::CDocManager() = default;
 
 CDocManager::~CDocManager() {
-    for (CDocTemplate* t : m_templateList) delete t;
+    for (CDocTemplate* t : m_templateList)
+        delete t;
 }
 
 void CDocManager::AddDocTemplate(CDocTemplate* t) {
@@ -171,12 +188,14 @@ void CDocManager::AddDocTemplate(CDocTemplate* t) {
 
 int CDocManager::GetDocumentCount() const {
     int n = 0;
-    for (CDocTemplate* t : m_templateList) n += int(t->GetDocuments().size());
+    for (CDocTemplate* t : m_templateList)
+        n += int(t->GetDocuments().size());
     return n;
 }
 
 CDocument* CDocManager::OpenDocumentFile(LPCTSTR fileName) {
-    if (!fileName || !*fileName) return nullptr;
+    if (!fileName || !*fileName)
+        return nullptr;
     CDocTemplate* best = nullptr;
     CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
     CDocument* open = nullptr;
@@ -188,12 +207,14 @@ CDocument* CDocManager::OpenDocumentFile(LPCTSTR fileName) {
             best = t;
             open = match;
         }
-        if (c == CDocTemplate::yesAlreadyOpen) break;
+        if (c == CDocTemplate::yesAlreadyOpen)
+            break;
     }
     if (open) {
         // Already open: bring its first frame forward.
         if (!open->GetViews().empty())
-            if (CFrameWnd* f = open->GetViews().front()->GetParentFrame()) f->ActivateFrame();
+            if (CFrameWnd* f = open->GetViews().front()->GetParentFrame())
+                f->ActivateFrame();
         return open;
     }
     return best ? best->OpenDocumentFile(fileName) : nullptr;
@@ -201,43 +222,52 @@ CDocument* CDocManager::OpenDocumentFile(LPCTSTR fileName) {
 
 BOOL CDocManager::SaveAllModified() {
     for (CDocTemplate* t : m_templateList)
-        if (!t->SaveAllModified()) return FALSE;
+        if (!t->SaveAllModified())
+            return FALSE;
     return TRUE;
 }
 
 void CDocManager::CloseAllDocuments(BOOL end) {
-    for (CDocTemplate* t : m_templateList) t->CloseAllDocuments(end);
+    for (CDocTemplate* t : m_templateList)
+        t->CloseAllDocuments(end);
 }
 
-BOOL CDocManager::DoPromptFileName(CString& fileName, UINT title, DWORD flags, BOOL open, CDocTemplate* tmpl) {
+BOOL CDocManager::DoPromptFileName(CString& fileName, UINT title, DWORD flags, BOOL open,
+                                   CDocTemplate* tmpl) {
     CFileDialog dlg(open, nullptr, fileName, flags | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     dlg.m_strTitle.LoadString(title);
     CString filter;
     bool first = true;
     auto append = [&](CDocTemplate* t) {
         CString ext, name;
-        if (!t->GetDocString(ext, CDocTemplate::filterExt) || ext.IsEmpty()) return;
-        if (!t->GetDocString(name, CDocTemplate::filterName) || name.IsEmpty()) return;
+        if (!t->GetDocString(ext, CDocTemplate::filterExt) || ext.IsEmpty())
+            return;
+        if (!t->GetDocString(name, CDocTemplate::filterName) || name.IsEmpty())
+            return;
         filter += name + "|*" + ext + "|";
         if (first) {
             dlg.m_strDefExt = ext[0] == '.' ? ext.Mid(1) : ext;
             first = false;
         }
     };
-    if (tmpl) append(tmpl);
+    if (tmpl)
+        append(tmpl);
     else
-        for (CDocTemplate* t : m_templateList) append(t);
+        for (CDocTemplate* t : m_templateList)
+            append(t);
     CString all;
     all.LoadString(AFX_IDS_ALLFILTER);
     filter += all + "|*||";
     dlg.m_strFilter = filter;
-    if (dlg.DoModal() != IDOK) return FALSE;
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
     fileName = dlg.GetPathName();
     return TRUE;
 }
 
 void CDocManager::OnFileNew() {
-    if (m_templateList.empty()) return;
+    if (m_templateList.empty())
+        return;
     // The first template makes new documents; applications with several
     // kinds give each its own command.
     m_templateList.front()->OpenDocumentFile(nullptr);
@@ -245,7 +275,10 @@ void CDocManager::OnFileNew() {
 
 void CDocManager::OnFileOpen() {
     CString name;
-    if (!DoPromptFileName(name, AFX_IDS_OPENFILE, OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
-    if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(name);
-    else OpenDocumentFile(name);
+    if (!DoPromptFileName(name, AFX_IDS_OPENFILE, OFN_FILEMUSTEXIST, TRUE, nullptr))
+        return;
+    if (CWinApp* app = AfxGetApp())
+        app->OpenDocumentFile(name);
+    else
+        OpenDocumentFile(name);
 }

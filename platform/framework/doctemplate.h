@@ -15,14 +15,11 @@ class CMenu;
 class CWnd;
 
 // How a template makes its objects. Build it with AfxFactory<T>().
-template <class T>
-using CFactory = std::function<T*()>;
-template <class T>
-CFactory<T> AfxFactory() {
+template <class T> using CFactory = std::function<T*()>;
+template <class T> CFactory<T> AfxFactory() {
     return [] { return new T; };
 }
-template <class T, class Base>
-CFactory<Base> AfxFactoryOf() {
+template <class T, class Base> CFactory<Base> AfxFactoryOf() {
     return [] { return static_cast<Base*>(new T); };
 }
 
@@ -39,8 +36,23 @@ class CDocTemplate : public CCmdTarget {
 public:
     // The fields of the template's document string (resource nIDResource),
     // separated by newlines.
-    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
-    enum Confidence { noAttempt, maybeAttemptForeign, maybeAttemptNative, yesAttemptForeign, yesAttemptNative, yesAlreadyOpen };
+    enum DocStringIndex {
+        windowTitle,
+        docName,
+        fileNewName,
+        filterName,
+        filterExt,
+        regFileTypeId,
+        regFileTypeName
+    };
+    enum Confidence {
+        noAttempt,
+        maybeAttemptForeign,
+        maybeAttemptNative,
+        yesAttemptForeign,
+        yesAttemptNative,
+        yesAlreadyOpen
+    };
 
     CDocTemplate(UINT nIDResource, CFactory<CDocument> docClass, CFactory<CFrameWnd> frameClass,
                  CFactory<CView> viewClass);
@@ -93,8 +105,8 @@ public:
     virtual BOOL SaveAllModified();
     virtual void CloseAllDocuments(BOOL bEndSession);
     // Asks for a file name with the templates' filters; TRUE when one was chosen.
-    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
-                                  CDocTemplate* pTemplate);
+    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags,
+                                  BOOL bOpenFileDialog, CDocTemplate* pTemplate);
     virtual void OnFileNew();
     virtual void OnFileOpen();
 

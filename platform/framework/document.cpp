@@ -9,36 +9,42 @@
 #include <algorithm>
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_CLOSE, &CDocument::OnFileClose)
-    ON_COMMAND(ID_FILE_SAVE, &CDocument::OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, &CDocument::OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE, &CDocument::OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, &CDocument::OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, &CDocument::OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CDocument::CDocument() = default;
 
 CDocument::~CDocument() {
     // Views still attached lose their document.
-    for (CView* v : m_viewList) v->m_pDocument = nullptr;
-    if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
+    for (CView* v : m_viewList)
+        v->m_pDocument = nullptr;
+    if (m_pDocTemplate)
+        m_pDocTemplate->RemoveDocument(this);
 }
 
 void CDocument::SetTitle(LPCTSTR title) {
     m_strTitle = title ? title : "";
     for (CView* v : m_viewList)
-        if (CFrameWnd* f = v->GetParentFrame()) f->OnUpdateFrameTitle(TRUE);
+        if (CFrameWnd* f = v->GetParentFrame())
+            f->OnUpdateFrameTitle(TRUE);
 }
 
 void CDocument::SetPathName(LPCTSTR path, BOOL addToMRU) {
     m_strPathName = path ? path : "";
     CString name = m_strPathName;
     int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
-    if (slash >= 0) name = name.Mid(slash + 1);
+    if (slash >= 0)
+        name = name.Mid(slash + 1);
     SetTitle(name);
-    if (addToMRU && AfxGetApp()) AfxGetApp()->AddToRecentFileList(m_strPathName);
+    if (addToMRU && AfxGetApp())
+        AfxGetApp()->AddToRecentFileList(m_strPathName);
 }
 
 void CDocument::AddView(CView* v) {
-    if (!v || std::find(m_viewList.begin(), m_viewList.end(), v) != m_viewList.end()) return;
+    if (!v || std::find(m_viewList.begin(), m_viewList.end(), v) != m_viewList.end())
+        return;
     m_viewList.push_back(v);
     v->m_pDocument = this;
     OnChangedViewList();
@@ -46,7 +52,8 @@ void CDocument::AddView(CView* v) {
 
 void CDocument::RemoveView(CView* v) {
     auto it = std::find(m_viewList.begin(), m_viewList.end(), v);
-    if (it == m_viewList.end()) return;
+    if (it == m_viewList.end())
+        return;
     m_viewList.erase(it);
     v->m_pDocument = nullptr;
     OnChangedViewList();
@@ -54,7 +61,8 @@ void CDocument::RemoveView(CView* v) {
 
 void CDocument::OnChangedViewList() {
     // The last view gone closes an auto-delete document.
-    if (m_viewList.empty() && m_bAutoDelete) OnCloseDocument();
+    if (m_viewList.empty() && m_bAutoDelete)
+        OnCloseDocument();
 }
 
 void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* pHint) {
@@ -87,7 +95,8 @@ void CDocument::OnCloseDocument() {
     m_bAutoDelete = FALSE;
     std::vector<CFrameWnd*> frames;
     for (CView* v : m_viewList)
-        if (CFrameWnd* f = v->GetParentFrame(); f && std::find(frames.begin(), frames.end(), f) == frames.end())
+        if (CFrameWnd* f = v->GetParentFrame();
+            f && std::find(frames.begin(), frames.end(), f) == frames.end())
             frames.push_back(f);
     for (CFrameWnd* f : frames) {
         PreCloseFrame(f);
@@ -95,26 +104,33 @@ void CDocument::OnCloseDocument() {
     }
     DeleteContents();
     m_bAutoDelete = autoDelete;
-    if (m_bAutoDelete) delete this;
+    if (m_bAutoDelete)
+        delete this;
 }
 
 BOOL CDocument::SaveModified() {
-    if (!IsModified()) return TRUE;
+    if (!IsModified())
+        return TRUE;
     CString name = m_strTitle;
-    if (name.IsEmpty()) name.LoadString(AFX_IDS_UNTITLED);
+    if (name.IsEmpty())
+        name.LoadString(AFX_IDS_UNTITLED);
     CString prompt;
     AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL, AFX_IDP_ASK_TO_SAVE)) {
-    case IDCANCEL: return FALSE;
-    case IDYES: return DoFileSave();
-    default: return TRUE;
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
     }
 }
 
 BOOL CDocument::CanCloseFrame(CFrameWnd* frame) {
     // Another frame still showing the document lets this one close freely.
     for (CView* v : m_viewList)
-        if (v->GetParentFrame() != frame) return TRUE;
+        if (v->GetParentFrame() != frame)
+            return TRUE;
     return SaveModified();
 }
 
@@ -125,30 +141,40 @@ BOOL CDocument::DoSave(LPCTSTR path, BOOL replace) {
         if (name.IsEmpty()) {
             name = m_strTitle;
             CString ext;
-            if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty() &&
-                name.Find('.') < 0)
+            if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) &&
+                !ext.IsEmpty() && name.Find('.') < 0)
                 name += ext;
         }
-        if (!AfxGetApp() || !AfxGetApp()->DoPromptFileName(name, AFX_IDS_SAVEFILE, 0x00000006, FALSE,
-                                                           m_pDocTemplate))
+        if (!AfxGetApp() || !AfxGetApp()->DoPromptFileName(name, AFX_IDS_SAVEFILE, 0x00000006,
+                                                           FALSE, m_pDocTemplate))
             return FALSE;
     }
-    if (!OnSaveDocument(name)) return FALSE;
-    if (replace) SetPathName(name);
+    if (!OnSaveDocument(name))
+        return FALSE;
+    if (replace)
+        SetPathName(name);
     return TRUE;
 }
 
-BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.c_str()); }
+BOOL CDocument::DoFileSave() {
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.c_str());
+}
 
 void CDocument::OnFileClose() {
-    if (!SaveModified()) return;
+    if (!SaveModified())
+        return;
     OnCloseDocument();
 }
 
-void CDocument::OnFileSave() { DoFileSave(); }
-void CDocument::OnFileSaveAs() { DoSave(nullptr); }
+void CDocument::OnFileSave() {
+    DoFileSave();
+}
+void CDocument::OnFileSaveAs() {
+    DoSave(nullptr);
+}
 
 BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

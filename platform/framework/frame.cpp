@@ -35,7 +35,8 @@ CString FirstField(const CString& s) {
 // The status-bar prompt of a command: the first line of its string.
 CString CommandPrompt(UINT id) {
     CString s;
-    if (!s.LoadString(id)) return CString();
+    if (!s.LoadString(id))
+        return CString();
     return FirstField(s);
 }
 
@@ -43,18 +44,21 @@ bool IsRunning(CWinApp*);
 
 } // namespace
 
-// --- CFrameWnd ---------------------------------------------------------------------------------------
+// --- CFrameWnd
+// ---------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
-QMainWindow* CFrameWnd::GetMainWindowWidget() const { return qobject_cast<QMainWindow*>(m_pWidget); }
+QMainWindow* CFrameWnd::GetMainWindowWidget() const {
+    return qobject_cast<QMainWindow*>(m_pWidget);
+}
 
 QWidget* CFrameWnd::CreateFrameWidget(CWnd*) {
     auto* mw = new zvfw::Bridge<QMainWindow>(this);
@@ -62,37 +66,47 @@ QWidget* CFrameWnd::CreateFrameWidget(CWnd*) {
     return mw;
 }
 
-QWidget* CFrameWnd::GetClientParent() { return m_pWidget; }
+QWidget* CFrameWnd::GetClientParent() {
+    return m_pWidget;
+}
 
 void CFrameWnd::SetClientWidget(QWidget* w) {
-    if (QMainWindow* mw = GetMainWindowWidget()) mw->setCentralWidget(w);
+    if (QMainWindow* mw = GetMainWindowWidget())
+        mw->setCentralWidget(w);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT id, DWORD, CWnd* parent, CCreateContext* ctx) {
     m_nIDHelp = id;
     QWidget* w = CreateFrameWidget(parent);
-    if (!w) return FALSE;
+    if (!w)
+        return FALSE;
     AttachOwnedWidget(w);
     CString title;
-    if (title.LoadString(id)) m_strTitle = FirstField(title);
-    if (m_strTitle.IsEmpty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
+    if (title.LoadString(id))
+        m_strTitle = FirstField(title);
+    if (m_strTitle.IsEmpty() && AfxGetApp())
+        m_strTitle = AfxGetApp()->m_pszAppName;
     w->setWindowTitle(ToQString(m_strTitle));
     if (CResourceLibrary* lib = AfxGetResourceHandle()) {
         QIcon icon = lib->LoadIcon(id);
-        if (!icon.isNull()) w->setWindowIcon(icon);
+        if (!icon.isNull())
+            w->setWindowIcon(icon);
     }
     if (QMainWindow* mw = GetMainWindowWidget()) {
         auto menu = std::make_unique<CMenu>();
-        if (menu->LoadMenu(id)) m_pDefaultMenu = std::move(menu);
+        if (menu->LoadMenu(id))
+            m_pDefaultMenu = std::move(menu);
         QMenuBar* bar = mw->menuBar();
         QPointer<QWidget> self = w;
         QObject::connect(bar, &QMenuBar::triggered, w, [self](QAction* a) {
             CWnd* f = CWnd::FromWidget(self);
-            if (UINT cmd = CMenu::ActionId(a); f && cmd) f->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+            if (UINT cmd = CMenu::ActionId(a); f && cmd)
+                f->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
         });
         QObject::connect(bar, &QMenuBar::hovered, w, [self](QAction* a) {
             auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(self));
-            if (f && !a->menu()) f->SetMessageText(CommandPrompt(CMenu::ActionId(a)));
+            if (f && !a->menu())
+                f->SetMessageText(CommandPrompt(CMenu::ActionId(a)));
         });
         SetMenu(nullptr);
     }
@@ -112,14 +126,17 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
 }
 
 BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) {
-    if (ctx && ctx->m_pNewViewClass) return CreateView(ctx, AFX_IDW_PANE_FIRST) != nullptr;
+    if (ctx && ctx->m_pNewViewClass)
+        return CreateView(ctx, AFX_IDW_PANE_FIRST) != nullptr;
     return TRUE;
 }
 
 CWnd* CFrameWnd::CreateView(CCreateContext* ctx, UINT nID) {
-    if (!ctx || !ctx->m_pNewViewClass) return nullptr;
+    if (!ctx || !ctx->m_pNewViewClass)
+        return nullptr;
     CView* view = ctx->m_pNewViewClass();
-    if (!view) return nullptr;
+    if (!view)
+        return nullptr;
     if (!view->Create(this, nID, ctx)) {
         delete view;
         return nullptr;
@@ -129,11 +146,14 @@ CWnd* CFrameWnd::CreateView(CCreateContext* ctx, UINT nID) {
 
 void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
     CView* old = m_pViewActive;
-    if (view == old) return;
+    if (view == old)
+        return;
     m_pViewActive = view;
     if (notify) {
-        if (old) old->OnActivateView(FALSE, view, old);
-        if (view) view->OnActivateView(TRUE, view, old);
+        if (old)
+            old->OnActivateView(FALSE, view, old);
+        if (view)
+            view->OnActivateView(TRUE, view, old);
     }
 }
 
@@ -143,7 +163,8 @@ CDocument* CFrameWnd::GetActiveDocument() {
 }
 
 void CFrameWnd::ActivateFrame(int cmd) {
-    if (cmd == -1) cmd = IsWindowVisible() ? SW_SHOW : SW_SHOWNORMAL;
+    if (cmd == -1)
+        cmd = IsWindowVisible() ? SW_SHOW : SW_SHOWNORMAL;
     ShowWindow(cmd);
     if (m_pWidget) {
         m_pWidget->raise();
@@ -163,24 +184,30 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL visible) {
     if (visible) {
         if (m_pWidget)
             for (QWidget* k : m_pWidget->findChildren<QWidget*>())
-                if (auto* v = dynamic_cast<CView*>(CWnd::FromWidget(k))) v->OnInitialUpdate();
+                if (auto* v = dynamic_cast<CView*>(CWnd::FromWidget(k)))
+                    v->OnInitialUpdate();
         ActivateFrame(-1);
-        if (view) view->OnActivateView(TRUE, view, view);
+        if (view)
+            view->OnActivateView(TRUE, view, view);
     }
     OnUpdateFrameTitle(TRUE);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
-    if (!m_pWidget) return;
+    if (!m_pWidget)
+        return;
     CString t = m_strTitle;
     if (addToTitle)
-        if (CDocument* d = GetActiveDocument(); d && !d->GetTitle().IsEmpty()) t = d->GetTitle() + " - " + t;
+        if (CDocument* d = GetActiveDocument(); d && !d->GetTitle().IsEmpty())
+            t = d->GetTitle() + " - " + t;
     m_pWidget->setWindowTitle(ToQString(t));
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (CView* v = GetActiveView(); v && v->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CView* v = GetActiveView(); v && v->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
@@ -188,16 +215,19 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 void CFrameWnd::OnClose() {
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
-        if (!app->SaveAllModified()) return;
+        if (!app->SaveAllModified())
+            return;
         app->CloseAllDocuments(FALSE);
         DestroyWindow();
         return;
     }
     if (CDocument* doc = GetActiveDocument()) {
-        if (!doc->CanCloseFrame(this)) return;
+        if (!doc->CanCloseFrame(this))
+            return;
         bool onlyHere = true;
         for (CView* v : doc->GetViews())
-            if (v->GetParentFrame() != this) onlyHere = false;
+            if (v->GetParentFrame() != this)
+                onlyHere = false;
         if (onlyHere) {
             doc->OnCloseDocument();
             return;
@@ -213,57 +243,72 @@ bool& RunningFlag() {
     static bool running = false;
     return running;
 }
-bool IsRunning(CWinApp*) { return RunningFlag(); }
+bool IsRunning(CWinApp*) {
+    return RunningFlag();
+}
 } // namespace
 
-void zvfwSetRunning(bool running) { RunningFlag() = running; }
+void zvfwSetRunning(bool running) {
+    RunningFlag() = running;
+}
 
 void CFrameWnd::PostNcDestroy() {
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
-        if (IsRunning(app)) AfxPostQuitMessage(0);
+        if (IsRunning(app))
+            AfxPostQuitMessage(0);
     }
     delete this;
 }
 
-// --- menus and accelerators ------------------------------------------------------------------------------
+// --- menus and accelerators
+// ------------------------------------------------------------------------------
 
 namespace {
 void HookMenuUpdates(QMenu* menu, QWidget* frameWidget) {
-    if (!menu || menu->property("zvHooked").toBool()) return;
+    if (!menu || menu->property("zvHooked").toBool())
+        return;
     menu->setProperty("zvHooked", true);
     QPointer<QWidget> fw = frameWidget;
     QObject::connect(menu, &QMenu::aboutToShow, menu, [fw, menu] {
-        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw))) f->UpdateMenuCmdUI(menu);
+        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
+            f->UpdateMenuCmdUI(menu);
     });
     for (QAction* a : menu->actions())
-        if (a->menu()) HookMenuUpdates(a->menu(), frameWidget);
+        if (a->menu())
+            HookMenuUpdates(a->menu(), frameWidget);
 }
 } // namespace
 
 void CFrameWnd::SetMenu(CMenu* menu) {
     QMainWindow* mw = GetMainWindowWidget();
-    if (!mw) return;
+    if (!mw)
+        return;
     m_pMenuShown = menu ? menu : m_pDefaultMenu.get();
     QMenuBar* bar = mw->menuBar();
     bar->clear();
-    if (!m_pMenuShown || !m_pMenuShown->GetQMenu()) return;
+    if (!m_pMenuShown || !m_pMenuShown->GetQMenu())
+        return;
     for (QAction* a : m_pMenuShown->GetQMenu()->actions()) {
         bar->addAction(a);
-        if (a->menu()) HookMenuUpdates(a->menu(), m_pWidget);
+        if (a->menu())
+            HookMenuUpdates(a->menu(), m_pWidget);
     }
 }
 
 void CFrameWnd::UpdateMenuCmdUI(QMenu* menu) {
     CFrameWnd* target = GetTopLevelFrame();
-    if (!target) target = this;
+    if (!target)
+        target = this;
     int index = 0;
     for (QAction* a : menu->actions()) {
         ++index;
-        if (a->isSeparator() || a->menu()) continue;
+        if (a->isSeparator() || a->menu())
+            continue;
         UINT id = CMenu::ActionId(a);
-        if (id == 0) continue;
+        if (id == 0)
+            continue;
         CCmdUI ui;
         ui.m_nID = id;
         ui.m_nIndex = UINT(index - 1);
@@ -274,8 +319,10 @@ void CFrameWnd::UpdateMenuCmdUI(QMenu* menu) {
 
 void CFrameWnd::LoadAccelTable(UINT id) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib || !m_pWidget) return;
-    for (QShortcut* s : m_accels) delete s;
+    if (!lib || !m_pWidget)
+        return;
+    for (QShortcut* s : m_accels)
+        delete s;
     m_accels.clear();
     const QJsonArray table = lib->AcceleratorDescription(id);
     bool child = dynamic_cast<CMDIChildWnd*>(this) != nullptr;
@@ -284,12 +331,14 @@ void CFrameWnd::LoadAccelTable(UINT id) {
         QJsonObject o = v.toObject();
         UINT cmd = UINT(o.value("id").toInteger());
         QKeySequence key(o.value("key").toString());
-        if (key.isEmpty() || cmd == 0) continue;
+        if (key.isEmpty() || cmd == 0)
+            continue;
         auto* sc = new QShortcut(key, m_pWidget);
         sc->setContext(child ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
         QObject::connect(sc, &QShortcut::activated, m_pWidget, [self, cmd] {
             CWnd* f = CWnd::FromWidget(self);
-            if (!f) return;
+            if (!f)
+                return;
             CFrameWnd* top = f->GetTopLevelFrame();
             CWnd* target = top ? top : f;
             target->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 1), 0);
@@ -300,17 +349,23 @@ void CFrameWnd::LoadAccelTable(UINT id) {
 
 void CFrameWnd::OnIdleUpdateCmdUI() {
     for (CControlBar* bar : m_listControlBars)
-        if (bar->IsWindow()) bar->OnUpdateCmdUI(this, TRUE);
+        if (bar->IsWindow())
+            bar->OnUpdateCmdUI(this, TRUE);
 }
 
-// --- status messages and bars -------------------------------------------------------------------------------
+// --- status messages and bars
+// -------------------------------------------------------------------------------
 
-CWnd* CFrameWnd::GetMessageBar() { return GetControlBar(AFX_IDW_STATUS_BAR); }
+CWnd* CFrameWnd::GetMessageBar() {
+    return GetControlBar(AFX_IDW_STATUS_BAR);
+}
 
 void CFrameWnd::SetMessageText(LPCTSTR text) {
     CFrameWnd* top = GetTopLevelFrame();
-    if (top && top != this) return top->SetMessageText(text);
-    if (auto* sb = dynamic_cast<CStatusBar*>(GetMessageBar())) sb->SetPaneText(0, text);
+    if (top && top != this)
+        return top->SetMessageText(text);
+    if (auto* sb = dynamic_cast<CStatusBar*>(GetMessageBar()))
+        sb->SetPaneText(0, text);
 }
 
 void CFrameWnd::SetMessageText(UINT id) {
@@ -318,10 +373,13 @@ void CFrameWnd::SetMessageText(UINT id) {
     SetMessageText(s);
 }
 
-void CFrameWnd::EnableDocking(DWORD style) { m_dwDockStyle = style; }
+void CFrameWnd::EnableDocking(DWORD style) {
+    m_dwDockStyle = style;
+}
 
 void CFrameWnd::AddControlBar(CControlBar* bar) {
-    if (bar && std::find(m_listControlBars.begin(), m_listControlBars.end(), bar) == m_listControlBars.end())
+    if (bar && std::find(m_listControlBars.begin(), m_listControlBars.end(), bar) ==
+                   m_listControlBars.end())
         m_listControlBars.push_back(bar);
 }
 
@@ -332,25 +390,38 @@ void CFrameWnd::RemoveControlBar(CControlBar* bar) {
 
 CControlBar* CFrameWnd::GetControlBar(UINT id) {
     for (CControlBar* b : m_listControlBars)
-        if (UINT(b->GetDlgCtrlID()) == id) return b;
+        if (UINT(b->GetDlgCtrlID()) == id)
+            return b;
     return nullptr;
 }
 
 void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId) {
     QMainWindow* mw = GetMainWindowWidget();
     QToolBar* tb = bar ? bar->GetToolBarWidget() : nullptr;
-    if (!mw || !tb) return;
+    if (!mw || !tb)
+        return;
     Qt::ToolBarArea area = Qt::TopToolBarArea;
     switch (dockBarId) {
-    case 0xE81C: area = Qt::BottomToolBarArea; break;
-    case 0xE81D: area = Qt::LeftToolBarArea; break;
-    case 0xE81E: area = Qt::RightToolBarArea; break;
-    case 0xE81B: area = Qt::TopToolBarArea; break;
+    case 0xE81C:
+        area = Qt::BottomToolBarArea;
+        break;
+    case 0xE81D:
+        area = Qt::LeftToolBarArea;
+        break;
+    case 0xE81E:
+        area = Qt::RightToolBarArea;
+        break;
+    case 0xE81B:
+        area = Qt::TopToolBarArea;
+        break;
     default: {
         DWORD s = bar->GetBarStyle();
-        if (s & CBRS_ALIGN_BOTTOM && !(s & CBRS_ALIGN_TOP)) area = Qt::BottomToolBarArea;
-        else if (s & CBRS_ALIGN_LEFT && !(s & CBRS_ALIGN_TOP)) area = Qt::LeftToolBarArea;
-        else if (s & CBRS_ALIGN_RIGHT && !(s & CBRS_ALIGN_TOP)) area = Qt::RightToolBarArea;
+        if (s & CBRS_ALIGN_BOTTOM && !(s & CBRS_ALIGN_TOP))
+            area = Qt::BottomToolBarArea;
+        else if (s & CBRS_ALIGN_LEFT && !(s & CBRS_ALIGN_TOP))
+            area = Qt::LeftToolBarArea;
+        else if (s & CBRS_ALIGN_RIGHT && !(s & CBRS_ALIGN_TOP))
+            area = Qt::RightToolBarArea;
         break;
     }
     }
@@ -358,13 +429,15 @@ void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId) {
 }
 
 void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL) {
-    if (bar && bar->GetWidget()) bar->GetWidget()->setVisible(show);
+    if (bar && bar->GetWidget())
+        bar->GetWidget()->setVisible(show);
 }
 
 void CFrameWnd::SaveBarState(LPCTSTR profileName) const {
     QMainWindow* mw = GetMainWindowWidget();
     CWinApp* app = AfxGetApp();
-    if (!mw || !app) return;
+    if (!mw || !app)
+        return;
     QByteArray state = mw->saveState();
     app->WriteProfileBinary(profileName, "Layout", reinterpret_cast<const BYTE*>(state.constData()),
                             UINT(state.size()));
@@ -373,74 +446,90 @@ void CFrameWnd::SaveBarState(LPCTSTR profileName) const {
 void CFrameWnd::LoadBarState(LPCTSTR profileName) {
     QMainWindow* mw = GetMainWindowWidget();
     CWinApp* app = AfxGetApp();
-    if (!mw || !app) return;
+    if (!mw || !app)
+        return;
     std::vector<BYTE> data;
-    if (!app->GetProfileBinary(profileName, "Layout", data) || data.empty()) return;
+    if (!app->GetProfileBinary(profileName, "Layout", data) || data.empty())
+        return;
     // A damaged value is refused by restoreState and leaves the bars as they are.
-    mw->restoreState(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+    mw->restoreState(
+        QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
 }
 
-// --- CMDIFrameWnd ----------------------------------------------------------------------------------------------
+// --- CMDIFrameWnd
+// ----------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
-    ON_COMMAND(ID_WINDOW_CASCADE, &CMDIFrameWnd::OnWindowCascade)
-    ON_COMMAND(ID_WINDOW_TILE_HORZ, &CMDIFrameWnd::OnWindowTile)
-    ON_COMMAND(ID_WINDOW_TILE_VERT, &CMDIFrameWnd::OnWindowTile)
+ON_COMMAND(ID_WINDOW_CASCADE, &CMDIFrameWnd::OnWindowCascade)
+ON_COMMAND(ID_WINDOW_TILE_HORZ, &CMDIFrameWnd::OnWindowTile)
+ON_COMMAND(ID_WINDOW_TILE_VERT, &CMDIFrameWnd::OnWindowTile)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
 
 BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
     QMainWindow* mw = GetMainWindowWidget();
-    if (!mw) return FALSE;
+    if (!mw)
+        return FALSE;
     m_pMdiArea = new QMdiArea(mw);
     m_pMdiArea->setObjectName("MdiClient");
     mw->setCentralWidget(m_pMdiArea);
     QPointer<QWidget> self = m_pWidget;
-    QObject::connect(m_pMdiArea, &QMdiArea::subWindowActivated, m_pMdiArea, [self](QMdiSubWindow* sub) {
-        auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(self));
-        auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub));
-        if (frame && child) frame->ChildActivated(child);
-    });
+    QObject::connect(m_pMdiArea, &QMdiArea::subWindowActivated, m_pMdiArea,
+                     [self](QMdiSubWindow* sub) {
+                         auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(self));
+                         auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub));
+                         if (frame && child)
+                             frame->ChildActivated(child);
+                     });
     return TRUE;
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
-    if (maximized) *maximized = m_pActiveChild && m_pActiveChild->IsZoomed();
+    if (maximized)
+        *maximized = m_pActiveChild && m_pActiveChild->IsZoomed();
     return m_pActiveChild;
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd* wnd) {
     auto* child = dynamic_cast<CMDIChildWnd*>(wnd);
-    if (!child || !child->GetWidget()) return;
-    if (m_pMdiArea) m_pMdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->GetWidget()));
+    if (!child || !child->GetWidget())
+        return;
+    if (m_pMdiArea)
+        m_pMdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->GetWidget()));
     ChildActivated(child);
 }
 
 void CMDIFrameWnd::ChildActivated(CMDIChildWnd* child) {
-    if (child == m_pActiveChild) return;
+    if (child == m_pActiveChild)
+        return;
     CMDIChildWnd* old = m_pActiveChild;
     CView* oldView = old ? old->GetActiveView() : nullptr;
     CView* newView = child ? child->GetActiveView() : nullptr;
     m_pActiveChild = child;
-    if (oldView) oldView->OnActivateView(FALSE, newView, oldView);
-    if (newView) newView->OnActivateView(TRUE, newView, oldView);
+    if (oldView)
+        oldView->OnActivateView(FALSE, newView, oldView);
+    if (newView)
+        newView->OnActivateView(TRUE, newView, oldView);
     OnUpdateFrameMenu();
     OnUpdateFrameTitle(TRUE);
 }
 
 void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child) {
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
-    if (m_pActiveChild != child) return;
+    if (m_pActiveChild != child)
+        return;
     m_pActiveChild = nullptr;
     // The next child in the MDI area's order becomes active.
     CMDIChildWnd* next = nullptr;
     if (m_pMdiArea)
         for (QMdiSubWindow* s : m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder)) {
             auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(s));
-            if (c && c != child) next = c;
+            if (c && c != child)
+                next = c;
         }
-    if (next) MDIActivate(next);
+    if (next)
+        MDIActivate(next);
     else {
         OnUpdateFrameMenu();
         OnUpdateFrameTitle(TRUE);
@@ -448,13 +537,16 @@ void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child) {
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (m_pMdiArea) m_pMdiArea->cascadeSubWindows();
+    if (m_pMdiArea)
+        m_pMdiArea->cascadeSubWindows();
 }
 void CMDIFrameWnd::MDITile() {
-    if (m_pMdiArea) m_pMdiArea->tileSubWindows();
+    if (m_pMdiArea)
+        m_pMdiArea->tileSubWindows();
 }
 void CMDIFrameWnd::MDINext() {
-    if (m_pMdiArea) m_pMdiArea->activateNextSubWindow();
+    if (m_pMdiArea)
+        m_pMdiArea->activateNextSubWindow();
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
@@ -462,11 +554,14 @@ CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
 }
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (m_pActiveChild && m_pActiveChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (m_pActiveChild && m_pActiveChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-void CMDIFrameWnd::OnIdleUpdateCmdUI() { CFrameWnd::OnIdleUpdateCmdUI(); }
+void CMDIFrameWnd::OnIdleUpdateCmdUI() {
+    CFrameWnd::OnIdleUpdateCmdUI();
+}
 
 void CMDIFrameWnd::OnUpdateFrameMenu() {
     CMenu* shared = m_pActiveChild ? m_pActiveChild->GetSharedMenu() : nullptr;
@@ -474,7 +569,8 @@ void CMDIFrameWnd::OnUpdateFrameMenu() {
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
-    if (!m_pWidget) return;
+    if (!m_pWidget)
+        return;
     CString t = m_strTitle;
     if (addToTitle && m_pActiveChild)
         if (CDocument* d = m_pActiveChild->GetActiveDocument(); d && !d->GetTitle().IsEmpty())
@@ -482,14 +578,16 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     m_pWidget->setWindowTitle(ToQString(t));
 }
 
-// --- CMDIChildWnd ------------------------------------------------------------------------------------------------
+// --- CMDIChildWnd
+// ------------------------------------------------------------------------------------------------
 
 CMDIChildWnd::CMDIChildWnd() = default;
 CMDIChildWnd::~CMDIChildWnd() = default;
 
 QWidget* CMDIChildWnd::CreateFrameWidget(CWnd* parent) {
     m_pMDIFrame = dynamic_cast<CMDIFrameWnd*>(parent ? parent : AfxGetMainWnd());
-    if (!m_pMDIFrame || !m_pMDIFrame->GetMdiArea()) return nullptr;
+    if (!m_pMDIFrame || !m_pMDIFrame->GetMdiArea())
+        return nullptr;
     auto* sub = new zvfw::Bridge<QMdiSubWindow>(this);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     m_pMDIFrame->GetMdiArea()->addSubWindow(sub);
@@ -498,38 +596,49 @@ QWidget* CMDIChildWnd::CreateFrameWidget(CWnd* parent) {
 }
 
 BOOL CMDIChildWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* ctx) {
-    if (!m_pMenuShared && ctx && ctx->m_pNewDocTemplate) m_pMenuShared = ctx->m_pNewDocTemplate->GetSharedMenu();
+    if (!m_pMenuShared && ctx && ctx->m_pNewDocTemplate)
+        m_pMenuShared = ctx->m_pNewDocTemplate->GetSharedMenu();
     return CFrameWnd::LoadFrame(id, style, parent, ctx);
 }
 
-QWidget* CMDIChildWnd::GetClientParent() { return m_pWidget; }
+QWidget* CMDIChildWnd::GetClientParent() {
+    return m_pWidget;
+}
 
 void CMDIChildWnd::SetClientWidget(QWidget* w) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(m_pWidget)) sub->setWidget(w);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(m_pWidget))
+        sub->setWidget(w);
 }
 
 void CMDIChildWnd::MDIActivate() {
-    if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);
+    if (m_pMDIFrame)
+        m_pMDIFrame->MDIActivate(this);
 }
 
 void CMDIChildWnd::MDIMaximize() {
-    if (m_pWidget) m_pWidget->showMaximized();
+    if (m_pWidget)
+        m_pWidget->showMaximized();
 }
 void CMDIChildWnd::MDIRestore() {
-    if (m_pWidget) m_pWidget->showNormal();
+    if (m_pWidget)
+        m_pWidget->showNormal();
 }
 
 void CMDIChildWnd::ActivateFrame(int cmd) {
-    if (!m_pWidget) return;
+    if (!m_pWidget)
+        return;
     BOOL maximized = FALSE;
-    if (m_pMDIFrame) m_pMDIFrame->MDIGetActive(&maximized);
-    if (cmd == -1) cmd = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    if (m_pMDIFrame)
+        m_pMDIFrame->MDIGetActive(&maximized);
+    if (cmd == -1)
+        cmd = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     ShowWindow(cmd);
     MDIActivate();
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
-    if (!m_pWidget) return;
+    if (!m_pWidget)
+        return;
     CString t = m_strTitle;
     if (addToTitle)
         if (CDocument* d = GetActiveDocument()) {
@@ -537,7 +646,8 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
             // Several windows on one document are told apart by a number.
             std::vector<CFrameWnd*> frames;
             for (CView* v : d->GetViews())
-                if (CFrameWnd* f = v->GetParentFrame(); f && std::find(frames.begin(), frames.end(), f) == frames.end())
+                if (CFrameWnd* f = v->GetParentFrame();
+                    f && std::find(frames.begin(), frames.end(), f) == frames.end())
                     frames.push_back(f);
             if (frames.size() > 1) {
                 auto it = std::find(frames.begin(), frames.end(), this);
@@ -547,20 +657,24 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
             }
         }
     m_pWidget->setWindowTitle(ToQString(t));
-    if (m_pMDIFrame && m_pMDIFrame->MDIGetActive() == this) m_pMDIFrame->OnUpdateFrameTitle(TRUE);
+    if (m_pMDIFrame && m_pMDIFrame->MDIGetActive() == this)
+        m_pMDIFrame->OnUpdateFrameTitle(TRUE);
 }
 
 BOOL CMDIChildWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     // View (and through it the document), then the child frame itself; the
     // main frame and the application follow in the main frame's routing.
-    if (CView* v = GetActiveView(); v && v->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CView* v = GetActiveView(); v && v->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 BOOL CMDIChildWnd::DestroyWindow() {
     CMDIFrameWnd* mdi = m_pMDIFrame;
     QWidget* sub = m_pWidget;
-    if (mdi && mdi->GetMdiArea() && sub) mdi->GetMdiArea()->removeSubWindow(sub);
-    if (mdi) mdi->ChildDestroyed(this);
+    if (mdi && mdi->GetMdiArea() && sub)
+        mdi->GetMdiArea()->removeSubWindow(sub);
+    if (mdi)
+        mdi->ChildDestroyed(this);
     return CFrameWnd::DestroyWindow();
 }

@@ -14,7 +14,9 @@ using zvfw::FromQString;
 using zvfw::ToQString;
 
 CMenu::CMenu() = default;
-CMenu::~CMenu() { DestroyMenu(); }
+CMenu::~CMenu() {
+    DestroyMenu();
+}
 
 BOOL CMenu::CreateMenu() {
     DestroyMenu();
@@ -25,13 +27,16 @@ BOOL CMenu::CreateMenu() {
 
 BOOL CMenu::DestroyMenu() {
     m_subMenus.clear();
-    if (m_bOwned) delete m_pMenu;
+    if (m_bOwned)
+        delete m_pMenu;
     m_pMenu = nullptr;
     m_bOwned = false;
     return TRUE;
 }
 
-UINT CMenu::ActionId(const QAction* a) { return a ? a->data().toUInt() : 0; }
+UINT CMenu::ActionId(const QAction* a) {
+    return a ? a->data().toUInt() : 0;
+}
 
 void CMenu::Build(QMenu* menu, const QJsonArray& items) {
     for (const auto& v : items) {
@@ -50,26 +55,34 @@ void CMenu::Build(QMenu* menu, const QJsonArray& items) {
 
 BOOL CMenu::LoadMenu(UINT id) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib || !lib->HasMenu(id)) return FALSE;
+    if (!lib || !lib->HasMenu(id))
+        return FALSE;
     CreateMenu();
     Build(m_pMenu, lib->MenuDescription(id));
     return TRUE;
 }
 
-UINT CMenu::GetMenuItemCount() const { return m_pMenu ? UINT(m_pMenu->actions().size()) : 0; }
+UINT CMenu::GetMenuItemCount() const {
+    return m_pMenu ? UINT(m_pMenu->actions().size()) : 0;
+}
 
 UINT CMenu::GetMenuItemID(int pos) const {
-    if (!m_pMenu || pos < 0 || pos >= m_pMenu->actions().size()) return UINT(-1);
+    if (!m_pMenu || pos < 0 || pos >= m_pMenu->actions().size())
+        return UINT(-1);
     QAction* a = m_pMenu->actions().at(pos);
-    if (a->menu()) return UINT(-1);
-    if (a->isSeparator()) return 0;
+    if (a->menu())
+        return UINT(-1);
+    if (a->isSeparator())
+        return 0;
     return ActionId(a);
 }
 
 CMenu* CMenu::GetSubMenu(int pos) const {
-    if (!m_pMenu || pos < 0 || pos >= m_pMenu->actions().size()) return nullptr;
+    if (!m_pMenu || pos < 0 || pos >= m_pMenu->actions().size())
+        return nullptr;
     QMenu* sub = m_pMenu->actions().at(pos)->menu();
-    if (!sub) return nullptr;
+    if (!sub)
+        return nullptr;
     auto& slot = m_subMenus[sub];
     if (!slot) {
         slot = std::make_unique<CMenu>();
@@ -80,12 +93,15 @@ CMenu* CMenu::GetSubMenu(int pos) const {
 
 namespace {
 QAction* FindIn(QMenu* m, UINT id, QMenu** owner) {
-    if (!m) return nullptr;
+    if (!m)
+        return nullptr;
     for (QAction* a : m->actions()) {
         if (a->menu()) {
-            if (QAction* f = FindIn(a->menu(), id, owner)) return f;
+            if (QAction* f = FindIn(a->menu(), id, owner))
+                return f;
         } else if (!a->isSeparator() && CMenu::ActionId(a) == id) {
-            if (owner) *owner = m;
+            if (owner)
+                *owner = m;
             return a;
         }
     }
@@ -93,13 +109,18 @@ QAction* FindIn(QMenu* m, UINT id, QMenu** owner) {
 }
 } // namespace
 
-QAction* CMenu::FindAction(UINT id) const { return FindIn(m_pMenu, id, nullptr); }
+QAction* CMenu::FindAction(UINT id) const {
+    return FindIn(m_pMenu, id, nullptr);
+}
 
 QAction* CMenu::ActionAt(UINT pos, UINT flags, QMenu** owner) const {
-    if (!m_pMenu) return nullptr;
+    if (!m_pMenu)
+        return nullptr;
     if (flags & MF_BYPOSITION) {
-        if (int(pos) >= m_pMenu->actions().size()) return nullptr;
-        if (owner) *owner = m_pMenu;
+        if (int(pos) >= m_pMenu->actions().size())
+            return nullptr;
+        if (owner)
+            *owner = m_pMenu;
         return m_pMenu->actions().at(int(pos));
     }
     return FindIn(m_pMenu, pos, owner);
@@ -111,17 +132,20 @@ CString CMenu::GetMenuString(UINT id, UINT flags) const {
 }
 
 BOOL CMenu::InsertMenu(UINT pos, UINT flags, UINT_PTR id, LPCTSTR text) {
-    if (!m_pMenu) return FALSE;
+    if (!m_pMenu)
+        return FALSE;
     QAction* before = nullptr;
     QMenu* owner = m_pMenu;
-    if (pos != UINT(-1)) before = ActionAt(pos, flags, &owner);
+    if (pos != UINT(-1))
+        before = ActionAt(pos, flags, &owner);
     QAction* a;
     if (flags & MF_SEPARATOR) {
         a = new QAction(owner);
         a->setSeparator(true);
     } else if (flags & MF_POPUP) {
         auto* sub = reinterpret_cast<CMenu*>(id);
-        if (!sub || !sub->m_pMenu) return FALSE;
+        if (!sub || !sub->m_pMenu)
+            return FALSE;
         sub->m_bOwned = false; // the parent menu holds it now
         sub->m_pMenu->setTitle(ToQString(text));
         a = sub->m_pMenu->menuAction();
@@ -145,15 +169,18 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR text) {
 BOOL CMenu::RemoveMenu(UINT pos, UINT flags) {
     QMenu* owner = nullptr;
     QAction* a = ActionAt(pos, flags, &owner);
-    if (!a || !owner) return FALSE;
+    if (!a || !owner)
+        return FALSE;
     owner->removeAction(a);
-    if (!a->menu() && a->parent() == owner) delete a;
+    if (!a->menu() && a->parent() == owner)
+        delete a;
     return TRUE;
 }
 
 UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
     QAction* a = ActionAt(id, enable & MF_BYPOSITION, nullptr);
-    if (!a) return UINT(-1);
+    if (!a)
+        return UINT(-1);
     UINT old = a->isEnabled() ? MF_ENABLED : MF_GRAYED;
     a->setEnabled(!(enable & (MF_GRAYED | MF_DISABLED)));
     return old;
@@ -161,7 +188,8 @@ UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
 
 UINT CMenu::CheckMenuItem(UINT id, UINT check) {
     QAction* a = ActionAt(id, check & MF_BYPOSITION, nullptr);
-    if (!a) return UINT(-1);
+    if (!a)
+        return UINT(-1);
     UINT old = a->isChecked() ? MF_CHECKED : MF_UNCHECKED;
     a->setCheckable(true);
     a->setChecked(check & MF_CHECKED);
@@ -169,11 +197,14 @@ UINT CMenu::CheckMenuItem(UINT id, UINT check) {
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
-    if (!m_pMenu) return FALSE;
+    if (!m_pMenu)
+        return FALSE;
     QPointer<QMenu> menu = m_pMenu;
     QAction* chosen = menu->exec(QPoint(x, y));
     UINT id = chosen ? ActionId(chosen) : 0;
-    if (flags & TPM_RETURNCMD) return BOOL(id);
-    if (id && owner) owner->PostMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+    if (flags & TPM_RETURNCMD)
+        return BOOL(id);
+    if (id && owner)
+        owner->PostMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
     return TRUE;
 }

@@ -22,49 +22,82 @@ std::function<void(const HelpPopupRequest&)>& HelpHandler() {
 }
 } // namespace
 
-void AfxSetMessageBoxHandler(std::function<int(const MessageBoxRequest&)> h) { BoxHandler() = std::move(h); }
-void AfxSetHelpPopupHandler(std::function<void(const HelpPopupRequest&)> h) { HelpHandler() = std::move(h); }
+void AfxSetMessageBoxHandler(std::function<int(const MessageBoxRequest&)> h) {
+    BoxHandler() = std::move(h);
+}
+void AfxSetHelpPopupHandler(std::function<void(const HelpPopupRequest&)> h) {
+    HelpHandler() = std::move(h);
+}
 
 int AfxShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type, UINT helpId) {
     MessageBoxRequest req{CString(text ? text : ""), CString(caption ? caption : ""), type, helpId};
     if (req.caption.IsEmpty()) {
-        if (CWinApp* app = AfxGetApp()) req.caption = app->m_pszAppName;
+        if (CWinApp* app = AfxGetApp())
+            req.caption = app->m_pszAppName;
     }
-    if (BoxHandler()) return BoxHandler()(req);
+    if (BoxHandler())
+        return BoxHandler()(req);
 
     QMessageBox box(owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr);
     box.setWindowTitle(ToQString(req.caption));
     box.setText(ToQString(req.text));
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
-    struct B { QMessageBox::StandardButton b; int id; };
+    struct B {
+        QMessageBox::StandardButton b;
+        int id;
+    };
     std::vector<B> buttons;
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+        buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     case MB_ABORTRETRYIGNORE:
-        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        buttons = {{QMessageBox::Abort, IDABORT},
+                   {QMessageBox::Retry, IDRETRY},
+                   {QMessageBox::Ignore, IDIGNORE}};
         break;
     case MB_YESNOCANCEL:
-        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        buttons = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    case MB_YESNO:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
+    case MB_RETRYCANCEL:
+        buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    default:
+        buttons = {{QMessageBox::Ok, IDOK}};
+        break;
     }
-    for (auto& b : buttons) box.addButton(b.b);
+    for (auto& b : buttons)
+        box.addButton(b.b);
     size_t def = (type & MB_DEFMASK) >> 8;
-    if (def < buttons.size()) box.setDefaultButton(buttons[def].b);
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def].b);
     auto clicked = QMessageBox::StandardButton(box.exec());
     for (auto& b : buttons)
-        if (b.b == clicked) return b.id;
+        if (b.b == clicked)
+            return b.id;
     // Closed without a button: the cancel answer when there is one.
     for (auto& b : buttons)
-        if (b.id == IDCANCEL) return IDCANCEL;
+        if (b.id == IDCANCEL)
+            return IDCANCEL;
     return buttons.size() == 1 ? buttons[0].id : IDNO;
 }
 
@@ -75,7 +108,8 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT helpId) {
 int AfxMessageBox(UINT idPrompt, UINT type, UINT helpId) {
     CString text;
     text.LoadString(idPrompt);
-    return AfxShowMessageBox(AfxGetMainWnd(), text, nullptr, type, helpId == UINT(-1) ? idPrompt : helpId);
+    return AfxShowMessageBox(AfxGetMainWnd(), text, nullptr, type,
+                             helpId == UINT(-1) ? idPrompt : helpId);
 }
 
 BOOL AfxWinHelp(CWnd* wnd, LPCTSTR helpFile, UINT command, DWORD_PTR data) {
@@ -87,7 +121,8 @@ BOOL AfxWinHelp(CWnd* wnd, LPCTSTR helpFile, UINT command, DWORD_PTR data) {
         break;
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {
-        if (!wnd) return FALSE;
+        if (!wnd)
+            return FALSE;
         auto* table = reinterpret_cast<const DWORD*>(data);
         int ctrl = wnd->GetDlgCtrlID();
         if (table)
@@ -97,19 +132,23 @@ BOOL AfxWinHelp(CWnd* wnd, LPCTSTR helpFile, UINT command, DWORD_PTR data) {
                     break;
                 }
         // OK and Cancel have the help system's own topics.
-        if (helpId == 0 && (ctrl == IDOK || ctrl == IDCANCEL)) helpId = DWORD(ctrl);
-        if (helpId == 0) return TRUE;
+        if (helpId == 0 && (ctrl == IDOK || ctrl == IDCANCEL))
+            helpId = DWORD(ctrl);
+        if (helpId == 0)
+            return TRUE;
         break;
     }
     default:
         return TRUE;
     }
     HelpPopupRequest req{CString(helpFile ? helpFile : ""), helpId, CString(), wnd};
-    if (CResourceLibrary* lib = AfxGetResourceHandle()) req.text = lib->LoadHelpText(helpId);
+    if (CResourceLibrary* lib = AfxGetResourceHandle())
+        req.text = lib->LoadHelpText(helpId);
     if (HelpHandler()) {
         HelpHandler()(req);
         return TRUE;
     }
-    if (!req.text.IsEmpty()) QWhatsThis::showText(QCursor::pos(), ToQString(req.text));
+    if (!req.text.IsEmpty())
+        QWhatsThis::showText(QCursor::pos(), ToQString(req.text));
     return TRUE;
 }

@@ -24,18 +24,25 @@ namespace zvfw {
 void ParseStringTable(const QByteArray& utf8, std::unordered_map<UINT, CString>& out) {
     const QList<QByteArray> lines = utf8.split('\n');
     for (QByteArray line : lines) {
-        if (line.endsWith('\r')) line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
         int i = 0;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size() || line[i] == '#') continue;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size() || line[i] == '#')
+            continue;
         int start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
         bool ok = false;
         QByteArray num = line.mid(start, i - start);
-        qulonglong id = num.startsWith("0x") || num.startsWith("0X") ? num.mid(2).toULongLong(&ok, 16)
-                                                                      : num.toULongLong(&ok, 10);
-        if (!ok || id > 0xFFFFFFFFull) continue;
-        if (i < line.size()) ++i; // one separator; the rest is the text
+        qulonglong id = num.startsWith("0x") || num.startsWith("0X")
+                            ? num.mid(2).toULongLong(&ok, 16)
+                            : num.toULongLong(&ok, 10);
+        if (!ok || id > 0xFFFFFFFFull)
+            continue;
+        if (i < line.size())
+            ++i; // one separator; the rest is the text
         QByteArray raw = line.mid(i);
         QByteArray text;
         for (int k = 0; k < raw.size(); ++k) {
@@ -67,13 +74,16 @@ bool StringLoader(UINT id, CString& out) {
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.readAll();
 }
 
 } // namespace
 
-CResourceLibrary* AfxGetResourceHandle() { return Current(); }
+CResourceLibrary* AfxGetResourceHandle() {
+    return Current();
+}
 
 void AfxSetResourceHandle(CResourceLibrary* library) {
     Current() = library;
@@ -82,8 +92,10 @@ void AfxSetResourceHandle(CResourceLibrary* library) {
 
 std::unique_ptr<CResourceLibrary> CResourceLibrary::Load(const CString& fileName) {
     QString name = zvfw::ToQString(fileName);
-    if (name.isEmpty()) return nullptr;
-    if (QFileInfo(name).suffix().isEmpty()) name += ".rcc";
+    if (name.isEmpty())
+        return nullptr;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += ".rcc";
     QString path;
     if (QFileInfo(name).isAbsolute()) {
         path = name;
@@ -91,36 +103,47 @@ std::unique_ptr<CResourceLibrary> CResourceLibrary::Load(const CString& fileName
         QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
         path = QFileInfo::exists(beside) ? beside : QDir::current().filePath(name);
     }
-    if (!QFileInfo(path).isFile()) return nullptr;
+    if (!QFileInfo(path).isFile())
+        return nullptr;
 
     static std::atomic<int> serial{0};
     std::unique_ptr<CResourceLibrary> lib(new CResourceLibrary);
     lib->m_filePath = QFileInfo(path).absoluteFilePath();
     lib->m_root = QString("/zvres%1").arg(++serial);
-    if (!QResource::registerResource(lib->m_filePath, lib->m_root)) return nullptr;
+    if (!QResource::registerResource(lib->m_filePath, lib->m_root))
+        return nullptr;
 
     QDir root(":" + lib->m_root);
-    for (const QString& file : QDir(root.filePath("strings")).entryList({"*.txt"}, QDir::Files, QDir::Name))
+    for (const QString& file :
+         QDir(root.filePath("strings")).entryList({"*.txt"}, QDir::Files, QDir::Name))
         zvfw::ParseStringTable(ReadAll(root.filePath("strings/" + file)), lib->m_strings);
     std::unordered_map<UINT, CString> help;
-    for (const QString& file : QDir(root.filePath("help")).entryList({"*.txt"}, QDir::Files, QDir::Name))
+    for (const QString& file :
+         QDir(root.filePath("help")).entryList({"*.txt"}, QDir::Files, QDir::Name))
         zvfw::ParseStringTable(ReadAll(root.filePath("help/" + file)), help);
-    for (auto& [id, text] : help) lib->m_help[DWORD(id)] = text;
+    for (auto& [id, text] : help)
+        lib->m_help[DWORD(id)] = text;
     return lib;
 }
 
 CResourceLibrary::~CResourceLibrary() {
-    if (Current() == this) Current() = nullptr;
+    if (Current() == this)
+        Current() = nullptr;
     QResource::unregisterResource(m_filePath, m_root);
 }
 
-QString CResourceLibrary::EntryPath(const QString& relative) const { return ":" + m_root + "/" + relative; }
+QString CResourceLibrary::EntryPath(const QString& relative) const {
+    return ":" + m_root + "/" + relative;
+}
 
-bool CResourceLibrary::HasEntry(const QString& relative) const { return QFileInfo::exists(EntryPath(relative)); }
+bool CResourceLibrary::HasEntry(const QString& relative) const {
+    return QFileInfo::exists(EntryPath(relative));
+}
 
 bool CResourceLibrary::LoadString(UINT id, CString& out) const {
     auto it = m_strings.find(id);
-    if (it == m_strings.end()) return false;
+    if (it == m_strings.end())
+        return false;
     out = it->second;
     return true;
 }
@@ -130,7 +153,9 @@ CString CResourceLibrary::LoadHelpText(DWORD helpId) const {
     return it == m_help.end() ? CString() : it->second;
 }
 
-bool CResourceLibrary::HasMenu(UINT id) const { return HasEntry(QString("menu/%1.json").arg(id)); }
+bool CResourceLibrary::HasMenu(UINT id) const {
+    return HasEntry(QString("menu/%1.json").arg(id));
+}
 
 QJsonArray CResourceLibrary::MenuDescription(UINT id) const {
     return QJsonDocument::fromJson(ReadAll(EntryPath(QString("menu/%1.json").arg(id)))).array();
@@ -144,22 +169,30 @@ QJsonObject CResourceLibrary::ToolbarDescription(UINT id) const {
     return QJsonDocument::fromJson(ReadAll(EntryPath(QString("toolbar/%1.json").arg(id)))).object();
 }
 
-bool CResourceLibrary::HasDialog(UINT id) const { return HasEntry(QString("dialog/%1.ui").arg(id)); }
+bool CResourceLibrary::HasDialog(UINT id) const {
+    return HasEntry(QString("dialog/%1.ui").arg(id));
+}
 
 QWidget* CResourceLibrary::LoadDialog(UINT templateId, QWidget* parent) const {
     QFile f(EntryPath(QString("dialog/%1.ui").arg(templateId)));
-    if (!f.open(QIODevice::ReadOnly)) return nullptr;
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
     QUiLoader loader;
     QWidget* form = loader.load(&f, parent);
-    if (!form) return nullptr;
+    if (!form)
+        return nullptr;
     // A form drawn as a dialog or main window must live inside its host.
     form->setWindowFlags(Qt::Widget);
     for (QWidget* w : form->findChildren<QWidget*>()) {
         QVariant idv = w->property("ctrlId");
-        if (!idv.isValid()) continue;
+        if (!idv.isValid())
+            continue;
         int id = idv.toInt();
-        if (w->property("helpId").isValid()) continue;
-        if (id == 0 || id == IDC_STATIC || id == 0xFFFF || id == IDOK || id == IDCANCEL || id == IDHELP) continue;
+        if (w->property("helpId").isValid())
+            continue;
+        if (id == 0 || id == IDC_STATIC || id == 0xFFFF || id == IDOK || id == IDCANCEL ||
+            id == IDHELP)
+            continue;
         DWORD help = 0x80000000u + (DWORD(templateId & 0x7FFF) << 16) + DWORD(id & 0xFFFF);
         w->setProperty("helpId", qulonglong(help));
     }
@@ -167,10 +200,12 @@ QWidget* CResourceLibrary::LoadDialog(UINT templateId, QWidget* parent) const {
 }
 
 namespace {
-QString FirstExisting(const CResourceLibrary& lib, const QString& stem, std::initializer_list<const char*> exts) {
+QString FirstExisting(const CResourceLibrary& lib, const QString& stem,
+                      std::initializer_list<const char*> exts) {
     for (const char* e : exts) {
         QString p = lib.EntryPath(stem + e);
-        if (QFileInfo::exists(p)) return p;
+        if (QFileInfo::exists(p))
+            return p;
     }
     return {};
 }
@@ -188,7 +223,8 @@ QIcon CResourceLibrary::LoadIcon(UINT id) const {
 
 QCursor CResourceLibrary::LoadCursor(UINT id) const {
     QString p = FirstExisting(*this, QString("cursor/%1").arg(id), {".png", ".bmp"});
-    if (p.isEmpty()) return QCursor();
+    if (p.isEmpty())
+        return QCursor();
     QPixmap pm(p);
     return QCursor(pm, 0, 0);
 }

@@ -4,6 +4,7 @@
 #include "platform/framework/document.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/wndbridge.h"
+#include "platform/gdi/dc.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -12,9 +13,6 @@
 #include <QScrollBar>
 
 namespace {
-
-ImageDCFactory g_createDC = nullptr;
-ImageDCRelease g_releaseDC = nullptr;
 
 // The view's widget: a scroll area whose viewport is the client area.
 class ViewWidget : public zvfw::Bridge<QAbstractScrollArea> {
@@ -31,7 +29,8 @@ protected:
         if (m_owner) {
             if (e->type() == QEvent::Paint) {
                 QRect r = static_cast<QPaintEvent*>(e)->rect();
-                m_view->PaintClient(CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
+                m_view->PaintClient(
+                    CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
                 return true;
             }
             switch (e->type()) {
@@ -41,7 +40,8 @@ protected:
             case QEvent::MouseMove:
             case QEvent::ContextMenu:
                 // Client coordinates are the viewport's, which is what these carry.
-                if (m_owner->PreQtEvent(this, e)) return true;
+                if (m_owner->PreQtEvent(this, e))
+                    return true;
                 break;
             default:
                 break;
@@ -51,7 +51,8 @@ protected:
     }
     void scrollContentsBy(int dx, int dy) override {
         viewport()->update();
-        if (m_owner) m_view->OnScrolledByWidget(dx, dy);
+        if (m_owner)
+            m_view->OnScrolledByWidget(dx, dy);
     }
 
 private:
@@ -60,15 +61,11 @@ private:
 
 } // namespace
 
-void AfxSetImageDCFactory(ImageDCFactory create, ImageDCRelease release) {
-    g_createDC = create;
-    g_releaseDC = release;
-}
-
 CView::CView() : m_crBackground(RGB(255, 255, 255)) {}
 
 CView::~CView() {
-    if (m_pDocument) m_pDocument->RemoveView(this);
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
 }
 
 BOOL CView::Create(CWnd* parent, UINT nID, CCreateContext* ctx) {
@@ -77,68 +74,83 @@ BOOL CView::Create(CWnd* parent, UINT nID, CCreateContext* ctx) {
     w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AttachOwnedWidget(w);
     SetDlgCtrlID(int(nID));
-    if (ctx && ctx->m_pCurrentDoc) ctx->m_pCurrentDoc->AddView(this);
+    if (ctx && ctx->m_pCurrentDoc)
+        ctx->m_pCurrentDoc->AddView(this);
     if (parent) {
-        if (auto* frame = dynamic_cast<CFrameWnd*>(parent)) frame->SetClientWidget(w);
-        else if (parent->GetWidget()) w->setParent(parent->GetWidget());
+        if (auto* frame = dynamic_cast<CFrameWnd*>(parent))
+            frame->SetClientWidget(w);
+        else if (parent->GetWidget())
+            w->setParent(parent->GetWidget());
     }
     return TRUE;
 }
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
 
 void CView::OnUpdate(CView* sender, LPARAM, CObject*) {
-    if (sender != this) Invalidate(FALSE);
+    if (sender != this)
+        Invalidate(FALSE);
 }
 
 void CView::OnActivateView(BOOL activate, CView* activated, CView*) {
-    if (activate && activated == this && m_pWidget && !m_pWidget->hasFocus()) m_pWidget->setFocus();
+    if (activate && activated == this && m_pWidget && !m_pWidget->hasFocus())
+        m_pWidget->setFocus();
 }
 
 void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CView::PostNcDestroy() {
-    if (CFrameWnd* f = GetParentFrame(); f && f->m_pViewActive == this) f->m_pViewActive = nullptr;
+    if (CFrameWnd* f = GetParentFrame(); f && f->m_pViewActive == this)
+        f->m_pViewActive = nullptr;
     delete this;
 }
 
 void CView::RenderToImage(QImage& image, const CRect& area) {
-    image.fill(QColor(GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground)));
-    if (!g_createDC) return;
-    CPoint org = GetDeviceOrigin();
-    CDC* dc = g_createDC(&image, POINT{area.left + org.x, area.top + org.y});
-    if (!dc) return;
-    OnPrepareDC(dc, nullptr);
-    OnDraw(dc);
-    if (g_releaseDC) g_releaseDC(dc);
+    image.fill(
+        QColor(GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground)));
+    CDC dc;
+    if (!dc.CreateImageDC(&image))
+        return;
+    OnPrepareDC(&dc, nullptr);
+    // The image holds the area only: shift the device origin onto it.
+    dc.OffsetViewportOrg(-area.left, -area.top);
+    dc.SetBrushOrg(((area.left % 8) + 8) % 8, ((area.top % 8) + 8) % 8);
+    OnDraw(&dc);
 }
 
 void CView::PaintClient(const CRect& area) {
     auto* w = qobject_cast<QAbstractScrollArea*>(m_pWidget);
-    if (!w || area.Width() <= 0 || area.Height() <= 0) return;
+    if (!w || area.Width() <= 0 || area.Height() <= 0)
+        return;
     QImage buffer(area.Width(), area.Height(), QImage::Format_ARGB32_Premultiplied);
     QPainter screen(w->viewport());
     if (buffer.isNull()) {
         // No memory for the buffer: paint the background directly.
         screen.fillRect(QRect(area.left, area.top, area.Width(), area.Height()),
-                        QColor(GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground)));
+                        QColor(GetRValue(m_crBackground), GetGValue(m_crBackground),
+                               GetBValue(m_crBackground)));
         return;
     }
     RenderToImage(buffer, area);
     screen.drawImage(QPoint(area.left, area.top), buffer);
 }
 
-// --- CScrollView ----------------------------------------------------------------------------------
+// --- CScrollView
+// ----------------------------------------------------------------------------------
 
 const SIZE CScrollView::sizeDefault = {0, 0};
 
 BOOL CScrollView::Create(CWnd* parent, UINT nID, CCreateContext* ctx) {
-    if (!CView::Create(parent, nID, ctx)) return FALSE;
+    if (!CView::Create(parent, nID, ctx))
+        return FALSE;
     auto* w = static_cast<QAbstractScrollArea*>(m_pWidget);
     w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     w->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -150,16 +162,21 @@ void CScrollView::SetScrollSizes(int mapMode, SIZE total, const SIZE& page, cons
     m_totalDev = CSize(total.cx, total.cy);
     m_pageDev = CSize(page.cx, page.cy);
     m_lineDev = CSize(line.cx, line.cy);
-    if (m_pageDev.cx == 0) m_pageDev.cx = m_totalDev.cx / 10;
-    if (m_pageDev.cy == 0) m_pageDev.cy = m_totalDev.cy / 10;
-    if (m_lineDev.cx == 0) m_lineDev.cx = m_pageDev.cx / 10;
-    if (m_lineDev.cy == 0) m_lineDev.cy = m_pageDev.cy / 10;
+    if (m_pageDev.cx == 0)
+        m_pageDev.cx = m_totalDev.cx / 10;
+    if (m_pageDev.cy == 0)
+        m_pageDev.cy = m_totalDev.cy / 10;
+    if (m_lineDev.cx == 0)
+        m_lineDev.cx = m_pageDev.cx / 10;
+    if (m_lineDev.cy == 0)
+        m_lineDev.cy = m_pageDev.cy / 10;
     UpdateBars();
 }
 
 void CScrollView::UpdateBars() {
     auto* w = qobject_cast<QAbstractScrollArea*>(m_pWidget);
-    if (!w) return;
+    if (!w)
+        return;
     QSize client = w->viewport()->size();
     QScrollBar* h = w->horizontalScrollBar();
     QScrollBar* v = w->verticalScrollBar();
@@ -172,31 +189,45 @@ void CScrollView::UpdateBars() {
 }
 
 void CScrollView::PostQtEvent(QWidget* widget, QEvent* e) {
-    if (e->type() == QEvent::Resize) UpdateBars();
+    if (e->type() == QEvent::Resize)
+        UpdateBars();
     CView::PostQtEvent(widget, e);
+}
+
+void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
+    // The scroll position moves the drawing; printing never scrolls.
+    if (pDC && !pInfo) {
+        CPoint pos = GetScrollPosition();
+        pDC->SetViewportOrg(-pos.x, -pos.y);
+    }
+    CView::OnPrepareDC(pDC, pInfo);
 }
 
 CPoint CScrollView::GetScrollPosition() const {
     auto* w = qobject_cast<QAbstractScrollArea*>(m_pWidget);
-    if (!w) return CPoint(0, 0);
+    if (!w)
+        return CPoint(0, 0);
     return CPoint(w->horizontalScrollBar()->value(), w->verticalScrollBar()->value());
 }
 
 void CScrollView::ScrollToPosition(POINT pt) {
     auto* w = qobject_cast<QAbstractScrollArea*>(m_pWidget);
-    if (!w) return;
+    if (!w)
+        return;
     w->horizontalScrollBar()->setValue(pt.x);
     w->verticalScrollBar()->setValue(pt.y);
 }
 
 BOOL CScrollView::OnScrollBy(CSize size, BOOL doScroll) {
     auto* w = qobject_cast<QAbstractScrollArea*>(m_pWidget);
-    if (!w) return FALSE;
+    if (!w)
+        return FALSE;
     QScrollBar* h = w->horizontalScrollBar();
     QScrollBar* v = w->verticalScrollBar();
     int x = std::clamp(h->value() + int(size.cx), h->minimum(), h->maximum());
     int y = std::clamp(v->value() + int(size.cy), v->minimum(), v->maximum());
-    if (x == h->value() && y == v->value()) return FALSE;
+    if (x == h->value() && y == v->value())
+        return FALSE;
     if (doScroll) {
         h->setValue(x);
         v->setValue(y);

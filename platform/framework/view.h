@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/wnd.h"
+#include "platform/gdi/gdidefs.h"
 
 class CDC;
 class CDocument;
@@ -11,13 +12,6 @@ class CObject;
 class CPrintInfo;
 struct CCreateContext;
 class QImage;
-
-// Makes the device context that draws into a view's back buffer, with the
-// device point `origin` at the image's top-left pixel. Installed by the
-// drawing layer; without it views paint their background only.
-using ImageDCFactory = CDC* (*)(QImage* image, POINT origin);
-using ImageDCRelease = void (*)(CDC* dc);
-void AfxSetImageDCFactory(ImageDCFactory create, ImageDCRelease release);
 
 class CView : public CWnd {
 public:
@@ -43,8 +37,6 @@ public:
     // background colour and draws the view into it. Exposed so tests and the
     // print preview can render a view without a screen.
     virtual void RenderToImage(QImage& image, const CRect& clientArea);
-    // Device offset of the client origin (the scroll position of scrolling views).
-    virtual CPoint GetDeviceOrigin() const { return CPoint(0, 0); }
     COLORREF m_crBackground;
 
     // Called by the widget for paint and scroll events.
@@ -68,8 +60,12 @@ public:
     void ScrollToPosition(POINT pt);
     // Scrolls by a device amount; with bDoScroll FALSE only answers whether it could.
     virtual BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE);
-    CPoint GetDeviceOrigin() const override { return GetScrollPosition(); }
-    void GetScrollBarSizes(CSize& page, CSize& line) const { page = m_pageDev; line = m_lineDev; }
+    // Sets the viewport origin to the scroll position (screen drawing only).
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    void GetScrollBarSizes(CSize& page, CSize& line) const {
+        page = m_pageDev;
+        line = m_lineDev;
+    }
 
     BOOL Create(CWnd* pParent, UINT nID, CCreateContext* pContext) override;
 
@@ -81,5 +77,3 @@ protected:
     void UpdateBars();
     void PostQtEvent(QWidget* widget, QEvent* event) override;
 };
-
-constexpr int MM_TEXT = 1;

@@ -6,6 +6,7 @@
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
+#include "platform/registry/profile.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -21,10 +22,18 @@ CWinApp*& TheApp() {
 }
 } // namespace
 
-CWinApp* AfxGetApp() { return TheApp(); }
-CWnd* AfxGetMainWnd() { return TheApp() ? TheApp()->m_pMainWnd : nullptr; }
-LPCTSTR AfxGetAppName() { return TheApp() ? TheApp()->m_pszAppName.c_str() : ""; }
-void AfxPostQuitMessage(int code) { QCoreApplication::exit(code); }
+CWinApp* AfxGetApp() {
+    return TheApp();
+}
+CWnd* AfxGetMainWnd() {
+    return TheApp() ? TheApp()->m_pMainWnd : nullptr;
+}
+LPCTSTR AfxGetAppName() {
+    return TheApp() ? TheApp()->m_pszAppName.c_str() : "";
+}
+void AfxPostQuitMessage(int code) {
+    QCoreApplication::exit(code);
+}
 
 // --- idle processing ----------------------------------------------------------------------
 
@@ -46,12 +55,15 @@ public:
 
 private:
     void AboutToBlock() {
-        if (m_scheduled || !m_wanted) return;
+        if (m_scheduled || !m_wanted)
+            return;
         m_scheduled = true;
         QTimer::singleShot(0, this, [this] {
             m_scheduled = false;
-            if (!m_wanted) return;
-            if (!m_app->OnIdle(m_count++)) m_wanted = false;
+            if (!m_wanted)
+                return;
+            if (!m_app->OnIdle(m_count++))
+                m_wanted = false;
         });
     }
     CWinApp* m_app;
@@ -63,7 +75,8 @@ private:
 } // namespace
 
 void CWinApp::NoteMessage() {
-    if (m_pIdleDriver) static_cast<IdleDriver*>(m_pIdleDriver)->NoteMessage();
+    if (m_pIdleDriver)
+        static_cast<IdleDriver*>(m_pIdleDriver)->NoteMessage();
 }
 
 // --- CWinApp --------------------------------------------------------------------------------
@@ -71,30 +84,39 @@ void CWinApp::NoteMessage() {
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(LPCTSTR appName) : m_pProfileStore(std::make_unique<CMemoryProfileStore>()) {
+CWinApp::CWinApp(LPCTSTR appName) {
     TheApp() = this;
-    if (appName) m_pszAppName = appName;
-    if (QCoreApplication::instance()) m_pIdleDriver = new IdleDriver(this);
+    if (appName) {
+        m_pszAppName = appName;
+        AfxGetProfile().SetApplicationName(m_pszAppName);
+    }
+    if (QCoreApplication::instance())
+        m_pIdleDriver = new IdleDriver(this);
 }
 
 CWinApp::~CWinApp() {
     delete m_pDocManager;
     m_pDocManager = nullptr;
     delete m_pIdleDriver;
-    if (TheApp() == this) TheApp() = nullptr;
+    if (TheApp() == this)
+        TheApp() = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
 int CWinApp::ExitInstance() {
-    if (m_pRecentFileList) m_pRecentFileList->WriteList();
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList();
     return 0;
 }
 
 void zvfwSetRunning(bool running);
 
 int CWinApp::Run() {
-    if (!m_pIdleDriver) m_pIdleDriver = new IdleDriver(this);
+    if (!m_pIdleDriver)
+        m_pIdleDriver = new IdleDriver(this);
     zvfwSetRunning(true);
     QApplication::exec();
     zvfwSetRunning(false);
@@ -110,19 +132,24 @@ BOOL CWinApp::OnIdle(LONG lCount) {
     return FALSE;
 }
 
-void CWinApp::WinHelp(DWORD_PTR data, UINT cmd) { AfxWinHelp(m_pMainWnd, m_pszHelpFilePath, cmd, data); }
+void CWinApp::WinHelp(DWORD_PTR data, UINT cmd) {
+    AfxWinHelp(m_pMainWnd, m_pszHelpFilePath, cmd, data);
+}
 
 BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     // The templates see commands after the application.
     if (m_pDocManager)
         for (CDocTemplate* t : m_pDocManager->GetTemplates())
-            if (t->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+            if (t->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+                return TRUE;
     return FALSE;
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* t) {
-    if (!m_pDocManager) m_pDocManager = new CDocManager;
+    if (!m_pDocManager)
+        m_pDocManager = new CDocManager;
     m_pDocManager->AddDocTemplate(t);
 }
 
@@ -131,13 +158,17 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR fileName) {
 }
 
 void CWinApp::AddToRecentFileList(LPCTSTR path) {
-    if (m_pRecentFileList) m_pRecentFileList->Add(path);
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(path);
 }
 
-BOOL CWinApp::SaveAllModified() { return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE; }
+BOOL CWinApp::SaveAllModified() {
+    return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE;
+}
 
 void CWinApp::CloseAllDocuments(BOOL end) {
-    if (m_pDocManager) m_pDocManager->CloseAllDocuments(end);
+    if (m_pDocManager)
+        m_pDocManager->CloseAllDocuments(end);
 }
 
 BOOL CWinApp::DoPromptFileName(CString& name, UINT title, DWORD flags, BOOL open, CDocTemplate* t) {
@@ -145,28 +176,36 @@ BOOL CWinApp::DoPromptFileName(CString& name, UINT title, DWORD flags, BOOL open
 }
 
 void CWinApp::OnFileNew() {
-    if (m_pDocManager) m_pDocManager->OnFileNew();
+    if (m_pDocManager)
+        m_pDocManager->OnFileNew();
 }
 void CWinApp::OnFileOpen() {
-    if (m_pDocManager) m_pDocManager->OnFileOpen();
+    if (m_pDocManager)
+        m_pDocManager->OnFileOpen();
 }
 
 BOOL CWinApp::OnOpenRecentFile(UINT nID) {
-    if (!m_pRecentFileList) return FALSE;
+    if (!m_pRecentFileList)
+        return FALSE;
     int index = int(nID) - int(ID_FILE_MRU_FILE1);
-    if (index < 0 || index >= m_pRecentFileList->GetCount()) return FALSE;
+    if (index < 0 || index >= m_pRecentFileList->GetCount())
+        return FALSE;
     CString path = (*m_pRecentFileList)[index];
-    if (!OpenDocumentFile(path)) m_pRecentFileList->Remove(index);
+    if (!OpenDocumentFile(path))
+        m_pRecentFileList->Remove(index);
     return TRUE;
 }
 
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* ui) {
-    if (m_pRecentFileList) m_pRecentFileList->UpdateMenu(ui);
-    else ui->Enable(FALSE);
+    if (m_pRecentFileList)
+        m_pRecentFileList->UpdateMenu(ui);
+    else
+        ui->Enable(FALSE);
 }
 
 void CWinApp::OnAppExit() {
-    if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
 void CWinApp::DoWaitCursor(int code) {
@@ -183,7 +222,10 @@ void CWinApp::DoWaitCursor(int code) {
 
 void CWinApp::SetRegistryKey(LPCTSTR key) {
     m_pszRegistryKey = key ? key : "";
-    if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
+    if (m_pszProfileName.IsEmpty())
+        m_pszProfileName = m_pszAppName;
+    AfxGetProfile().SetApplicationName(m_pszProfileName);
+    AfxGetProfile().SetRegistryKey(m_pszRegistryKey);
 }
 
 void CWinApp::SetRegistryKey(UINT id) {
@@ -192,61 +234,49 @@ void CWinApp::SetRegistryKey(UINT id) {
     SetRegistryKey(key);
 }
 
-void CWinApp::SetProfileStore(std::unique_ptr<CProfileStore> store) {
-    if (store) m_pProfileStore = std::move(store);
-}
-
 CString CWinApp::GetAppRegistryKeyPath() const {
-    if (m_pszRegistryKey.IsEmpty()) return CString();
-    return "Software\\" + m_pszRegistryKey + "\\" + (m_pszProfileName.IsEmpty() ? m_pszAppName : m_pszProfileName);
+    return m_pszRegistryKey.IsEmpty() ? CString() : AfxGetProfile().GetAppKeyPath();
 }
-
-namespace {
-CString SectionKey(const CWinApp& app, LPCTSTR section) {
-    CString base = app.GetAppRegistryKeyPath();
-    // Without a registry key the profile is the application's own file.
-    if (base.IsEmpty()) base = "Profile\\" + app.m_pszAppName;
-    return base + "\\" + CString(section ? section : "");
-}
-} // namespace
 
 UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int def) {
-    DWORD v = 0;
-    if (m_pProfileStore->GetInt(SectionKey(*this, section), entry, v)) return v;
-    CString s;
-    if (m_pProfileStore->GetString(SectionKey(*this, section), entry, s)) return UINT(std::atoi(s.c_str()));
-    return UINT(def);
+    return AfxGetProfile().GetProfileInt(section, entry, def);
 }
 
 BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
-    return m_pProfileStore->WriteInt(SectionKey(*this, section), entry, DWORD(value));
+    return AfxGetProfile().WriteProfileInt(section, entry, value);
 }
 
 CString CWinApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR def) {
-    CString v;
-    if (m_pProfileStore->GetString(SectionKey(*this, section), entry, v)) return v;
-    return CString(def ? def : "");
+    return AfxGetProfile().GetProfileString(section, entry, def);
 }
 
 BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
-    return m_pProfileStore->WriteString(SectionKey(*this, section), entry, value);
+    return AfxGetProfile().WriteProfileString(section, entry, value);
 }
 
 BOOL CWinApp::GetProfileBinary(LPCTSTR section, LPCTSTR entry, std::vector<BYTE>& data) {
-    return m_pProfileStore->GetBinary(SectionKey(*this, section), entry, data);
+    BYTE* block = nullptr;
+    UINT n = 0;
+    if (!AfxGetProfile().GetProfileBinary(section, entry, &block, &n))
+        return FALSE;
+    data.assign(block, block + n);
+    delete[] block;
+    return TRUE;
 }
 
 BOOL CWinApp::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT n) {
-    return m_pProfileStore->WriteBinary(SectionKey(*this, section), entry, data, n);
+    return AfxGetProfile().WriteProfileBinary(section, entry, data, n);
 }
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
-    if (nMaxMRU > 16) nMaxMRU = 16;
+    if (nMaxMRU > 16)
+        nMaxMRU = 16;
     if (nMaxMRU == 0) {
         m_pRecentFileList.reset();
         return;
     }
-    m_pRecentFileList = std::make_unique<CRecentFileList>(0, "Recent File List", "File%d", int(nMaxMRU));
+    m_pRecentFileList =
+        std::make_unique<CRecentFileList>(0, "Recent File List", "File%d", int(nMaxMRU));
     m_pRecentFileList->ReadList();
 }
 
@@ -275,7 +305,8 @@ void CCommandLineInfo::ParseParam(LPCTSTR param, BOOL bFlag, BOOL) {
     }
     if (m_strFileName.IsEmpty()) {
         m_strFileName = param;
-        if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+        if (m_nShellCommand == FileNew)
+            m_nShellCommand = FileOpen;
     } else if (m_nShellCommand == FilePrintTo && m_nPrintToArgs > 0) {
         CString* targets[] = {&m_strPrinterName, &m_strDriverName, &m_strPortName};
         *targets[3 - m_nPrintToArgs] = param;
@@ -286,18 +317,23 @@ void CCommandLineInfo::ParseParam(LPCTSTR param, BOOL bFlag, BOOL) {
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
     // Switches begin with '-', or with '/' when the rest names a known switch
     // (other arguments starting with '/' are absolute paths on this system).
-    static const char* const known[] = {"p", "pt", "dde", "embedding", "automation", "unregister", "unregserver"};
+    static const char* const known[] = {"p",          "pt",         "dde",        "embedding",
+                                        "automation", "unregister", "unregserver"};
     for (size_t i = 0; i < m_args.size(); ++i) {
         const std::string& a = m_args[i];
         bool last = i + 1 == m_args.size();
         bool flag = false;
-        if (a.size() > 1 && a[0] == '-') flag = true;
+        if (a.size() > 1 && a[0] == '-')
+            flag = true;
         else if (a.size() > 1 && a[0] == '/') {
             for (const char* k : known)
-                if (CString(a.substr(1)).CompareNoCase(k) == 0) flag = true;
+                if (CString(a.substr(1)).CompareNoCase(k) == 0)
+                    flag = true;
         }
-        if (flag) info.ParseParam(a.c_str() + 1, TRUE, last);
-        else info.ParseParam(zvfw::FromLocalPath(a), FALSE, last);
+        if (flag)
+            info.ParseParam(a.c_str() + 1, TRUE, last);
+        else
+            info.ParseParam(zvfw::FromLocalPath(a), FALSE, last);
     }
     m_pCmdInfo = &info;
 }
@@ -305,7 +341,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
-        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr)) OnFileNew();
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
+            OnFileNew();
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(info.m_strFileName) != nullptr;
@@ -313,7 +350,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     case CCommandLineInfo::FilePrintTo: {
         m_nCmdShow = SW_HIDE;
         CDocument* doc = OpenDocumentFile(info.m_strFileName);
-        if (doc && m_pMainWnd) m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+        if (doc && m_pMainWnd)
+            m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
         // Printing from the command line ends the program afterwards.
         return FALSE;
     }
@@ -324,42 +362,50 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     }
 }
 
-// --- recent files ---------------------------------------------------------------------------------
+// --- recent files
+// ---------------------------------------------------------------------------------
 
 CRecentFileList::CRecentFileList(UINT start, LPCTSTR section, LPCTSTR format, int size)
     : m_nStart(start), m_strSectionName(section), m_strEntryFormat(format), m_nSize(size) {}
 
 void CRecentFileList::Add(LPCTSTR path) {
-    if (!path || !*path) return;
+    if (!path || !*path)
+        return;
     CString p(path);
     m_names.erase(std::remove(m_names.begin(), m_names.end(), p), m_names.end());
     m_names.insert(m_names.begin(), p);
-    if (int(m_names.size()) > m_nSize) m_names.resize(size_t(m_nSize));
+    if (int(m_names.size()) > m_nSize)
+        m_names.resize(size_t(m_nSize));
 }
 
 void CRecentFileList::Remove(int i) {
-    if (i >= 0 && i < GetCount()) m_names.erase(m_names.begin() + i);
+    if (i >= 0 && i < GetCount())
+        m_names.erase(m_names.begin() + i);
 }
 
 void CRecentFileList::ReadList() {
     CWinApp* app = AfxGetApp();
-    if (!app) return;
+    if (!app)
+        return;
     m_names.clear();
     for (int i = 0; i < m_nSize; ++i) {
         CString entry;
         entry.Format(m_strEntryFormat.c_str(), i + 1);
         CString v = app->GetProfileString(m_strSectionName, entry);
-        if (!v.IsEmpty()) m_names.push_back(v);
+        if (!v.IsEmpty())
+            m_names.push_back(v);
     }
 }
 
 void CRecentFileList::WriteList() {
     CWinApp* app = AfxGetApp();
-    if (!app) return;
+    if (!app)
+        return;
     for (int i = 0; i < m_nSize; ++i) {
         CString entry;
         entry.Format(m_strEntryFormat.c_str(), i + 1);
-        app->WriteProfileString(m_strSectionName, entry, i < GetCount() ? m_names[size_t(i)].c_str() : nullptr);
+        app->WriteProfileString(m_strSectionName, entry,
+                                i < GetCount() ? m_names[size_t(i)].c_str() : nullptr);
     }
 }
 
@@ -371,8 +417,10 @@ void CRecentFileList::UpdateMenu(CCmdUI* ui) {
     }
     QMenu* menu = nullptr;
     for (QObject* w : anchor->associatedObjects())
-        if ((menu = qobject_cast<QMenu*>(w))) break;
-    if (!menu) return;
+        if ((menu = qobject_cast<QMenu*>(w)))
+            break;
+    if (!menu)
+        return;
     // Drop the entries shown last time (they follow the anchor), then show the list.
     for (QAction* a : menu->actions()) {
         UINT id = CMenu::ActionId(a);
@@ -394,7 +442,8 @@ void CRecentFileList::UpdateMenu(CCmdUI* ui) {
     QList<QAction*> all = menu->actions();
     QAction* before = nullptr;
     int at = int(all.indexOf(anchor));
-    if (at + 1 < all.size()) before = all[at + 1];
+    if (at + 1 < all.size())
+        before = all[at + 1];
     for (int i = 1; i < GetCount(); ++i) {
         auto* a = new QAction(label(i, m_names[size_t(i)]), menu);
         a->setData(uint(ID_FILE_MRU_FILE1 + UINT(i)));
@@ -402,20 +451,28 @@ void CRecentFileList::UpdateMenu(CCmdUI* ui) {
     }
 }
 
-// --- entry ---------------------------------------------------------------------------------------------
+// --- entry
+// ---------------------------------------------------------------------------------------------
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
     CWinApp* app = AfxGetApp();
-    if (!app) return -1;
+    if (!app)
+        return -1;
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     app->SetCommandLine(args);
-    app->m_pszExeName = zvfw::FromLocalPath(QFileInfo(QCoreApplication::applicationFilePath()).baseName().toStdString());
-    if (app->m_pszAppName.IsEmpty()) app->m_pszAppName = app->m_pszExeName;
+    app->m_pszExeName = zvfw::FromLocalPath(
+        QFileInfo(QCoreApplication::applicationFilePath()).baseName().toStdString());
+    if (app->m_pszAppName.IsEmpty()) {
+        app->m_pszAppName = app->m_pszExeName;
+        AfxGetProfile().SetApplicationName(app->m_pszAppName);
+    }
     if (!app->InitInstance()) {
         // Anything start-up built is torn down before the loop would start.
-        if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+        if (app->m_pMainWnd)
+            app->m_pMainWnd->DestroyWindow();
         return app->ExitInstance();
     }
     return app->Run();

@@ -2,7 +2,6 @@
 // processing, the profile, the recent-file list and the shell command line.
 #pragma once
 
-#include "platform/framework/profile.h"
 #include "platform/framework/wnd.h"
 
 #include <memory>
@@ -89,11 +88,9 @@ public:
     void ParseCommandLine(CCommandLineInfo& info);
     BOOL ProcessShellCommand(CCommandLineInfo& info);
 
-    // --- profile ---
+    // --- profile (forwarded to the process's settings store profile) ---
     void SetRegistryKey(LPCTSTR key);
     void SetRegistryKey(UINT idKey);
-    void SetProfileStore(std::unique_ptr<CProfileStore> store);
-    CProfileStore* GetProfileStore() { return m_pProfileStore.get(); }
     // "Software\<registry key>\<profile name>", or empty without a registry key.
     CString GetAppRegistryKeyPath() const;
     UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int nDefault);
@@ -132,7 +129,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    std::unique_ptr<CProfileStore> m_pProfileStore;
     std::vector<std::string> m_args;
     QObject* m_pIdleDriver = nullptr;
     int m_nWaitCursor = 0;

@@ -43,7 +43,8 @@ QEvent::Type MessageEvent::Type() {
 }
 
 int WidgetCtrlId(const QWidget* w) {
-    if (!w) return 0;
+    if (!w)
+        return 0;
     QVariant v = w->property("ctrlId");
     return v.isValid() ? v.toInt() : 0;
 }
@@ -53,9 +54,11 @@ namespace {
 const char* const kOwnerProperty = "zvCWnd";
 
 void SendCommand(QPointer<QWidget> root, int id, UINT code, QWidget* control) {
-    if (!root) return;
+    if (!root)
+        return;
     CWnd* target = CWnd::FromWidget(root);
-    if (!target) return;
+    if (!target)
+        return;
     CWnd* ctl = CWnd::FromWidgetWrap(control);
     target->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(code)), LPARAM(ctl));
 }
@@ -63,23 +66,32 @@ void SendCommand(QPointer<QWidget> root, int id, UINT code, QWidget* control) {
 } // namespace
 
 void ConnectControlNotifications(CWnd* target, QWidget* root) {
-    if (!target || !root || !target->GetWidget()) return;
+    if (!target || !root || !target->GetWidget())
+        return;
     QPointer<QWidget> tw = target->GetWidget();
     for (QWidget* w : root->findChildren<QWidget*>()) {
         int id = WidgetCtrlId(w);
-        if (id == 0 || id == IDC_STATIC) continue;
+        if (id == 0 || id == IDC_STATIC)
+            continue;
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            QObject::connect(b, &QAbstractButton::clicked, tw, [tw, id, b] { SendCommand(tw, id, BN_CLICKED, b); });
+            QObject::connect(b, &QAbstractButton::clicked, tw,
+                             [tw, id, b] { SendCommand(tw, id, BN_CLICKED, b); });
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            QObject::connect(e, &QLineEdit::textChanged, tw, [tw, id, e] { SendCommand(tw, id, EN_CHANGE, e); });
-            QObject::connect(e, &QLineEdit::editingFinished, tw, [tw, id, e] { SendCommand(tw, id, EN_KILLFOCUS, e); });
+            QObject::connect(e, &QLineEdit::textChanged, tw,
+                             [tw, id, e] { SendCommand(tw, id, EN_CHANGE, e); });
+            QObject::connect(e, &QLineEdit::editingFinished, tw,
+                             [tw, id, e] { SendCommand(tw, id, EN_KILLFOCUS, e); });
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            QObject::connect(c, &QComboBox::activated, tw, [tw, id, c] { SendCommand(tw, id, CBN_SELCHANGE, c); });
+            QObject::connect(c, &QComboBox::activated, tw,
+                             [tw, id, c] { SendCommand(tw, id, CBN_SELCHANGE, c); });
             if (c->isEditable())
-                QObject::connect(c, &QComboBox::editTextChanged, tw, [tw, id, c] { SendCommand(tw, id, CBN_EDITCHANGE, c); });
+                QObject::connect(c, &QComboBox::editTextChanged, tw,
+                                 [tw, id, c] { SendCommand(tw, id, CBN_EDITCHANGE, c); });
         } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-            QObject::connect(l, &QListWidget::itemSelectionChanged, tw, [tw, id, l] { SendCommand(tw, id, LBN_SELCHANGE, l); });
-            QObject::connect(l, &QListWidget::itemDoubleClicked, tw, [tw, id, l] { SendCommand(tw, id, LBN_DBLCLK, l); });
+            QObject::connect(l, &QListWidget::itemSelectionChanged, tw,
+                             [tw, id, l] { SendCommand(tw, id, LBN_SELCHANGE, l); });
+            QObject::connect(l, &QListWidget::itemDoubleClicked, tw,
+                             [tw, id, l] { SendCommand(tw, id, LBN_DBLCLK, l); });
         }
     }
 }
@@ -93,11 +105,13 @@ using zvfw::WidgetCtrlId;
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
-    if (m_pWidget) DetachWidget(m_bOwnsWidget);
+    if (m_pWidget)
+        DetachWidget(m_bOwnsWidget);
 }
 
 CWnd* CWnd::FromWidget(const QWidget* w) {
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     QVariant v = w->property("zvCWnd");
     return v.isValid() ? reinterpret_cast<CWnd*>(v.value<quintptr>()) : nullptr;
 }
@@ -107,14 +121,19 @@ namespace {
 // A wrapper of the right control class for the widget, so that callers may
 // treat the result of GetDlgItem as the control's class.
 std::unique_ptr<CWnd> MakeWrapper(QWidget* w) {
-    if (qobject_cast<QAbstractButton*>(w)) return std::make_unique<CButton>();
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-        qobject_cast<QAbstractSpinBox*>(w))
+    if (qobject_cast<QAbstractButton*>(w))
+        return std::make_unique<CButton>();
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+        qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w))
         return std::make_unique<CEdit>();
-    if (qobject_cast<QComboBox*>(w)) return std::make_unique<CComboBox>();
-    if (qobject_cast<QListWidget*>(w)) return std::make_unique<CListBox>();
-    if (qobject_cast<QScrollBar*>(w)) return std::make_unique<CScrollBar>();
-    if (qobject_cast<QLabel*>(w)) return std::make_unique<CStatic>();
+    if (qobject_cast<QComboBox*>(w))
+        return std::make_unique<CComboBox>();
+    if (qobject_cast<QListWidget*>(w))
+        return std::make_unique<CListBox>();
+    if (qobject_cast<QScrollBar*>(w))
+        return std::make_unique<CScrollBar>();
+    if (qobject_cast<QLabel*>(w))
+        return std::make_unique<CStatic>();
     return std::make_unique<CWnd>();
 }
 
@@ -122,20 +141,29 @@ std::unique_ptr<CWnd> MakeWrapper(QWidget* w) {
 
 class CWndBridgeAccess {
 public:
-    static void SetWrapped(CWnd* wnd, QWidget* w) { wnd->m_pWidget = w; wnd->m_bOwnsWidget = false; }
-    static std::map<const QWidget*, std::unique_ptr<CWnd>>& Wrappers(CWnd* wnd) { return wnd->m_wrappers; }
+    static void SetWrapped(CWnd* wnd, QWidget* w) {
+        wnd->m_pWidget = w;
+        wnd->m_bOwnsWidget = false;
+    }
+    static std::map<const QWidget*, std::unique_ptr<CWnd>>& Wrappers(CWnd* wnd) {
+        return wnd->m_wrappers;
+    }
 };
 
 CWnd* CWnd::FromWidgetWrap(QWidget* w) {
-    if (!w) return nullptr;
-    if (CWnd* owner = FromWidget(w)) return owner;
+    if (!w)
+        return nullptr;
+    if (CWnd* owner = FromWidget(w))
+        return owner;
     // Keep the wrapper with the nearest framework window above the widget.
     CWnd* keeper = nullptr;
-    for (QWidget* p = w->parentWidget(); p && !keeper; p = p->parentWidget()) keeper = FromWidget(p);
+    for (QWidget* p = w->parentWidget(); p && !keeper; p = p->parentWidget())
+        keeper = FromWidget(p);
     static std::map<const QWidget*, std::unique_ptr<CWnd>> orphans;
     auto& table = keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
     auto it = table.find(w);
-    if (it != table.end()) return it->second.get();
+    if (it != table.end())
+        return it->second.get();
     auto wrapper = MakeWrapper(w);
     CWndBridgeAccess::SetWrapped(wrapper.get(), w);
     CWnd* result = wrapper.get();
@@ -151,7 +179,8 @@ CWnd* CWnd::FromWidgetWrap(QWidget* w) {
 }
 
 BOOL CWnd::SubclassWidget(QWidget* w) {
-    if (!w || m_pWidget || FromWidget(w)) return FALSE;
+    if (!w || m_pWidget || FromWidget(w))
+        return FALSE;
     m_pWidget = w;
     m_bOwnsWidget = false;
     w->setProperty(zvfw::kOwnerProperty, QVariant::fromValue(quintptr(this)));
@@ -174,16 +203,20 @@ QWidget* CWnd::UnsubclassWindow() {
 void CWnd::AttachOwnedWidget(QWidget* w) {
     m_pWidget = w;
     m_bOwnsWidget = true;
-    if (w) w->setProperty(zvfw::kOwnerProperty, QVariant::fromValue(quintptr(this)));
+    if (w)
+        w->setProperty(zvfw::kOwnerProperty, QVariant::fromValue(quintptr(this)));
 }
 
 void CWnd::DetachWidget(bool deleteWidget) {
     QWidget* w = m_pWidget;
-    if (!w) return;
-    for (auto& [qt, id] : m_timers) w->killTimer(qt);
+    if (!w)
+        return;
+    for (auto& [qt, id] : m_timers)
+        w->killTimer(qt);
     m_timers.clear();
     m_wrappers.clear();
-    if (auto* b = dynamic_cast<zvfw::BridgeBase*>(w); b && b->Owner() == this) b->DetachOwner();
+    if (auto* b = dynamic_cast<zvfw::BridgeBase*>(w); b && b->Owner() == this)
+        b->DetachOwner();
     w->setProperty(zvfw::kOwnerProperty, QVariant());
     m_pWidget = nullptr;
     if (deleteWidget) {
@@ -193,13 +226,15 @@ void CWnd::DetachWidget(bool deleteWidget) {
 }
 
 BOOL CWnd::DestroyWindow() {
-    if (!m_pWidget) return FALSE;
+    if (!m_pWidget)
+        return FALSE;
     // Children first, deepest first, so documents and views are unhooked
     // before their frame goes.
     QList<QWidget*> kids = m_pWidget->findChildren<QWidget*>();
     std::vector<QPointer<QWidget>> owned;
     for (QWidget* k : kids)
-        if (FromWidget(k) && FromWidget(k)->m_bOwnsWidget) owned.emplace_back(k);
+        if (FromWidget(k) && FromWidget(k)->m_bOwnsWidget)
+            owned.emplace_back(k);
     std::reverse(owned.begin(), owned.end());
     for (auto& k : owned)
         if (k) {
@@ -217,7 +252,8 @@ BOOL CWnd::DestroyWindow() {
 
 void CWnd::OnWidgetDestroyed() {
     QWidget* w = m_pWidget;
-    if (!w) return;
+    if (!w)
+        return;
     SendMessage(WM_DESTROY);
     m_timers.clear();
     m_wrappers.clear();
@@ -229,14 +265,16 @@ void CWnd::OnWidgetDestroyed() {
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
-    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
     return result;
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     if (message == WM_COMMAND) {
         BOOL r = OnCommand(wParam, lParam);
-        if (pResult) *pResult = r;
+        if (pResult)
+            *pResult = r;
         return r;
     }
     return DispatchWindowMessage(message, wParam, lParam, pResult);
@@ -251,7 +289,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
         // Unhandled help requests travel up to the parent, as they do on the
         // platform the system was designed for.
-        if (CWnd* p = GetParent()) return p->SendMessage(message, wParam, lParam);
+        if (CWnd* p = GetParent())
+            return p->SendMessage(message, wParam, lParam);
         return 0;
     default:
         return 0;
@@ -267,14 +306,16 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         CCmdUI state;
         state.m_nID = id;
         OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state, nullptr);
-        if (!state.m_bEnabled) return TRUE;
+        if (!state.m_bEnabled)
+            return TRUE;
         code = CN_COMMAND;
     }
     return OnCmdMsg(id, code, nullptr, nullptr);
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_pWidget) return FALSE;
+    if (!m_pWidget)
+        return FALSE;
     QCoreApplication::postEvent(m_pWidget, new zvfw::MessageEvent(message, wParam, lParam));
     return TRUE;
 }
@@ -284,17 +325,21 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_pWidget) return 0;
+    if (!m_pWidget)
+        return 0;
     for (QWidget* k : m_pWidget->findChildren<QWidget*>())
-        if (CWnd* c = FromWidget(k)) c->SendMessage(message, wParam, lParam);
+        if (CWnd* c = FromWidget(k))
+            c->SendMessage(message, wParam, lParam);
     return 0;
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
-    if (!m_pWidget) return 0;
+    if (!m_pWidget)
+        return 0;
     KillTimer(nIDEvent);
     int qt = m_pWidget->startTimer(int(std::max<UINT>(nElapse, 1)));
-    if (qt == 0) return 0;
+    if (qt == 0)
+        return 0;
     m_timers[qt] = nIDEvent;
     return nIDEvent;
 }
@@ -302,7 +347,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
 BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
         if (it->second == nIDEvent) {
-            if (m_pWidget) m_pWidget->killTimer(it->first);
+            if (m_pWidget)
+                m_pWidget->killTimer(it->first);
             m_timers.erase(it);
             return TRUE;
         }
@@ -313,52 +359,82 @@ namespace {
 
 UINT KeyFlags(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     UINT f = 0;
-    if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) f |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier) f |= MK_SHIFT;
-    if (mods & Qt::ControlModifier) f |= MK_CONTROL;
+    if (buttons & Qt::LeftButton)
+        f |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        f |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        f |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        f |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        f |= MK_CONTROL;
     return f;
 }
 
-LPARAM PointParam(QPoint p) { return MAKELPARAM(WORD(short(p.x())), WORD(short(p.y()))); }
+LPARAM PointParam(QPoint p) {
+    return MAKELPARAM(WORD(short(p.x())), WORD(short(p.y())));
+}
 
 UINT VirtualKey(int key) {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + UINT(key - Qt::Key_F1);
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return UINT(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + UINT(key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+        return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
 bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
-    if (widget != m_pWidget) return false;
+    if (widget != m_pWidget)
+        return false;
     LRESULT r = 0;
     switch (e->type()) {
     default:
         if (e->type() == zvfw::MessageEvent::Type()) {
-            if (CWinApp* app = AfxGetApp()) app->NoteMessage();
+            if (CWinApp* app = AfxGetApp())
+                app->NoteMessage();
             auto* m = static_cast<zvfw::MessageEvent*>(e);
             WindowProc(m->msg, m->wParam, m->lParam);
             return true;
@@ -366,8 +442,10 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
         return false;
     case QEvent::Timer: {
         auto it = m_timers.find(static_cast<QTimerEvent*>(e)->timerId());
-        if (it == m_timers.end()) return false;
-        if (CWinApp* app = AfxGetApp()) app->NoteMessage();
+        if (it == m_timers.end())
+            return false;
+        if (CWinApp* app = AfxGetApp())
+            app->NoteMessage();
         WindowProc(WM_TIMER, it->second, 0);
         return true;
     }
@@ -382,14 +460,19 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
         auto* me = static_cast<QMouseEvent*>(e);
         UINT msg = WM_MOUSEMOVE;
         bool left = me->button() == Qt::LeftButton;
-        if (e->type() == QEvent::MouseButtonPress) msg = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
-        else if (e->type() == QEvent::MouseButtonRelease) msg = left ? WM_LBUTTONUP : WM_RBUTTONUP;
-        else if (e->type() == QEvent::MouseButtonDblClick) msg = left ? WM_LBUTTONDBLCLK : WM_RBUTTONDOWN;
-        return OnWndMsg(msg, KeyFlags(me->modifiers(), me->buttons()), PointParam(me->position().toPoint()), &r);
+        if (e->type() == QEvent::MouseButtonPress)
+            msg = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+        else if (e->type() == QEvent::MouseButtonRelease)
+            msg = left ? WM_LBUTTONUP : WM_RBUTTONUP;
+        else if (e->type() == QEvent::MouseButtonDblClick)
+            msg = left ? WM_LBUTTONDBLCLK : WM_RBUTTONDOWN;
+        return OnWndMsg(msg, KeyFlags(me->modifiers(), me->buttons()),
+                        PointParam(me->position().toPoint()), &r);
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(e);
-        WPARAM w = MAKEWPARAM(WORD(KeyFlags(we->modifiers(), we->buttons())), WORD(short(we->angleDelta().y())));
+        WPARAM w = MAKEWPARAM(WORD(KeyFlags(we->modifiers(), we->buttons())),
+                              WORD(short(we->angleDelta().y())));
         return OnWndMsg(WM_MOUSEWHEEL, w, PointParam(we->globalPosition().toPoint()), &r) && r;
     }
     case QEvent::KeyPress:
@@ -399,10 +482,15 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
         if (e->type() == QEvent::KeyPress && vk == VK_F1) {
             // Help on the control that has the focus.
             QWidget* focus = QApplication::focusWidget();
-            if (!focus || !m_pWidget->isAncestorOf(focus)) focus = m_pWidget;
+            if (!focus || !m_pWidget->isAncestorOf(focus))
+                focus = m_pWidget;
             CWnd* ctl = FromWidgetWrap(focus);
-            HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, WidgetCtrlId(focus), ctl,
-                        ctl ? ctl->GetWindowContextHelpId() : 0, {}};
+            HELPINFO hi{sizeof(HELPINFO),
+                        HELPINFO_WINDOW,
+                        WidgetCtrlId(focus),
+                        ctl,
+                        ctl ? ctl->GetWindowContextHelpId() : 0,
+                        {}};
             QPoint gp = QCursor::pos();
             hi.MousePos = {gp.x(), gp.y()};
             WindowProc(WM_HELP, 0, LPARAM(&hi));
@@ -411,7 +499,8 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
         bool handled = false;
         UINT msg = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
         LPARAM lp = MAKELPARAM(WORD(std::max(1, ke->count())), 0);
-        if (vk) handled = OnWndMsg(msg, vk, lp, &r);
+        if (vk)
+            handled = OnWndMsg(msg, vk, lp, &r);
         if (e->type() == QEvent::KeyPress && !ke->text().isEmpty()) {
             CString ch = FromQString(ke->text());
             for (int i = 0; i < ch.GetLength(); ++i)
@@ -435,104 +524,157 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
 }
 
 void CWnd::PostQtEvent(QWidget* widget, QEvent* e) {
-    if (widget != m_pWidget || e->type() != QEvent::Resize) return;
+    if (widget != m_pWidget || e->type() != QEvent::Resize)
+        return;
     QSize s = m_pWidget->size();
-    UINT kind = m_pWidget->isMaximized() ? SIZE_MAXIMIZED : m_pWidget->isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
+    UINT kind = m_pWidget->isMaximized()   ? SIZE_MAXIMIZED
+                : m_pWidget->isMinimized() ? SIZE_MINIMIZED
+                                           : SIZE_RESTORED;
     WindowProc(WM_SIZE, kind, MAKELPARAM(WORD(s.width()), WORD(s.height())));
 }
 
 // --- state and geometry -----------------------------------------------------------------
 
 BOOL CWnd::ShowWindow(int cmd) {
-    if (!m_pWidget) return FALSE;
+    if (!m_pWidget)
+        return FALSE;
     BOOL was = m_pWidget->isVisible();
     switch (cmd) {
-    case SW_HIDE: m_pWidget->hide(); break;
-    case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
+    case SW_HIDE:
+        m_pWidget->hide();
+        break;
+    case SW_SHOWMAXIMIZED:
+        m_pWidget->showMaximized();
+        break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE: m_pWidget->showMinimized(); break;
+    case SW_SHOWMINNOACTIVE:
+        m_pWidget->showMinimized();
+        break;
     case SW_SHOWNORMAL:
-    case SW_RESTORE: m_pWidget->showNormal(); break;
-    default: m_pWidget->show(); break;
+    case SW_RESTORE:
+        m_pWidget->showNormal();
+        break;
+    default:
+        m_pWidget->show();
+        break;
     }
     return was;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible(); }
-BOOL CWnd::IsWindowEnabled() const { return m_pWidget && m_pWidget->isEnabled(); }
+BOOL CWnd::IsWindowVisible() const {
+    return m_pWidget && m_pWidget->isVisible();
+}
+BOOL CWnd::IsWindowEnabled() const {
+    return m_pWidget && m_pWidget->isEnabled();
+}
 BOOL CWnd::EnableWindow(BOOL enable) {
-    if (!m_pWidget) return FALSE;
+    if (!m_pWidget)
+        return FALSE;
     BOOL wasDisabled = !m_pWidget->isEnabled();
     m_pWidget->setEnabled(enable);
     return wasDisabled;
 }
-BOOL CWnd::IsIconic() const { return m_pWidget && m_pWidget->isMinimized(); }
-BOOL CWnd::IsZoomed() const { return m_pWidget && m_pWidget->isMaximized(); }
+BOOL CWnd::IsIconic() const {
+    return m_pWidget && m_pWidget->isMinimized();
+}
+BOOL CWnd::IsZoomed() const {
+    return m_pWidget && m_pWidget->isMaximized();
+}
 
 void CWnd::SetWindowText(LPCTSTR text) {
     QWidget* w = m_pWidget;
-    if (!w) return;
+    if (!w)
+        return;
     QString q = ToQString(text ? text : "");
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(q);
-    else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(q);
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(q);
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(q);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q);
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(q);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(q);
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        t->setPlainText(q);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setPlainText(q);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(q);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(q);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(q);
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (c->isEditable()) c->setEditText(q);
+        if (c->isEditable())
+            c->setEditText(q);
     } else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
-        if (auto* le = s->findChild<QLineEdit*>()) le->setText(q);
+        if (auto* le = s->findChild<QLineEdit*>())
+            le->setText(q);
         s->interpretText();
-    } else w->setWindowTitle(q);
+    } else
+        w->setWindowTitle(q);
 }
 
 CString CWnd::GetWindowText() const {
     QWidget* w = m_pWidget;
-    if (!w) return CString();
+    if (!w)
+        return CString();
     QString q;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) q = e->text();
-    else if (auto* t = qobject_cast<QTextEdit*>(w)) q = t->toPlainText();
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) q = p->toPlainText();
-    else if (auto* l = qobject_cast<QLabel*>(w)) q = l->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) q = b->text();
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) q = g->title();
-    else if (auto* c = qobject_cast<QComboBox*>(w)) q = c->currentText();
-    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) q = s->text();
-    else q = w->windowTitle();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        q = e->text();
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        q = t->toPlainText();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        q = p->toPlainText();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        q = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        q = b->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        q = g->title();
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        q = c->currentText();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        q = s->text();
+    else
+        q = w->windowTitle();
     return FromQString(q);
 }
 
 void CWnd::GetClientRect(LPRECT rect) const {
-    if (!rect) return;
+    if (!rect)
+        return;
     QSize s = m_pWidget ? m_pWidget->size() : QSize();
-    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget)) s = a->viewport()->size();
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        s = a->viewport()->size();
     *rect = {0, 0, s.width(), s.height()};
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const {
-    if (!rect) return;
-    if (!m_pWidget) { *rect = {}; return; }
+    if (!rect)
+        return;
+    if (!m_pWidget) {
+        *rect = {};
+        return;
+    }
     QPoint tl = m_pWidget->mapToGlobal(QPoint(0, 0));
     QRect f = m_pWidget->isWindow() ? m_pWidget->frameGeometry() : QRect(tl, m_pWidget->size());
     *rect = {f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
 }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
-    if (m_pWidget) m_pWidget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    if (m_pWidget)
+        m_pWidget->setGeometry(x, y, std::max(0, width), std::max(0, height));
 }
 void CWnd::MoveWindow(LPCRECT r, BOOL repaint) {
-    if (r) MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint);
+    if (r)
+        MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint);
 }
 
 void CWnd::ClientToScreen(LPPOINT p) const {
-    if (!m_pWidget || !p) return;
+    if (!m_pWidget || !p)
+        return;
     QPoint g = m_pWidget->mapToGlobal(QPoint(p->x, p->y));
     *p = {g.x(), g.y()};
 }
 void CWnd::ScreenToClient(LPPOINT p) const {
-    if (!m_pWidget || !p) return;
+    if (!m_pWidget || !p)
+        return;
     QPoint c = m_pWidget->mapFromGlobal(QPoint(p->x, p->y));
     *p = {c.x(), c.y()};
 }
@@ -550,7 +692,8 @@ void CWnd::ScreenToClient(LPRECT r) const {
 }
 
 void CWnd::CenterWindow(CWnd* alt) {
-    if (!m_pWidget) return;
+    if (!m_pWidget)
+        return;
     QWidget* ref = alt && alt->GetWidget() ? alt->GetWidget() : m_pWidget->parentWidget();
     QRect area = ref ? QRect(ref->mapToGlobal(QPoint(0, 0)), ref->size())
                      : (m_pWidget->screen() ? m_pWidget->screen()->availableGeometry() : QRect());
@@ -560,35 +703,47 @@ void CWnd::CenterWindow(CWnd* alt) {
 }
 
 void CWnd::Invalidate(BOOL) {
-    if (!m_pWidget) return;
-    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget)) a->viewport()->update();
-    else m_pWidget->update();
+    if (!m_pWidget)
+        return;
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        a->viewport()->update();
+    else
+        m_pWidget->update();
 }
 
 void CWnd::InvalidateRect(LPCRECT r, BOOL erase) {
-    if (!r) return Invalidate(erase);
-    if (!m_pWidget) return;
+    if (!r)
+        return Invalidate(erase);
+    if (!m_pWidget)
+        return;
     QRect q(r->left, r->top, r->right - r->left, r->bottom - r->top);
-    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget)) a->viewport()->update(q.normalized());
-    else m_pWidget->update(q.normalized());
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        a->viewport()->update(q.normalized());
+    else
+        m_pWidget->update(q.normalized());
 }
 
 void CWnd::UpdateWindow() {
-    if (!m_pWidget) return;
-    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget)) a->viewport()->repaint();
-    else m_pWidget->repaint();
+    if (!m_pWidget)
+        return;
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        a->viewport()->repaint();
+    else
+        m_pWidget->repaint();
 }
 
 BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
-    if (!m_pWidget || !wp) return FALSE;
+    if (!m_pWidget || !wp)
+        return FALSE;
     *wp = {};
     wp->length = sizeof(WINDOWPLACEMENT);
-    wp->showCmd = m_pWidget->isMinimized() ? SW_SHOWMINIMIZED
+    wp->showCmd = m_pWidget->isMinimized()   ? SW_SHOWMINIMIZED
                   : m_pWidget->isMaximized() ? SW_SHOWMAXIMIZED
                   : m_pWidget->isVisible()   ? SW_SHOWNORMAL
                                              : SW_HIDE;
     QRect n = m_pWidget->normalGeometry();
-    if (!n.isValid()) n = m_pWidget->geometry();
+    if (!n.isValid())
+        n = m_pWidget->geometry();
     wp->ptMinPosition = {-1, -1};
     wp->ptMaxPosition = {-1, -1};
     wp->rcNormalPosition = {n.left(), n.top(), n.left() + n.width(), n.top() + n.height()};
@@ -596,9 +751,11 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
 }
 
 BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
-    if (!m_pWidget || !wp) return FALSE;
+    if (!m_pWidget || !wp)
+        return FALSE;
     const RECT& r = wp->rcNormalPosition;
-    if (r.right > r.left && r.bottom > r.top) m_pWidget->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (r.right > r.left && r.bottom > r.top)
+        m_pWidget->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     ShowWindow(int(wp->showCmd));
     return TRUE;
 }
@@ -606,40 +763,52 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
 // --- relations ---------------------------------------------------------------------------
 
 CWnd* CWnd::GetParent() const {
-    if (!m_pWidget) return nullptr;
+    if (!m_pWidget)
+        return nullptr;
     for (QWidget* p = m_pWidget->parentWidget(); p; p = p->parentWidget())
-        if (CWnd* w = FromWidget(p)) return w;
+        if (CWnd* w = FromWidget(p))
+            return w;
     return nullptr;
 }
 
 CFrameWnd* CWnd::GetParentFrame() const {
     for (CWnd* p = GetParent(); p; p = p->GetParent())
-        if (auto* f = dynamic_cast<CFrameWnd*>(p)) return f;
+        if (auto* f = dynamic_cast<CFrameWnd*>(p))
+            return f;
     return nullptr;
 }
 
 CFrameWnd* CWnd::GetTopLevelFrame() const {
     CFrameWnd* top = dynamic_cast<CFrameWnd*>(const_cast<CWnd*>(this));
-    for (CFrameWnd* f = GetParentFrame(); f; f = f->GetParentFrame()) top = f;
+    for (CFrameWnd* f = GetParentFrame(); f; f = f->GetParentFrame())
+        top = f;
     return top;
 }
 
 QWidget* CWnd::GetDlgItemWidget(int nID) const {
-    if (!m_pWidget || nID == 0) return nullptr;
+    if (!m_pWidget || nID == 0)
+        return nullptr;
     for (QWidget* w : m_pWidget->findChildren<QWidget*>())
-        if (WidgetCtrlId(w) == nID) return w;
+        if (WidgetCtrlId(w) == nID)
+            return w;
     return nullptr;
 }
 
-CWnd* CWnd::GetDlgItem(int nID) const { return FromWidgetWrap(GetDlgItemWidget(nID)); }
+CWnd* CWnd::GetDlgItem(int nID) const {
+    return FromWidgetWrap(GetDlgItemWidget(nID));
+}
 
-int CWnd::GetDlgCtrlID() const { return WidgetCtrlId(m_pWidget); }
+int CWnd::GetDlgCtrlID() const {
+    return WidgetCtrlId(m_pWidget);
+}
 void CWnd::SetDlgCtrlID(int nID) {
-    if (m_pWidget) m_pWidget->setProperty("ctrlId", nID);
+    if (m_pWidget)
+        m_pWidget->setProperty("ctrlId", nID);
 }
 
 void CWnd::SetDlgItemText(int nID, LPCTSTR text) {
-    if (CWnd* w = GetDlgItem(nID)) w->SetWindowText(text);
+    if (CWnd* w = GetDlgItem(nID))
+        w->SetWindowText(text);
 }
 CString CWnd::GetDlgItemText(int nID) const {
     CWnd* w = GetDlgItem(nID);
@@ -650,16 +819,20 @@ UINT CWnd::GetDlgItemInt(int nID, BOOL* ok, BOOL bSigned) const {
     CString t = GetDlgItemText(nID);
     t.Trim();
     char* end = nullptr;
-    long long v = bSigned ? std::strtoll(t.c_str(), &end, 10) : (long long)std::strtoull(t.c_str(), &end, 10);
+    long long v =
+        bSigned ? std::strtoll(t.c_str(), &end, 10) : (long long)std::strtoull(t.c_str(), &end, 10);
     bool good = !t.IsEmpty() && end && *end == '\0';
-    if (ok) *ok = good;
+    if (ok)
+        *ok = good;
     return good ? UINT(v) : 0;
 }
 
 void CWnd::SetDlgItemInt(int nID, UINT value, BOOL bSigned) {
     CString s;
-    if (bSigned) s.Format("%d", int(value));
-    else s.Format("%u", value);
+    if (bSigned)
+        s.Format("%d", int(value));
+    else
+        s.Format("%u", value);
     SetDlgItemText(nID, s);
 }
 
@@ -668,14 +841,17 @@ void CWnd::CheckDlgButton(int nID, UINT check) {
         if (auto* cb = qobject_cast<QCheckBox*>(b); cb && check == BST_INDETERMINATE) {
             cb->setTristate(true);
             cb->setCheckState(Qt::PartiallyChecked);
-        } else b->setChecked(check != 0);
+        } else
+            b->setChecked(check != 0);
     }
 }
 
 UINT CWnd::IsDlgButtonChecked(int nID) const {
     auto* b = qobject_cast<QAbstractButton*>(GetDlgItemWidget(nID));
-    if (!b) return 0;
-    if (auto* cb = qobject_cast<QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked) return BST_INDETERMINATE;
+    if (!b)
+        return 0;
+    if (auto* cb = qobject_cast<QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked)
+        return BST_INDETERMINATE;
     return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
 
@@ -683,7 +859,8 @@ DWORD CWnd::GetWindowContextHelpId() const {
     return m_pWidget ? DWORD(m_pWidget->property("helpId").toULongLong()) : 0;
 }
 BOOL CWnd::SetWindowContextHelpId(DWORD id) {
-    if (!m_pWidget) return FALSE;
+    if (!m_pWidget)
+        return FALSE;
     m_pWidget->setProperty("helpId", qulonglong(id));
     return TRUE;
 }
@@ -692,8 +869,10 @@ BOOL CWnd::SetWindowContextHelpId(DWORD id) {
 
 namespace {
 QAbstractSlider* ScrollBarOf(QWidget* w, int bar) {
-    if (!w) return nullptr;
-    if (bar == SB_CTL) return qobject_cast<QAbstractSlider*>(w);
+    if (!w)
+        return nullptr;
+    if (bar == SB_CTL)
+        return qobject_cast<QAbstractSlider*>(w);
     if (auto* a = qobject_cast<QAbstractScrollArea*>(w))
         return bar == SB_HORZ ? a->horizontalScrollBar() : a->verticalScrollBar();
     return nullptr;
@@ -706,28 +885,35 @@ int CWnd::GetScrollPos(int bar) const {
 }
 int CWnd::SetScrollPos(int bar, int pos, BOOL) {
     auto* s = ScrollBarOf(m_pWidget, bar);
-    if (!s) return 0;
+    if (!s)
+        return 0;
     int old = s->value();
     s->setValue(pos);
     return old;
 }
 void CWnd::GetScrollRange(int bar, LPINT a, LPINT b) const {
     auto* s = ScrollBarOf(m_pWidget, bar);
-    if (a) *a = s ? s->minimum() : 0;
-    if (b) *b = s ? s->maximum() : 0;
+    if (a)
+        *a = s ? s->minimum() : 0;
+    if (b)
+        *b = s ? s->maximum() : 0;
 }
 void CWnd::SetScrollRange(int bar, int a, int b, BOOL) {
-    if (auto* s = ScrollBarOf(m_pWidget, bar)) s->setRange(a, b);
+    if (auto* s = ScrollBarOf(m_pWidget, bar))
+        s->setRange(a, b);
 }
 
 // --- focus, capture ---------------------------------------------------------------------------
 
 CWnd* CWnd::SetFocus() {
     CWnd* old = GetFocus();
-    if (m_pWidget) m_pWidget->setFocus(Qt::OtherFocusReason);
+    if (m_pWidget)
+        m_pWidget->setFocus(Qt::OtherFocusReason);
     return old;
 }
-CWnd* CWnd::GetFocus() { return FromWidgetWrap(QApplication::focusWidget()); }
+CWnd* CWnd::GetFocus() {
+    return FromWidgetWrap(QApplication::focusWidget());
+}
 
 namespace {
 QPointer<QWidget>& CaptureWidget() {
@@ -739,17 +925,22 @@ QPointer<QWidget>& CaptureWidget() {
 CWnd* CWnd::SetCapture() {
     CWnd* old = GetCapture();
     if (m_pWidget) {
-        if (CaptureWidget() && CaptureWidget() != m_pWidget) CaptureWidget()->releaseMouse();
+        if (CaptureWidget() && CaptureWidget() != m_pWidget)
+            CaptureWidget()->releaseMouse();
         CaptureWidget() = m_pWidget;
-        if (m_pWidget->isVisible()) m_pWidget->grabMouse();
+        if (m_pWidget->isVisible())
+            m_pWidget->grabMouse();
     }
     return old;
 }
-CWnd* CWnd::GetCapture() { return CWnd::FromWidgetWrap(CaptureWidget().data()); }
+CWnd* CWnd::GetCapture() {
+    return CWnd::FromWidgetWrap(CaptureWidget().data());
+}
 BOOL CWnd::ReleaseCapture() {
     QWidget* w = CaptureWidget();
     CaptureWidget() = nullptr;
-    if (w) w->releaseMouse();
+    if (w)
+        w->releaseMouse();
     return TRUE;
 }
 
@@ -761,14 +952,17 @@ int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
 
 int CButton::GetCheck() const {
     auto* b = qobject_cast<QAbstractButton*>(m_pWidget);
-    if (!b) return 0;
-    if (auto* cb = qobject_cast<QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked) return BST_INDETERMINATE;
+    if (!b)
+        return 0;
+    if (auto* cb = qobject_cast<QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked)
+        return BST_INDETERMINATE;
     return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
 
 void CButton::SetCheck(int n) {
     auto* b = qobject_cast<QAbstractButton*>(m_pWidget);
-    if (!b) return;
+    if (!b)
+        return;
     if (auto* cb = qobject_cast<QCheckBox*>(b); cb && n == BST_INDETERMINATE) {
         cb->setTristate(true);
         cb->setCheckState(Qt::PartiallyChecked);
@@ -778,7 +972,8 @@ void CButton::SetCheck(int n) {
 }
 
 void CEdit::SetLimitText(UINT n) {
-    if (auto* e = qobject_cast<QLineEdit*>(m_pWidget)) e->setMaxLength(n ? int(n) : 32767);
+    if (auto* e = qobject_cast<QLineEdit*>(m_pWidget))
+        e->setMaxLength(n ? int(n) : 32767);
 }
 UINT CEdit::GetLimitText() const {
     auto* e = qobject_cast<QLineEdit*>(m_pWidget);
@@ -786,29 +981,36 @@ UINT CEdit::GetLimitText() const {
 }
 void CEdit::SetSel(int a, int b) {
     if (auto* e = qobject_cast<QLineEdit*>(m_pWidget)) {
-        if (a == 0 && b == -1) e->selectAll();
-        else if (a < 0) e->deselect();
-        else e->setSelection(a, std::max(0, b - a));
+        if (a == 0 && b == -1)
+            e->selectAll();
+        else if (a < 0)
+            e->deselect();
+        else
+            e->setSelection(a, std::max(0, b - a));
     }
 }
 void CEdit::ReplaceSel(LPCTSTR text) {
-    if (auto* e = qobject_cast<QLineEdit*>(m_pWidget)) e->insert(ToQString(text));
+    if (auto* e = qobject_cast<QLineEdit*>(m_pWidget))
+        e->insert(ToQString(text));
 }
 void CEdit::SetReadOnly(BOOL ro) {
-    if (auto* e = qobject_cast<QLineEdit*>(m_pWidget)) e->setReadOnly(ro);
+    if (auto* e = qobject_cast<QLineEdit*>(m_pWidget))
+        e->setReadOnly(ro);
 }
 
 #define ZV_COMBO auto* c = qobject_cast<QComboBox*>(m_pWidget)
 int CComboBox::AddString(LPCTSTR t) {
     ZV_COMBO;
-    if (!c) return CB_ERR;
+    if (!c)
+        return CB_ERR;
     QSignalBlocker block(c);
     c->addItem(ToQString(t));
     return c->count() - 1;
 }
 int CComboBox::InsertString(int i, LPCTSTR t) {
     ZV_COMBO;
-    if (!c) return CB_ERR;
+    if (!c)
+        return CB_ERR;
     QSignalBlocker block(c);
     int at = i < 0 ? c->count() : std::min(i, c->count());
     c->insertItem(at, ToQString(t));
@@ -816,22 +1018,31 @@ int CComboBox::InsertString(int i, LPCTSTR t) {
 }
 int CComboBox::DeleteString(UINT i) {
     ZV_COMBO;
-    if (!c || int(i) >= c->count()) return CB_ERR;
+    if (!c || int(i) >= c->count())
+        return CB_ERR;
     QSignalBlocker block(c);
     c->removeItem(int(i));
     return c->count();
 }
 void CComboBox::ResetContent() {
     ZV_COMBO;
-    if (!c) return;
+    if (!c)
+        return;
     QSignalBlocker block(c);
     c->clear();
 }
-int CComboBox::GetCount() const { ZV_COMBO; return c ? c->count() : CB_ERR; }
-int CComboBox::GetCurSel() const { ZV_COMBO; return c ? c->currentIndex() : CB_ERR; }
+int CComboBox::GetCount() const {
+    ZV_COMBO;
+    return c ? c->count() : CB_ERR;
+}
+int CComboBox::GetCurSel() const {
+    ZV_COMBO;
+    return c ? c->currentIndex() : CB_ERR;
+}
 int CComboBox::SetCurSel(int i) {
     ZV_COMBO;
-    if (!c) return CB_ERR;
+    if (!c)
+        return CB_ERR;
     QSignalBlocker block(c);
     if (i < 0 || i >= c->count()) {
         c->setCurrentIndex(-1);
@@ -842,7 +1053,8 @@ int CComboBox::SetCurSel(int i) {
 }
 int CComboBox::GetLBText(int i, CString& t) const {
     ZV_COMBO;
-    if (!c || i < 0 || i >= c->count()) return CB_ERR;
+    if (!c || i < 0 || i >= c->count())
+        return CB_ERR;
     t = FromQString(c->itemText(i));
     return t.GetLength();
 }
@@ -852,36 +1064,43 @@ int CComboBox::GetLBTextLen(int i) const {
 }
 int CComboBox::FindStringExact(int after, LPCTSTR text) const {
     ZV_COMBO;
-    if (!c) return CB_ERR;
+    if (!c)
+        return CB_ERR;
     int n = c->count();
     for (int k = 1; k <= n; ++k) {
         int i = (after + k + n) % n;
-        if (after < 0) i = k - 1;
-        if (FromQString(c->itemText(i)).CompareNoCase(text) == 0) return i;
+        if (after < 0)
+            i = k - 1;
+        if (FromQString(c->itemText(i)).CompareNoCase(text) == 0)
+            return i;
     }
     return CB_ERR;
 }
 int CComboBox::SelectString(int after, LPCTSTR prefix) {
     ZV_COMBO;
-    if (!c) return CB_ERR;
+    if (!c)
+        return CB_ERR;
     CString p(prefix);
     int n = c->count();
     for (int k = 1; k <= n; ++k) {
         int i = after < 0 ? k - 1 : (after + k) % n;
         CString item = FromQString(c->itemText(i));
-        if (item.Left(p.GetLength()).CompareNoCase(p) == 0) return SetCurSel(i);
+        if (item.Left(p.GetLength()).CompareNoCase(p) == 0)
+            return SetCurSel(i);
     }
     return CB_ERR;
 }
 int CComboBox::SetItemData(int i, DWORD_PTR d) {
     ZV_COMBO;
-    if (!c || i < 0 || i >= c->count()) return CB_ERR;
+    if (!c || i < 0 || i >= c->count())
+        return CB_ERR;
     c->setItemData(i, QVariant::fromValue(quintptr(d)));
     return 0;
 }
 DWORD_PTR CComboBox::GetItemData(int i) const {
     ZV_COMBO;
-    if (!c || i < 0 || i >= c->count()) return DWORD_PTR(CB_ERR);
+    if (!c || i < 0 || i >= c->count())
+        return DWORD_PTR(CB_ERR);
     return DWORD_PTR(c->itemData(i).value<quintptr>());
 }
 #undef ZV_COMBO
@@ -889,14 +1108,16 @@ DWORD_PTR CComboBox::GetItemData(int i) const {
 #define ZV_LIST auto* l = qobject_cast<QListWidget*>(m_pWidget)
 int CListBox::AddString(LPCTSTR t) {
     ZV_LIST;
-    if (!l) return LB_ERR;
+    if (!l)
+        return LB_ERR;
     QSignalBlocker block(l);
     l->addItem(ToQString(t));
     return l->count() - 1;
 }
 int CListBox::InsertString(int i, LPCTSTR t) {
     ZV_LIST;
-    if (!l) return LB_ERR;
+    if (!l)
+        return LB_ERR;
     QSignalBlocker block(l);
     int at = i < 0 ? l->count() : std::min(i, l->count());
     l->insertItem(at, ToQString(t));
@@ -904,22 +1125,31 @@ int CListBox::InsertString(int i, LPCTSTR t) {
 }
 int CListBox::DeleteString(UINT i) {
     ZV_LIST;
-    if (!l || int(i) >= l->count()) return LB_ERR;
+    if (!l || int(i) >= l->count())
+        return LB_ERR;
     QSignalBlocker block(l);
     delete l->takeItem(int(i));
     return l->count();
 }
 void CListBox::ResetContent() {
     ZV_LIST;
-    if (!l) return;
+    if (!l)
+        return;
     QSignalBlocker block(l);
     l->clear();
 }
-int CListBox::GetCount() const { ZV_LIST; return l ? l->count() : LB_ERR; }
-int CListBox::GetCurSel() const { ZV_LIST; return l ? l->currentRow() : LB_ERR; }
+int CListBox::GetCount() const {
+    ZV_LIST;
+    return l ? l->count() : LB_ERR;
+}
+int CListBox::GetCurSel() const {
+    ZV_LIST;
+    return l ? l->currentRow() : LB_ERR;
+}
 int CListBox::SetCurSel(int i) {
     ZV_LIST;
-    if (!l) return LB_ERR;
+    if (!l)
+        return LB_ERR;
     QSignalBlocker block(l);
     if (i < 0 || i >= l->count()) {
         l->setCurrentRow(-1);
@@ -930,37 +1160,46 @@ int CListBox::SetCurSel(int i) {
 }
 int CListBox::GetText(int i, CString& t) const {
     ZV_LIST;
-    if (!l || i < 0 || i >= l->count()) return LB_ERR;
+    if (!l || i < 0 || i >= l->count())
+        return LB_ERR;
     t = FromQString(l->item(i)->text());
     return t.GetLength();
 }
 int CListBox::FindStringExact(int after, LPCTSTR text) const {
     ZV_LIST;
-    if (!l) return LB_ERR;
+    if (!l)
+        return LB_ERR;
     int n = l->count();
     for (int k = 1; k <= n; ++k) {
         int i = after < 0 ? k - 1 : (after + k) % n;
-        if (FromQString(l->item(i)->text()).CompareNoCase(text) == 0) return i;
+        if (FromQString(l->item(i)->text()).CompareNoCase(text) == 0)
+            return i;
     }
     return LB_ERR;
 }
 int CListBox::SetItemData(int i, DWORD_PTR d) {
     ZV_LIST;
-    if (!l || i < 0 || i >= l->count()) return LB_ERR;
+    if (!l || i < 0 || i >= l->count())
+        return LB_ERR;
     l->item(i)->setData(Qt::UserRole, QVariant::fromValue(quintptr(d)));
     return 0;
 }
 DWORD_PTR CListBox::GetItemData(int i) const {
     ZV_LIST;
-    if (!l || i < 0 || i >= l->count()) return DWORD_PTR(LB_ERR);
+    if (!l || i < 0 || i >= l->count())
+        return DWORD_PTR(LB_ERR);
     return DWORD_PTR(l->item(i)->data(Qt::UserRole).value<quintptr>());
 }
 #undef ZV_LIST
 
-CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+CWaitCursor::CWaitCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
 CWaitCursor::~CWaitCursor() {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 void CWaitCursor::Restore() {
-    if (!QApplication::overrideCursor()) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (!QApplication::overrideCursor())
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }

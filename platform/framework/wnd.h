@@ -231,9 +231,13 @@ class CStatic : public CWnd {};
 class CScrollBar : public CWnd {
 public:
     int GetScrollPos() const { return CWnd::GetScrollPos(SB_CTL); }
-    int SetScrollPos(int pos, BOOL redraw = TRUE) { return CWnd::SetScrollPos(SB_CTL, pos, redraw); }
+    int SetScrollPos(int pos, BOOL redraw = TRUE) {
+        return CWnd::SetScrollPos(SB_CTL, pos, redraw);
+    }
     void GetScrollRange(LPINT a, LPINT b) const { CWnd::GetScrollRange(SB_CTL, a, b); }
-    void SetScrollRange(int a, int b, BOOL redraw = TRUE) { CWnd::SetScrollRange(SB_CTL, a, b, redraw); }
+    void SetScrollRange(int a, int b, BOOL redraw = TRUE) {
+        CWnd::SetScrollRange(SB_CTL, a, b, redraw);
+    }
 };
 
 // Shows the wait cursor for its lifetime.

@@ -17,8 +17,7 @@ public:
     virtual CWnd* Owner() const = 0;
 };
 
-template <class Base>
-class Bridge : public Base, public BridgeBase {
+template <class Base> class Bridge : public Base, public BridgeBase {
 public:
     template <class... A>
     explicit Bridge(CWnd* owner, A&&... args) : Base(std::forward<A>(args)...), m_owner(owner) {}
@@ -33,9 +32,11 @@ public:
 
 protected:
     bool event(QEvent* e) override {
-        if (m_owner && m_owner->PreQtEvent(this, e)) return true;
+        if (m_owner && m_owner->PreQtEvent(this, e))
+            return true;
         bool r = Base::event(e);
-        if (m_owner) m_owner->PostQtEvent(this, e);
+        if (m_owner)
+            m_owner->PostQtEvent(this, e);
         return r;
     }
 

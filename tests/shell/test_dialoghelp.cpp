@@ -73,7 +73,7 @@ TEST_F(HelpTest, TableFromTheDialogsControlsUsesTheHelpIdFormula) {
         EXPECT_EQ(table->Find(IDCANCEL), DWORD(IDCANCEL));
         SendF1(dlg, 2061);
         SendF1(dlg, 2062); // nothing
-        SendF1(dlg, IDOK);  // the standard topic
+        SendF1(dlg, IDOK); // the standard topic
         // A right-click on the dialog's own background opens nothing.
         QContextMenuEvent bg(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
         dlg.SendMessage(WM_CONTEXTMENU, WPARAM(&dlg), 0);

@@ -23,7 +23,8 @@ const char kSo[] = "\x83\x5C";
 
 CString Cat(std::initializer_list<const char*> parts) {
     CString r;
-    for (const char* p : parts) r += p;
+    for (const char* p : parts)
+        r += p;
     return r;
 }
 
@@ -63,7 +64,8 @@ TEST(Paths, SplittingNames) {
     EXPECT_EQ(GetPathFileName("label.zvl"), "label.zvl");
     EXPECT_EQ(GetPathFileName("/home/u/a.zvl"), "a.zvl");
     EXPECT_EQ(GetPathFileName(Cat({"C:\\", kSo, "\\a", kSo})), Cat({"a", kSo}));
-    EXPECT_EQ(GetPathFileName(Cat({"C:\\a", kSo})), Cat({"a", kSo})) << "trail byte 0x5C is not a separator";
+    EXPECT_EQ(GetPathFileName(Cat({"C:\\a", kSo})), Cat({"a", kSo}))
+        << "trail byte 0x5C is not a separator";
     EXPECT_EQ(GetPathTitle("/x/a.b.zvl"), "a.b");
     EXPECT_EQ(GetPathExtension("/x/a.b.zvl"), ".zvl");
     EXPECT_EQ(GetPathExtension("/x.d/a"), "");
@@ -92,56 +94,25 @@ TEST(Paths, CombineAndFolderPart) {
     EXPECT_EQ(GetFolderPart(Cat({"/d/", kSo})), "/d");
 }
 
-TEST(Geometry, FitRectKeepAspect) {
-    RECT box{0, 0, 100, 100}, shape{0, 0, 200, 100}, out{};
-    FitRectKeepAspect(box, shape, out, FALSE);
-    EXPECT_EQ(CRect(out), CRect(0, 0, 100, 50));
-    FitRectKeepAspect(box, shape, out, TRUE);
-    EXPECT_EQ(CRect(out), CRect(0, 0, 200, 100));
-    RECT flipped{100, 0, 0, 100};
-    FitRectKeepAspect(flipped, shape, out, FALSE);
-    EXPECT_EQ(out.right, 0) << "extends in the direction of the box's edges";
-}
-
-TEST(Geometry, RotateMapScaleCenterSquareKeep) {
-    RECT frame{0, 0, 10, 10};
-    POINT p[] = {{10, 5}};
-    RotatePoints(frame, p, 1, 45);
-    EXPECT_EQ(p[0].x, 10);
-    EXPECT_EQ(p[0].y, 5);
-    RotatePoints(frame, p, 1, 90);
-    EXPECT_EQ(p[0].x, 5);
-    EXPECT_EQ(p[0].y, 10);
-    RotatePoints(frame, p, 1, -90);
-    EXPECT_EQ(p[0].x, 10);
-    EXPECT_EQ(p[0].y, 5);
-    RotatePoints(frame, p, 1, 180);
-    EXPECT_EQ(p[0].x, 0);
-    EXPECT_EQ(p[0].y, 5);
-
-    RECT r{10, 10, 20, 30};
-    MapRect(RECT{0, 0, 200, 200}, RECT{0, 0, 100, 100}, r);
-    EXPECT_EQ(CRect(r), CRect(20, 20, 40, 60));
-    RECT flat{5, 5, 5, 9};
-    MapRect(RECT{0, 0, 100, 100}, RECT{5, 0, 5, 10}, flat);
-    EXPECT_EQ(flat.left, 50);
-    EXPECT_EQ(flat.right, 50);
-
-    // Scaled neighbours stay adjacent: x = 0 width 1 and x = 1 width 1 at 2/3.
-    RECT a{}, b{};
-    ScaleRect(a, RECT{0, 0, 1, 1}, 2, 3, 2, 3);
-    ScaleRect(b, RECT{1, 0, 1, 1}, 2, 3, 2, 3);
-    EXPECT_EQ(a.left + a.right, b.left);
-
+TEST(Geometry, CenterSquareKeepInside) {
     RECT c{0, 0, 10, 10};
     CenterRectOn(RECT{100, 100, 200, 300}, c);
     EXPECT_EQ(CRect(c), CRect(145, 195, 155, 205));
     RECT s{0, 0, 100, 40};
     MakeSquare(s);
     EXPECT_EQ(CRect(s), CRect(30, 0, 70, 40));
+    RECT tall{0, 0, 40, 100};
+    MakeSquare(tall);
+    EXPECT_EQ(CRect(tall), CRect(0, 30, 40, 70));
+    RECT flipped{100, 0, 0, 40};
+    MakeSquare(flipped);
+    EXPECT_EQ(flipped.left - flipped.right, 40) << "the direction of the edges is kept";
     RECT k{-5, 90, 5, 110};
     KeepRectInside(RECT{0, 0, 100, 100}, k);
     EXPECT_EQ(CRect(k), CRect(0, 80, 10, 100));
+    RECT wide{95, 0, 120, 10};
+    KeepRectInside(RECT{0, 0, 100, 100}, wide);
+    EXPECT_EQ(CRect(wide), CRect(75, 0, 100, 10));
 }
 
 class FilesTest : public ::testing::Test {
@@ -169,7 +140,8 @@ TEST_F(FilesTest, WholeFilesRoundTripAndFailQuietly) {
     EXPECT_EQ(GetFileLength(Path("missing")), 0u);
     EXPECT_TRUE(RemoveFile(p));
     EXPECT_FALSE(RemoveFile(p));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary files left behind";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1)
+        << "no temporary files left behind";
 }
 
 TEST_F(FilesTest, CountsExistenceAndWildcards) {
@@ -180,7 +152,8 @@ TEST_F(FilesTest, CountsExistenceAndWildcards) {
     EXPECT_EQ(CountFilesInFolder("*.for", Path("nope")), -1);
     QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    EXPECT_EQ(CountFilesInFolder("*.ttf", ""), 1) << "an empty folder name counts in the current folder";
+    EXPECT_EQ(CountFilesInFolder("*.ttf", ""), 1)
+        << "an empty folder name counts in the current folder";
     QDir::setCurrent(old);
     EXPECT_TRUE(FileExists(Path("a.for")));
     EXPECT_TRUE(FileExists(Path("*.ttf")));
@@ -230,7 +203,8 @@ TEST(Controls, HandlePageScroll) {
     EXPECT_EQ(HandlePageScroll(&wnd, SB_CTL, SB_PAGEDOWN, 0, &text, 1, 2), 4);
     EXPECT_EQ(HandlePageScroll(&wnd, SB_CTL, SB_BOTTOM, 0, nullptr, 1, 2), 5);
     EXPECT_EQ(HandlePageScroll(&wnd, SB_CTL, SB_LINEDOWN, 0, &text, 1, 2), -1) << "at the maximum";
-    EXPECT_EQ(HandlePageScroll(&wnd, SB_CTL, SB_THUMBTRACK, 99, &text, 1, 2), -1) << "clamped to the maximum";
+    EXPECT_EQ(HandlePageScroll(&wnd, SB_CTL, SB_THUMBTRACK, 99, &text, 1, 2), -1)
+        << "clamped to the maximum";
     EXPECT_EQ(HandlePageScroll(&wnd, SB_CTL, SB_TOP, 0, &text, 1, 2), 1);
     EXPECT_EQ(counter.text(), "1/5");
     wnd.UnsubclassWindow();

@@ -37,7 +37,8 @@ TEST(Startup, MainWindowFromTheResourceLibraryAndScreenshot) {
     EXPECT_EQ(mw->windowTitle(), "Zelvo Editor");
     EXPECT_NE(mw->findChild<QMdiArea*>(), nullptr);
     QStringList menus;
-    for (QAction* a : mw->menuBar()->actions()) menus << a->text();
+    for (QAction* a : mw->menuBar()->actions())
+        menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
     ASSERT_NE(frame->GetDefaultMenu()->FindAction(ID_APP_EXIT), nullptr);
     EXPECT_EQ(frame->m_wndStatusBar.GetCount(), 5);

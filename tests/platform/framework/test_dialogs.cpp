@@ -45,7 +45,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CopiesDlg, CDialog)
-    ON_EN_CHANGE(1001, &CopiesDlg::OnChangeCopies)
+ON_EN_CHANGE(1001, &CopiesDlg::OnChangeCopies)
 END_MESSAGE_MAP()
 
 struct HelpDlg : CopiesDlg {
@@ -60,7 +60,7 @@ struct HelpDlg : CopiesDlg {
 };
 
 BEGIN_MESSAGE_MAP(HelpDlg, CopiesDlg)
-    ON_WM_HELPINFO()
+ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 class StepPage : public CPropertyPage {
@@ -79,8 +79,10 @@ public:
     BOOL OnSetActive() override {
         log->push_back("set " + std::to_string(GetTemplateId()));
         DWORD buttons = PSWIZB_NEXT;
-        if (GetSheet()->GetActiveIndex() > 0) buttons |= PSWIZB_BACK;
-        if (GetSheet()->GetActiveIndex() == GetSheet()->GetPageCount() - 1) buttons = PSWIZB_BACK | PSWIZB_FINISH;
+        if (GetSheet()->GetActiveIndex() > 0)
+            buttons |= PSWIZB_BACK;
+        if (GetSheet()->GetActiveIndex() == GetSheet()->GetPageCount() - 1)
+            buttons = PSWIZB_BACK | PSWIZB_FINISH;
         GetSheet()->SetWizardButtons(buttons);
         return CPropertyPage::OnSetActive();
     }
@@ -88,7 +90,9 @@ public:
 };
 
 // Runs body once the modal loop of the dialog is running.
-void WhenModal(std::function<void()> body) { QTimer::singleShot(0, std::move(body)); }
+void WhenModal(std::function<void()> body) {
+    QTimer::singleShot(0, std::move(body));
+}
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -103,7 +107,9 @@ protected:
     std::vector<std::string> boxes;
 };
 
-QLineEdit* Edit(CWnd& dlg, int id) { return qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(id)); }
+QLineEdit* Edit(CWnd& dlg, int id) {
+    return qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(id));
+}
 
 } // namespace
 
@@ -182,11 +188,11 @@ TEST_F(DialogTest, EscapeIsCancelAndF1AsksForHelpOnTheFocusedControl) {
     EXPECT_EQ(dlg.helpIds[0], 0x80000000u + 300u * 65536u + 1001u);
 }
 
-
 TEST_F(DialogTest, WizardStepsForwardAndBackAndFinishes) {
     std::vector<std::string> log;
     StepPage p1(401), p2(402), p3(403);
-    for (StepPage* p : {&p1, &p2, &p3}) p->log = &log;
+    for (StepPage* p : {&p1, &p2, &p3})
+        p->log = &log;
     p1.m_value = "one";
     CPropertySheet sheet("Wizard");
     sheet.AddPage(&p1);
@@ -196,18 +202,18 @@ TEST_F(DialogTest, WizardStepsForwardAndBackAndFinishes) {
     std::vector<int> activeSeen;
     WhenModal([&] {
         activeSeen.push_back(sheet.GetActiveIndex());
-        sheet.PressButton(PSBTN_NEXT);          // page 1 -> 2
+        sheet.PressButton(PSBTN_NEXT); // page 1 -> 2
         activeSeen.push_back(sheet.GetActiveIndex());
-        sheet.PressButton(PSBTN_NEXT);          // page 2 empty: refused with its message
+        sheet.PressButton(PSBTN_NEXT); // page 2 empty: refused with its message
         activeSeen.push_back(sheet.GetActiveIndex());
         Edit(p2, 1101)->setText("two");
-        sheet.PressButton(PSBTN_BACK);          // back to 1, keeping what was typed
+        sheet.PressButton(PSBTN_BACK); // back to 1, keeping what was typed
         activeSeen.push_back(sheet.GetActiveIndex());
         EXPECT_EQ(Edit(p1, 1101)->text(), "one");
         sheet.PressButton(PSBTN_NEXT);
-        sheet.PressButton(PSBTN_FINISH);        // not offered on page 2: ignored
+        sheet.PressButton(PSBTN_FINISH); // not offered on page 2: ignored
         activeSeen.push_back(sheet.GetActiveIndex());
-        sheet.PressButton(PSBTN_NEXT);          // to 3
+        sheet.PressButton(PSBTN_NEXT); // to 3
         Edit(p3, 1101)->setText("three");
         sheet.PressButton(PSBTN_FINISH);
     });
@@ -217,7 +223,8 @@ TEST_F(DialogTest, WizardStepsForwardAndBackAndFinishes) {
     EXPECT_EQ(p1.m_value, "one");
     EXPECT_EQ(p2.m_value, "two");
     EXPECT_EQ(p3.m_value, "three");
-    EXPECT_EQ(log, (std::vector<std::string>{"set 401", "set 402", "set 401", "set 402", "set 403"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"set 401", "set 402", "set 401", "set 402", "set 403"}));
 }
 
 TEST_F(DialogTest, WizardPageCanJumpByTemplateIdAndCancelEndsIt) {
@@ -273,8 +280,10 @@ TEST_F(DialogTest, PopupHelpComesFromTheHelpTable) {
     WhenModal([&] {
         const DWORD table[] = {1001, 0x80000000u + 300u * 65536u + 1001u, 0, 0};
         AfxWinHelp(dlg.GetDlgItem(1001), "/x/QTEST.HLP", HELP_WM_HELP, DWORD_PTR(table));
-        AfxWinHelp(dlg.GetDlgItem(1002), "/x/QTEST.HLP", HELP_WM_HELP, DWORD_PTR(table)); // no entry
-        AfxWinHelp(dlg.GetDlgItem(IDOK), "/x/QTEST.HLP", HELP_WM_HELP, DWORD_PTR(table));  // standard topic
+        AfxWinHelp(dlg.GetDlgItem(1002), "/x/QTEST.HLP", HELP_WM_HELP,
+                   DWORD_PTR(table)); // no entry
+        AfxWinHelp(dlg.GetDlgItem(IDOK), "/x/QTEST.HLP", HELP_WM_HELP,
+                   DWORD_PTR(table)); // standard topic
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();

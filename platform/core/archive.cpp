@@ -451,6 +451,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     NextIndex();
     LoadEntry e;
     e.object = object;
+    const size_t slot = m_loadArray.size();
     m_loadArray.push_back(e);
 
     UINT saved = m_nObjectSchema;
@@ -461,6 +462,12 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     } catch (...) {
         --m_depth;
         m_nObjectSchema = saved;
+        // Nobody else holds the half-read object: free it, and forget it so that a
+        // later back-reference in this (abandoned) read cannot reach it. Objects it
+        // read before failing are its own and go with it; containers refuse to own
+        // objects that existed before their own read began.
+        m_loadArray[slot].object = nullptr;
+        delete object;
         throw;
     }
     --m_depth;

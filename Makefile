@@ -3,9 +3,11 @@
 #   make test  installs what is missing, builds, and runs the whole test suite
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
+# A second, Debug build with AddressSanitizer and UBSan runs the same tests first.
+ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build build-asan run test bench clean
 
 all: build
 
@@ -20,14 +22,20 @@ configure: setup $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+$(ASAN_DIR)/build.ninja:
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
+
+build-asan: setup $(ASAN_DIR)/build.ninja
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
 run: build
 	@bash scripts/run-editor.sh $(BUILD_DIR)
 
-test: build
-	@bash scripts/run-tests.sh $(BUILD_DIR)
+test: build build-asan
+	@bash scripts/run-tests.sh $(BUILD_DIR) $(ASAN_DIR)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bin/*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -5,6 +5,7 @@
 
 #include "platform/core/wintypes.h"
 
+#include <compare>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -96,6 +97,11 @@ public:
     friend bool operator==(const CString& a, const char* b) { return a.m_s == (b ? b : ""); }
     friend bool operator!=(const CString& a, const CString& b) { return a.m_s != b.m_s; }
     friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
+    // Three-way comparison by bytes. Without it, C++20's synthesised comparisons
+    // (std::pair, std::tuple keys) would compare the converted char pointers.
+    friend std::strong_ordering operator<=>(const CString& a, const CString& b) {
+        return a.m_s <=> b.m_s;
+    }
     friend bool operator<(const CString& a, const CString& b) { return a.m_s < b.m_s; }
     friend bool operator>(const CString& a, const CString& b) { return a.m_s > b.m_s; }
     friend bool operator<=(const CString& a, const CString& b) { return a.m_s <= b.m_s; }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include <cstring>
 
 // Mixed single- and double-byte strings in CP932. Several double-byte
@@ -122,4 +125,14 @@ TEST(CString, BasicOperations) {
     EXPECT_EQ(f.GetLength(), 3);
     CString emb("a\0b", 3);
     EXPECT_EQ(emb.GetLength(), 3);
+}
+
+TEST(CString, KeysOfPairsCompareByContentNotByPointer) {
+    // Equal texts in different buffers must be the same key.
+    std::map<std::pair<CString, int>, int> m;
+    m[{CString(std::string("Objects")), 1}] = 7;
+    std::string other = "Objects";
+    EXPECT_EQ(m.count({CString(other), 1}), 1u);
+    EXPECT_TRUE((std::pair<CString, int>{"a", 1} < std::pair<CString, int>{"b", 0}));
+    EXPECT_EQ(CString("abc") <=> CString("abd"), std::strong_ordering::less);
 }

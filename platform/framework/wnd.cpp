@@ -145,7 +145,7 @@ public:
         wnd->m_pWidget = w;
         wnd->m_bOwnsWidget = false;
     }
-    static std::map<const QWidget*, std::unique_ptr<CWnd>>& Wrappers(CWnd* wnd) {
+    static std::shared_ptr<CWnd::WrapperTable> Wrappers(CWnd* wnd) {
         return wnd->m_wrappers;
     }
 };
@@ -159,20 +159,24 @@ CWnd* CWnd::FromWidgetWrap(QWidget* w) {
     CWnd* keeper = nullptr;
     for (QWidget* p = w->parentWidget(); p && !keeper; p = p->parentWidget())
         keeper = FromWidget(p);
-    static std::map<const QWidget*, std::unique_ptr<CWnd>> orphans;
-    auto& table = keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
-    auto it = table.find(w);
-    if (it != table.end())
+    static auto orphans = std::make_shared<CWnd::WrapperTable>();
+    std::shared_ptr<CWnd::WrapperTable> table = keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
+    auto it = table->find(w);
+    if (it != table->end())
         return it->second.get();
     auto wrapper = MakeWrapper(w);
     CWndBridgeAccess::SetWrapped(wrapper.get(), w);
     CWnd* result = wrapper.get();
-    table[w] = std::move(wrapper);
-    QObject::connect(w, &QObject::destroyed, [&table, w] {
-        auto found = table.find(w);
-        if (found != table.end()) {
+    (*table)[w] = std::move(wrapper);
+    std::weak_ptr<CWnd::WrapperTable> weak = table;
+    QObject::connect(w, &QObject::destroyed, [weak, w] {
+        auto t = weak.lock();
+        if (!t)
+            return; // the keeping window is gone, and its wrappers with it
+        auto found = t->find(w);
+        if (found != t->end()) {
             CWndBridgeAccess::SetWrapped(found->second.get(), nullptr);
-            table.erase(found);
+            t->erase(found);
         }
     });
     return result;
@@ -214,7 +218,7 @@ void CWnd::DetachWidget(bool deleteWidget) {
     for (auto& [qt, id] : m_timers)
         w->killTimer(qt);
     m_timers.clear();
-    m_wrappers.clear();
+    m_wrappers->clear();
     if (auto* b = dynamic_cast<zvfw::BridgeBase*>(w); b && b->Owner() == this)
         b->DetachOwner();
     w->setProperty(zvfw::kOwnerProperty, QVariant());
@@ -256,7 +260,7 @@ void CWnd::OnWidgetDestroyed() {
         return;
     SendMessage(WM_DESTROY);
     m_timers.clear();
-    m_wrappers.clear();
+    m_wrappers->clear();
     m_pWidget = nullptr;
     PostNcDestroy();
 }

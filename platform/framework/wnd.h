@@ -171,7 +171,10 @@ protected:
     CWnd* m_pOwner = nullptr;
     std::map<int, UINT_PTR> m_timers; // Qt timer id -> event id
     // Wrappers handed out for plain child widgets, by widget.
-    mutable std::map<const QWidget*, std::unique_ptr<CWnd>> m_wrappers;
+    // Shared so that a widget destroyed after this window can still look the table
+    // up safely (through a weak reference).
+    using WrapperTable = std::map<const QWidget*, std::unique_ptr<CWnd>>;
+    mutable std::shared_ptr<WrapperTable> m_wrappers = std::make_shared<WrapperTable>();
 
     void DetachWidget(bool deleteWidget);
     friend class CWndBridgeAccess;

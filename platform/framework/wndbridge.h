@@ -6,6 +6,7 @@
 #include "platform/framework/wnd.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <utility>
 
 namespace zvfw {
@@ -34,8 +35,11 @@ protected:
     bool event(QEvent* e) override {
         if (m_owner && m_owner->PreQtEvent(this, e))
             return true;
+        // The base handler may delete this widget (deferred deletion): look only
+        // through a guard afterwards.
+        QPointer<QObject> alive(this);
         bool r = Base::event(e);
-        if (m_owner)
+        if (alive && m_owner)
             m_owner->PostQtEvent(this, e);
         return r;
     }

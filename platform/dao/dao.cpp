@@ -295,23 +295,6 @@ void CDaoDatabase::SetPassword(const char* oldPassword, const char* newPassword)
     d.PutSetting("password", np.empty() ? std::string() : HashPassword(np));
 }
 
-void CDaoDatabase::Execute(const char* sql, int) {
-    Db& d = DbImpl(this);
-    d.CheckWritable();
-    Translated tr = TranslateStatement(d, CString(sql));
-    std::string head = tr.sql.substr(0, 7);
-    for (auto& c : head)
-        c = char(std::toupper((unsigned char)c));
-    if (head.rfind("INSERT", 0) != 0 && head.rfind("UPDATE", 0) != 0 &&
-        head.rfind("DELETE", 0) != 0)
-        DaoThrow(daoerr::InvalidOperation,
-                 "Only INSERT, UPDATE and DELETE statements can be executed.");
-    Stmt st(d.h, tr.sql);
-    BindParams(st, tr.params);
-    st.Step();
-    m_recordsAffected = sqlite3_changes(d.h);
-}
-
 short CDaoDatabase::GetTableDefCount() {
     return short(DbImpl(this).tables.size());
 }

@@ -311,6 +311,12 @@ void Db::Exec(const std::string& sql) {
         ThrowSqlite(h, rc);
 }
 
+void RollbackSavepoint(Db& d, const char* name) {
+    std::string n = name;
+    sqlite3_exec(d.h, ("ROLLBACK TO " + n + "; RELEASE " + n).c_str(), nullptr, nullptr, nullptr);
+    d.rollbacks++;
+}
+
 void Db::CheckWritable() const {
     if (readOnly)
         DaoThrow(daoerr::ReadOnlyDatabase);

@@ -78,6 +78,12 @@ private:
     sqlite3_stmt* m_st = nullptr;
 };
 
+// A column of a result row as a value of the field type (type 0: by the
+// value SQLite holds), and a value bound as the file stores it (booleans
+// -1/0, currency scaled by 10 000, dates as the OLE date double).
+COleVariant ReadValue(sqlite3_stmt* st, int column, short type);
+void BindValue(Stmt& st, int index, const COleVariant& value);
+
 // Throws the CDaoException that an SQLite result stands for.
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc);
 
@@ -111,6 +117,10 @@ public:
     void PutSetting(const char* key, const std::string& value);
     void CheckWritable() const;
 };
+
+// Undoes everything since SAVEPOINT name and ends it; readers of the file
+// re-read what they cached (deletes undone come back).
+void RollbackSavepoint(Db& d, const char* name);
 
 // Registers the collation ZVJA (the Japanese code-page order, letters without
 // regard to case) and the LIKE function with the engine's wildcards.
@@ -150,6 +160,22 @@ Translated TranslateStatement(Db& db, const CString& sql);
 // fields (table may be null).
 Translated TranslateCriteria(Db& db, const CString& criteria, const TableDef* table);
 void BindParams(Stmt& st, const std::vector<Param>& params, int first = 1);
+
+// An action statement of the engine's SQL taken apart, so that the layer can
+// carry it out record by record under the catalog's rules.
+struct ActionStatement {
+    enum Kind { Insert, Update, Delete } kind = Insert;
+    CString table;
+    std::vector<CString> columns; // INSERT's column list, UPDATE's targets
+    std::vector<CString> values;  // INSERT's VALUES, UPDATE's new values (expression texts)
+    CString select;               // INSERT INTO ... SELECT: the SELECT
+    CString where;                // criterion of UPDATE and DELETE ("" for every record)
+};
+// Takes INSERT INTO, UPDATE and DELETE statements over one table apart.
+// Throws 3075 on text it cannot read, 3061 for a PARAMETERS declaration and
+// 3219 with a text that says so for other statements (SELECT, joins, several
+// tables), which the layer cannot check against the catalog.
+ActionStatement ParseActionStatement(const CString& sql);
 
 // Password hashing: a salted slow hash (yescrypt from libcrypt) and its check.
 std::string HashPassword(const std::string& password);

@@ -14,40 +14,7 @@ struct CDaoRecordset::Column {
     bool stored = false;
 };
 
-namespace {
-constexpr int kBatch = 64;
-
-Db& DbOf(CDaoDatabase* db) {
-    if (!db || !db->Impl())
-        DaoThrow(daoerr::InvalidOperation, "The database is not open.");
-    return *db->Impl();
-}
-
-VARTYPE VarTypeOf(short type) {
-    switch (type) {
-    case dbBoolean:
-        return VT_BOOL;
-    case dbByte:
-        return VT_UI1;
-    case dbInteger:
-        return VT_I2;
-    case dbLong:
-        return VT_I4;
-    case dbCurrency:
-        return VT_CY;
-    case dbSingle:
-        return VT_R4;
-    case dbDouble:
-        return VT_R8;
-    case dbDate:
-        return VT_DATE;
-    case dbText:
-    case dbMemo:
-        return VT_BSTR;
-    default:
-        return VT_BYTES;
-    }
-}
+namespace zvdao {
 
 COleVariant ReadValue(sqlite3_stmt* st, int c, short type) {
     int sc = sqlite3_column_type(st, c);
@@ -147,6 +114,43 @@ void BindValue(Stmt& st, int i, const COleVariant& v) {
     }
 }
 
+} // namespace zvdao
+
+namespace {
+constexpr int kBatch = 64;
+
+Db& DbOf(CDaoDatabase* db) {
+    if (!db || !db->Impl())
+        DaoThrow(daoerr::InvalidOperation, "The database is not open.");
+    return *db->Impl();
+}
+
+VARTYPE VarTypeOf(short type) {
+    switch (type) {
+    case dbBoolean:
+        return VT_BOOL;
+    case dbByte:
+        return VT_UI1;
+    case dbInteger:
+        return VT_I2;
+    case dbLong:
+        return VT_I4;
+    case dbCurrency:
+        return VT_CY;
+    case dbSingle:
+        return VT_R4;
+    case dbDouble:
+        return VT_R8;
+    case dbDate:
+        return VT_DATE;
+    case dbText:
+    case dbMemo:
+        return VT_BSTR;
+    default:
+        return VT_BYTES;
+    }
+}
+
 int CharCount(const CString& s) {
     int n = 0;
     for (const char* p = s.c_str(); *p; p = CharNext(p))
@@ -175,6 +179,24 @@ bool StartsWithOperator(const CString& rule) {
         if (up.Left(int(std::strlen(kw))) == kw)
             return true;
     return false;
+}
+// The table's validation rule over the record as written (row id rowid),
+// evaluated by the layer's criteria translator inside the caller's savepoint:
+// a rule that comes out False refuses the record with error 3316 and the
+// table's validation text; Null (a rule over empty fields) lets it pass.
+void CheckTableRule(Db& d, const TableDef& t, long long rowid) {
+    if (t.validationRule.IsEmpty())
+        return;
+    Translated tr = TranslateCriteria(d, t.validationRule, &t);
+    Stmt st(d.h, "SELECT (" + tr.sql + ") FROM " + QuoteIdent(t.name) + " WHERE rowid=?");
+    BindParams(st, tr.params);
+    st.Bind(int(tr.params.size()) + 1, rowid);
+    if (st.Step() && !st.IsNull(0) && st.Int(0) == 0)
+        DaoThrow(daoerr::ValidationRule,
+                 t.validationText.IsEmpty()
+                     ? CString("One or more values are prohibited by the validation rule set "
+                               "for the table.")
+                     : t.validationText);
 }
 } // namespace
 
@@ -282,11 +304,17 @@ void CDaoRecordset::OpenStatement(const CString& sql, int openType, int options)
         m_keysetSql += " ORDER BY " + (order.empty() ? std::string("rowid") : order + ", rowid");
         m_keysetParams.clear();
         params.insert(params.end(), orderParams.begin(), orderParams.end());
-        // Parameters are kept in their bound form.
+        // Parameters are kept in their bound form; numbers as their exact bytes.
         m_keysetParams.clear();
-        for (auto& p : params)
-            m_keysetParams.push_back(p.kind == Param::Text ? "T" + p.text
-                                                           : "R" + std::to_string(p.real));
+        for (auto& p : params) {
+            if (p.kind == Param::Text) {
+                m_keysetParams.push_back("T" + p.text);
+            } else {
+                std::string r(1 + sizeof(double), 'R');
+                std::memcpy(&r[1], &p.real, sizeof(double));
+                m_keysetParams.push_back(r);
+            }
+        }
         std::string cols;
         for (auto& c : m_columns)
             cols += (cols.empty() ? "" : ", ") + QuoteIdent(c.info.m_strName);
@@ -390,10 +418,13 @@ void CDaoRecordset::LoadKeyset() {
     Stmt st(d.h, m_keysetSql);
     int i = 1;
     for (auto& p : m_keysetParams) {
-        if (p[0] == 'T')
+        if (p[0] == 'T') {
             st.Bind(i++, p.substr(1));
-        else
-            st.Bind(i++, std::stod(p.substr(1)));
+        } else {
+            double v = 0;
+            std::memcpy(&v, p.data() + 1, sizeof v);
+            st.Bind(i++, v);
+        }
     }
     m_keys.clear();
     while (st.Step())
@@ -765,7 +796,7 @@ void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
     if (index < 0 || index >= int(m_columns.size()))
         DaoThrow(daoerr::FieldNotFound);
     const CDaoFieldInfo& f = m_columns[size_t(index)].info;
-    if (f.m_lAttributes & dbAutoIncrField)
+    if ((f.m_lAttributes & dbAutoIncrField) && !(m_allowAutoNumber && m_editMode == dbEditAdd))
         DaoThrow(3164, "The field cannot be updated.");
     COleVariant v;
     if (value.vt == VT_NULL || value.vt == VT_EMPTY) {
@@ -971,6 +1002,7 @@ void CDaoRecordset::ValidateAndWrite() {
             BindValue(st, int(i) + 1, m_edit[which[i]]);
         st.Step();
         long long rowid = sqlite3_last_insert_rowid(d.h);
+        CheckTableRule(d, *t, rowid);
         m_keys.push_back(rowid);
         m_deleted.push_back(0);
         if (m_keyIndexValid)
@@ -1022,6 +1054,7 @@ void CDaoRecordset::ValidateAndWrite() {
             st.Bind(int(which.size()) + 1, key);
             st.Step();
         }
+        CheckTableRule(d, *t, key);
         m_lastModified = key;
     }
     m_findValid = false;
@@ -1032,18 +1065,15 @@ void CDaoRecordset::Update() {
     if (m_editMode == dbEditNone)
         DaoThrow(daoerr::UpdateWithoutEdit);
     Db& d = DbOf(m_pDatabase);
-    // The checks and the write succeed or fail together.
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_update");
+    // The checks and the write succeed or fail together, also inside a
+    // workspace transaction (a savepoint nests in it): a record refused after
+    // its write (the table's rule) leaves nothing behind.
+    d.Exec("SAVEPOINT zv_update");
     try {
         ValidateAndWrite();
-        if (own)
-            d.Exec("RELEASE zv_update");
+        d.Exec("RELEASE zv_update");
     } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_update; RELEASE zv_update", nullptr, nullptr,
-                         nullptr);
+        RollbackSavepoint(d, "zv_update");
         throw; // the edit stays in progress
     }
     m_editMode = dbEditNone;
@@ -1063,9 +1093,7 @@ void CDaoRecordset::Delete() {
     if (!t)
         DaoThrow(daoerr::TableNotFound);
     long long key = m_keys[size_t(m_pos)];
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_delete");
+    d.Exec("SAVEPOINT zv_delete");
     try {
         for (auto& r : d.relations) {
             if (r.m_lAttributes & dbRelationDontEnforce)
@@ -1101,12 +1129,9 @@ void CDaoRecordset::Delete() {
         Stmt st(d.h, "DELETE FROM " + QuoteIdent(t->name) + " WHERE rowid=?");
         st.Bind(1, key);
         st.Step();
-        if (own)
-            d.Exec("RELEASE zv_delete");
+        d.Exec("RELEASE zv_delete");
     } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_delete; RELEASE zv_delete", nullptr, nullptr,
-                         nullptr);
+        RollbackSavepoint(d, "zv_delete");
         throw;
     }
     m_deleted[size_t(m_pos)] = 1;

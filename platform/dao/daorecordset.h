@@ -100,6 +100,10 @@ public:
     BOOL FindPrev(const char* criteria);
 
 private:
+    // Action statements write their records through a recordset.
+    friend class CDaoDatabase;
+    // Set while an INSERT statement gives AutoNumber values of its own.
+    bool m_allowAutoNumber = false;
     struct Column;
     void OpenStatement(const CString& sql, int openType, int options);
     void LoadKeyset();

@@ -18,7 +18,8 @@ enum class Tk { Ident, Bracket, String, Date, Number, Op, End };
 
 struct Token {
     Tk kind;
-    std::string text; // code-page bytes; for String the unescaped value
+    std::string text;          // code-page bytes; for String the unescaped value
+    size_t begin = 0, end = 0; // where the token stands in the statement
 };
 
 [[noreturn]] void SyntaxError() {
@@ -32,7 +33,17 @@ bool IsIdentByte(unsigned char c) {
 std::vector<Token> Tokenize(const std::string& s) {
     std::vector<Token> out;
     size_t i = 0, n = s.size();
+    size_t counted = 0, start = 0;
+    auto place = [&] {
+        if (out.size() > counted) {
+            out.back().begin = start;
+            out.back().end = i;
+            counted = out.size();
+        }
+        start = i;
+    };
     while (i < n) {
+        place();
         unsigned char c = (unsigned char)s[i];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++i;
@@ -145,7 +156,8 @@ std::vector<Token> Tokenize(const std::string& s) {
         }
         SyntaxError();
     }
-    out.push_back({Tk::End, ""});
+    place();
+    out.push_back({Tk::End, "", n, n});
     return out;
 }
 
@@ -559,6 +571,159 @@ Translated TranslateCriteria(Db& db, const CString& criteria, const TableDef* ta
     if (c.IsEmpty())
         SyntaxError();
     return Translate(db, c, table ? table : &empty);
+}
+
+namespace {
+[[noreturn]] void NotCheckable() {
+    DaoThrow(daoerr::InvalidOperation,
+             "Only INSERT INTO, UPDATE and DELETE statements on a single table can be executed.");
+}
+} // namespace
+
+ActionStatement ParseActionStatement(const CString& sql) {
+    const std::string& text = sql.str();
+    std::vector<Token> toks = Tokenize(text);
+    size_t last = toks.size() - 1; // the End token
+    if (last > 0 && toks[last - 1].kind == Tk::Op && toks[last - 1].text == ";")
+        --last;
+    if (toks[0].kind == Tk::Ident && Upper(toks[0].text) == "PARAMETERS")
+        DaoThrow(3061, "The statement expects parameters.");
+    for (size_t k = 0; k < last; ++k)
+        if (toks[k].kind == Tk::Op && toks[k].text == ";")
+            SyntaxError();
+    if (last == 0)
+        SyntaxError();
+    auto isKw = [&](size_t k, const char* kw) {
+        return k < last && toks[k].kind == Tk::Ident && Upper(toks[k].text) == kw;
+    };
+    auto isOp = [&](size_t k, const char* op) {
+        return k < last && toks[k].kind == Tk::Op && toks[k].text == op;
+    };
+    auto slice = [&](size_t a, size_t b) {
+        if (a >= b)
+            SyntaxError();
+        return CString(text.substr(toks[a].begin, toks[b - 1].end - toks[a].begin));
+    };
+    // A plain name: [bracketed] or a word that is no keyword.
+    auto name = [&](size_t k) -> CString {
+        if (k < last && (toks[k].kind == Tk::Bracket ||
+                         (toks[k].kind == Tk::Ident && !Keywords().count(Upper(toks[k].text)))))
+            return CString(toks[k].text);
+        SyntaxError();
+    };
+    // The end of an expression starting at k: a comma, a closing bracket or
+    // the keyword stop at the outer level.
+    auto expressionEnd = [&](size_t k, const char* stop) {
+        int depth = 0;
+        for (; k < last; ++k) {
+            if (isOp(k, "("))
+                ++depth;
+            else if (isOp(k, ")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (isOp(k, ",") || (stop && isKw(k, stop))))
+                break;
+        }
+        return k;
+    };
+
+    ActionStatement a;
+    size_t i = 0;
+    if (isKw(0, "INSERT")) {
+        a.kind = ActionStatement::Insert;
+        if (!isKw(1, "INTO"))
+            SyntaxError();
+        a.table = name(2);
+        i = 3;
+        if (isOp(i, "."))
+            NotCheckable();
+        if (isOp(i, "(")) {
+            for (++i;; ++i) {
+                a.columns.push_back(name(i++));
+                if (isOp(i, ")"))
+                    break;
+                if (!isOp(i, ","))
+                    SyntaxError();
+            }
+            ++i;
+        }
+        if (isKw(i, "VALUES")) {
+            if (!isOp(++i, "("))
+                SyntaxError();
+            for (++i;;) {
+                size_t e = expressionEnd(i, nullptr);
+                a.values.push_back(slice(i, e));
+                i = e;
+                if (isOp(i, ")"))
+                    break;
+                if (!isOp(i, ","))
+                    SyntaxError();
+                ++i;
+            }
+            if (i + 1 != last)
+                SyntaxError();
+        } else if (isKw(i, "SELECT")) {
+            a.select = slice(i, last);
+        } else {
+            SyntaxError();
+        }
+        return a;
+    }
+    if (isKw(0, "UPDATE")) {
+        a.kind = ActionStatement::Update;
+        a.table = name(1);
+        if (!isKw(2, "SET"))
+            NotCheckable(); // joins, several tables
+        for (i = 3;;) {
+            CString column = name(i++);
+            // [table].[field]: the qualifier must be the updated table.
+            if (isOp(i, ".")) {
+                if (!SameName(column, a.table))
+                    NotCheckable();
+                column = name(i + 1);
+                i += 2;
+            }
+            if (!isOp(i++, "="))
+                SyntaxError();
+            size_t e = expressionEnd(i, "WHERE");
+            a.columns.push_back(column);
+            a.values.push_back(slice(i, e));
+            i = e;
+            if (isOp(i, ",")) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+    } else if (isKw(0, "DELETE")) {
+        a.kind = ActionStatement::Delete;
+        i = 1;
+        // DELETE [*] FROM t, DELETE [t].* FROM t, DELETE t FROM t
+        if (isOp(i, "*"))
+            ++i;
+        else if (!isKw(i, "FROM")) {
+            CString target = name(i++);
+            if (isOp(i, ".") && isOp(i + 1, "*"))
+                i += 2;
+            if (!isKw(i, "FROM"))
+                SyntaxError();
+            if (!SameName(target, name(i + 1)))
+                NotCheckable();
+        }
+        if (!isKw(i, "FROM"))
+            SyntaxError();
+        a.table = name(i + 1);
+        i += 2;
+    } else {
+        NotCheckable();
+    }
+    if (i < last) {
+        if (!isKw(i, "WHERE"))
+            NotCheckable(); // joins, several tables, ORDER BY ...
+        a.where = slice(i + 1, last);
+    }
+    return a;
 }
 
 void BindParams(Stmt& st, const std::vector<Param>& params, int first) {

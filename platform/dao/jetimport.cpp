@@ -2,9 +2,19 @@
 
 #include "platform/dao/dao.h"
 #include "platform/dao/daoimpl.h"
+#include "platform/dao/jetschema.h"
 
+#include <fcntl.h>
 #include <mdbtools.h>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +26,15 @@
 #include <vector>
 
 using namespace zvdao;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_HAS_ASAN 1
+#endif
+#endif
+#ifndef ZV_HAS_ASAN
+#define ZV_HAS_ASAN 0
+#endif
 
 namespace {
 
@@ -105,6 +124,15 @@ short TypeOfJet(const MdbColumn* c, long& size, bool jet4) {
     case MDB_DOUBLE:
         return dbDouble;
     case MDB_NUMERIC:
+        // A decimal has no field type of its own: the narrowest type that
+        // holds every value of its precision and scale exactly; wider ones
+        // become Double, or Text when a value has more digits than a Double
+        // keeps (decided by the caller's scan of the rows).
+        if (c->col_scale == 0 && c->col_prec <= 9)
+            return dbLong;
+        if (c->col_scale <= 4 && c->col_prec - c->col_scale <= 14)
+            return dbCurrency;
+        size = std::min(255, c->col_prec + 2);
         return dbDouble;
     case MDB_DATETIME:
         return dbDate;
@@ -185,6 +213,25 @@ bool ParseCurrency(const std::string& s, long long& out) {
     return true;
 }
 
+// Significant digits of a decimal's text ("-0012.3400" has 6 of them,
+// trailing zeros of the fraction not counted).
+int SignificantDigits(const std::string& v) {
+    std::string digits;
+    bool frac = false;
+    std::string fracDigits;
+    for (char c : v) {
+        if (c == '.')
+            frac = true;
+        else if (std::isdigit((unsigned char)c))
+            (frac ? fracDigits : digits) += c;
+    }
+    while (!fracDigits.empty() && fracDigits.back() == '0')
+        fracDigits.pop_back();
+    std::string all = digits + fracDigits;
+    size_t first = all.find_first_not_of('0');
+    return first == std::string::npos ? 0 : int(all.size() - first);
+}
+
 struct MdbCloser {
     void operator()(MdbHandle* h) const {
         if (h)
@@ -197,6 +244,116 @@ struct TableCloser {
             mdb_free_tabledef(t);
     }
 };
+
+// The rows of a table (system tables included) as texts, the named columns
+// only; a missing column gives "" in every row. Null is "" too.
+std::vector<std::vector<std::string>> ReadRows(MdbHandle* mdb, const char* tableName,
+                                               const std::vector<const char*>& names) {
+    std::vector<std::vector<std::string>> rows;
+    MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, tableName);
+    if (!entry)
+        return rows;
+    std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
+    if (!table || !mdb_read_columns(table.get()))
+        return rows;
+    std::vector<std::vector<char>> bufs(names.size(), std::vector<char>(65536 + 1));
+    std::vector<int> lens(names.size(), 0);
+    std::vector<bool> bound(names.size(), false);
+    for (size_t n = 0; n < names.size(); ++n)
+        for (unsigned c = 0; c < table->num_cols; ++c) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+            if (strcasecmp(col->name, names[n]) == 0) {
+                mdb_bind_column(table.get(), int(c) + 1, bufs[n].data(), &lens[n]);
+                bound[n] = true;
+                break;
+            }
+        }
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        std::vector<std::string> row;
+        for (size_t n = 0; n < names.size(); ++n)
+            row.push_back(bound[n] && lens[n] > 0 ? std::string(bufs[n].data(), size_t(lens[n]))
+                                                  : std::string());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CString Utf8Text(const std::string& s) {
+    return FromUtf8(s.data(), s.size());
+}
+
+// Relations between converted tables, as MSysRelationships lists them.
+void ConvertRelations(MdbHandle* mdb, CDaoDatabase& db) {
+    std::vector<JetRelationRow> rows;
+    for (auto& r : ReadRows(mdb, "MSysRelationships",
+                            {"szRelationship", "grbit", "icolumn", "szObject", "szColumn",
+                             "szReferencedObject", "szReferencedColumn"})) {
+        JetRelationRow row;
+        row.name = Utf8Text(r[0]);
+        row.attributes = std::atol(r[1].c_str());
+        row.fieldIndex = std::atoi(r[2].c_str());
+        row.foreignTable = Utf8Text(r[3]);
+        row.foreignField = Utf8Text(r[4]);
+        row.table = Utf8Text(r[5]);
+        row.field = Utf8Text(r[6]);
+        rows.push_back(row);
+    }
+    for (auto& rel : JetRelationsFromRows(rows)) {
+        // Relations of tables left out (the engine's own) go with them.
+        if (!db.Impl()->FindTable(rel.m_strTable) || !db.Impl()->FindTable(rel.m_strForeignTable))
+            continue;
+        rel.m_lAttributes &= ~long(0x4); // "inherited" means linked: not here
+        try {
+            db.CreateRelation(rel);
+        } catch (CDaoException&) {
+            // a relation whose name or fields the layer refuses is left out
+        }
+    }
+}
+
+// Query definitions with their SQL rebuilt from MSysQueries. Queries the
+// engine made for forms and reports ("~sq_...") and kinds that cannot be
+// rebuilt are left out.
+void ConvertQueries(MdbHandle* mdb, CDaoDatabase& db) {
+    std::vector<std::pair<unsigned long, CString>> queries;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_QUERY && entry->object_name[0] != '~')
+            queries.emplace_back(entry->table_pg,
+                                 FromUtf8(entry->object_name, std::strlen(entry->object_name)));
+    }
+    if (queries.empty())
+        return;
+    auto rows = ReadRows(mdb, "MSysQueries",
+                         {"ObjectId", "Attribute", "Flag", "Name1", "Name2", "Expression"});
+    for (auto& [id, name] : queries) {
+        std::vector<JetQueryRow> mine;
+        for (auto& r : rows) {
+            unsigned long objectId = std::strtoul(r[0].c_str(), nullptr, 10);
+            long signedId = std::atol(r[0].c_str());
+            if (objectId != id && (unsigned long)(signedId & 0x00FFFFFF) != id)
+                continue;
+            JetQueryRow q;
+            q.attribute = std::atoi(r[1].c_str());
+            q.flag = std::atoi(r[2].c_str());
+            q.name1 = Utf8Text(r[3]);
+            q.name2 = Utf8Text(r[4]);
+            q.expression = Utf8Text(r[5]);
+            mine.push_back(q);
+        }
+        CString sql = JetQuerySql(mine);
+        if (sql.IsEmpty())
+            continue;
+        try {
+            CDaoQueryDef qd(&db);
+            qd.Create(name, sql);
+            qd.Append();
+        } catch (CDaoException&) {
+            // a name the layer refuses (or a clash with a table) is left out
+        }
+    }
+}
 
 } // namespace
 
@@ -211,6 +368,78 @@ CString DaoJetPassword(const char* mdbPath) {
     return FromUtf8(pw.data(), pw.size());
 }
 
+namespace {
+
+// Runs the conversion in a child process: libmdb trusts the file's counts
+// and offsets, and a damaged or hostile file can make it crash, loop or eat
+// all memory. The child has limits on memory and processor time; whatever
+// ends it other than a clean exit is a file that cannot be read (3049).
+void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* connect) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        DaoThrow(daoerr::InternalError);
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        DaoThrow(daoerr::InternalError);
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            // libmdb's complaints and dumps about the file
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        rlimit cpu{300, 300};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__) && !ZV_HAS_ASAN
+        // 1 GiB of data beyond what the process had when it forked.
+        unsigned long pages[7] = {};
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &pages[0], &pages[1], &pages[2],
+                            &pages[3], &pages[4], &pages[5]) != 6)
+                pages[5] = 0;
+            std::fclose(statm);
+        }
+        rlim_t limit = rlim_t(pages[5]) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        rlimit mem{limit, limit};
+        ::setrlimit(RLIMIT_DATA, &mem);
+#endif
+        std::int32_t code = 0;
+        try {
+            DaoConvertJetDatabaseInProcess(mdbPath, temp.c_str(), connect);
+        } catch (CDaoException& e) {
+            code = std::int32_t(e.m_pErrorInfo->m_lErrorCode);
+        } catch (...) {
+            code = daoerr::CannotOpen;
+        }
+        ssize_t ignored = ::write(fds[1], &code, sizeof code);
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::int32_t code = -1;
+    ssize_t got;
+    do
+        got = ::read(fds[0], &code, sizeof code);
+    while (got < 0 && errno == EINTR);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool clean = got == sizeof code && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!clean || code != 0) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        DaoThrow(clean ? long(code) : daoerr::CannotOpen);
+    }
+}
+
+} // namespace
+
 void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char* connect) {
     if (!mdbPath || !outPath)
         DaoThrow(daoerr::InvalidOperation);
@@ -222,21 +451,30 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
     std::string given = ToUtf8(CString(PasswordOfConnect(connect)));
     if (stored != given)
         DaoThrow(daoerr::InvalidPassword);
+    std::string temp = std::string(outPath) + ".part";
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    ConvertIsolated(mdbPath, temp, connect);
+    std::filesystem::rename(temp, outPath, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        DaoThrow(daoerr::InternalError, "The converted database could not be put in place.");
+    }
+}
 
+void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const char* connect) {
     std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(mdbPath, MDB_NOFLAGS));
     if (!mdb)
         DaoThrow(daoerr::CannotOpen);
     bool jet4 = mdb->f->jet_version != MDB_VER_JET3;
     mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
     mdb_set_bind_size(mdb.get(), 65536);
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+    if (!mdb_read_catalog(mdb.get(), MDB_ANY))
         DaoThrow(daoerr::CannotOpen);
 
-    std::string temp = std::string(outPath) + ".part";
-    std::filesystem::remove(temp);
     try {
         CDaoDatabase db;
-        db.Create(temp.c_str());
+        db.Create(temp);
         Db& d = *db.Impl();
         d.Exec("BEGIN");
         for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -254,6 +492,7 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
             td.Create(tableName, (entry->flags & 0x8) ? dbHiddenObject : 0);
             std::vector<short> types;
             std::vector<MdbColumn*> cols;
+            std::vector<CDaoFieldInfo> fields;
             for (unsigned c = 0; c < table->num_cols; ++c) {
                 auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
                 long size = 0;
@@ -272,18 +511,41 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                 f.m_strValidationRule = Prop(col, "ValidationRule");
                 f.m_strValidationText = Prop(col, "ValidationText");
                 f.m_strCaption = Prop(col, "Caption");
-                td.CreateField(f);
+                fields.push_back(f);
                 types.push_back(type);
                 cols.push_back(col);
             }
             if (cols.empty())
                 continue;
-            td.Append();
             // Rows, with the values as mdbtools gives them in text.
             std::vector<std::vector<char>> bufs(cols.size(), std::vector<char>(65536 + 1));
             std::vector<int> lens(cols.size());
             for (size_t c = 0; c < cols.size(); ++c)
                 mdb_bind_column(table.get(), cols[c]->col_num + 1, bufs[c].data(), &lens[c]);
+            // A wide decimal stays a Double only when no value has more digits
+            // than a Double keeps; else its exact text is kept.
+            std::vector<size_t> wide;
+            for (size_t c = 0; c < cols.size(); ++c)
+                if (cols[c]->col_type == MDB_NUMERIC && types[c] == dbDouble &&
+                    cols[c]->col_prec > 15)
+                    wide.push_back(c);
+            if (!wide.empty()) {
+                mdb_rewind_table(table.get());
+                while (mdb_fetch_row(table.get()) && !wide.empty())
+                    for (size_t k = 0; k < wide.size();) {
+                        size_t c = wide[k];
+                        std::string v(bufs[c].data(), size_t(std::max(lens[c], 0)));
+                        if (SignificantDigits(v) > 15) {
+                            types[c] = fields[c].m_nType = dbText;
+                            wide.erase(wide.begin() + long(k));
+                        } else {
+                            ++k;
+                        }
+                    }
+            }
+            for (auto& f : fields)
+                td.CreateField(f);
+            td.Append();
             std::string sql = "INSERT INTO " + QuoteIdent(tableName) + " VALUES(";
             for (size_t c = 0; c < cols.size(); ++c)
                 sql += c ? ",?" : "?";
@@ -399,11 +661,15 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
                 }
             }
         }
-        if (!given.empty())
-            d.PutSetting("password", HashPassword(given));
+        ConvertRelations(mdb.get(), db);
+        ConvertQueries(mdb.get(), db);
+        // The converted file is opened with the same connect string: its
+        // password is hashed as the layer checks it (code-page bytes).
+        std::string password = PasswordOfConnect(connect);
+        if (!password.empty())
+            d.PutSetting("password", HashPassword(password));
         d.Exec("COMMIT");
         db.Close();
-        std::filesystem::rename(temp, outPath);
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);

@@ -70,7 +70,7 @@ std::string Hex(const std::string& s) {
 // Cells as python's csv module reads them, each as the hex of its code-page bytes.
 std::string ReadWithPython(const std::string& path) {
     std::string cmd =
-        "python3 -c \"import csv,json,sys; rows=list(csv.reader(open(sys.argv[1], "
+        "/usr/bin/python3 -c \"import csv,json,sys; rows=list(csv.reader(open(sys.argv[1], "
         "encoding='cp932', newline=''))); "
         "print(json.dumps([[c.encode('cp932').hex() for c in r] for r in rows]))\" '" +
         path + "'";

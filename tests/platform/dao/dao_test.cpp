@@ -489,6 +489,11 @@ TEST(DaoDatabase, OpenModesAndCompaction) {
     EXPECT_EQ(
         RunShell("sqlite3 '" + compact + "' 'PRAGMA integrity_check; SELECT count(*) FROM T;'"),
         "ok\n300\n");
+    // Every row and the catalog come across as they were.
+    for (const char* q : {"SELECT rowid, * FROM T", "SELECT * FROM zvsys_fields"})
+        EXPECT_EQ(RunShell("sqlite3 '" + compact + "' '" + q + "'"),
+                  RunShell("sqlite3 '" + path + "' '" + q + "'"))
+            << q;
     // A file that is not a database of this layer.
     std::string junk = dir.File("junk.zvdb");
     FILE* f = fopen(junk.c_str(), "wb");

@@ -1,6 +1,9 @@
 #include "daotestutil.h"
 
 #include "platform/dao/jetimport.h"
+#include "platform/dao/jetschema.h"
+
+#include <fstream>
 
 namespace {
 
@@ -18,8 +21,9 @@ std::string JetDir() {
 const std::string kJet = JetDir();
 
 std::string Compare(const std::string& mdb, const std::string& converted) {
-    return RunShell("python3 '" + std::string(ZV_TEST_SOURCE_DIR) + "/compare_jet.py' '" + mdb +
-                    "' '" + converted + "' 2>&1");
+    // Debian's python with its sqlite3 module, whatever python PATH finds.
+    return RunShell("/usr/bin/python3 '" + std::string(ZV_TEST_SOURCE_DIR) + "/compare_jet.py' '" +
+                    mdb + "' '" + converted + "' 2>&1");
 }
 
 TEST(JetImport, EachFixtureConvertsToWhatMdbtoolsPrints) {
@@ -76,6 +80,126 @@ TEST(JetImport, MalformedInputIsRefused) {
     EXPECT_EQ(DaoErrorOf([&] { DaoConvertJetDatabase(text.c_str(), dir.File("t.zvdb").c_str()); }),
               daoerr::CannotOpen);
     EXPECT_EQ(DaoJetConvertedPath("/a/b/Data.mdb"), "/a/b/Data.zvdb");
+
+    // A Jet 3 file with 31 bytes of 0xFF pushed into a data page: the reader
+    // of mdbtools runs away with memory on it. The conversion runs apart from
+    // this process, so it ends with an error and leaves no file behind.
+    std::ifstream src(kJet + "V1997-test.mdb", std::ios::binary);
+    std::string good((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 61068u);
+    std::string bad = good.substr(0, 61068) + std::string(31, '\xff') + good.substr(61068);
+    std::string hostile = dir.File("hostile.mdb");
+    std::ofstream(hostile, std::ios::binary) << bad;
+    std::string out = dir.File("hostile.zvdb");
+    EXPECT_EQ(DaoErrorOf([&] { DaoConvertJetDatabase(hostile.c_str(), out.c_str()); }),
+              daoerr::CannotOpen);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+}
+
+// The fixtures hold no user relations or queries, so the rebuilding from the
+// system tables' rows is shown with rows of the shapes the engine writes.
+TEST(JetImport, RelationsFromTheirRows) {
+    std::vector<JetRelationRow> rows = {
+        {"OrdersLines", 0x1100, 1, "Lines", "OrderYear", "Orders", "Year"},
+        {"PeopleOrders", 0, 0, "Orders", "Person", "People", "Name"},
+        {"OrdersLines", 0x1100, 0, "Lines", "OrderNo", "Orders", "No"},
+        {"", 0, 0, "X", "Y", "Z", "W"},
+    };
+    auto rels = JetRelationsFromRows(rows);
+    ASSERT_EQ(rels.size(), 2u);
+    EXPECT_EQ(rels[0].m_strName, "OrdersLines");
+    EXPECT_EQ(rels[0].m_strTable, "Orders");
+    EXPECT_EQ(rels[0].m_strForeignTable, "Lines");
+    EXPECT_EQ(rels[0].m_lAttributes, dbRelationUpdateCascade | dbRelationDeleteCascade);
+    ASSERT_EQ(rels[0].m_nFields, 2);
+    EXPECT_EQ(rels[0].m_fields[0].m_strName, "No");
+    EXPECT_EQ(rels[0].m_fields[0].m_strForeignName, "OrderNo");
+    EXPECT_EQ(rels[0].m_fields[1].m_strName, "Year");
+    EXPECT_EQ(rels[1].m_fields.size(), 1u);
+}
+
+TEST(JetImport, QuerySqlFromItsRows) {
+    using R = JetQueryRow;
+    struct Case {
+        const char* what;
+        std::vector<R> rows;
+        const char* sql;
+    } cases[] = {
+        {"select with join, criteria and order",
+         {{0, 1, "", "", ""},
+          {3, 0x2, "", "", ""},
+          {5, 0, "People", "", ""},
+          {5, 0, "Orders", "o", ""},
+          {6, 0, "", "", "People.Name"},
+          {6, 0, "Total", "", "Sum(o.Qty)"},
+          {7, 2, "People", "o", "People.Name = o.Person"},
+          {8, 0, "", "", "People.Name Like 'A*'"},
+          {9, 0, "", "", "People.Name"},
+          {11, 0, "D", "", "People.Name"}},
+         "SELECT DISTINCT People.Name, Sum(o.Qty) AS [Total]\nFROM [People] LEFT JOIN [Orders] AS "
+         "[o] ON (People.Name = o.Person)\nWHERE People.Name Like 'A*'\nGROUP BY "
+         "People.Name\nORDER BY People.Name DESC;"},
+        {"star, top and parameters",
+         {{0, 1, "", "", ""},
+          {2, 4, "Least", "", ""},
+          {3, 0x11, "10", "", ""},
+          {5, 0, "People", "", ""},
+          {8, 0, "", "", "Age >= [Least]"}},
+         "PARAMETERS [Least] Long;\nSELECT TOP 10 *\nFROM [People]\nWHERE Age >= [Least];"},
+        {"update",
+         {{0, 4, "", "", ""},
+          {5, 0, "People", "", ""},
+          {6, 0, "", "Age", "Age + 1"},
+          {8, 0, "", "", "Name = 'Ann'"}},
+         "UPDATE [People]\nSET [Age] = Age + 1\nWHERE Name = 'Ann';"},
+        {"delete",
+         {{0, 5, "", "", ""}, {5, 0, "Orders", "", ""}, {6, 0, "", "", "Orders.*"}},
+         "DELETE Orders.*\nFROM [Orders];"},
+        {"append",
+         {{0, 3, "", "", ""},
+          {1, 0, "Archive", "", ""},
+          {5, 0, "People", "", ""},
+          {6, 0, "", "Name", "People.Name"}},
+         "INSERT INTO [Archive] ([Name])\nSELECT People.Name\nFROM [People];"},
+        {"crosstab is left out", {{0, 6, "", "", ""}, {5, 0, "People", "", ""}}, ""},
+        {"no table", {{0, 1, "", "", ""}, {6, 0, "", "", "1"}}, ""},
+        {"join of an unknown table",
+         {{0, 1, "", "", ""}, {5, 0, "A", "", ""}, {6, 0, "", "", "*"}, {7, 1, "A", "B", "x"}},
+         ""},
+        {"append into another database",
+         {{0, 3, "", "", ""}, {1, 0, "T", "C:\\other.mdb", ""}, {5, 0, "A", "", ""}},
+         ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(JetQuerySql(c.rows), c.sql) << c.what;
+
+    // A rebuilt select opens as a query of the layer.
+    TempDir dir;
+    CDaoDatabase db;
+    db.Create(dir.File("q.zvdb").c_str());
+    CDaoTableDef people(&db);
+    people.Create("People");
+    people.CreateField("Name", dbText, 10);
+    people.CreateField("Age", dbLong, 4);
+    people.Append();
+    CDaoTableDef orders(&db);
+    orders.Create("Orders");
+    orders.CreateField("Person", dbText, 10);
+    orders.CreateField("Qty", dbLong, 4);
+    orders.Append();
+    db.Execute("INSERT INTO People (Name, Age) VALUES ('Ann', 30)");
+    db.Execute("INSERT INTO People (Name, Age) VALUES ('Bob', 40)");
+    db.Execute("INSERT INTO Orders (Person, Qty) VALUES ('Ann', 2)");
+    db.Execute("INSERT INTO Orders (Person, Qty) VALUES ('Ann', 3)");
+    CDaoQueryDef q(&db);
+    q.Create("Totals", JetQuerySql(cases[0].rows));
+    q.Append();
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, "Totals");
+    ASSERT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(rs.GetFieldValue("Name").strVal, "Ann");
+    EXPECT_EQ(rs.GetFieldValue("Total").lVal, 5);
 }
 
 } // namespace

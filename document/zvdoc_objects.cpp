@@ -1,6 +1,7 @@
 // The label document's operations on its object list: adding and removing
 // with undo recording, hit testing, the label rectangle, re-layout, the
 // passes over the objects and the statistics.
+#include "document/grpobj.h"
 #include "document/obj_geometry.h"
 #include "document/rect_fit.h"
 #include "document/zvdoc.h"
@@ -26,6 +27,15 @@ bool Meets(const RECT& a, const RECT& b) {
     return i.IntersectRect(Normalized(a), Normalized(b)) != 0;
 }
 
+// Members of a group belong to the group's document too: their field links
+// are written through it.
+void TakeDocument(CZvObj* object, IObjDocument* doc) {
+    object->m_pDocument = doc;
+    if (auto* group = dynamic_cast<CGrpObj*>(object))
+        for (POSITION p = group->GetMembers().GetHeadPosition(); p;)
+            TakeDocument(Obj(group->GetMembers().GetNext(p)), doc);
+}
+
 bool InList(const CObList* list, const CObject* o) {
     return list && list->Find(const_cast<CObject*>(o)) != nullptr;
 }
@@ -46,7 +56,7 @@ void CZvDoc::AddObject(CZvObj* object, BOOL newStep, CZvObj* before) {
     else
         list.AddTail(object);
     m_undo.Record(&list, object, UNDO_ADDED);
-    object->m_pDocument = this;
+    TakeDocument(object, this);
     SetModifiedFlag();
 }
 

@@ -111,6 +111,8 @@ void CDocMergeLink::GetFieldName(CString& out, const CDBMergeField* field) const
 
 // --- construction
 
+IMPLEMENT_DYNCREATE(CZvDoc, CDocument)
+
 LabelClasses CZvDoc::GetLabelClasses() {
     LabelClasses k;
     k.object = RUNTIME_CLASS(CZvObj);

@@ -65,6 +65,7 @@ private:
 };
 
 class CZvDoc : public CDocument, public IObjDocument, public IUndoHost {
+    DECLARE_DYNCREATE(CZvDoc)
 public:
     // Import flags.
     enum : DWORD { IMPORTED_LEGACY = 1, EXPORTING_PICTURE = 2 };

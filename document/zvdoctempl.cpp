@@ -37,9 +37,9 @@ void SetLayoutNoticeSink(LayoutNoticeSink sink) {
 BOOL CZvDocTemplate::s_bOleFrame = FALSE;
 CZvDocTemplate* CZvDocTemplate::s_pFirst = nullptr;
 
-CZvDocTemplate::CZvDocTemplate(UINT id, CFactory<CDocument> doc, CFactory<CFrameWnd> frame,
-                               CFactory<CView> view)
-    : CMultiDocTemplate(id, std::move(doc), std::move(frame), std::move(view)) {
+CZvDocTemplate::CZvDocTemplate(UINT id, CRuntimeClass* doc, CRuntimeClass* frame,
+                               CRuntimeClass* view)
+    : CMultiDocTemplate(id, doc, frame, view) {
     std::fill(std::begin(m_customColors), std::end(m_customColors), RGB(255, 255, 255));
     if (!s_pFirst)
         s_pFirst = this;

@@ -25,8 +25,10 @@ void SetLayoutNoticeSink(LayoutNoticeSink sink);
 
 class CZvDocTemplate : public CMultiDocTemplate {
 public:
-    CZvDocTemplate(UINT resourceId, CFactory<CDocument> docClass, CFactory<CFrameWnd> frameClass,
-                   CFactory<CView> viewClass);
+    // Document, frame and view classes as run-time classes (RUNTIME_CLASS of
+    // dynamically creatable classes); any may be null where none is made.
+    CZvDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                   CRuntimeClass* viewClass);
     ~CZvDocTemplate() override;
 
     // Reads and writes the options (construction and destruction do).

@@ -401,7 +401,7 @@ TEST_F(DocTest, DrawFlagsFollowTheDeviceTheOptionsAndTheLayout) {
     AfxGetProfile().WriteProfileInt("Layout Settings", "ObjectIcon", 0);
     AfxGetProfile().WriteProfileInt("Layout Settings", "DBFieldName", 1);
     {
-        CZvDocTemplate tmpl(153, {}, {}, {});
+        CZvDocTemplate tmpl(153, RUNTIME_CLASS(CZvDoc), nullptr, nullptr);
         tmpl.AddDocument(&doc);
         doc.GetLayout().m_bMonochrome = FALSE;
         EXPECT_EQ(doc.ComposeDrawFlags(&dc, TRUE) & ~UINT(ZV_DRAW_DIRECT), UINT(ZV_DRAW_FRAME));
@@ -442,7 +442,7 @@ TEST_F(DocTest, TemplateKeepsOptionsAndCompactsCustomColours) {
     p.WriteProfileString("Layout Settings", "UserColor2", "0,255,0");
     p.WriteProfileString("Layout Settings", "UserColor15", "1,2,3");
     {
-        CZvDocTemplate tmpl(153, {}, {}, {});
+        CZvDocTemplate tmpl(153, RUNTIME_CLASS(CZvDoc), nullptr, nullptr);
         EXPECT_EQ(GetUndoLimit(), 1); // 0 counts as 1
         EXPECT_EQ(tmpl.m_customColors[2], RGB(0, 255, 0));
         EXPECT_EQ(tmpl.m_customColors[15], RGB(1, 2, 3));
@@ -465,7 +465,7 @@ TEST_F(DocTest, TemplateKeepsOptionsAndCompactsCustomColours) {
     // "UndoMax" is never written back.
     EXPECT_EQ(p.GetProfileInt("Layout Settings", "UndoMax", 99), 0u);
     {
-        CZvDocTemplate tmpl(153, {}, {}, {});
+        CZvDocTemplate tmpl(153, RUNTIME_CLASS(CZvDoc), nullptr, nullptr);
         EXPECT_EQ(tmpl.m_customColors[3], RGB(0, 0, 0));
         EXPECT_EQ(tmpl.m_customColors[4], RGB(255, 255, 255)); // no colour: white
     }

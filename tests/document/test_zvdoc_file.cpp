@@ -581,7 +581,7 @@ TEST_F(ZvDocFileTest, PictureExportLeavesTheLiveLabelAlone) {
 }
 
 TEST_F(ZvDocFileTest, DatabaseIsRelinkedBesideTheLabelOrAfterAsking) {
-    CMultiDocTemplate tmpl(0, {}, {}, {});
+    CMultiDocTemplate tmpl(0, RUNTIME_CLASS(CZvDoc), nullptr, nullptr);
     auto doc = NewDoc();
     tmpl.AddDocument(doc.get());
     const std::string folder = dir.path().toStdString() + "/";

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
     static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSigEnd, nullptr}};
     static const AFX_MSGMAP map = {nullptr, &entries[0]};

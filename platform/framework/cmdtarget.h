@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "platform/core/object.h"
 #include "platform/framework/afxres.h"
 
 class CCmdTarget;
@@ -48,10 +49,14 @@ struct AFX_CMDHANDLERINFO {
     CCmdTarget* pTarget = nullptr;
 };
 
-class CCmdTarget {
+// Every command target is a CObject with a run-time class record, so that
+// templates create documents, frames and views from RUNTIME_CLASS and
+// callers test kinds with IsKindOf.
+class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
     CCmdTarget() = default;
-    virtual ~CCmdTarget() = default;
+    ~CCmdTarget() override = default;
     CCmdTarget(const CCmdTarget&) = delete;
     CCmdTarget& operator=(const CCmdTarget&) = delete;
 
@@ -73,6 +78,20 @@ protected:
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
 };
+
+namespace zvfw {
+// A new object of a creatable run-time class, when it is a T; nullptr when the
+// class is missing, not creatable, or of another kind (the object is then freed).
+template <class T> T* CreateObjectOf(const CRuntimeClass* cls) {
+    if (!cls)
+        return nullptr;
+    CObject* o = cls->CreateObject();
+    T* t = dynamic_cast<T*>(o);
+    if (!t)
+        delete o;
+    return t;
+}
+} // namespace zvfw
 
 // Sets the state of one user-interface item (menu item, toolbar button,
 // status pane) for a command id. The item is the action when one is attached;

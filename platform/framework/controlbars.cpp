@@ -18,6 +18,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+
 using zvfw::FromQString;
 using zvfw::ToQString;
 

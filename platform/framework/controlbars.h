@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 
 class CControlBar : public CWnd {
+    DECLARE_DYNAMIC(CControlBar)
 public:
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle);
@@ -31,6 +32,7 @@ protected:
 };
 
 class CToolBar : public CControlBar {
+    DECLARE_DYNAMIC(CToolBar)
 public:
     BOOL Create(CWnd* pParent, DWORD dwStyle = CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
     BOOL CreateEx(CWnd* pParent, DWORD, DWORD dwStyle = CBRS_TOP, CRect = CRect(),
@@ -51,6 +53,7 @@ private:
 };
 
 class CStatusBar : public CControlBar {
+    DECLARE_DYNAMIC(CStatusBar)
 public:
     BOOL Create(CWnd* pParent, DWORD dwStyle = CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
     // Pane 0 (ID_SEPARATOR) is the message pane; indicator panes show the
@@ -72,6 +75,7 @@ private:
 // A bar holding a dialog layout from the resource library; its controls send
 // their notifications to the frame (the bar's owner).
 class CDialogBar : public CControlBar {
+    DECLARE_DYNAMIC(CDialogBar)
 public:
     BOOL Create(CWnd* pParent, UINT nIDTemplate, DWORD dwStyle, UINT nID);
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 using zvfw::FromQString;
 using zvfw::ToQString;
 

@@ -49,6 +49,7 @@ void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double ma
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 
 class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
 public:
     explicit CDialog(UINT nIDTemplate = 0, CWnd* pParent = nullptr);
     ~CDialog() override;

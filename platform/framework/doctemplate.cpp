@@ -9,10 +9,11 @@
 
 #include <algorithm>
 
-CDocTemplate::CDocTemplate(UINT id, CFactory<CDocument> doc, CFactory<CFrameWnd> frame,
-                           CFactory<CView> view)
-    : m_nIDResource(id), m_docClass(std::move(doc)), m_frameClass(std::move(frame)),
-      m_viewClass(std::move(view)) {
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
+
+CDocTemplate::CDocTemplate(UINT id, CRuntimeClass* doc, CRuntimeClass* frame, CRuntimeClass* view)
+    : m_nIDResource(id), m_pDocClass(doc), m_pFrameClass(frame), m_pViewClass(view) {
     m_strDocStrings.LoadString(id);
     auto menu = std::make_unique<CMenu>();
     if (menu->LoadMenu(id))
@@ -55,23 +56,19 @@ void CDocTemplate::RemoveDocument(CDocument* d) {
 }
 
 CDocument* CDocTemplate::CreateNewDocument() {
-    if (!m_docClass)
-        return nullptr;
-    CDocument* d = m_docClass();
+    CDocument* d = zvfw::CreateObjectOf<CDocument>(m_pDocClass);
     if (d)
         AddDocument(d);
     return d;
 }
 
 CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
-    if (!m_frameClass)
-        return nullptr;
     CCreateContext ctx;
     ctx.m_pCurrentFrame = other;
     ctx.m_pCurrentDoc = doc;
-    ctx.m_pNewViewClass = m_viewClass;
+    ctx.m_pNewViewClass = m_pViewClass;
     ctx.m_pNewDocTemplate = this;
-    CFrameWnd* frame = m_frameClass();
+    CFrameWnd* frame = zvfw::CreateObjectOf<CFrameWnd>(m_pFrameClass);
     if (!frame)
         return nullptr;
     if (auto* child = dynamic_cast<CMDIChildWnd*>(frame))

@@ -4,7 +4,6 @@
 
 #include "platform/framework/cmdtarget.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,18 +13,9 @@ class CView;
 class CMenu;
 class CWnd;
 
-// How a template makes its objects. Build it with AfxFactory<T>().
-template <class T> using CFactory = std::function<T*()>;
-template <class T> CFactory<T> AfxFactory() {
-    return [] { return new T; };
-}
-template <class T, class Base> CFactory<Base> AfxFactoryOf() {
-    return [] { return static_cast<Base*>(new T); };
-}
-
 // What a frame needs to create its view.
 struct CCreateContext {
-    CFactory<CView> m_pNewViewClass;
+    CRuntimeClass* m_pNewViewClass = nullptr; // creatable, derived from CView
     CDocument* m_pCurrentDoc = nullptr;
     class CDocTemplate* m_pNewDocTemplate = nullptr;
     CView* m_pLastView = nullptr;
@@ -33,6 +23,7 @@ struct CCreateContext {
 };
 
 class CDocTemplate : public CCmdTarget {
+    DECLARE_DYNAMIC(CDocTemplate)
 public:
     // The fields of the template's document string (resource nIDResource),
     // separated by newlines.
@@ -54,8 +45,10 @@ public:
         yesAlreadyOpen
     };
 
-    CDocTemplate(UINT nIDResource, CFactory<CDocument> docClass, CFactory<CFrameWnd> frameClass,
-                 CFactory<CView> viewClass);
+    // The classes are run-time classes with dynamic creation (RUNTIME_CLASS of
+    // classes declared DECLARE_DYNCREATE), derived from CDocument, CFrameWnd and CView.
+    CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                 CRuntimeClass* pViewClass);
     ~CDocTemplate() override;
 
     UINT GetResourceId() const { return m_nIDResource; }
@@ -80,14 +73,15 @@ public:
 protected:
     UINT m_nIDResource;
     CString m_strDocStrings;
-    CFactory<CDocument> m_docClass;
-    CFactory<CFrameWnd> m_frameClass;
-    CFactory<CView> m_viewClass;
+    CRuntimeClass* m_pDocClass;
+    CRuntimeClass* m_pFrameClass;
+    CRuntimeClass* m_pViewClass;
     std::unique_ptr<CMenu> m_pSharedMenu;
     std::vector<CDocument*> m_docList;
 };
 
 class CMultiDocTemplate : public CDocTemplate {
+    DECLARE_DYNAMIC(CMultiDocTemplate)
 public:
     using CDocTemplate::CDocTemplate;
     CDocument* OpenDocumentFile(LPCTSTR pathName, BOOL bMakeVisible = TRUE) override;

@@ -6,7 +6,17 @@
 #include "platform/framework/view.h"
 #include "platform/framework/winapp.h"
 
+#include "platform/core/archive.h"
+#include "platform/core/codepage.h"
+#include "platform/core/file.h"
+#include "platform/core/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
 ON_COMMAND(ID_FILE_CLOSE, &CDocument::OnFileClose)
@@ -79,14 +89,91 @@ BOOL CDocument::OnNewDocument() {
     return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(LPCTSTR) {
-    AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+BOOL CDocument::OnOpenDocument(LPCTSTR pathName) {
+    CFile file;
+    CFileException fe;
+    if (!file.Open(pathName, CFile::modeRead | CFile::shareDenyWrite, &fe)) {
+        ReportSaveLoadException(pathName, &fe, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    DeleteContents();
+    SetModifiedFlag(); // dirty while loading, in case it fails half way
+    try {
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+        ar.m_pDocument = this;
+        Serialize(ar);
+        ar.Close();
+        file.Close();
+    } catch (CException& e) {
+        file.Abort();
+        DeleteContents();
+        ReportSaveLoadException(pathName, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
 }
 
-BOOL CDocument::OnSaveDocument(LPCTSTR) {
-    AfxMessageBox(AFX_IDP_FAILED_TO_SAVE_DOC, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+namespace {
+
+// The folder part of a path, with its separator; empty for a bare name.
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash < 0 ? CString() : path.Left(slash + 1);
+}
+
+} // namespace
+
+BOOL CDocument::OnSaveDocument(LPCTSTR pathName) {
+    // The document is written to a new file of an unpredictable name beside the
+    // target and renamed over it only when every byte is on disk, so a failed
+    // save leaves the old file as it was.
+    const CString target = pathName ? pathName : "";
+    CString temp;
+    CFile file;
+    try {
+        CString folder = FolderOf(target);
+        temp = CreateUniqueTempFile(".zv", "tmp", folder.IsEmpty() ? "./" : folder.c_str());
+        CFileException fe;
+        if (!file.Open(temp, CFile::modeReadWrite | CFile::shareExclusive, &fe))
+            throw fe;
+        {
+            CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
+            ar.m_pDocument = this;
+            Serialize(ar);
+            ar.Close();
+        }
+        // The temporary file is private (0600): give it the permissions of the file
+        // it replaces, or those a new file gets under the process's umask.
+        struct stat old {};
+        mode_t mode;
+        if (::stat(NativePath(target).c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(file.m_hFile, mode);
+        file.Flush();
+        file.Close();
+        CFile::Rename(temp, target);
+    } catch (CException& e) {
+        file.Abort();
+        if (!temp.IsEmpty())
+            ::unlink(NativePath(temp).c_str());
+        ReportSaveLoadException(pathName, &e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::ReportSaveLoadException(LPCTSTR, CException* e, BOOL, UINT nIDPDefault) {
+    // The user was already told why (a reader that showed its own message).
+    if (e && e->IsKindOf(RUNTIME_CLASS(CUserException)))
+        return;
+    AfxMessageBox(nIDPDefault, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDocument::OnCloseDocument() {

@@ -6,11 +6,13 @@
 #include <vector>
 
 class CObject;
+class CException;
 class CView;
 class CFrameWnd;
 class CDocTemplate;
 
 class CDocument : public CCmdTarget {
+    DECLARE_DYNAMIC(CDocument)
 public:
     CDocument();
     ~CDocument() override;
@@ -35,9 +37,16 @@ public:
 
     // --- life cycle ---
     virtual BOOL OnNewDocument();
-    // Documents that store data override these two; the defaults report failure.
+    // Read and write the file through a CArchive over a CFile with Serialize.
+    // Opening empties the document first and reports a failure with a message
+    // (AFX_IDP_FAILED_TO_OPEN_DOC), leaving it empty. Saving writes a new file
+    // beside the target and renames it over the target when complete, so a
+    // failure (reported with AFX_IDP_FAILED_TO_SAVE_DOC) leaves the old file.
     virtual BOOL OnOpenDocument(LPCTSTR pathName);
     virtual BOOL OnSaveDocument(LPCTSTR pathName);
+    // Tells the user that opening or saving failed; nothing for a CUserException.
+    virtual void ReportSaveLoadException(LPCTSTR pathName, CException* e, BOOL bSaving,
+                                         UINT nIDPDefault);
     // Closes every frame that shows the document, then deletes it when auto-delete is set.
     virtual void OnCloseDocument();
     virtual void DeleteContents() {}

@@ -22,6 +22,10 @@
 
 #include <algorithm>
 
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+
 using zvfw::FromQString;
 using zvfw::ToQString;
 
@@ -134,7 +138,7 @@ BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) {
 CWnd* CFrameWnd::CreateView(CCreateContext* ctx, UINT nID) {
     if (!ctx || !ctx->m_pNewViewClass)
         return nullptr;
-    CView* view = ctx->m_pNewViewClass();
+    CView* view = zvfw::CreateObjectOf<CView>(ctx->m_pNewViewClass);
     if (!view)
         return nullptr;
     if (!view->Create(this, nID, ctx)) {

@@ -22,6 +22,7 @@ constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 
 class CFrameWnd : public CWnd {
+    DECLARE_DYNCREATE(CFrameWnd)
 public:
     CFrameWnd();
     ~CFrameWnd() override;
@@ -99,9 +100,11 @@ protected:
     std::vector<QShortcut*> m_accels;
     DWORD m_dwDockStyle = 0;
     friend class CView;
+    friend class CSplitterWnd;
 };
 
 class CMDIFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIFrameWnd)
 public:
     CMDIFrameWnd();
     CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
@@ -135,6 +138,7 @@ private:
 };
 
 class CMDIChildWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIChildWnd)
 public:
     CMDIChildWnd();
     ~CMDIChildWnd() override;

@@ -21,6 +21,7 @@ struct PROPSHEETHEADER_FLAGS {
 class CPropertySheet;
 
 class CPropertyPage : public CDialog {
+    DECLARE_DYNAMIC(CPropertyPage)
 public:
     CPropertyPage();
     explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
@@ -54,6 +55,7 @@ protected:
 };
 
 class CPropertySheet : public CWnd {
+    DECLARE_DYNAMIC(CPropertySheet)
 public:
     explicit CPropertySheet(UINT nIDCaption = 0, CWnd* pParent = nullptr, UINT iSelectPage = 0);
     explicit CPropertySheet(LPCTSTR caption, CWnd* pParent = nullptr, UINT iSelectPage = 0);

@@ -3,6 +3,7 @@
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/document.h"
 #include "platform/framework/frame.h"
+#include "platform/framework/splitter.h"
 #include "platform/framework/wndbridge.h"
 #include "platform/gdi/dc.h"
 
@@ -11,6 +12,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+IMPLEMENT_DYNAMIC(CScrollView, CView)
 
 namespace {
 
@@ -39,6 +44,7 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseMove:
             case QEvent::ContextMenu:
+            case QEvent::Wheel:
                 // Client coordinates are the viewport's, which is what these carry.
                 if (m_owner->PreQtEvent(this, e))
                     return true;
@@ -111,6 +117,41 @@ void CView::PostNcDestroy() {
     if (CFrameWnd* f = GetParentFrame(); f && f->m_pViewActive == this)
         f->m_pViewActive = nullptr;
     delete this;
+}
+
+CSplitterWnd* CView::GetParentSplitter(const CWnd* wnd) {
+    auto* splitter = dynamic_cast<CSplitterWnd*>(wnd ? wnd->GetParent() : nullptr);
+    return splitter && splitter->IsChildPane(wnd, nullptr, nullptr) ? splitter : nullptr;
+}
+
+CScrollBar* CView::GetScrollBarCtrl(int nBar) const {
+    CSplitterWnd* splitter = GetParentSplitter(this);
+    return splitter ? splitter->GetPaneScrollBar(this, nBar) : nullptr;
+}
+
+bool CView::PreQtEvent(QWidget* widget, QEvent* e) {
+    if (widget == m_pWidget && e->type() == QEvent::FocusIn)
+        if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
+            frame->SetActiveView(this);
+    if (CWnd::PreQtEvent(widget, e))
+        return true;
+    if (widget == m_pWidget && e->type() == QEvent::Wheel)
+        if (CSplitterWnd* splitter = GetParentSplitter(this)) {
+            auto* we = static_cast<QWheelEvent*>(e);
+            UINT keys = 0;
+            if (we->modifiers() & Qt::ShiftModifier)
+                keys |= MK_SHIFT;
+            if (we->modifiers() & Qt::ControlModifier)
+                keys |= MK_CONTROL;
+            QPoint g = we->globalPosition().toPoint();
+            WPARAM w = MAKEWPARAM(WORD(keys), WORD(short(we->angleDelta().y())));
+            LPARAM l = MAKELPARAM(WORD(short(g.x())), WORD(short(g.y())));
+            // Handled or not, a pane of a splitter never scrolls on its own:
+            // its panes' positions are kept in step by the splitter.
+            splitter->SendMessage(WM_MOUSEWHEEL, w, l);
+            return true;
+        }
+    return false;
 }
 
 void CView::RenderToImage(QImage& image, const CRect& area) {

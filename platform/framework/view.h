@@ -14,6 +14,7 @@ struct CCreateContext;
 class QImage;
 
 class CView : public CWnd {
+    DECLARE_DYNAMIC(CView)
 public:
     CView();
     ~CView() override;
@@ -32,6 +33,13 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void PostNcDestroy() override;
+    // The splitter the window is a pane of, or nullptr.
+    static class CSplitterWnd* GetParentSplitter(const CWnd* pWnd);
+    // The view's scroll bar: the splitter's shared bar of the pane when it has one.
+    CScrollBar* GetScrollBarCtrl(int nBar) const;
+    // A view that gets the focus becomes its frame's active view; a wheel
+    // message the view does not handle goes to its splitter.
+    bool PreQtEvent(QWidget* widget, QEvent* event) override;
 
     // Paints the area of the client rectangle: fills the back buffer with the
     // background colour and draws the view into it. Exposed so tests and the
@@ -49,6 +57,7 @@ protected:
 };
 
 class CScrollView : public CView {
+    DECLARE_DYNAMIC(CScrollView)
 public:
     static const SIZE sizeDefault;
     // Sizes in device pixels (MM_TEXT, the one mapping mode scrolling uses here).

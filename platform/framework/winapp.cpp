@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QTimer>
 
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
 namespace {
 CWinApp*& TheApp() {
     static CWinApp* app = nullptr;

@@ -58,6 +58,7 @@ private:
 };
 
 class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCTSTR appName = nullptr);
     ~CWinApp() override;

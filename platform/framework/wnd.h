@@ -45,6 +45,7 @@ struct WINDOWPLACEMENT {
 };
 
 class CWnd : public CCmdTarget {
+    DECLARE_DYNCREATE(CWnd)
 public:
     CWnd();
     ~CWnd() override;
@@ -183,12 +184,14 @@ protected:
 // --- Controls ----------------------------------------------------------------
 
 class CButton : public CWnd {
+    DECLARE_DYNAMIC(CButton)
 public:
     int GetCheck() const;
     void SetCheck(int nCheck);
 };
 
 class CEdit : public CWnd {
+    DECLARE_DYNAMIC(CEdit)
 public:
     void SetLimitText(UINT nMax);
     UINT GetLimitText() const;
@@ -198,6 +201,7 @@ public:
 };
 
 class CComboBox : public CWnd {
+    DECLARE_DYNAMIC(CComboBox)
 public:
     int AddString(LPCTSTR text);
     int InsertString(int index, LPCTSTR text);
@@ -215,6 +219,7 @@ public:
 };
 
 class CListBox : public CWnd {
+    DECLARE_DYNAMIC(CListBox)
 public:
     int AddString(LPCTSTR text);
     int InsertString(int index, LPCTSTR text);
@@ -229,9 +234,12 @@ public:
     DWORD_PTR GetItemData(int index) const;
 };
 
-class CStatic : public CWnd {};
+class CStatic : public CWnd {
+    DECLARE_DYNAMIC(CStatic)
+};
 
 class CScrollBar : public CWnd {
+    DECLARE_DYNAMIC(CScrollBar)
 public:
     int GetScrollPos() const { return CWnd::GetScrollPos(SB_CTL); }
     int SetScrollPos(int pos, BOOL redraw = TRUE) {

@@ -40,8 +40,6 @@ constexpr DWORD DM_PROMPT = 4;
 constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
 constexpr DWORD DM_MODIFY = 8;
 constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
-constexpr LONG IDOK = 1;
-constexpr LONG IDCANCEL = 2;
 // DeviceCapabilities codes
 constexpr WORD DC_FIELDS = 1;
 constexpr WORD DC_PAPERS = 2;

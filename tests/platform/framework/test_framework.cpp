@@ -42,6 +42,7 @@ constexpr UINT WM_TEST_NOTE = WM_USER + 121;
 std::vector<std::string> g_route;
 
 class NoteDoc : public CDocument {
+    DECLARE_DYNCREATE(NoteDoc)
 public:
     CString m_text;
     BOOL OnNewDocument() override {
@@ -83,6 +84,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+IMPLEMENT_DYNCREATE(NoteDoc, CDocument)
 BEGIN_MESSAGE_MAP(NoteDoc, CDocument)
 ON_COMMAND(ID_EDIT_PASTE, &NoteDoc::OnEditAppend)
 ON_COMMAND_EX(ID_TEST_ROUTE, &NoteDoc::OnRoute)
@@ -90,6 +92,7 @@ ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &NoteDoc::OnUpdateSave)
 END_MESSAGE_MAP()
 
 class NoteView : public CScrollView {
+    DECLARE_DYNCREATE(NoteView)
 public:
     std::vector<LPARAM> hints;
     std::vector<std::pair<WPARAM, LPARAM>> notes;
@@ -125,6 +128,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+IMPLEMENT_DYNCREATE(NoteView, CScrollView)
 BEGIN_MESSAGE_MAP(NoteView, CScrollView)
 ON_COMMAND_EX(ID_TEST_ROUTE, &NoteView::OnRoute)
 ON_MESSAGE(WM_TEST_NOTE, &NoteView::OnNote)
@@ -132,6 +136,7 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class NoteChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(NoteChild)
 public:
     BOOL OnRoute(UINT) {
         g_route.push_back("child");
@@ -142,6 +147,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+IMPLEMENT_DYNCREATE(NoteChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(NoteChild, CMDIChildWnd)
 ON_COMMAND_EX(ID_TEST_ROUTE, &NoteChild::OnRoute)
 END_MESSAGE_MAP()
@@ -184,9 +190,8 @@ public:
     BOOL InitInstance() override {
         SetRegistryKey("Test Maker");
         LoadStdProfileSettings(4);
-        AddDocTemplate(new CMultiDocTemplate(200, AfxFactoryOf<NoteDoc, CDocument>(),
-                                             AfxFactoryOf<NoteChild, CFrameWnd>(),
-                                             AfxFactoryOf<NoteView, CView>()));
+        AddDocTemplate(new CMultiDocTemplate(200, RUNTIME_CLASS(NoteDoc), RUNTIME_CLASS(NoteChild),
+                                             RUNTIME_CLASS(NoteView)));
         auto* frame = new MainFrame;
         if (!frame->LoadFrame(100))
             return FALSE;

@@ -62,6 +62,11 @@ constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return WORD(lo | (WORD(hi) << 8)); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(MAKELONG(lo, hi)); }
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(MAKELONG(lo, hi)); }
 
+// The two results that both dialogs and the spooler's printer settings prompt
+// answer with; declared once here for both layers.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
 // (a * b) / c computed in 64 bits, rounded half away from zero.
 // Returns -1 when c is 0 or the result does not fit in 32 bits, as the
 // platform's function does; callers rely on both results.

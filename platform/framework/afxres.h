@@ -69,9 +69,7 @@ constexpr int SW_SHOWDEFAULT = 10;
 constexpr UINT WPF_SETMINPOSITION = 0x0001;
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
-// Dialog results and standard control ids.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+// Dialog results and standard control ids (IDOK and IDCANCEL: wintypes.h).
 constexpr int IDABORT = 3;
 constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;

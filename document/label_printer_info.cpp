@@ -1,4 +1,5 @@
 #include "document/label_printer_info.h"
+#include "platform/print/printer_dc.h"
 
 #include "document/editor_environment.h"
 #include "document/printer_list.h"

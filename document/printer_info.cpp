@@ -1,4 +1,5 @@
 #include "document/printer_info.h"
+#include "platform/print/printer_dc.h"
 
 #include "platform/print/spooler.h"
 

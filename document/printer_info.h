@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/gdi/gdidefs.h"
 #include "platform/print/devmode.h"
-#include "platform/print/printer_dc.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,5 @@
 #include "document/printer_list.h"
+#include "platform/print/printer_dc.h"
 
 #include "document/editor_environment.h"
 #include "platform/print/spooler.h"
@@ -144,4 +145,11 @@ BOOL CPrinterList::GetSystemDefault(std::string& out) {
 CPrinterList& GetPrinterList() {
     static CPrinterList list;
     return list;
+}
+
+std::vector<CLabelPrinterInfo*> CPrinterList::GetPrinters() const {
+    std::vector<CLabelPrinterInfo*> out;
+    for (const auto& p : m_printers)
+        out.push_back(p.get());
+    return out;
 }

@@ -23,6 +23,8 @@ public:
     CLabelPrinterInfo* GetCurrent() { return Load(m_currentName, m_currentModel); }
     BOOL GetCurrentName(std::string& out) const;
     static BOOL GetSystemDefault(std::string& out);
+    // Every printer of the list, in the order added.
+    std::vector<CLabelPrinterInfo*> GetPrinters() const;
     // Empties the list (tests; the editor keeps it to the end).
     void Clear();
 

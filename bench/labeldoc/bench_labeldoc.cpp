@@ -1,7 +1,11 @@
 // Saving and opening a label of 5000 objects, beside a plain copy of a file
-// of the same size. The objects are stand-ins with a record of the size of a
-// rectangle object (record head plus rectangle fields).
+// of the same size: the body alone with stand-in objects of a rectangle's
+// record size, and a real label of shapes through the label document.
 #include "document/label_file.h"
+#include "document/grpobj.h"
+#include "document/polyobj.h"
+#include "document/rectobj.h"
+#include "document/zvdoc.h"
 #include "platform/core/archive.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +104,77 @@ void BM_PlainCopy(benchmark::State& state) {
     state.counters["bytes"] = double(std::filesystem::file_size(from));
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+
+// A real label through the label document: 5000 shapes (rectangles, rounded
+// rectangles, ellipses, polygons and groups of two), saved and opened again.
+std::unique_ptr<CZvDoc> RealLabel() {
+    auto doc = std::make_unique<CZvDoc>();
+    doc->m_bAutoDelete = FALSE;
+    doc->GetLayout().m_pPrinter = nullptr;
+    for (int i = 0; i < kObjects; ++i) {
+        const CRect r(i % 100 * 30, i / 100 * 30, i % 100 * 30 + 25, i / 100 * 30 + 25);
+        CZvObj* o;
+        switch (i % 5) {
+        case 3: {
+            auto* p = new CPolyObj(CRect(0, 0, 0, 0));
+            for (POINT pt : {POINT{r.left, r.top}, POINT{r.right, r.top}, POINT{r.left, r.bottom}})
+                p->AddPoint(pt, nullptr, FALSE);
+            o = p;
+            break;
+        }
+        case 4: {
+            auto* g = new CGrpObj;
+            g->AddMember(new CRectObj(r));
+            g->AddMember(new CRectObj(CRect(r.left, r.top, r.left + 10, r.top + 10)));
+            o = g;
+            break;
+        }
+        default: {
+            auto* rect = new CRectObj(r);
+            rect->m_nShape = i % 5;
+            o = rect;
+        }
+        }
+        doc->AddObject(o, FALSE, nullptr);
+    }
+    return doc;
+}
+
+void BM_SaveRealLabel(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("real.lbl").toStdString();
+    auto doc = RealLabel();
+    for (auto _ : state) {
+        if (!doc->OnSaveDocument(path.c_str()))
+            state.SkipWithError("save failed");
+    }
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+}
+BENCHMARK(BM_SaveRealLabel)->Unit(benchmark::kMillisecond);
+
+void BM_OpenRealLabel(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("real.lbl").toStdString();
+    RealLabel()->OnSaveDocument(path.c_str());
+    for (auto _ : state) {
+        CZvDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        if (!doc.OnOpenDocument(path.c_str()) || doc.GetObjects().GetCount() != kObjects)
+            state.SkipWithError("open failed");
+    }
+}
+BENCHMARK(BM_OpenRealLabel)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopyRealLabel(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string from = dir.filePath("real.lbl").toStdString();
+    const std::string to = dir.filePath("copy.bin").toStdString();
+    RealLabel()->OnSaveDocument(from.c_str());
+    for (auto _ : state)
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    state.counters["bytes"] = double(std::filesystem::file_size(from));
+}
+BENCHMARK(BM_PlainCopyRealLabel)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

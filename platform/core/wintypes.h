@@ -62,8 +62,7 @@ constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return WORD(lo | (WORD(hi) << 8)); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(MAKELONG(lo, hi)); }
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(MAKELONG(lo, hi)); }
 
-// The two results that both dialogs and the spooler's printer settings prompt
-// answer with; declared once here for both layers.
+// Dialog results, shared by the framework's dialogs and the printer settings dialog.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 

@@ -40,7 +40,6 @@ constexpr DWORD DM_PROMPT = 4;
 constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
 constexpr DWORD DM_MODIFY = 8;
 constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
-// IDOK and IDCANCEL (DocumentProperties with DM_IN_PROMPT) come from wintypes.h.
 // DeviceCapabilities codes
 constexpr WORD DC_FIELDS = 1;
 constexpr WORD DC_PAPERS = 2;

@@ -1,4 +1,4 @@
-// The label file: body bytes, golden files, independent reading with
+// The label file with stand-in classes: body frame bytes (golden/frame_*), independent reading with
 // olefile, rejection of malformed bodies, embedded-object storages kept byte
 // for byte, and saves that fail half-way.
 #include "document/label_file.h"
@@ -242,7 +242,7 @@ TEST_F(LabelFileTest, BodyFrameBytes) {
     ASSERT_EQ(body.size(), afterLayout + 2 + 4 + 2 + 4);
     EXPECT_EQ(body[afterLayout], 0);
     EXPECT_EQ(body[afterLayout + 1], 0);
-    CompareGolden(path, "empty_label.bin");
+    CompareGolden(path, "frame_empty.bin");
 }
 
 struct GoldenCase {
@@ -253,10 +253,10 @@ struct GoldenCase {
 
 TEST_F(LabelFileTest, GoldenFilesRoundTrip) {
     const GoldenCase cases[] = {
-        {"empty", "empty_label.bin", false, false, false},
-        {"shapes", "shapes_label.bin", true, false, false},
-        {"merge", "merge_label.bin", true, true, false},
-        {"nested", "nested_label.bin", true, false, true},
+        {"empty", "frame_empty.bin", false, false, false},
+        {"shapes", "frame_shapes.bin", true, false, false},
+        {"merge", "frame_merge.bin", true, true, false},
+        {"nested", "frame_nested.bin", true, false, true},
     };
     const bool olefile = HaveOlefile();
     for (const GoldenCase& g : cases) {

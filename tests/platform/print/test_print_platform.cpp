@@ -61,8 +61,10 @@ TEST(FolderPort, PagesOfAnEarlierJobAreNeverReplaced) {
     ASSERT_TRUE(VirtualLabelPrinter::WritePagesToFolder(dir.path().toStdString(), job, 180, 180));
     const QStringList files = QDir(dir.path()).entryList({"*.png"}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 4);
-    EXPECT_TRUE(files[0].contains("job00001-page001"));
-    EXPECT_TRUE(files[1].contains("job00001-page001"));
+    // Both runs' first pages exist side by side (the two runs may fall in the same
+    // second or not, so the names are counted rather than expected in an order).
+    EXPECT_EQ(files.filter("job00001-page001").size(), 2);
+    EXPECT_EQ(files.filter("job00001-page002").size(), 2);
     const QImage back(dir.filePath(files[0]));
     EXPECT_EQ(back.size(), QSize(40, 20));
     EXPECT_EQ(back.depth(), 1);

@@ -456,15 +456,16 @@ BOOL DrawBitmapButton(UINT bitmapId, const DRAWITEMSTRUCT* item) {
         rc.DeflateRect(1, 1);
     }
     dc->DrawFrameControl(&rc, DFC_BUTTON,
-                         DFCS_BUTTONPUSH | (pressed ? DFCS_FLAT : 0) | (disabled ? DFCS_INACTIVE : 0));
+                         DFCS_BUTTONPUSH | (pressed ? DFCS_FLAT : 0) |
+                             (disabled ? DFCS_INACTIVE : 0));
     CRect area = rc;
     area.DeflateRect(4, 4);
     if (pressed)
         area.OffsetRect(1, 1);
     BOOL result = FALSE;
     CBitmap bitmap;
-    if (bitmap.Attach(LoadBitmapReplacingColor(bitmapId, RGB(192, 192, 192),
-                                               GetSysColor(COLOR_BTNFACE)))) {
+    if (bitmap.Attach(
+            LoadBitmapReplacingColor(bitmapId, RGB(192, 192, 192), GetSysColor(COLOR_BTNFACE)))) {
         BITMAP bm{};
         bitmap.GetBitmap(&bm);
         CPoint at(area.left + (area.Width() - bm.bmWidth) / 2,

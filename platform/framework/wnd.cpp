@@ -101,14 +101,10 @@ protected:
             state |= ODS_DISABLED;
         if (m_button->hasFocus())
             state |= ODS_FOCUS;
-        DRAWITEMSTRUCT dis{ODT_BUTTON,
-                           UINT(WidgetCtrlId(m_button)),
-                           0,
-                           ODA_DRAWENTIRE,
-                           state,
-                           CWnd::FromWidgetWrap(m_button),
-                           &dc,
-                           {0, 0, m_button->width(), m_button->height()},
+        DRAWITEMSTRUCT dis{ODT_BUTTON, UINT(WidgetCtrlId(m_button)),
+                           0,          ODA_DRAWENTIRE,
+                           state,      CWnd::FromWidgetWrap(m_button),
+                           &dc,        {0, 0, m_button->width(), m_button->height()},
                            0};
         target->SendMessage(WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis));
         dc.DeleteDC();
@@ -206,9 +202,7 @@ public:
         wnd->m_pWidget = w;
         wnd->m_bOwnsWidget = false;
     }
-    static std::shared_ptr<CWnd::WrapperTable> Wrappers(CWnd* wnd) {
-        return wnd->m_wrappers;
-    }
+    static std::shared_ptr<CWnd::WrapperTable> Wrappers(CWnd* wnd) { return wnd->m_wrappers; }
 };
 
 CWnd* CWnd::FromWidgetWrap(QWidget* w) {
@@ -221,7 +215,8 @@ CWnd* CWnd::FromWidgetWrap(QWidget* w) {
     for (QWidget* p = w->parentWidget(); p && !keeper; p = p->parentWidget())
         keeper = FromWidget(p);
     static auto orphans = std::make_shared<CWnd::WrapperTable>();
-    std::shared_ptr<CWnd::WrapperTable> table = keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
+    std::shared_ptr<CWnd::WrapperTable> table =
+        keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
     auto it = table->find(w);
     if (it != table->end())
         return it->second.get();

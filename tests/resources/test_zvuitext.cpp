@@ -55,12 +55,9 @@ TEST(ResourceLibrary, StringsOfEveryTableLoad) {
         const char* text;
     };
     const Case cases[] = {
-        {0xE000, "Zelvo Editor"},         // framework and shell tables
-        {0xE001, "Ready"},
-        {1160, "Background"},             // the label objects' table
-        {1171, "Rounded Rectangle"},
-        {1257, "Vantrel"},
-        {1309, "Zelvo Label Printer"},
+        {0xE000, "Zelvo Editor"},                          // framework and shell tables
+        {0xE001, "Ready"},           {1160, "Background"}, // the label objects' table
+        {1171, "Rounded Rectangle"}, {1257, "Vantrel"},    {1309, "Zelvo Label Printer"},
     };
     for (const Case& c : cases) {
         CString s;

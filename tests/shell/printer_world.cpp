@@ -24,6 +24,6 @@ void RestorePrinterWorld() {
 }
 
 bool RegisterTestLabelPrinter(const std::string& name, const std::string& outputFolder) {
-    return RegisterVirtualLabelPrinter(name, "Zelvo Virtual Label Printer", "FOLDER:" + outputFolder,
-                                       "zvpcf.dll", "Vantrel", true);
+    return RegisterVirtualLabelPrinter(name, "Zelvo Virtual Label Printer",
+                                       "FOLDER:" + outputFolder, "zvpcf.dll", "Vantrel", true);
 }

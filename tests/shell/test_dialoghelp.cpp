@@ -171,7 +171,7 @@ TEST_F(HelpTest, BitmapButtonDrawsItsStates) {
         image.fill(Qt::black);
         CDC dc;
         ASSERT_TRUE(dc.CreateImageDC(&image));
-        DRAWITEMSTRUCT dis{ODT_BUTTON, 1, 0, ODA_DRAWENTIRE, c.state, nullptr, &dc,
+        DRAWITEMSTRUCT dis{ODT_BUTTON,     1, 0, ODA_DRAWENTIRE, c.state, nullptr, &dc,
                            {0, 0, 24, 24}, 0};
         EXPECT_TRUE(DrawBitmapButton(500, &dis)) << c.state;
         dc.DeleteDC();

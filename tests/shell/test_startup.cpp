@@ -102,8 +102,9 @@ TEST_F(StartupTest, MainWindowFromTheResourceLibraryAndScreenshot) {
     // New says that label editing is not there yet.
     boxes.clear();
     frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
-    EXPECT_EQ(boxes, std::vector<std::string>{
-                         "Label editing is still being built: labels cannot be created or opened yet."});
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{
+                  "Label editing is still being built: labels cannot be created or opened yet."});
 
     QCoreApplication::processEvents();
     QImage shot = mw->grab().toImage();

@@ -4,6 +4,9 @@
 #include "platform/framework/commondlg.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/syscolors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -409,13 +412,15 @@ int HandlePageScroll(CWnd* wnd, int bar, UINT code, int thumb, CWnd* counter, in
     return n;
 }
 
-QImage LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to) {
+HBITMAP LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to) {
     CResourceLibrary* lib = AfxGetResourceHandle();
     if (!lib)
-        return QImage();
+        return nullptr;
     QImage img = lib->LoadBitmap(id);
-    if (img.isNull() || img.depth() == 1)
-        return img;
+    if (img.isNull())
+        return nullptr;
+    if (img.depth() == 1)
+        return CreateBitmapFromImage(img);
     QRgb f = qRgb(GetRValue(from), GetGValue(from), GetBValue(from));
     QRgb t = qRgb(GetRValue(to), GetGValue(to), GetBValue(to));
     if (img.colorCount() > 0) {
@@ -426,7 +431,7 @@ QImage LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to) {
                 break;
             }
         img.setColorTable(table);
-        return img;
+        return CreateBitmapFromImage(img);
     }
     img = img.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y) {
@@ -435,5 +440,44 @@ QImage LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to) {
             if ((line[x] & 0xFFFFFF) == (f & 0xFFFFFF))
                 line[x] = t;
     }
-    return img;
+    return CreateBitmapFromImage(img);
+}
+
+BOOL DrawBitmapButton(UINT bitmapId, const DRAWITEMSTRUCT* item) {
+    if (!item || !item->hDC)
+        return FALSE;
+    CDC* dc = item->hDC;
+    const bool focus = (item->itemState & ODS_FOCUS) != 0;
+    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item->itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
+    CRect rc(item->rcItem);
+    if (focus) {
+        dc->DrawFrameControl(&rc, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_MONO);
+        rc.DeflateRect(1, 1);
+    }
+    dc->DrawFrameControl(&rc, DFC_BUTTON,
+                         DFCS_BUTTONPUSH | (pressed ? DFCS_FLAT : 0) |
+                             (disabled ? DFCS_INACTIVE : 0));
+    CRect area = rc;
+    area.DeflateRect(4, 4);
+    if (pressed)
+        area.OffsetRect(1, 1);
+    BOOL result = FALSE;
+    CBitmap bitmap;
+    if (bitmap.Attach(
+            LoadBitmapReplacingColor(bitmapId, RGB(192, 192, 192), GetSysColor(COLOR_BTNFACE)))) {
+        BITMAP bm{};
+        bitmap.GetBitmap(&bm);
+        CPoint at(area.left + (area.Width() - bm.bmWidth) / 2,
+                  area.top + (area.Height() - bm.bmHeight) / 2);
+        result = dc->DrawState(at, CSize(bm.bmWidth, bm.bmHeight), &bitmap,
+                               DST_BITMAP | (disabled ? DSS_DISABLED : DSS_NORMAL));
+    }
+    if (focus) {
+        CRect frame = area;
+        frame.left -= 2;
+        frame.top -= 2;
+        dc->DrawFocusRect(&frame);
+    }
+    return result;
 }

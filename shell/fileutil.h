@@ -9,6 +9,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/geometry.h"
 #include "platform/framework/wnd.h"
+#include "platform/gdi/gdiobj.h"
 
 #include <QImage>
 
@@ -122,5 +123,13 @@ void KeepRectInside(const RECT& bound, RECT& rect);
 int HandlePageScroll(CWnd* wnd, int bar, UINT code, int thumb, CWnd* counter, int line, int page);
 // The bitmap resource with its first colour-table entry equal to `from`
 // replaced by `to` (every pixel of that colour for images without a colour
-// table); monochrome bitmaps unchanged; a null image when the id is unknown.
-QImage LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to);
+// table); monochrome bitmaps unchanged. A new bitmap of the drawing layer that
+// the caller deletes (DeleteObject, or a CBitmap it is attached to); NULL when
+// the id is unknown.
+HBITMAP LoadBitmapReplacingColor(UINT id, COLORREF from, COLORREF to);
+// Paints an owner-drawn push button (WM_DRAWITEM of an "ownerDraw" button):
+// its frame, pressed while selected; the bitmap resource centred with light
+// grey shown as the button face, one pixel down and right while pressed,
+// embossed while disabled; a focus frame while it has the focus. Returns the
+// result of drawing the bitmap (FALSE when it could not be loaded).
+BOOL DrawBitmapButton(UINT bitmapId, const DRAWITEMSTRUCT* item);

@@ -1,5 +1,8 @@
 #include "shell/placeholder_app.h"
 
+#include "document/printer_list.h"
+#include "platform/framework/msgbox.h"
+
 #include <QWidget>
 
 BEGIN_MESSAGE_MAP(CPlaceholderMainFrame, CMDIFrameWnd)
@@ -23,6 +26,8 @@ int CPlaceholderMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 }
 
 BEGIN_MESSAGE_MAP(CPlaceholderApp, CWinApp)
+ON_COMMAND(ID_FILE_NEW, &CPlaceholderApp::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, &CPlaceholderApp::OnFileOpen)
 ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 END_MESSAGE_MAP()
 
@@ -34,18 +39,42 @@ BOOL CPlaceholderApp::InitInstance() {
         return FALSE;
     AfxSetResourceHandle(m_pResources.get());
     SetRegistryKey(1257);
+    // From here the printer code's texts and messages are the library's.
+    SetEditorEnvironment(&m_environment);
+    m_bEnvironmentSet = true;
+    LoadStdProfileSettings(GetProfileInt("Settings", "MaxMRU", 6));
+    // The current printer: "DefPrn", "DefZvPrn", string 1309, then any
+    // installed printer; the printer list shows message 1310 when none binds.
+    if (!GetPrinterList().SelectDefault(""))
+        return FALSE;
     auto* frame = new CPlaceholderMainFrame;
     if (!frame->LoadFrame(151))
         return FALSE;
     m_pMainWnd = frame;
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
     frame->GetWidget()->resize(1024, 720);
-    frame->ShowWindow(m_nCmdShow);
+    if (!cmdInfo.m_bRunEmbedded)
+        frame->ShowWindow(m_nCmdShow);
+    frame->SetMessageText(IDS_PLACEHOLDER_EDITING);
     return TRUE;
 }
 
 int CPlaceholderApp::ExitInstance() {
     int r = CWinApp::ExitInstance();
+    if (m_bEnvironmentSet) {
+        SetEditorEnvironment(nullptr);
+        m_bEnvironmentSet = false;
+    }
     AfxSetResourceHandle(nullptr);
     m_pResources.reset();
     return r;
+}
+
+void CPlaceholderApp::OnFileNew() {
+    AfxMessageBox(IDS_PLACEHOLDER_EDITING, MB_OK | MB_ICONINFORMATION);
+}
+
+void CPlaceholderApp::OnFileOpen() {
+    AfxMessageBox(IDS_PLACEHOLDER_EDITING, MB_OK | MB_ICONINFORMATION);
 }

@@ -217,6 +217,11 @@ protected:                                                                      
     ZV_ON_WM(WM_CREATE, {                                                                          \
         return static_cast<ThisClass*>(_t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(_l));        \
     })
+#define ON_WM_DRAWITEM()                                                                           \
+    ZV_ON_WM(WM_DRAWITEM, {                                                                        \
+        static_cast<ThisClass*>(_t)->OnDrawItem(int(_w), reinterpret_cast<DRAWITEMSTRUCT*>(_l));   \
+        return TRUE;                                                                               \
+    })
 #define ON_WM_CLOSE()                                                                              \
     ZV_ON_WM(WM_CLOSE, {                                                                           \
         static_cast<ThisClass*>(_t)->OnClose();                                                    \

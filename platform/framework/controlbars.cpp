@@ -153,7 +153,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
         ids.push_back(UINT(v.toInteger()));
     if (!SetButtons(ids.data(), int(ids.size())))
         return FALSE;
-    QImage strip(lib->EntryPath(QString("toolbar/%1.png").arg(nIDResource)));
+    // The button images are the bitmap of the same id, side by side.
+    QImage strip = lib->LoadBitmap(nIDResource);
     int w = desc.value("width").toInt(16), h = desc.value("height").toInt(15);
     if (!strip.isNull() && w > 0) {
         GetToolBarWidget()->setIconSize(QSize(w, h));

@@ -10,8 +10,9 @@
 //                    {"separator": true}, {"popup": ..., "items": [...]}]}]
 //   accel/<id>.json  [{"key": "Ctrl+N", "id": 57600}, ...]
 //   toolbar/<id>.json {"width": 16, "height": 15, "buttons": [57600, 0, ...]}
-//                    (0 a separator) with the button images in toolbar/<id>.png
-//                    side by side, 0xC0C0C0 transparent
+//                    (0 a separator) with the button images in the bitmap of
+//                    the same id (bitmap/<id>.bmp|.png) side by side,
+//                    0xC0C0C0 transparent
 //   dialog/<id>.ui   Qt Designer forms; each control carries its control id in
 //                    the dynamic property "ctrlId" and may carry "helpId"
 //   bitmap/<id>.png|.bmp, icon/<id>.png, cursor/<id>.png

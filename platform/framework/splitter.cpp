@@ -130,10 +130,9 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, DWORD style, U
     return TRUE;
 }
 
-BOOL CSplitterWnd::Create(CWnd* parent, int maxRows, int maxCols, SIZE sizeMin,
-                          CCreateContext* ctx, DWORD style, UINT nID) {
-    if (maxRows < 1 || maxCols < 1 || maxRows > 2 || maxCols > 2 || !ctx ||
-        !ctx->m_pNewViewClass)
+BOOL CSplitterWnd::Create(CWnd* parent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* ctx,
+                          DWORD style, UINT nID) {
+    if (maxRows < 1 || maxCols < 1 || maxRows > 2 || maxCols > 2 || !ctx || !ctx->m_pNewViewClass)
         return FALSE;
     if (!CreateStatic(parent, 1, 1, style & ~SPLS_DYNAMIC_SPLIT, nID))
         return FALSE;
@@ -153,8 +152,7 @@ BOOL CSplitterWnd::Create(CWnd* parent, int maxRows, int maxCols, SIZE sizeMin,
 
 BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* viewClass, SIZE sizeInit,
                               CCreateContext* ctx) {
-    if (!m_pWidget || row < 0 || col < 0 || row >= m_nRows || col >= m_nCols ||
-        GetPane(row, col))
+    if (!m_pWidget || row < 0 || col < 0 || row >= m_nRows || col >= m_nCols || GetPane(row, col))
         return FALSE;
     if (row < int(m_pRowInfo.size()) && sizeInit.cy > 0)
         m_pRowInfo[size_t(row)].nIdealSize = sizeInit.cy;
@@ -280,7 +278,7 @@ CScrollBar* CSplitterWnd::GetPaneScrollBar(const CWnd* pane, int nBar) const {
     int row = 0, col = 0;
     if (!IsChildPane(pane, &row, &col))
         return nullptr;
-    QScrollBar* bar = nBar == SB_HORZ ? GetSharedBar(TRUE, col)
+    QScrollBar* bar = nBar == SB_HORZ   ? GetSharedBar(TRUE, col)
                       : nBar == SB_VERT ? GetSharedBar(FALSE, row)
                                         : nullptr;
     return bar ? dynamic_cast<CScrollBar*>(CWnd::FromWidgetWrap(bar)) : nullptr;
@@ -623,8 +621,8 @@ void CSplitterWnd::TrackRowSize(int y, int row) {
     if (row < 0 || row + 1 >= m_nRows)
         return;
     CWnd* pane = GetPane(row, 0);
-    int top = pane && pane->GetWidget() ? pane->GetWidget()->geometry().top()
-                                        : GetCellRect(row, 0).top;
+    int top =
+        pane && pane->GetWidget() ? pane->GetWidget()->geometry().top() : GetCellRect(row, 0).top;
     int size = y - top;
     CRowColInfo& info = m_pRowInfo[size_t(row)];
     info.nIdealSize = size;
@@ -645,8 +643,8 @@ void CSplitterWnd::TrackColumnSize(int x, int col) {
     if (col < 0 || col + 1 >= m_nCols)
         return;
     CWnd* pane = GetPane(0, col);
-    int left = pane && pane->GetWidget() ? pane->GetWidget()->geometry().left()
-                                         : GetCellRect(0, col).left;
+    int left =
+        pane && pane->GetWidget() ? pane->GetWidget()->geometry().left() : GetCellRect(0, col).left;
     int size = x - left;
     CRowColInfo& info = m_pColInfo[size_t(col)];
     info.nIdealSize = size;
@@ -662,13 +660,14 @@ void CSplitterWnd::TrackColumnSize(int x, int col) {
     }
 }
 
-// --- the user's dragging --------------------------------------------------------------------------
+// --- the user's dragging
+// --------------------------------------------------------------------------
 
 CSplitterWnd::HitKind CSplitterWnd::HitTest(CPoint pt, int* index) const {
     CRect inside = GetInsideRect();
     const bool dynamic = (m_dwStyle & SPLS_DYNAMIC_SPLIT) != 0;
-    if (dynamic && m_nRows < m_nMaxRows && m_bHasVScroll && pt.x >= inside.right &&
-        pt.y >= 0 && pt.y < m_cySplitBox)
+    if (dynamic && m_nRows < m_nMaxRows && m_bHasVScroll && pt.x >= inside.right && pt.y >= 0 &&
+        pt.y < m_cySplitBox)
         return vSplitBox;
     if (dynamic && m_nCols < m_nMaxCols && m_bHasHScroll && pt.y >= inside.bottom && pt.x >= 0 &&
         pt.x < m_cxSplitBox)
@@ -766,7 +765,7 @@ void CSplitterWnd::PaintSplitter(QPainter& p) {
     if (dynamic && m_nCols < m_nMaxCols && m_bHasHScroll)
         p.drawRect(0, inside.bottom, m_cxSplitBox - 1, GetSystemMetrics(SM_CYHSCROLL) - 1);
     if (!m_trackRect.IsRectEmpty())
-        p.fillRect(QRect(m_trackRect.left, m_trackRect.top, m_trackRect.Width(),
-                         m_trackRect.Height()),
-                   QBrush(colour(COLOR_BTNSHADOW), Qt::Dense4Pattern));
+        p.fillRect(
+            QRect(m_trackRect.left, m_trackRect.top, m_trackRect.Width(), m_trackRect.Height()),
+            QBrush(colour(COLOR_BTNSHADOW), Qt::Dense4Pattern));
 }

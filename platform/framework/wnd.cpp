@@ -5,6 +5,8 @@
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
 #include "platform/framework/wndbridge.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/syscolors.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -71,6 +74,50 @@ void SendCommand(QPointer<QWidget> root, int id, UINT code, QWidget* control) {
     target->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(code)), LPARAM(ctl));
 }
 
+// Paints an owner-drawn button through its window: the window draws into a
+// back buffer with WM_DRAWITEM, which is then copied onto the button.
+class OwnerDrawFilter : public QObject {
+public:
+    OwnerDrawFilter(QWidget* target, QAbstractButton* button)
+        : QObject(button), m_target(target), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != m_button || e->type() != QEvent::Paint)
+            return false;
+        CWnd* target = CWnd::FromWidget(m_target);
+        if (!target)
+            return false;
+        QImage buffer(m_button->size(), QImage::Format_RGB32);
+        COLORREF face = GetSysColor(COLOR_BTNFACE);
+        buffer.fill(QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+        CDC dc;
+        if (buffer.isNull() || !dc.CreateImageDC(&buffer))
+            return false;
+        UINT state = 0;
+        if (m_button->isDown() || (m_button->isCheckable() && m_button->isChecked()))
+            state |= ODS_SELECTED;
+        if (!m_button->isEnabled())
+            state |= ODS_DISABLED;
+        if (m_button->hasFocus())
+            state |= ODS_FOCUS;
+        DRAWITEMSTRUCT dis{ODT_BUTTON, UINT(WidgetCtrlId(m_button)),
+                           0,          ODA_DRAWENTIRE,
+                           state,      CWnd::FromWidgetWrap(m_button),
+                           &dc,        {0, 0, m_button->width(), m_button->height()},
+                           0};
+        target->SendMessage(WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis));
+        dc.DeleteDC();
+        QPainter p(m_button);
+        p.drawImage(0, 0, buffer);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+    QAbstractButton* m_button;
+};
+
 } // namespace
 
 void ConnectControlNotifications(CWnd* target, QWidget* root) {
@@ -82,6 +129,8 @@ void ConnectControlNotifications(CWnd* target, QWidget* root) {
         if (id == 0 || id == IDC_STATIC)
             continue;
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->property("ownerDraw").toBool())
+                b->installEventFilter(new OwnerDrawFilter(tw, b));
             QObject::connect(b, &QAbstractButton::clicked, tw,
                              [tw, id, b] { SendCommand(tw, id, BN_CLICKED, b); });
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -153,9 +202,7 @@ public:
         wnd->m_pWidget = w;
         wnd->m_bOwnsWidget = false;
     }
-    static std::shared_ptr<CWnd::WrapperTable> Wrappers(CWnd* wnd) {
-        return wnd->m_wrappers;
-    }
+    static std::shared_ptr<CWnd::WrapperTable> Wrappers(CWnd* wnd) { return wnd->m_wrappers; }
 };
 
 CWnd* CWnd::FromWidgetWrap(QWidget* w) {
@@ -168,7 +215,8 @@ CWnd* CWnd::FromWidgetWrap(QWidget* w) {
     for (QWidget* p = w->parentWidget(); p && !keeper; p = p->parentWidget())
         keeper = FromWidget(p);
     static auto orphans = std::make_shared<CWnd::WrapperTable>();
-    std::shared_ptr<CWnd::WrapperTable> table = keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
+    std::shared_ptr<CWnd::WrapperTable> table =
+        keeper ? CWndBridgeAccess::Wrappers(keeper) : orphans;
     auto it = table->find(w);
     if (it != table->end())
         return it->second.get();

@@ -26,6 +26,26 @@ struct HELPINFO {
 };
 using LPHELPINFO = HELPINFO*;
 
+// What an owner-drawn control asks its parent to paint (WM_DRAWITEM, wParam
+// the control id, lParam this record). hDC draws into the control's back
+// buffer, in the control's client coordinates.
+constexpr UINT ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4;
+constexpr UINT ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8,
+               ODS_FOCUS = 0x10;
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    CWnd* hwndItem;
+    class CDC* hDC;
+    RECT rcItem;
+    DWORD_PTR itemData;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+
 struct CREATESTRUCT {
     LPVOID lpCreateParams;
     CWnd* hwndParent;
@@ -265,6 +285,9 @@ namespace zvfw {
 int WidgetCtrlId(const QWidget* widget);
 // Sends the controls' notifications below root as WM_COMMAND to the window:
 // buttons BN_CLICKED, line edits EN_CHANGE, combo and list boxes selection changes.
+// Push buttons whose layout marks them owner-drawn (the dynamic property
+// "ownerDraw" set to true) are painted by the window: each paint sends it
+// WM_DRAWITEM with ODT_BUTTON and the button's state.
 void ConnectControlNotifications(CWnd* target, QWidget* root);
 
 } // namespace zvfw

@@ -5,6 +5,8 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/winapp.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/syscolors.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +140,49 @@ TEST_F(HelpTest, ButtonIconFromBitmapWithTransparentColour) {
     EXPECT_EQ(qAlpha(img.pixel(3, 0)), 255);
     EXPECT_EQ(img.pixel(3, 0) & 0xFFFFFF, 0xFF0000u);
 
-    QImage recoloured = LoadBitmapReplacingColor(500, RGB(0xC0, 0xC0, 0xC0), RGB(1, 2, 3));
-    ASSERT_GT(recoloured.colorCount(), 0);
+    HBITMAP h = LoadBitmapReplacingColor(500, RGB(0xC0, 0xC0, 0xC0), RGB(1, 2, 3));
+    ASSERT_NE(h, nullptr);
+    QImage recoloured = GetBitmapImage(h);
+    EXPECT_EQ(recoloured.size(), QSize(4, 2));
     EXPECT_EQ(recoloured.pixel(0, 0) & 0xFFFFFF, 0x010203u);
     EXPECT_EQ(recoloured.pixel(3, 0) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_TRUE(LoadBitmapReplacingColor(4711, 0, 0).isNull());
+    EXPECT_TRUE(DeleteObject(h));
+    EXPECT_EQ(LoadBitmapReplacingColor(4711, 0, 0), nullptr);
+}
+
+// The bitmap button on a 24 x 24 item: the 4 x 2 bitmap is centred in the
+// item less 4 pixels, so its red pixel (3, 0) lands at (13, 11); pressed, one
+// pixel further down and right; disabled, embossed (no red).
+TEST_F(HelpTest, BitmapButtonDrawsItsStates) {
+    struct Case {
+        UINT state;
+        QPoint red;
+        bool redShown;
+    };
+    const Case cases[] = {
+        {0, {13, 11}, true},
+        {ODS_SELECTED, {14, 12}, true},
+        {ODS_FOCUS, {13, 11}, true},
+        {ODS_DISABLED, {13, 11}, false},
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (const Case& c : cases) {
+        QImage image(24, 24, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateImageDC(&image));
+        DRAWITEMSTRUCT dis{ODT_BUTTON,     1, 0, ODA_DRAWENTIRE, c.state, nullptr, &dc,
+                           {0, 0, 24, 24}, 0};
+        EXPECT_TRUE(DrawBitmapButton(500, &dis)) << c.state;
+        dc.DeleteDC();
+        EXPECT_EQ((image.pixel(c.red) & 0xFFFFFF) == 0xFF0000u, c.redShown) << c.state;
+        // The bitmap's light grey shows the button face.
+        QPoint grey = c.red - QPoint(3, 0);
+        if (c.redShown)
+            EXPECT_EQ(image.pixel(grey) & 0xFFFFFF,
+                      QColor(GetRValue(face), GetGValue(face), GetBValue(face)).rgb() & 0xFFFFFF)
+                << c.state;
+    }
+    DRAWITEMSTRUCT none{};
+    EXPECT_FALSE(DrawBitmapButton(500, &none));
 }

@@ -5,6 +5,7 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/propsheet.h"
 #include "platform/framework/winapp.h"
+#include "platform/gdi/dc.h"
 
 #include <gtest/gtest.h>
 
@@ -292,4 +293,50 @@ TEST_F(DialogTest, PopupHelpComesFromTheHelpTable) {
     EXPECT_EQ(shown[0].text, "Type the number of copies here.");
     EXPECT_EQ(shown[0].helpFile, "/x/QTEST.HLP");
     EXPECT_EQ(shown[1].helpId, DWORD(IDOK));
+}
+
+namespace {
+
+class PictureDlg : public CDialog {
+public:
+    PictureDlg() : CDialog(310) {}
+    std::vector<DRAWITEMSTRUCT> items;
+    void OnDrawItem(int id, DRAWITEMSTRUCT* dis) {
+        EXPECT_EQ(UINT(id), dis->CtlID);
+        items.push_back(*dis);
+        dis->hDC->FillSolidRect(&dis->rcItem, RGB(255, 0, 0));
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PictureDlg, CDialog)
+ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(DialogTest, OwnerDrawnButtonIsPaintedByItsDialog) {
+    PictureDlg dlg;
+    ASSERT_TRUE(dlg.Create(310));
+    QWidget* button = dlg.GetDlgItemWidget(1201);
+    ASSERT_NE(button, nullptr);
+    QImage shot = button->grab().toImage();
+    ASSERT_FALSE(dlg.items.empty());
+    const DRAWITEMSTRUCT& d = dlg.items.back();
+    EXPECT_EQ(d.CtlType, ODT_BUTTON);
+    EXPECT_EQ(d.CtlID, 1201u);
+    EXPECT_EQ(d.itemAction, ODA_DRAWENTIRE);
+    EXPECT_EQ(d.hwndItem, dlg.GetDlgItem(1201));
+    EXPECT_EQ(d.rcItem.right - d.rcItem.left, 40);
+    EXPECT_EQ(d.rcItem.bottom - d.rcItem.top, 30);
+    EXPECT_EQ(d.itemState & ODS_DISABLED, 0u);
+    EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0xFF0000u)
+        << "the dialog's drawing is what the button shows";
+
+    dlg.GetDlgItem(1201)->EnableWindow(FALSE);
+    button->grab();
+    EXPECT_NE(dlg.items.back().itemState & ODS_DISABLED, 0u);
+    dlg.DestroyWindow();
 }

@@ -78,8 +78,7 @@ public:
     static int MarkerId(int row, int col) { return 16 * (row + 2650) + col; }
     BOOL m_shown = TRUE;
 
-    BOOL CreateView(int row, int col, CRuntimeClass* cls, SIZE size,
-                    CCreateContext* ctx) override {
+    BOOL CreateView(int row, int col, CRuntimeClass* cls, SIZE size, CCreateContext* ctx) override {
         if (!CSplitterWnd::CreateView(row, col, cls, size, ctx))
             return FALSE;
         auto* marker = new QWidget(GetWidget());
@@ -117,7 +116,8 @@ public:
             }
     }
     QWidget* Marker(int row, int col) const {
-        for (QWidget* k : GetWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* k :
+             GetWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (k->property("ctrlId").toInt() == MarkerId(row, col))
                 return k;
         return nullptr;
@@ -139,8 +139,8 @@ class SplitApp : public CWinApp {
 public:
     SplitApp() : CWinApp("Split App") {}
     BOOL InitInstance() override {
-        AddDocTemplate(new CMultiDocTemplate(200, RUNTIME_CLASS(SplitDoc), RUNTIME_CLASS(SplitChild),
-                                             RUNTIME_CLASS(SplitView)));
+        AddDocTemplate(new CMultiDocTemplate(200, RUNTIME_CLASS(SplitDoc),
+                                             RUNTIME_CLASS(SplitChild), RUNTIME_CLASS(SplitView)));
         auto* frame = new CMDIFrameWnd;
         if (!frame->LoadFrame(100))
             return FALSE;
@@ -440,7 +440,9 @@ TEST_F(ArchiveDocTest, ATruncatedFileIsRefusedAndLeavesTheDocumentEmpty) {
     CString path = PathOf("short.note");
     QFile f(zvfw::ToQString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x09" "abc", 4)); // says nine bytes, holds three
+    f.write(QByteArray("\x09"
+                       "abc",
+                       4)); // says nine bytes, holds three
     f.close();
     SplitDoc* doc = NewDoc();
     doc->m_text = "before";

@@ -1,0 +1,13 @@
+// A private printer world for start-up tests: the settings store in a folder
+// of the test, a spooler that asks only that store, and the printer
+// information library from the build's program folder. Kept apart from the
+// framework headers, whose dialog result constants the spooler's header also
+// declares.
+#pragma once
+
+#include <string>
+
+void UsePrivatePrinterWorld(const std::string& folder);
+void RestorePrinterWorld();
+// A virtual label printer below the maker's registry key, made the default.
+bool RegisterTestLabelPrinter(const std::string& name, const std::string& outputFolder);

@@ -123,7 +123,7 @@ void CZvDoc::DrawPaper(CDC* dc, const RECT* clip) {
     const int saved = dc->SaveDC();
     if (clip)
         dc->IntersectClipRect(clip);
-    const UINT flags = m_contents.layout.m_bMonochrome ? ZV_DRAW_MONO : 0;
+    const UINT flags = m_contents.layout.m_bMonochrome ? UINT(ZV_DRAW_MONO) : 0u;
     for (POSITION p = m_contents.objects.GetHeadPosition(); p;)
         static_cast<CZvObj*>(m_contents.objects.GetNext(p))->Draw(dc, flags);
     dc->RestoreDC(saved);
@@ -143,7 +143,7 @@ void CZvDoc::DrawLabelPaper(CDC* dc, const RECT* clip, UINT paperFlags, BOOL fit
     layout.MapToMinimumMargins(backRect, paperRect);
     CBkgrObj* background = GetBackground();
     background->MoveTo(backRect);
-    background->Draw(dc, layout.m_bMonochrome ? ZV_DRAW_MONO : 0);
+    background->Draw(dc, layout.m_bMonochrome ? UINT(ZV_DRAW_MONO) : 0u);
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBack);
     if (paperFlags == 0)

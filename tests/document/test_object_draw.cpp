@@ -249,8 +249,9 @@ TEST_F(ObjectDraw, EveryShapeAtFourRotations) {
             o->m_pen.style = ZV_PS_INSIDEFRAME;
             o->m_pen.color = 0;
             o->m_nDrawMode = 13;
-            if (angle)
+            if (angle) {
                 ASSERT_TRUE(o->SetRotation(angle));
+            }
             CRect pos = o->m_position;
             pos.NormalizeRect();
             Surface s(120, 120, 144, true); // 5 units per pixel

@@ -178,10 +178,11 @@ TEST_F(HelpTest, BitmapButtonDrawsItsStates) {
         EXPECT_EQ((image.pixel(c.red) & 0xFFFFFF) == 0xFF0000u, c.redShown) << c.state;
         // The bitmap's light grey shows the button face.
         QPoint grey = c.red - QPoint(3, 0);
-        if (c.redShown)
+        if (c.redShown) {
             EXPECT_EQ(image.pixel(grey) & 0xFFFFFF,
                       QColor(GetRValue(face), GetGValue(face), GetBValue(face)).rgb() & 0xFFFFFF)
                 << c.state;
+        }
     }
     DRAWITEMSTRUCT none{};
     EXPECT_FALSE(DrawBitmapButton(500, &none));

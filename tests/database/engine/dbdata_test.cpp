@@ -214,8 +214,9 @@ TEST_F(DBDataTest, CommitNeverReportsSuccessAfterAFailedWrite) {
         EXPECT_EQ(data.CommitChanges(c.mode), c.result) << c.what;
         EXPECT_EQ(h.afterCommit, c.afterCommit) << c.what;
         EXPECT_EQ(h.failures, c.failures) << c.what;
-        if (c.result == FALSE && c.afterCommit == 0)
+        if (c.result == FALSE && c.afterCommit == 0) {
             EXPECT_EQ(h.detached, 0) << c.what;
+        }
     }
     // A cell edit that cannot end, kept by the user: nothing else happens.
     Host h;

@@ -191,8 +191,9 @@ TEST_F(FieldTypes, TextToValue) {
         CString text = c.text;
         COleVariant v;
         EXPECT_EQ(DBTextToVariant(c.type, text, v, "Yes"), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_TRUE(v == c.expected) << c.text;
+        }
     }
     CDaoFieldInfo autoField = Field(dbLong, dbAutoIncrField);
     CString five = "5";

@@ -476,7 +476,7 @@ TEST_F(FrameworkTest, TimersTickUntilKilled) {
     Command(ID_FILE_NEW);
     NoteView* view = ActiveView();
     ASSERT_EQ(view->SetTimer(42, 5), 42u);
-    QTest::qWaitFor([&] { return view->ticks.size() >= 3; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->ticks.size() >= 3; }, 2000));
     QTest::qWait(40);
     EXPECT_EQ(view->ticks, (std::vector<UINT_PTR>{42, 42, 42}));
     EXPECT_FALSE(view->KillTimer(42)) << "already killed by the handler";

@@ -375,17 +375,12 @@ BOOL CZvDoc::ExportBitmapFile(LPCTSTR path) {
         return FALSE;
     // Written beside the target and renamed over it, so a failed write keeps
     // what was there.
-    const std::string target = NativePath(path);
-    const std::string temp = target + ".part";
-    if (!image.save(QString::fromStdString(temp), "BMP")) {
-        ::unlink(temp.c_str());
+    try {
+        CSafeSaveFile save(path);
+        return image.save(QString::fromStdString(save.NativeTempPath()), "BMP") && save.Commit();
+    } catch (CFileException&) {
         return FALSE;
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return FALSE;
-    }
-    return TRUE;
 }
 
 void CZvDoc::OnFileExport() {

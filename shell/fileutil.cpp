@@ -1,6 +1,7 @@
 #include "shell/fileutil.h"
 
 #include "platform/core/dbcs.h"
+#include "platform/core/paths.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
@@ -86,36 +87,30 @@ BYTE* ReadWholeFile(LPCTSTR name) {
 BOOL WriteWholeFile(LPCTSTR name, const void* data, DWORD size) {
     if (!name || (!data && size))
         return FALSE;
-    std::string path = ToLocalPath(name);
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return FALSE;
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+    try {
+        CSafeSaveFile save(name);
+        int fd = ::open(save.NativeTempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return FALSE;
+        const char* p = static_cast<const char*>(data);
+        size_t left = size;
+        bool ok = true;
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            p += n;
+            left -= size_t(n);
         }
-        p += n;
-        left -= size_t(n);
+        ok = ::close(fd) == 0 && ok;
+        return ok && save.Commit();
+    } catch (CFileException&) {
+        return FALSE;
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        // Keep the permissions of a file being replaced.
-        struct stat st {};
-        ::chmod(tmp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-        ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    }
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
 }
 
 BOOL RemoveFile(LPCTSTR name) {

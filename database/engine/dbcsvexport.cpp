@@ -1,9 +1,11 @@
 #include "database/engine/dbcsvexport.h"
 
+#include "platform/core/paths.h"
 #include "platform/dao/daorecordset.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -50,9 +52,14 @@ BOOL CDBCsvExport::ExportSource() {
             columns.push_back(c);
     // Written beside the target and renamed into place, so a failed write
     // leaves an existing file as it was.
-    std::string target = m_strPath.str();
-    std::string temp = target + ".part";
-    FILE* f = std::fopen(temp.c_str(), "wb");
+    std::unique_ptr<CSafeSaveFile> save;
+    try {
+        save = std::make_unique<CSafeSaveFile>(m_strPath);
+    } catch (CFileException&) {
+        m_pDocument->ReportSaveFailure(m_strPath);
+        return FALSE;
+    }
+    FILE* f = std::fopen(save->NativeTempPath().c_str(), "wb");
     bool ok = f != nullptr;
     auto write = [&](const CString& line) {
         if (ok &&
@@ -95,14 +102,8 @@ BOOL CDBCsvExport::ExportSource() {
         ok = false;
     if (f && std::fclose(f) != 0)
         ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        m_pDocument->ReportSaveFailure(m_strPath);
-        return FALSE;
-    }
     // What was written before a read failure stays on disk.
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!ok || !save->Commit()) {
         m_pDocument->ReportSaveFailure(m_strPath);
         return FALSE;
     }

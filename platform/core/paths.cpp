@@ -101,6 +101,56 @@ CString CreateUniqueTempFile(LPCTSTR prefix, LPCTSTR extension, LPCTSTR folder) 
     CFileException::ThrowErrno(EEXIST, dir);
 }
 
+CSafeSaveFile::CSafeSaveFile(const char* target) : m_nativeTarget(NativePath(target ? target : "")) {
+    CString t = target ? target : "";
+    int slash = t.ReverseFind('/');
+    CString folder = slash < 0 ? CString("./") : t.Left(slash + 1);
+    m_temp = CreateUniqueTempFile(".zv", "tmp", folder);
+    m_nativeTemp = NativePath(m_temp);
+}
+
+CSafeSaveFile::~CSafeSaveFile() {
+    if (!m_done)
+        ::unlink(m_nativeTemp.c_str());
+}
+
+bool CSafeSaveFile::Commit() {
+    if (m_done)
+        return false;
+    m_done = true;
+    int fd = ::open(m_nativeTemp.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (ok) {
+        // The temporary file is private (0600): give it the permissions of the
+        // file it replaces, or those a new file gets under the process's umask.
+        struct stat old {};
+        mode_t mode;
+        if (::stat(m_nativeTarget.c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+    }
+    if (ok)
+        ok = ::rename(m_nativeTemp.c_str(), m_nativeTarget.c_str()) == 0;
+    if (!ok) {
+        ::unlink(m_nativeTemp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string folder = m_nativeTarget.substr(0, m_nativeTarget.find_last_of('/') + 1);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 CString GetDocumentsFolder() {
     std::string home = HomeFolder();
     // XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs.

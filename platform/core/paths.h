@@ -6,6 +6,8 @@
 #include "platform/core/cstring.h"
 #include "platform/core/exceptions.h"
 
+#include <string>
+
 // The full path of the running executable (from /proc/self/exe).
 CString AfxGetModuleFileName();
 // The folder of the running executable, with a trailing '/'. Resource
@@ -19,6 +21,32 @@ CString GetTempFolder();
 // folder empty: the temporary folder. Raises CFileException on failure.
 CString CreateUniqueTempFile(LPCTSTR prefix = "zv", LPCTSTR extension = "tmp",
                              LPCTSTR folder = nullptr);
+// Saving a whole file without ever losing the previous one: the caller writes a
+// private temporary file beside the target (unpredictable name, see
+// CreateUniqueTempFile) and Commit gives it the permissions of the file it
+// replaces (or those of a new file under the umask), flushes it to disk and
+// renames it over the target. Until Commit succeeds the target is untouched; an
+// uncommitted temporary file is removed when the object goes away.
+class CSafeSaveFile {
+public:
+    // target: code-page path. Raises CFileException when no temporary file can be made.
+    explicit CSafeSaveFile(const char* target);
+    ~CSafeSaveFile();
+    CSafeSaveFile(const CSafeSaveFile&) = delete;
+    CSafeSaveFile& operator=(const CSafeSaveFile&) = delete;
+
+    // Where to write: as a code-page path (for CFile) and as a file-system path.
+    const CString& TempPath() const { return m_temp; }
+    const std::string& NativeTempPath() const { return m_nativeTemp; }
+    // False (temporary file removed, target untouched) when any step fails.
+    bool Commit();
+
+private:
+    std::string m_nativeTarget, m_nativeTemp;
+    CString m_temp;
+    bool m_done = false;
+};
+
 // The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents when it
 // exists, else the home folder), with a trailing '/'.
 CString GetDocumentsFolder();

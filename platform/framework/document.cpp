@@ -11,6 +11,7 @@
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,28 +115,16 @@ BOOL CDocument::OnOpenDocument(LPCTSTR pathName) {
     return TRUE;
 }
 
-namespace {
-
-// The folder part of a path, with its separator; empty for a bare name.
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash < 0 ? CString() : path.Left(slash + 1);
-}
-
-} // namespace
-
 BOOL CDocument::OnSaveDocument(LPCTSTR pathName) {
     // The document is written to a new file of an unpredictable name beside the
     // target and renamed over it only when every byte is on disk, so a failed
     // save leaves the old file as it was.
     const CString target = pathName ? pathName : "";
-    CString temp;
     CFile file;
     try {
-        CString folder = FolderOf(target);
-        temp = CreateUniqueTempFile(".zv", "tmp", folder.IsEmpty() ? "./" : folder.c_str());
+        CSafeSaveFile save(target);
         CFileException fe;
-        if (!file.Open(temp, CFile::modeReadWrite | CFile::shareExclusive, &fe))
+        if (!file.Open(save.TempPath(), CFile::modeReadWrite | CFile::shareExclusive, &fe))
             throw fe;
         {
             CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
@@ -143,25 +132,11 @@ BOOL CDocument::OnSaveDocument(LPCTSTR pathName) {
             Serialize(ar);
             ar.Close();
         }
-        // The temporary file is private (0600): give it the permissions of the file
-        // it replaces, or those a new file gets under the process's umask.
-        struct stat old {};
-        mode_t mode;
-        if (::stat(NativePath(target).c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(file.m_hFile, mode);
-        file.Flush();
         file.Close();
-        CFile::Rename(temp, target);
+        if (!save.Commit())
+            CFileException::ThrowErrno(errno, target);
     } catch (CException& e) {
         file.Abort();
-        if (!temp.IsEmpty())
-            ::unlink(NativePath(temp).c_str());
         ReportSaveLoadException(pathName, &e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }

@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -144,4 +148,38 @@ TEST(Paths, UniqueTempFilesAreNewAndUnpredictable) {
     EXPECT_TRUE(st.m_attribute & CFile::directory);
     EXPECT_FALSE(CFile::GetStatus(dir + "nothing", st));
     fs::remove_all(tmpl);
+}
+
+TEST(SafeSaveFile, ReplacesOnlyOnCommitAndKeepsPermissions) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("zvsafe-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string target = (dir / "label.txt").string();
+    { std::ofstream(target) << "old"; }
+    fs::permissions(target, fs::perms(0640));
+    auto slurp = [](const std::string& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto entries = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+    {
+        CSafeSaveFile save(target.c_str());
+        std::ofstream(save.NativeTempPath()) << "half written";
+        EXPECT_EQ(entries(), 2);
+    } // not committed: the temporary file goes, the old file stays
+    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(entries(), 1);
+    {
+        CSafeSaveFile save(target.c_str());
+        EXPECT_EQ(save.TempPath().Find("/label.txt"), -1);
+        std::ofstream(save.NativeTempPath()) << "new";
+        EXPECT_TRUE(save.Commit());
+        EXPECT_FALSE(save.Commit()) << "once only";
+    }
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(entries(), 1);
+    // A folder that does not exist: no temporary file can be made.
+    EXPECT_THROW(CSafeSaveFile((dir / "missing" / "x").c_str()), CFileException);
+    fs::remove_all(dir);
 }

@@ -35,6 +35,7 @@ test: build build-asan
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(ASAN_DIR)
 
 bench: build
+	@bash scripts/setup.sh --bench
 	@for b in $(BUILD_DIR)/bench/bin/*; do [ -x "$$b" ] && "$$b"; done
 
 clean:

@@ -16,9 +16,21 @@ PACKAGES=(
   mdbtools libmdb3 mdbtools-dev
   # independent checkers used by tests
   zbar-tools libqrencode-dev python3-olefile python3-pil python3-fonttools imagemagick socat
+  zxing-cpp-tools python3-zxing-cpp poppler-utils ghostscript
+  # barcodes, pictures and metafiles
+  libzint-dev zint libjpeg-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libuemf-dev
+  # a real CUPS server for the print layer's tests (started by the tests, on loopback)
+  cups cups-client cups-filters cups-bsd
+  # formatting check of changed files
+  clang-format
   # fonts the tests and the editor rely on
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core fonts-ocr-b
 )
+
+# Benchmarks compare with other programs; only `make bench` asks for these.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(glabels hyperfine)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,6 +4,7 @@
 #include "platform/core/paths.h"
 #include "platform/registry/settingsstore.h"
 #include "platform/registry/winreg.h"
+#include "setup/filecopy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,40 +55,6 @@ bool ResolvesInside(const fs::path& folder, const fs::path& path) {
     const std::string b = base.string(), f = full.string();
     return f.size() > b.size() && f.compare(0, b.size(), b) == 0 &&
            (b.back() == '/' || f[b.size()] == '/');
-}
-
-// Copies the bytes of one open file to another in pieces, never holding a whole
-// file in memory.
-bool Stream(int in, int out) {
-    char buf[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += w;
-        }
-    }
-}
-
-bool AppendFile(const std::string& source, int out) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const bool ok = Stream(in, out);
-    ::close(in);
-    return ok;
 }
 
 // A regular file (symbolic links followed).
@@ -245,7 +212,7 @@ bool Updater::JoinDividedFile(const std::string& name, std::string& errorName) {
         }
         bool ok = true;
         for (const std::string& part : parts)
-            ok = ok && AppendFile(m_folder + "/" + Native(part), out);
+            ok = ok && zv::setup::AppendFileTo(m_folder + "/" + Native(part), out);
         ok = ::close(out) == 0 && ok;
         if (ok && joined.Commit())
             return true;
@@ -351,7 +318,7 @@ bool Updater::CopyFiles() {
         }
         struct stat st {};
         const int out = ::open(c.temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        bool ok = out >= 0 && ::stat(c.source.c_str(), &st) == 0 && AppendFile(c.source, out) &&
+        bool ok = out >= 0 && ::stat(c.source.c_str(), &st) == 0 && zv::setup::AppendFileTo(c.source, out) &&
                   ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
         if (out >= 0)
             ok = ::close(out) == 0 && ok;

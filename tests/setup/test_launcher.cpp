@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -160,8 +161,24 @@ protected:
 TEST_F(LauncherDialogs, ChoicesAnswerThemselvesUnlessThereIsAChoice) {
     // The medium's dialogs: two components to choose from, one model.
     CComponentDlg components;
+    QImage shot;
+    bool iconsShown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            shot = w->grab().toImage();
+            iconsShown = true;
+            for (auto* b : w->findChildren<QAbstractButton*>())
+                if (int id = b->property("ctrlId").toInt(); id == 2000 || id == 2003)
+                    iconsShown = iconsShown && !b->icon().isNull();
+        }
+    });
     ClickSoon(2003);
     EXPECT_EQ(components.DoModal(), 2003);
+    EXPECT_TRUE(iconsShown);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(ZV_BIN_DIR "/../tests/setup-components.png"));
     EXPECT_EQ(components.ShownButtons(), (std::vector<UINT>{2000, 2003}));
     CModelDlg model;
     EXPECT_EQ(model.DoModal(), 2111) << "one model: chosen without showing";

@@ -69,14 +69,15 @@ TEST_F(PrinterProbe, MatchesTheDriverNameExactly) {
     EXPECT_EQ(Probe("Zelvo PC"), 0) << "no printers at all";
     AddPrinter("Office", "Generic Laser");
     AddPrinter("Tape", "Zelvo PC");
-    AddPrinter("Long", std::string(300, 'x'));
+    const std::string longName(300, 'x');
+    AddPrinter("Long", longName);
     const struct {
         const char* driver;
         int expected;
     } cases[] = {
         {"Zelvo PC", 1},       {"Generic Laser", 1}, {"zelvo pc", 0}, {"ZELVO PC", 0},
         {"Zelvo PC ", 0},      {"Zelvo", 0},         {"", 0},         {nullptr, 0},
-        {std::string(300, 'x').c_str(), 0}, // beyond the driver-name buffer: no match
+        {longName.c_str(), 0}, // beyond the driver-name buffer: no match
     };
     for (const auto& c : cases)
         EXPECT_EQ(Probe(c.driver), c.expected) << (c.driver ? c.driver : "(null)");

@@ -2,6 +2,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/paths.h"
+#include "platform/registry/regkey.h"
 #include "platform/registry/settingsstore.h"
 #include "platform/registry/winreg.h"
 #include "setup/filecopy.h"
@@ -79,15 +80,6 @@ std::vector<std::string> Expand(const std::string& folder, const std::string& pa
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Closes a key on every way out.
-struct KeyCloser {
-    HKEY key = nullptr;
-    ~KeyCloser() {
-        if (key)
-            RegCloseKey(key);
-    }
-};
 
 } // namespace
 
@@ -228,19 +220,18 @@ bool Updater::CanWriteMachineKey() {
 
 bool Updater::ReadTargetDir() {
     m_target.clear();
-    KeyCloser key;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, m_profile.editorPathKey.c_str(), 0, KEY_READ, &key.key) !=
-        ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, m_profile.editorPathKey.c_str(), KEY_READ) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, size = 0;
-    if (RegQueryValueEx(key.key, m_profile.editorPathValue.c_str(), nullptr, &type, nullptr,
+    if (RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type, nullptr,
                         &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     char buf[kMaxText + 2] = {};
     DWORD got = kMaxText + 1;
     if (size > kMaxText + 1 ||
-        RegQueryValueEx(key.key, m_profile.editorPathValue.c_str(), nullptr, &type,
+        RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type,
                         reinterpret_cast<BYTE*>(buf), &got) != ERROR_SUCCESS)
         return false; // a folder name that long is beyond what the update handles
     std::string folder(buf, strnlen(buf, got));
@@ -340,19 +331,18 @@ bool Updater::WriteValues(const RegWrite& w, const std::string& text, bool withS
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         if (root == HKEY_CURRENT_USER && (!w.alsoUser || IsNone(w.key)))
             break;
-        KeyCloser key;
-        if (RegCreateKeyEx(root, w.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, &key.key, nullptr) != ERROR_SUCCESS)
+        CRegKey key;
+        if (key.Create(root, w.path.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS)
             return false;
         if (IsNone(w.key))
             continue;
         // The value is the text and its final zero byte, nothing after it.
         const BYTE* data = reinterpret_cast<const BYTE*>(text.c_str());
         const DWORD size = DWORD(text.size() + 1);
-        if (RegSetValueEx(key.key, w.key.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
+        if (RegSetValueEx(key, w.key.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
             return false;
         if (withSecond && !IsNone(w.key2) &&
-            RegSetValueEx(key.key, w.key2.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
+            RegSetValueEx(key, w.key2.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
             return false;
     }
     return true;

@@ -12,6 +12,7 @@
 //
 // Exit status: 0 installed, 1 bad arguments, 2 the machine-wide settings cannot be
 // written (see ZV_MACHINE_SETTINGS_DIR), 3 another failure.
+#include "platform/core/exceptions.h"
 #include "platform/core/paths.h"
 #include "platform/registry/regkey.h"
 #include "setup/filecopy.h"
@@ -64,16 +65,18 @@ int RunAndWait(const std::vector<std::string>& argv) {
 }
 
 bool WriteText(const fs::path& path, const std::string& text) {
-    const fs::path temp = path.string() + ".zvinstall-new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            return false;
+    try {
+        CSafeSaveFile file(path.c_str());
+        {
+            std::ofstream out(file.NativeTempPath(), std::ios::binary | std::ios::trunc);
+            out << text;
+            if (!out.flush())
+                return false;
+        }
+        return file.Commit();
+    } catch (CFileException&) {
+        return false;
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    return !ec;
 }
 
 } // namespace

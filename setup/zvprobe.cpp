@@ -1,6 +1,7 @@
 #include "setup/zvprobe.h"
 
 #include "platform/print/printer_store.h"
+#include "platform/registry/regkey.h"
 #include "platform/registry/settingsstore.h"
 #include "platform/registry/winreg.h"
 
@@ -17,15 +18,6 @@ constexpr DWORD kDriverBuffer = 256;
 constexpr int kFound = 1;
 constexpr int kNotFound = 0;
 constexpr int kUnreadable = 3;
-
-// Closes a key on every way out.
-struct KeyCloser {
-    HKEY key = nullptr;
-    ~KeyCloser() {
-        if (key)
-            RegCloseKey(key);
-    }
-};
 
 // TRUE when the printer's "Printer Driver" is exactly the name. A value that does not
 // fit the buffer (longer than any driver name) or is not text never matches.
@@ -48,8 +40,8 @@ int IsExistDriver(unsigned int, unsigned int, const char* driverName) {
         return kNotFound;
     // Only read: asking whether a driver is there needs no right to change
     // the printers.
-    KeyCloser printers;
-    LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, kPrintersKey, 0, KEY_READ, &printers.key);
+    CRegKey printers;
+    LONG rc = printers.Open(HKEY_LOCAL_MACHINE, kPrintersKey, KEY_READ);
     if (rc == ERROR_FILE_NOT_FOUND &&
         zv::settings::Store::Get(zv::settings::Root::Machine).ReadError() == 0)
         return kNotFound; // the key appears with the first printer
@@ -58,15 +50,15 @@ int IsExistDriver(unsigned int, unsigned int, const char* driverName) {
     for (DWORD index = 0; index < kMaxPrinters; ++index) {
         char name[kNameBuffer + 1] = {};
         DWORD length = kNameBuffer;
-        rc = RegEnumKeyEx(printers.key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        rc = RegEnumKeyEx(printers, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS)
             break;
         if (rc != ERROR_SUCCESS)
             return kUnreadable;
-        KeyCloser printer;
-        if (RegOpenKeyEx(printers.key, name, 0, KEY_READ, &printer.key) != ERROR_SUCCESS)
+        CRegKey printer;
+        if (printer.Open(printers, name, KEY_READ) != ERROR_SUCCESS)
             return kUnreadable;
-        if (DriverMatches(printer.key, driverName))
+        if (DriverMatches(printer, driverName))
             return kFound;
     }
     return kNotFound;

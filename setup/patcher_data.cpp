@@ -26,9 +26,8 @@ bool ReadText(const std::string& file, const char* section, const char* key, con
 bool ReadParts(const std::string& file, const std::string& name, std::vector<std::string>& parts,
                std::string& problem) {
     std::string buf(kMaxDivideText + 2, '\0');
-    const DWORD n =
-        GetPrivateProfileString("DIVIDE", name.c_str(), "", buf.data(), DWORD(buf.size()),
-                                file.c_str());
+    const DWORD n = GetPrivateProfileString("DIVIDE", name.c_str(), "", buf.data(),
+                                            DWORD(buf.size()), file.c_str());
     if (n > kMaxDivideText) {
         problem = "[DIVIDE] " + name + " is too long";
         return false;

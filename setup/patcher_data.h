@@ -25,21 +25,21 @@ inline bool IsNone(const std::string& s) {
 }
 
 struct RegWrite {
-    std::string path = "0";  // key below the root; "0" = nothing to write
-    std::string key = "0";   // value name; "0" = none
-    std::string key2 = "0";  // second value name (added-path writes only)
-    std::string data = "0";  // value text, or the text appended to the editor's folder
-    bool alsoUser = false;   // write under the per-user root as well
+    std::string path = "0"; // key below the root; "0" = nothing to write
+    std::string key = "0";  // value name; "0" = none
+    std::string key2 = "0"; // second value name (added-path writes only)
+    std::string data = "0"; // value text, or the text appended to the editor's folder
+    bool alsoUser = false;  // write under the per-user root as well
 };
 
 struct UpdateProfile {
-    std::string module;                // [UPDATE] Module: shown in the dialog
-    std::string progressTitle;         // [UPDATE] String: title of the copy progress
-    std::string editorPathKey;         // [REGISTRY] EditorPath
-    std::string editorPathValue;       // [REGISTRY] RegKey
-    RegWrite writeReg;                 // [WRITEREG]
-    RegWrite writeRegAdd;              // [WRITEREGADD]
-    std::vector<std::string> files;    // [FILES] tokens before the final "0"
+    std::string module;             // [UPDATE] Module: shown in the dialog
+    std::string progressTitle;      // [UPDATE] String: title of the copy progress
+    std::string editorPathKey;      // [REGISTRY] EditorPath
+    std::string editorPathValue;    // [REGISTRY] RegKey
+    RegWrite writeReg;              // [WRITEREG]
+    RegWrite writeRegAdd;           // [WRITEREGADD]
+    std::vector<std::string> files; // [FILES] tokens before the final "0"
     // [DIVIDE]: the parts of every "+" token's file, in order, before their "0".
     std::map<std::string, std::vector<std::string>> divide;
 };

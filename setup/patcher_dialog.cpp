@@ -23,8 +23,8 @@ CString FormatMessageText(UINT id, const std::string& arg) {
 }
 
 CUpdateDlg::CUpdateDlg(std::string programFolder, UpdateProfile profile)
-    : CDialog(IDD_PATCHER_MAIN), m_folder(std::move(programFolder)),
-      m_profile(std::move(profile)) {}
+    : CDialog(IDD_PATCHER_MAIN), m_folder(std::move(programFolder)), m_profile(std::move(profile)) {
+}
 
 CUpdateDlg::~CUpdateDlg() {
     delete m_progress;

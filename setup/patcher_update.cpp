@@ -30,7 +30,8 @@ std::vector<std::string> SplitAt(const std::string& s, char sep) {
     size_t start = 0;
     for (;;) {
         const size_t end = s.find(sep, start);
-        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             return parts;
         start = end + 1;
@@ -68,7 +69,8 @@ bool IsFile(const std::string& path) {
 std::vector<std::string> Expand(const std::string& folder, const std::string& pattern) {
     const std::string native = Native(pattern);
     const size_t slash = native.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    const std::string dir =
+        slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
     const std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
     std::vector<std::string> names;
     std::error_code ec;
@@ -224,8 +226,8 @@ bool Updater::ReadTargetDir() {
     if (key.Open(HKEY_LOCAL_MACHINE, m_profile.editorPathKey.c_str(), KEY_READ) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, size = 0;
-    if (RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type, nullptr,
-                        &size) != ERROR_SUCCESS ||
+    if (RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     char buf[kMaxText + 2] = {};
@@ -246,10 +248,9 @@ bool Updater::ReadTargetDir() {
 
 bool Updater::PlanCopies(std::vector<Copy>& copies) {
     for (const std::string& token : m_profile.files) {
-        const std::vector<std::string> names =
-            token.find_first_of("*?") != std::string::npos
-                ? Expand(m_folder, token)
-                : std::vector<std::string>{Native(token)};
+        const std::vector<std::string> names = token.find_first_of("*?") != std::string::npos
+                                                   ? Expand(m_folder, token)
+                                                   : std::vector<std::string>{Native(token)};
         for (const std::string& name : names) {
             Copy c{m_folder + "/" + name, m_target + "/" + name, {}};
             if (!ResolvesInside(m_folder, c.source) || !ResolvesInside(m_target, c.target)) {
@@ -303,13 +304,15 @@ bool Updater::CopyFiles() {
             madeFolders.push_back(it->string());
         }
         try {
-            c.temp = CreateUniqueTempFile(".zvpatcher-", "tmp", (parent.string() + "/").c_str()).str();
+            c.temp =
+                CreateUniqueTempFile(".zvpatcher-", "tmp", (parent.string() + "/").c_str()).str();
         } catch (CFileException&) {
             return undo();
         }
         struct stat st {};
         const int out = ::open(c.temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        bool ok = out >= 0 && ::stat(c.source.c_str(), &st) == 0 && zv::setup::AppendFileTo(c.source, out) &&
+        bool ok = out >= 0 && ::stat(c.source.c_str(), &st) == 0 &&
+                  zv::setup::AppendFileTo(c.source, out) &&
                   ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
         if (out >= 0)
             ok = ::close(out) == 0 && ok;

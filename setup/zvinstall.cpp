@@ -39,8 +39,8 @@ constexpr const char* kEditorPathValue = "Editor Path";
 
 // Files beside the installer that belong to the medium, not to the installation.
 const std::set<std::string> kMediumOnly = {
-    "setup",         "zvinstall",      "zvsetup.rcc", "zvsetupaid.so",
-    "zvsetupaid.rcc", "zvprobe.so",    "zvpatcher",   "zvpatcher.rcc",
+    "setup",          "zvinstall",  "zvsetup.rcc", "zvsetupaid.so",
+    "zvsetupaid.rcc", "zvprobe.so", "zvpatcher",   "zvpatcher.rcc",
 };
 
 std::string DefaultPrefix() {
@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     // MIME types.
     for (const auto& entry : fs::directory_iterator(fs::path(source) / "mime", ec))
         if (entry.path().extension() == ".xml" &&
-            !zv::setup::CopyFileReplacing(entry.path().string(),
-                                          (share / "mime/packages" / entry.path().filename()).string()))
+            !zv::setup::CopyFileReplacing(
+                entry.path().string(),
+                (share / "mime/packages" / entry.path().filename()).string()))
             return Fail("cannot install " + entry.path().filename().string());
 
     // The editor's command, by a link to the installed program: the program finds its
@@ -147,7 +148,9 @@ int main(int argc, char** argv) {
                                 "Type=Application\n"
                                 "Name=Zelvo Editor\n"
                                 "Comment=Design and print tape labels\n"
-                                "Exec=\"" + command.string() + "\" %f\n"
+                                "Exec=\"" +
+                                command.string() +
+                                "\" %f\n"
                                 "Terminal=false\n"
                                 "Categories=Office;\n"
                                 "MimeType=application/x-zelvo-label;\n";

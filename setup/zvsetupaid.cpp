@@ -48,8 +48,7 @@ int IsServicePack3Installed() {
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExA(&info))
         return 999;
-    return std::strncmp(info.szCSDVersion, "Service Pack 3", sizeof info.szCSDVersion) == 0 ? 1
-                                                                                           : 0;
+    return std::strncmp(info.szCSDVersion, "Service Pack 3", sizeof info.szCSDVersion) == 0 ? 1 : 0;
 }
 
 // The routine was used to try the bitmap out while the installer was written. It

@@ -35,11 +35,16 @@ TEST(LauncherCommands, KindOfSystem) {
         DWORD platform, major, minor;
         int kind;
     } cases[] = {
-        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, kOsWin95}, {VER_PLATFORM_WIN32_WINDOWS, 4, 10, kOsWin98},
-        {VER_PLATFORM_WIN32_WINDOWS, 4, 89, kOsWin98}, {VER_PLATFORM_WIN32_WINDOWS, 4, 90, kOsWinMe},
-        {VER_PLATFORM_WIN32_NT, 4, 0, kOsNT4},         {VER_PLATFORM_WIN32_NT, 5, 0, kOsWin2000},
-        {VER_PLATFORM_WIN32_NT, 5, 1, kOsWinXP},       {VER_PLATFORM_WIN32_NT, 5, 2, kOsWinXP},
-        {VER_PLATFORM_WIN32_NT, 6, 0, kOsOther},       {VER_PLATFORM_WIN32_NT, 3, 51, kOsOther},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, kOsWin95},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, kOsWin98},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 89, kOsWin98},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 90, kOsWinMe},
+        {VER_PLATFORM_WIN32_NT, 4, 0, kOsNT4},
+        {VER_PLATFORM_WIN32_NT, 5, 0, kOsWin2000},
+        {VER_PLATFORM_WIN32_NT, 5, 1, kOsWinXP},
+        {VER_PLATFORM_WIN32_NT, 5, 2, kOsWinXP},
+        {VER_PLATFORM_WIN32_NT, 6, 0, kOsOther},
+        {VER_PLATFORM_WIN32_NT, 3, 51, kOsOther},
         {VER_PLATFORM_WIN32s, 3, 10, kOsOther},
     };
     for (const auto& c : cases) {
@@ -47,14 +52,15 @@ TEST(LauncherCommands, KindOfSystem) {
         info.dwPlatformId = c.platform;
         info.dwMajorVersion = c.major;
         info.dwMinorVersion = c.minor;
-        EXPECT_EQ(OsKindFromVersion(info), c.kind) << c.platform << " " << c.major << "." << c.minor;
+        EXPECT_EQ(OsKindFromVersion(info), c.kind)
+            << c.platform << " " << c.major << "." << c.minor;
     }
     EXPECT_EQ(GetOsKind(), kOsWinXP) << "this system answers as the newest known kind";
 }
 
 TEST(LauncherCommands, SubfolderAndDriverInstallerTables) {
-    const UINT subfolders[][2] = {{2000, 400}, {2001, 402}, {2002, 401}, {2003, 400},
-                                  {2004, 403}, {2005, 400}, {1999, 0},   {2006, 0}, {0, 0}};
+    const UINT subfolders[][2] = {{2000, 400}, {2001, 402}, {2002, 401}, {2003, 400}, {2004, 403},
+                                  {2005, 400}, {1999, 0},   {2006, 0},   {0, 0}};
     for (const auto& s : subfolders)
         EXPECT_EQ(SubfolderStringId(s[0]), s[1]) << s[0];
 
@@ -63,13 +69,20 @@ TEST(LauncherCommands, SubfolderAndDriverInstallerTables) {
         UINT model;
         UINT ids[8];
     } drivers[] = {
-        {2100, {0, 0, 0, 622, 623, 622, 623, 0}},     {2101, {0, 600, 601, 600, 601, 600, 601, 0}},
-        {2102, {0, 0, 0, 612, 613, 612, 613, 0}},     {2103, {0, 0, 0, 630, 631, 630, 631, 0}},
-        {2104, {0, 641, 642, 643, 644, 643, 644, 0}}, {2105, {650, 650, 650, 650, 650, 650, 650, 650}},
-        {2106, {660, 660, 660, 660, 660, 660, 660, 660}}, {2107, {670, 670, 670, 670, 670, 670, 670, 670}},
-        {2108, {680, 680, 680, 680, 680, 680, 680, 680}}, {2109, {681, 681, 681, 681, 681, 681, 681, 681}},
-        {2110, {682, 682, 682, 682, 682, 682, 682, 682}}, {2111, {0, 690, 691, 690, 691, 690, 692, 0}},
-        {2099, {0, 0, 0, 0, 0, 0, 0, 0}},             {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {2100, {0, 0, 0, 622, 623, 622, 623, 0}},
+        {2101, {0, 600, 601, 600, 601, 600, 601, 0}},
+        {2102, {0, 0, 0, 612, 613, 612, 613, 0}},
+        {2103, {0, 0, 0, 630, 631, 630, 631, 0}},
+        {2104, {0, 641, 642, 643, 644, 643, 644, 0}},
+        {2105, {650, 650, 650, 650, 650, 650, 650, 650}},
+        {2106, {660, 660, 660, 660, 660, 660, 660, 660}},
+        {2107, {670, 670, 670, 670, 670, 670, 670, 670}},
+        {2108, {680, 680, 680, 680, 680, 680, 680, 680}},
+        {2109, {681, 681, 681, 681, 681, 681, 681, 681}},
+        {2110, {682, 682, 682, 682, 682, 682, 682, 682}},
+        {2111, {0, 690, 691, 690, 691, 690, 692, 0}},
+        {2099, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& d : drivers)
         for (int kind = 0; kind < 8; ++kind)
@@ -89,13 +102,21 @@ TEST(LauncherCommands, CommandsAreArgumentVectorsOfThisSystemsPaths) {
         const char* driver;
         Argv argv;
     } cases[] = {
-        {2000, "\\Zelvo", "\\Driver\\ZVPC\\Win95\\Drvsetup.exe",
+        {2000,
+         "\\Zelvo",
+         "\\Driver\\ZVPC\\Win95\\Drvsetup.exe",
          {medium + "/Zelvo/zvinstall", "Driver/ZVPC/Win95/Drvsetup.exe"}},
-        {2003, "\\Zelvo", "\\Driver\\ZVPC\\WinXP\\Drvsetup.exe",
+        {2003,
+         "\\Zelvo",
+         "\\Driver\\ZVPC\\WinXP\\Drvsetup.exe",
          {medium + "/Zelvo/Driver/ZVPC/WinXP/Drvsetup.exe"}},
-        {2005, "\\Zelvo", "\\Driver\\ZV1930\\Win2000\\Dsetupu.exe",
+        {2005,
+         "\\Zelvo",
+         "\\Driver\\ZV1930\\Win2000\\Dsetupu.exe",
          {medium + "/Zelvo/zvinstall", "/vDRV_PATH=Driver/ZV1930/Win2000/Dsetupu.exe"}},
-        {2001, "\\Brisa", "\\Driver\\ZV8340\\Dsetuph.exe",
+        {2001,
+         "\\Brisa",
+         "\\Driver\\ZV8340\\Dsetuph.exe",
          {medium + "/Brisa/zvinstall", "Driver/ZV8340/Dsetuph.exe"}},
         {2003, "\\Zelvo", "", {medium + "/Zelvo"}}, // no driver: the subfolder alone
         {2002, "\\Ky", "", {medium + "/Ky/zvinstall"}},
@@ -211,7 +232,9 @@ TEST_F(LauncherDialogs, FlowBuildsAndStartsOneCommand) {
         {{2000, 2111}, {medium + "/Zelvo/zvinstall", "Driver/ZVPC/WinXP/Drvsetup.exe"}, 2},
         {{2003, 2111}, {medium + "/Zelvo/Driver/ZVPC/WinXP/Drvsetup.exe"}, 2},
         {{2000, 11, 2003, 2104}, {medium + "/Zelvo/Driver/ZV1930/Dsetuph.exe"}, 4},
-        {{2005, 2102}, {medium + "/Zelvo/zvinstall", "/vDRV_PATH=Driver/GX5280PC/Win2000/DSETUPU.EXE"}, 2},
+        {{2005, 2102},
+         {medium + "/Zelvo/zvinstall", "/vDRV_PATH=Driver/GX5280PC/Win2000/DSETUPU.EXE"},
+         2},
         {{0, 0}, {medium + "/zvinstall"}, 2},
         {{IDCANCEL}, {}, 1},
         {{2000, IDCANCEL}, {}, 2},
@@ -224,7 +247,9 @@ TEST_F(LauncherDialogs, FlowBuildsAndStartsOneCommand) {
             return 0;
         });
         size_t asked = 0;
-        dlg.m_runChoice = [&](CChoiceDlg&) { return asked < c.answers.size() ? c.answers[asked++] : IDCANCEL; };
+        dlg.m_runChoice = [&](CChoiceDlg&) {
+            return asked < c.answers.size() ? c.answers[asked++] : IDCANCEL;
+        };
         EXPECT_EQ(dlg.DoModal(), 0);
         EXPECT_EQ(asked, c.dialogs);
         if (c.started.empty()) {
@@ -238,7 +263,9 @@ TEST_F(LauncherDialogs, FlowBuildsAndStartsOneCommand) {
 
     // A start that fails is said.
     CLauncherDlg failing(medium, [](const Argv&, int*) { return ENOENT; });
-    failing.m_runChoice = [](CChoiceDlg& d) { return d.GetTemplateId() == IDD_COMPONENTS ? 2000 : 2111; };
+    failing.m_runChoice = [](CChoiceDlg& d) {
+        return d.GetTemplateId() == IDD_COMPONENTS ? 2000 : 2111;
+    };
     failing.DoModal();
     EXPECT_EQ(m_boxes, std::vector<std::string>{"The installer " + medium +
                                                 "/Zelvo/zvinstall could not be started: No such "
@@ -275,9 +302,9 @@ TEST_F(LauncherDialogs, RealStartInstallsAnEditorThatStarts) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
     const fs::path prefix = root / "home/.local";
-    for (const char* file : {"lib/zelvo/zvdesign", "lib/zelvo/zvuitext.rcc", "lib/zelvo/zvpcf.so",
-                             "share/applications/zelvo-zvdesign.desktop",
-                             "share/mime/packages/zelvo-label.xml"})
+    for (const char* file :
+         {"lib/zelvo/zvdesign", "lib/zelvo/zvuitext.rcc", "lib/zelvo/zvpcf.so",
+          "share/applications/zelvo-zvdesign.desktop", "share/mime/packages/zelvo-label.xml"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_FALSE(fs::exists(prefix / "lib/zelvo/setup")) << "the medium's own programs stay";
 

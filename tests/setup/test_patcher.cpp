@@ -199,15 +199,14 @@ TEST_F(Patcher, DataFilesBeyondTheLimitsAreRefused) {
         {"[FILES]\r\n+j 0\r\n[DIVIDE]\r\nj=" + nineParts + "\r\n", true},
         {"[FILES]\r\n+j 0\r\n[DIVIDE]\r\nj=p0," + nineParts + "\r\n", false},
         {"[FILES]\r\n+j 0\r\n[DIVIDE]\r\nj=p1,p2\r\n", false}, // parts without 0
-        {"[FILES]\r\n+j 0\r\n", false},                         // no parts at all
+        {"[FILES]\r\n+j 0\r\n", false},                        // no parts at all
         {"", false},
     };
     for (const auto& c : cases) {
         WriteFile(m_update / "zvpatcher.dat", c.data);
         UpdateProfile p;
         std::string problem;
-        EXPECT_EQ(ReadUpdateProfile((m_update / "zvpatcher.dat").string(), p, problem),
-                  c.accepted)
+        EXPECT_EQ(ReadUpdateProfile((m_update / "zvpatcher.dat").string(), p, problem), c.accepted)
             << c.data.substr(0, 60) << " -> " << problem;
         EXPECT_EQ(problem.empty(), c.accepted);
     }
@@ -282,7 +281,8 @@ TEST_F(Patcher, FailuresShowTheirMessagesAndLeaveTheInstallationAsItWas) {
         ::setenv("ZV_MACHINE_SETTINGS_DIR", (m_root / "machine").c_str(), 1);
     }
     // The editor's folder is not known, or not a folder.
-    for (const char* value : std::vector<const char*>{"", "relative/path", "/nonexistent/zelvo", nullptr}) {
+    for (const char* value :
+         std::vector<const char*>{"", "relative/path", "/nonexistent/zelvo", nullptr}) {
         CRegKey k;
         ASSERT_EQ(k.Create(HKEY_LOCAL_MACHINE, kEditorKey), ERROR_SUCCESS);
         if (value)
@@ -341,13 +341,16 @@ TEST_F(Patcher, SettingsWrites) {
         bool keyMade;
     } cases[] = {
         {"[WRITEREG]\r\nWritePath=0\r\nWriteKey=V\r\nWriteData=1\r\nWriteHKCU=1\r\n",
-         {{HKEY_LOCAL_MACHINE, key, "V", std::nullopt}}, false},
+         {{HKEY_LOCAL_MACHINE, key, "V", std::nullopt}},
+         false},
         {"[WRITEREG]\r\nWritePath=" + key + "\r\nWriteKey=0\r\nWriteData=1\r\nWriteHKCU=1\r\n",
-         {{HKEY_CURRENT_USER, key, "0", std::nullopt}}, true},
+         {{HKEY_CURRENT_USER, key, "0", std::nullopt}},
+         true},
         {"[WRITEREG]\r\nWritePath=" + key + "\r\nWriteKey=V\r\nWriteData=3.1\r\n",
          {{HKEY_LOCAL_MACHINE, key, "V", "3.1"}, {HKEY_CURRENT_USER, key, "V", std::nullopt}},
          true},
-        {"[WRITEREG]\r\nWritePath=" + userKey + "\r\nWriteKey=V\r\nWriteData=x y\r\nWriteHKCU=1\r\n",
+        {"[WRITEREG]\r\nWritePath=" + userKey +
+             "\r\nWriteKey=V\r\nWriteData=x y\r\nWriteHKCU=1\r\n",
          {{HKEY_LOCAL_MACHINE, userKey, "V", "x y"}, {HKEY_CURRENT_USER, userKey, "V", "x y"}},
          false},
         {"[WRITEREGADD]\r\nWritePath=" + key + "\r\nWriteKey=Help\r\nWriteDataAdd=help\r\n",
@@ -355,7 +358,8 @@ TEST_F(Patcher, SettingsWrites) {
           {HKEY_CURRENT_USER, key, "Help", std::nullopt}},
          true},
         {"[WRITEREGADD]\r\nWritePath=" + key +
-             "\r\nWriteKey=Help\r\nWriteKey2=Manual\r\nWriteDataAdd=doc\\manual.pdf\r\nWriteHKCU=1\r\n",
+             "\r\nWriteKey=Help\r\nWriteKey2=Manual\r\nWriteDataAdd=doc\\manual.pdf\r\nWriteHKCU="
+             "1\r\n",
          {{HKEY_LOCAL_MACHINE, key, "Help", folder + "/doc/manual.pdf"},
           {HKEY_LOCAL_MACHINE, key, "Manual", folder + "/doc/manual.pdf"},
           {HKEY_CURRENT_USER, key, "Help", folder + "/doc/manual.pdf"},
@@ -401,8 +405,7 @@ TEST_F(Patcher, HostileDataFilesAreRefusedWithNothingWritten) {
     } cases[] = {
         {"[FILES]\r\na.exe ../outside.txt 0\r\n", IDS_NAME_OUTSIDE, "../outside.txt"},
         {"[FILES]\r\na.exe ..\\outside.txt 0\r\n", IDS_NAME_OUTSIDE, "..\\outside.txt"},
-        {"[FILES]\r\na.exe sub/../../outside.txt 0\r\n", IDS_NAME_OUTSIDE,
-         "sub/../../outside.txt"},
+        {"[FILES]\r\na.exe sub/../../outside.txt 0\r\n", IDS_NAME_OUTSIDE, "sub/../../outside.txt"},
         {"[FILES]\r\n" + (m_root / "outside.txt").string() + " 0\r\n", IDS_NAME_OUTSIDE,
          (m_root / "outside.txt").string()},
         {"[FILES]\r\na.exe link.dll 0\r\n", IDS_NAME_OUTSIDE, "link.dll"},
@@ -496,8 +499,8 @@ TEST_F(PatcherProgram, OkUpdatesAndReportsSuccess) {
                                           "[FILES]\r\na.exe 0\r\n");
     PressOkSoon();
     EXPECT_EQ(RunPatcher(m_update.string()), 0);
-    EXPECT_EQ(m_boxes, std::vector<std::string>{
-                           "Zelvo Editor Update: The Zelvo Editor has been updated."});
+    EXPECT_EQ(m_boxes,
+              std::vector<std::string>{"Zelvo Editor Update: The Zelvo Editor has been updated."});
     EXPECT_EQ(ReadFile(m_editor / "a.exe"), "new a");
 }
 

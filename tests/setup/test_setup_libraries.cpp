@@ -50,9 +50,7 @@ protected:
         ASSERT_NE(m_isExistDriver, nullptr);
         m_machine = std::getenv("ZV_MACHINE_SETTINGS_DIR");
     }
-    void TearDown() override {
-        ::setenv("ZV_MACHINE_SETTINGS_DIR", m_machine.c_str(), 1);
-    }
+    void TearDown() override { ::setenv("ZV_MACHINE_SETTINGS_DIR", m_machine.c_str(), 1); }
     void AddPrinter(const std::string& name, const std::string& driver) {
         ASSERT_TRUE(m_store.WriteString(StoreRoot::Machine, std::string(kPrintersKey) + "\\" + name,
                                         kPrinterDriverValue, driver));
@@ -114,7 +112,8 @@ TEST(SetupLibraries, ExportOnlyTheirEntryPointsByName) {
         EXPECT_NE(aid.Get<void>(name), nullptr) << name;
     EXPECT_NE(probe.Get<void>("IsExistDriver"), nullptr);
     // What the libraries are built from stays inside them.
-    for (const char* name : {"GetVersionExA", "RegOpenKeyEx", "_Z13GetVersionExAP14OSVERSIONINFOA"}) {
+    for (const char* name :
+         {"GetVersionExA", "RegOpenKeyEx", "_Z13GetVersionExAP14OSVERSIONINFOA"}) {
         EXPECT_EQ(aid.Get<void>(name), nullptr) << name;
         EXPECT_EQ(probe.Get<void>(name), nullptr) << name;
     }

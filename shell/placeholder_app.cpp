@@ -1,6 +1,6 @@
 #include "shell/placeholder_app.h"
 
-#include "document/printer_list.h"
+#include "document/printers/printer_list.h"
 #include "platform/framework/msgbox.h"
 
 #include <QWidget>

@@ -1,9 +1,9 @@
 // Drawing a label of 5000 mixed shapes into a 360 DPI one-bit band and into
 // a screen buffer.
-#include "document/grpobj.h"
-#include "document/obj_drawcontext.h"
-#include "document/polyobj.h"
-#include "document/rectobj.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/obj_drawcontext.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
 #include "platform/gdi/dc.h"
 #include "platform/print/info_library.h"
 

@@ -1,6 +1,6 @@
 #include "printer_world.h"
 
-#include "document/printer_list.h"
+#include "document/printers/printer_list.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"

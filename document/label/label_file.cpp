@@ -2,6 +2,7 @@
 
 #include "document/label/ole_item.h"
 #include "platform/core/archive.h"
+#include "platform/registry/profile.h"
 #include "platform/storage/olestreamfile.h"
 
 #include <set>
@@ -53,8 +54,12 @@ UINT MessageForResult(HRESULT hr, bool saving) {
 
 } // namespace
 
-LabelContents::LabelContents(const LabelClasses& k)
-    : classes(k), summary(std::make_unique<CDocSummaryInfo>()) {
+std::unique_ptr<CDocSummaryInfo> NewLabelSummary() {
+    const CString user = AfxGetProfile().GetProfileStringEx("Settings", "UserName", "");
+    return std::make_unique<CDocSummaryInfo>(user.c_str());
+}
+
+LabelContents::LabelContents(const LabelClasses& k) : classes(k), summary(NewLabelSummary()) {
     if (k.background)
         background.reset(k.background->CreateObject());
 }

@@ -59,6 +59,10 @@ struct LabelClasses {
     std::uint64_t (*nextSerial)() = nullptr;
 };
 
+// A new label's summary: its author is the user named in the profile's
+// "Settings" "UserName" (the machine-wide value when the user's is empty).
+std::unique_ptr<CDocSummaryInfo> NewLabelSummary();
+
 // Everything a label file holds. Owns its objects, background and items.
 struct LabelContents {
     explicit LabelContents(const LabelClasses& classes);

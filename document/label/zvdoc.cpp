@@ -139,7 +139,7 @@ CZvDoc::~CZvDoc() {
 }
 
 void CZvDoc::NewSummary() {
-    m_contents.summary = std::make_unique<CDocSummaryInfo>();
+    m_contents.summary = NewLabelSummary();
     m_contents.summary->BeginEditTimer();
 }
 

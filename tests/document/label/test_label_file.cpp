@@ -5,6 +5,7 @@
 #include "document/label/ole_item.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
+#include "platform/registry/profile.h"
 #include "platform/storage/olestreamfile.h"
 
 #include <gtest/gtest.h>
@@ -588,6 +589,19 @@ TEST_F(LabelFileTest, SwapHandsContentsOver) {
     EXPECT_EQ(b.objects.GetCount(), 5);
     ASSERT_FALSE(b.merge.IsEmpty());
     EXPECT_EQ(b.merge.GetSources()[0].m_pOwner, &b.merge);
+}
+
+TEST(LabelSummary, AuthorIsTheUsersNameElseTheMachineWideOne) {
+    CProfile& profile = AfxGetProfile();
+    profile.SetRegistryKey("Vantrel");
+    profile.SetApplicationName("Zelvo Editor");
+    EXPECT_EQ(NewLabelSummary()->GetAuthor(), "");
+    ASSERT_TRUE(profile.WriteMachineProfileString("Settings", "UserName", "Hanako Sato"));
+    EXPECT_EQ(NewLabelSummary()->GetAuthor(), "Hanako Sato");
+    ASSERT_TRUE(profile.WriteProfileString("Settings", "UserName", "Taro Yamada"));
+    EXPECT_EQ(NewLabelSummary()->GetAuthor(), "Taro Yamada");
+    LabelContents contents{LabelClasses{}};
+    EXPECT_EQ(contents.summary->GetAuthor(), "Taro Yamada");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
 #include "platform/gdi/dc.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -62,7 +62,7 @@ std::vector<std::unique_ptr<CZvObj>> MakeLabel(int count) {
 
 void Draw(benchmark::State& state, int dpi, bool mono) {
     SetObjBitmapLoader(&LoadStrip);
-    InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+    SetProgramFolder(ZV_BIN_DIR);
     auto label = MakeLabel(5000);
     QImage image(dpi * 4, dpi * 2, mono ? QImage::Format_Mono : QImage::Format_RGB32);
     for (auto _ : state) {

@@ -2,12 +2,12 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/rgn.h"
-#include "platform/print/info_library.h"
+#include "platform/ipc/shared_library.h"
 
 #include <QImage>
 
 #include <algorithm>
-#include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -235,12 +235,11 @@ BackdropEntry BackdropLibrary() {
     static std::once_flag once;
     static BackdropEntry entry = nullptr;
     std::call_once(once, [] {
-        const std::string path = InfoLibrary::Resolve("zvbackdrop");
-        if (path.empty())
-            return;
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle)
-            entry = reinterpret_cast<BackdropEntry>(dlsym(handle, "ZvBackdropTile"));
+        // Loaded once and kept for the life of the process.
+        static std::unique_ptr<zv::ipc::SharedLibrary> library =
+            zv::ipc::SharedLibrary::Load("zvbackdrop");
+        if (library)
+            entry = reinterpret_cast<BackdropEntry>(library->Symbol("ZvBackdropTile"));
     });
     return entry;
 }

@@ -3,6 +3,7 @@
 // them as they were.
 #include "shell/printer_settings_dialog.h"
 
+#include "platform/core/paths.h"
 #include "platform/print/devmode.h"
 #include "platform/print/info_library.h"
 #include "platform/print/virtual_label_printer.h"
@@ -40,7 +41,7 @@ class PrinterSettingsDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureApp();
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         settings = printer.DefaultDevMode(record);
         ASSERT_GE(printer.Tapes().size(), 2u);
     }

@@ -8,6 +8,7 @@
 #include "document/printers/editor_environment.h"
 #include "document/printers/printer_list.h"
 #include "platform/gdi/gdidefs.h"
+#include "platform/core/paths.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
@@ -33,7 +34,7 @@ protected:
         SetPrinterSettingsStore(nullptr);
         Spooler::Instance().ClearSources();
         Spooler::Instance().AddSource(MakeSettingsStorePrinterSource());
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         AfxGetProfile().SetRegistryKey(kDefaultRegistryKey);
         AfxGetProfile().SetApplicationName("Zelvo Editor");
         VirtualLabelPrinter::SetPromptHook(nullptr);

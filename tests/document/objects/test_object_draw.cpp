@@ -7,7 +7,7 @@
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
 #include "platform/gdi/dc.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 
 #include <QImage>
 
@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         ObjectsTest::SetUp();
         SetObjBitmapLoader(&LoadFromSourceTree);
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
     }
     void TearDown() override {
         SetObjBitmapLoader(nullptr);

@@ -4,6 +4,7 @@
 #include "tests/support/printer_fixture.h"
 
 #include "document/printers/label_printer_info.h"
+#include "platform/core/paths.h"
 
 #include <cstring>
 
@@ -13,7 +14,7 @@ class FakePrinterTest : public PrinterTest {
 protected:
     void SetUp() override {
         PrinterTest::SetUp();
-        InfoLibrary::SetProgramFolder(""); // the test program's folder, where zvfakepcf lives
+        SetProgramFolder(""); // the test program's folder, where zvfakepcf lives
         source = std::make_shared<FakeSource>();
         Spooler::Instance().AddSource(source);
     }

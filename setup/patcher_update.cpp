@@ -290,6 +290,11 @@ bool Updater::CopyFiles() {
         Copy& c = copies[i];
         if (m_ui.CancelPending())
             return undo();
+        // A folder in a file's place could not be replaced by the rename at the end,
+        // when other files would already be in place.
+        std::error_code dirEc;
+        if (fs::is_directory(c.target, dirEc))
+            return undo();
         m_ui.CopyProgress(c.source.substr(m_folder.size() + 1), i, copies.size());
         // Folders below the editor's folder that the update brings along.
         const fs::path parent = fs::path(c.target).parent_path();

@@ -298,19 +298,25 @@ TEST_F(Patcher, FailuresShowTheirMessagesAndLeaveTheInstallationAsItWas) {
         ASSERT_EQ(k.Create(HKEY_LOCAL_MACHINE, kEditorKey), ERROR_SUCCESS);
         k.SetStringValue("Editor Path", (std::string(m_editor) + "/").c_str());
     }
-    // Cancelled after the first copy; and a copy that fails (its folder is a file).
-    for (int variant = 0; variant < 2; ++variant) {
+    // Cancelled after the first copy; a copy that fails (its folder is a file); a
+    // file whose place holds a folder (found before anything is replaced).
+    for (int variant = 0; variant < 3; ++variant) {
         FakeUi ui;
-        if (variant == 0)
+        if (variant == 0) {
             ui.cancelAfter = 1;
-        else
+        } else if (variant == 1) {
             WriteFile(m_editor / "sub", "a file where the folder should be");
+        } else {
+            fs::remove(m_editor / "sub");
+            fs::create_directories(m_editor / "b.dll");
+        }
         const auto expected = Snapshot(m_editor);
         EXPECT_FALSE(Run(files, ui));
         EXPECT_EQ(ui.Ids(), (std::vector<UINT>{IDS_TARGET_FAILED, IDS_COPY_FAILED}));
         EXPECT_EQ(Snapshot(m_editor), expected) << "no copy replaced anything, no temporary";
     }
     fs::remove(m_editor / "sub");
+    fs::remove(m_editor / "b.dll");
     EXPECT_EQ(Snapshot(m_editor), editor);
 
     // A settings value that cannot be written: the files are in place, the

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
 #include <sys/ioctl.h>
 
 #include <dlfcn.h>
@@ -416,6 +422,73 @@ TEST_F(PortMonitor, AddPortThroughTheDialog) {
     EXPECT_FALSE(AddPort(nullptr, nullptr, nullptr));
     EXPECT_EQ(LastError(), DWORD(ERROR_CANCELLED));
     EXPECT_EQ(PortNames().size(), 1u);
+}
+
+// Presses the buttons of the add-port dialog once it shows: `steps` run in
+// turn, each on the open dialog's list and buttons.
+void DriveDialog(std::vector<std::function<void(QListWidget*, QDialogButtonBox*)>> steps) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, steps, next = std::size_t(0)]() mutable {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || next >= steps.size()) {
+            if (next >= steps.size())
+                timer->deleteLater();
+            return;
+        }
+        steps[next++](dialog->findChild<QListWidget*>(), dialog->findChild<QDialogButtonBox*>());
+    });
+    timer->start();
+}
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "test_portmon";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+}
+
+TEST_F(PortMonitor, TheDialogStaysOpenUntilAnAcceptableEntryIsChosen) {
+    EnsureApplication();
+    std::vector<std::u16string> asked;
+    const auto accept = [&](const std::u16string& entry) {
+        asked.push_back(entry);
+        return entry != u"ZVCOM9:(COM9:for Zelvo)";
+    };
+    bool stillOpen = false;
+    DriveDialog({
+        [](QListWidget* list, QDialogButtonBox* box) {
+            EXPECT_EQ(list->currentRow(), 0) << "the first entry is selected";
+            EXPECT_EQ(list->property("ctrlId").toInt(), 1002);
+            box->button(QDialogButtonBox::Ok)->click();
+        },
+        [&](QListWidget* list, QDialogButtonBox* box) {
+            stillOpen = true;
+            list->setCurrentRow(1);
+            box->button(QDialogButtonBox::Ok)->click();
+        },
+    });
+    const auto chosen = ShowAddPortDialog(
+        nullptr, {u"ZVCOM9:(COM9:for Zelvo)", u"ZVCOM1:(COM1:for Zelvo)"}, accept);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(chosen, std::optional<std::u16string>(u"ZVCOM1:(COM1:for Zelvo)"));
+    EXPECT_EQ(asked.size(), 2u);
+
+    // Through AddPort with the real dialog: the devices of the map are offered.
+    DriveDialog({[](QListWidget* list, QDialogButtonBox* box) {
+        const auto found = list->findItems("ZVCOM2:(COM2:for Zelvo)", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->setCurrentItem(found[0]);
+        box->button(QDialogButtonBox::Ok)->click();
+    }});
+    EXPECT_TRUE(AddPort(nullptr, nullptr, nullptr));
+    EXPECT_EQ(PortNames(), std::vector<std::u16string>{u"ZVCOM2:"});
+    DriveDialog({[](QListWidget*, QDialogButtonBox* box) {
+        box->button(QDialogButtonBox::Cancel)->click();
+    }});
+    EXPECT_FALSE(AddPort(nullptr, nullptr, nullptr));
+    EXPECT_EQ(LastError(), DWORD(ERROR_CANCELLED));
 }
 
 TEST_F(PortMonitor, ConfigureShowsItsMessage) {

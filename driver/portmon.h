@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/registry/winreg.h"
 
 extern "C" {
 
@@ -74,27 +75,13 @@ typedef DWORD (*PFN_ZvPortMonLastError)();
 
 } // extern "C"
 
-// Error numbers the monitor reports (shared with the platform, hence the guards).
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_FILE_NOT_FOUND
-#define ERROR_FILE_NOT_FOUND 2L
-#endif
-#ifndef ERROR_INVALID_HANDLE
-#define ERROR_INVALID_HANDLE 6L
-#endif
+// Error numbers the monitor reports beside the registry's (shared with the platform,
+// hence the guards).
 #ifndef ERROR_NOT_ENOUGH_MEMORY
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #endif
-#ifndef ERROR_WRITE_FAULT
-#define ERROR_WRITE_FAULT 29L
-#endif
 #ifndef ERROR_READ_FAULT
 #define ERROR_READ_FAULT 30L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
 #endif
 #ifndef ERROR_INSUFFICIENT_BUFFER
 #define ERROR_INSUFFICIENT_BUFFER 122L

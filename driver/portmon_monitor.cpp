@@ -360,21 +360,34 @@ BOOL StartDocPort(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD, LPBYTE) {
     return TRUE;
 }
 
-BOOL WritePort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* written) {
-    if (written)
-        *written = 0;
+namespace {
+// The port of a transfer with its job state locked: the handle must name an
+// open port with a device (and the given flags), the buffer must be there.
+PortNode* TransferPort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* count, DWORD flags,
+                       std::unique_lock<std::mutex>& lock) {
+    if (count)
+        *count = 0;
     PortNode* p = CheckedPort(port);
     if (!p)
-        return FALSE;
-    std::lock_guard io(p->io);
-    if (p->fd < 0) {
+        return nullptr;
+    lock = std::unique_lock(p->io);
+    if (p->fd < 0 || (p->flags & flags) != flags) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        return nullptr;
     }
     if (size && !buffer) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return nullptr;
     }
+    return p;
+}
+} // namespace
+
+BOOL WritePort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* written) {
+    std::unique_lock<std::mutex> lock;
+    PortNode* p = TransferPort(port, buffer, size, written, 0, lock);
+    if (!p)
+        return FALSE;
     const DWORD timeout = p->timeouts.WriteTotalTimeoutConstant +
                           p->timeouts.WriteTotalTimeoutMultiplier * size;
     DWORD done = 0;
@@ -389,20 +402,11 @@ BOOL WritePort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* written) {
 }
 
 BOOL ReadPort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* read) {
-    if (read)
-        *read = 0;
-    PortNode* p = CheckedPort(port);
+    // Reading needs the line settings in place.
+    std::unique_lock<std::mutex> lock;
+    PortNode* p = TransferPort(port, buffer, size, read, kFlagSettingsApplied, lock);
     if (!p)
         return FALSE;
-    std::lock_guard io(p->io);
-    if (p->fd < 0 || !(p->flags & kFlagSettingsApplied)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (size && !buffer) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     SerialIo& sio = CurrentSerialIo();
     const DWORD wait = p->timeouts.ReadTotalTimeoutConstant +
                        p->timeouts.ReadTotalTimeoutMultiplier * size;

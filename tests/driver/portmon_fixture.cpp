@@ -1,5 +1,6 @@
 #include "portmon_fixture.h"
 
+#include "driver/portmon_monitor.h"
 #include "platform/registry/winreg.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -85,6 +87,14 @@ void SetPortsValue(const std::string& name, const std::string& value) {
 void UseTestPrinters(const std::vector<std::pair<std::string, std::string>>& printers) {
     Spooler::Instance().ClearSources();
     Spooler::Instance().AddSource(std::make_shared<TestPrinters>(printers));
+}
+
+BOOL SetBaud(HANDLE port, DWORD baud) {
+    WCHAR in[2];
+    std::memcpy(in, &baud, sizeof baud);
+    DWORD returned = 0;
+    return zvportmon::GetPrinterDataFromPort(port, IOCTL_ZVCOM_SET_BAUD, nullptr, in, 4, nullptr,
+                                             0, &returned);
 }
 
 SocatPair::SocatPair() {

@@ -29,6 +29,9 @@ struct W {
     operator LPWSTR() { return s.data(); }
 };
 
+// Asks the driver's channel to change the line's baud rate.
+BOOL SetBaud(HANDLE port, DWORD baud);
+
 // Two linked pseudo-terminals: what is written to near() arrives at far().
 class SocatPair {
 public:

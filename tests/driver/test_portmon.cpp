@@ -564,7 +564,6 @@ TEST_F(PortMonitor, ControlChannel) {
     EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_GET_CARRIER, nullptr, nullptr, 0,
                                         nullptr, 0, &returned));
 
-    const DWORD baud = 19200;
     WCHAR two[1] = {};
     struct Case {
         DWORD code;
@@ -583,10 +582,7 @@ TEST_F(PortMonitor, ControlChannel) {
         EXPECT_EQ(LastError(), DWORD(ERROR_INVALID_PARAMETER));
     }
     // /dev/null has no line state to read or set.
-    WCHAR four[2];
-    std::memcpy(four, &baud, 4);
-    EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_SET_BAUD, nullptr, four, 4, nullptr, 0,
-                                        &returned));
+    EXPECT_FALSE(portmon_test::SetBaud(port, 19200));
     EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_REAPPLY_STATE, nullptr, nullptr, 0,
                                         nullptr, 0, &returned));
     EXPECT_TRUE(EndDocPort(port));

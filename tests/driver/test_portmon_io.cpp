@@ -146,11 +146,9 @@ TEST_F(PortIo, LineSettingsReadBackWithStty) {
     for (const char* flag : {"cs8", "-parenb", "-cstopb", "-crtscts", "clocal", "-icanon"})
         EXPECT_TRUE(flags.count(flag)) << flag << " in " << s;
     // The driver's channel changes the speed of the open line.
-    DWORD baud = 38400, returned = 0;
-    WCHAR in[2];
-    std::memcpy(in, &baud, 4);
-    EXPECT_TRUE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_SET_BAUD, nullptr, in, 4, nullptr, 0,
-                                       &returned));
+    EXPECT_TRUE(portmon_test::SetBaud(port, 38400));
+    EXPECT_FALSE(portmon_test::SetBaud(port, 12345)) << "no termios speed";
+    DWORD returned = 0;
     EXPECT_TRUE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_REAPPLY_STATE, nullptr, nullptr, 0,
                                        nullptr, 0, &returned));
     EXPECT_EQ(returned, 1u);

@@ -13,9 +13,8 @@
 #include "driver/portmon.h"
 #include "driver/portmon_rules.h"
 #include "driver/portmon_serial.h"
-#include "platform/core/paths.h"
+#include "platform/ipc/shared_library.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,23 +35,25 @@ constexpr int kBackendStop = 4;
 using namespace zvportmon;
 
 struct Monitor {
-    void* library = nullptr;
+    std::unique_ptr<zv::ipc::SharedLibrary> library;
     MONITOREX* record = nullptr;
     PFN_ZvPortMonLastError lastError = nullptr;
 
     bool Load() {
-        const std::string path = std::string(GetProgramFolder().c_str()) + "zvportmon.so";
-        library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Only the monitor beside this program (or in a folder only root can write) is taken.
+        library = zv::ipc::SharedLibrary::Load("zvportmon.so");
         if (!library) {
-            std::fprintf(stderr, "ERROR: cannot load the port monitor %s\n", path.c_str());
+            std::fprintf(stderr, "ERROR: cannot load the port monitor zvportmon.so\n");
             return false;
         }
         auto init = reinterpret_cast<PFN_InitializePrintMonitor>(
-            dlsym(library, "InitializePrintMonitor"));
-        lastError = reinterpret_cast<PFN_ZvPortMonLastError>(dlsym(library, "ZvPortMonLastError"));
+            library->Symbol("InitializePrintMonitor"));
+        lastError =
+            reinterpret_cast<PFN_ZvPortMonLastError>(library->Symbol("ZvPortMonLastError"));
         record = init ? init(nullptr) : nullptr;
         if (!record || !lastError || record->dwMonitorSize != sizeof(MONITOR)) {
-            std::fprintf(stderr, "ERROR: the port monitor %s cannot start\n", path.c_str());
+            std::fprintf(stderr, "ERROR: the port monitor %s cannot start\n",
+                         library->Path().c_str());
             return false;
         }
         return true;

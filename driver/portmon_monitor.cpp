@@ -149,6 +149,15 @@ PortNode* CheckedPort(HANDLE port) {
     return node;
 }
 
+// An open port with its job state locked; null (ERROR_INVALID_HANDLE) for a
+// handle that names no open port.
+PortNode* LockPort(HANDLE port, std::unique_lock<std::mutex>& lock) {
+    PortNode* p = CheckedPort(port);
+    if (p)
+        lock = std::unique_lock(p->io);
+    return p;
+}
+
 bool AppendPort(const std::u16string& name) {
     std::lock_guard lock(g_listLock);
     for (auto& p : g_ports)
@@ -334,10 +343,10 @@ BOOL OpenPort(LPWSTR name, HANDLE* port) {
 }
 
 BOOL StartDocPort(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD, LPBYTE) {
-    PortNode* p = CheckedPort(port);
+    std::unique_lock<std::mutex> lock;
+    PortNode* p = LockPort(port, lock);
     if (!p)
         return FALSE;
-    std::lock_guard io(p->io);
     if (p->flags & kFlagDocStarted)
         return TRUE;
     p->printer = nullptr;
@@ -367,10 +376,9 @@ PortNode* TransferPort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* count, DWO
                        std::unique_lock<std::mutex>& lock) {
     if (count)
         *count = 0;
-    PortNode* p = CheckedPort(port);
+    PortNode* p = LockPort(port, lock);
     if (!p)
         return nullptr;
-    lock = std::unique_lock(p->io);
     if (p->fd < 0 || (p->flags & flags) != flags) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -423,10 +431,10 @@ BOOL ReadPort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* read) {
 }
 
 BOOL EndDocPort(HANDLE port) {
-    PortNode* p = CheckedPort(port);
+    std::unique_lock<std::mutex> lock;
+    PortNode* p = LockPort(port, lock);
     if (!p)
         return FALSE;
-    std::lock_guard io(p->io);
     if (!(p->flags & kFlagDocStarted))
         return TRUE;
     CloseDevice(*p);
@@ -443,14 +451,13 @@ BOOL EndDocPort(HANDLE port) {
 BOOL ClosePort(HANDLE port) {
     // The port stays allocated while it is open, so its job state can be
     // closed without holding up the list.
-    PortNode* p = CheckedPort(port);
+    std::unique_lock<std::mutex> io;
+    PortNode* p = LockPort(port, io);
     if (!p)
         return FALSE;
-    {
-        std::lock_guard io(p->io);
-        p->deviceTarget.clear();
-        CloseDevice(*p);
-    }
+    p->deviceTarget.clear();
+    CloseDevice(*p);
+    io.unlock();
     std::lock_guard lock(g_listLock);
     if (p->openCount > 0)
         --p->openCount;
@@ -648,10 +655,10 @@ BOOL GetPrinterDataFromPort(HANDLE port, DWORD controlId, LPWSTR, LPWSTR inBuffe
 }
 
 BOOL SetPortTimeOuts(HANDLE port, COMMTIMEOUTS* timeouts, DWORD reserved) {
-    PortNode* p = CheckedPort(port);
+    std::unique_lock<std::mutex> lock;
+    PortNode* p = LockPort(port, lock);
     if (!p)
         return FALSE;
-    std::lock_guard io(p->io);
     if (reserved != 0 || !timeouts || p->fd < 0) {
         SetLastError(reserved != 0 || !timeouts ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;

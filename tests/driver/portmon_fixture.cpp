@@ -89,6 +89,25 @@ void UseTestPrinters(const std::vector<std::pair<std::string, std::string>>& pri
     Spooler::Instance().AddSource(std::make_shared<TestPrinters>(printers));
 }
 
+const std::string& ProcessTempDir() {
+    struct Dir {
+        std::string path;
+        Dir() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "zvportmon-XXXXXX").string();
+            if (::mkdtemp(pattern.data()))
+                path = pattern + "/";
+        }
+        ~Dir() {
+            std::error_code ec;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Dir dir;
+    return dir.path;
+}
+
 BOOL SetBaud(HANDLE port, DWORD baud) {
     WCHAR in[2];
     std::memcpy(in, &baud, sizeof baud);

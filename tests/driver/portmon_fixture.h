@@ -29,6 +29,10 @@ struct W {
     operator LPWSTR() { return s.data(); }
 };
 
+// A folder of this test process's own (tests run in parallel), ending in '/',
+// removed when the process ends.
+const std::string& ProcessTempDir();
+
 // Asks the driver's channel to change the line's baud rate.
 BOOL SetBaud(HANDLE port, DWORD baud);
 

@@ -121,7 +121,7 @@ TEST(PortRules, SerialDeviceMapValues) {
 
 TEST(PortRules, DeviceMapTakesUartsFromSysfsAndEntriesFromTheMachineKey) {
     // A sysfs tree where ttyS0 has a UART and ttyS1 has none.
-    const std::string root = ::testing::TempDir() + "portmon-sysfs";
+    const std::string root = portmon_test::ProcessTempDir() + "portmon-sysfs";
     std::filesystem::create_directories(root + "/ttyS0");
     std::filesystem::create_directories(root + "/ttyS1");
     std::ofstream(root + "/ttyS0/type") << "4\n";
@@ -619,7 +619,7 @@ TEST_F(PortMonitor, DataPathErrors) {
 }
 
 TEST_F(PortMonitor, AMissingDeviceIsAnErrorAndNothingIsCreated) {
-    const std::string gone = ::testing::TempDir() + "portmon-gone-tty";
+    const std::string gone = portmon_test::ProcessTempDir() + "portmon-gone-tty";
     std::filesystem::remove(gone);
     std::ofstream(gone) << "";
     portmon_test::MapSerialDevice(gone, "COM3"); // a regular file is no device

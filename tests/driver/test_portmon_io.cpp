@@ -206,7 +206,7 @@ struct BackendRun {
 BackendRun RunBackend(const std::vector<std::string>& args, const std::string& uri,
                       const std::string& stdinFile) {
     BackendRun run;
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = portmon_test::ProcessTempDir();
     const std::string outFile = dir + "zvcom-out.txt", errFile = dir + "zvcom-err.txt";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -263,7 +263,7 @@ TEST_F(Backend, ListsTheMonitorsPortsAsDevices) {
 }
 
 TEST_F(Backend, JobsFromStandardInputAndFromAFileArrive) {
-    const std::string file = ::testing::TempDir() + "zvcom-job.bin";
+    const std::string file = portmon_test::ProcessTempDir() + "zvcom-job.bin";
     const std::string data = portmon_test::Pattern(100000, 3);
     std::ofstream(file, std::ios::binary) << data;
     FarReader reader(far, data.size());
@@ -272,7 +272,8 @@ TEST_F(Backend, JobsFromStandardInputAndFromAFileArrive) {
     const std::string got = reader.Take();
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data) << "the bytes differ";
-    EXPECT_NE(run.err.find("INFO: sent 100000 bytes to ZVCOM7:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("INFO: sent 100000 bytes to ZVCOM7:"), std::string::npos)
+        << "[" << run.err << "]";
     const std::string small = "\x1b@label\r\n";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << small;
     run = RunBackend({"18", "user", "label", "1", "", file}, "zvcom:" + pair.near(), "");
@@ -290,7 +291,7 @@ TEST_F(Backend, ExitStatusTellsWhetherTheJobWasSent) {
     EXPECT_EQ(run.status, 1);
     // A far end that stops reading: the job fails after the time-out.
     WriteProfileString("windows", "TransmissionRetryTimeout", "1");
-    const std::string file = ::testing::TempDir() + "zvcom-big.bin";
+    const std::string file = portmon_test::ProcessTempDir() + "zvcom-big.bin";
     std::ofstream(file, std::ios::binary) << portmon_test::Pattern(4 << 20);
     run = RunBackend({"2", "user", "t", "1", "", file}, "zvcom:" + pair.near(), "");
     EXPECT_EQ(run.status, 1);

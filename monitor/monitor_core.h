@@ -5,7 +5,7 @@
 // machine runs headless in tests; zvwatch's windows implement the host.
 #pragma once
 
-#include "monitor/status_records.h"
+#include "platform/print/status_protocol.h"
 #include "platform/core/geometry.h"
 
 #include <cstdint>

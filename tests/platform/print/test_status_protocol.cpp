@@ -1,4 +1,4 @@
-#include "monitor/status_records.h"
+#include "platform/print/status_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +115,26 @@ TEST(StatusRecords, ViewsSmallerThanTheRecordAndUnknownCodesAreRefused) {
     EXPECT_FALSE(ParseStatusRecord(256, nullptr, 1000));
 }
 
-TEST(StatusRecords, MappingNames) {
+TEST(StatusRecords, MappingAndEndpointNames) {
     EXPECT_EQ(StatusMappingName(0), "/00000000.mmf");
     EXPECT_EQ(StatusMappingName(0xABCDEF12u), "/abcdef12.mmf");
+    EXPECT_EQ(MonitorEndpointName(4242), "zvwatch-4242");
+    EXPECT_EQ(PartnerEndpointName(0xAB), "zvwatch-partner-000000ab");
+}
+
+TEST(StatusRecords, WireMessageBytes) {
+    const Bytes b = {0xC8, 0x04, 0, 0, 0x01, 0x01, 0x01, 0, 0x78, 0x56, 0x34, 0x12};
+    auto m = DecodeWireMessage(b.data(), b.size());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->message, 1224u);
+    EXPECT_EQ(m->wParam, MakeWParam(kClassRecord, kRecordMedia));
+    EXPECT_EQ(m->lParam, 0x12345678u);
+    std::uint8_t out[kWireMessageSize];
+    EncodeWireMessage(*m, out);
+    EXPECT_EQ(Bytes(out, out + kWireMessageSize), b);
+    EXPECT_FALSE(DecodeWireMessage(b.data(), 11));
+    const Bytes longer(13, 0);
+    EXPECT_FALSE(DecodeWireMessage(longer.data(), longer.size()));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "monitor/status_records.h"
+#include "platform/print/status_protocol.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,6 +109,32 @@ void WriteStatusRecord(const Media2Record& r, void* out) {
 std::string StatusMappingName(std::uint32_t mappingNumber) {
     char name[24];
     std::snprintf(name, sizeof name, "/%08x.mmf", unsigned(mappingNumber));
+    return name;
+}
+
+void EncodeWireMessage(const WireMessage& m, std::uint8_t out[kWireMessageSize]) {
+    std::memcpy(out, &m.message, 4);
+    std::memcpy(out + 4, &m.wParam, 4);
+    std::memcpy(out + 8, &m.lParam, 4);
+}
+
+std::optional<WireMessage> DecodeWireMessage(const std::uint8_t* data, std::size_t size) {
+    if (!data || size != kWireMessageSize)
+        return std::nullopt;
+    WireMessage m;
+    std::memcpy(&m.message, data, 4);
+    std::memcpy(&m.wParam, data + 4, 4);
+    std::memcpy(&m.lParam, data + 8, 4);
+    return m;
+}
+
+std::string MonitorEndpointName(long processId) {
+    return "zvwatch-" + std::to_string(processId);
+}
+
+std::string PartnerEndpointName(std::uint32_t id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "zvwatch-partner-%08x", unsigned(id));
     return name;
 }
 

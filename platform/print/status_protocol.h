@@ -1,8 +1,14 @@
 // The status monitor's protocol with its partner (the label printer's driver side):
-// the message number, its classes and replies, and the records the partner writes
-// into shared memory. The records cross a process boundary and keep their stored
-// layout: packed, little-endian, every offset fixed. Records are only ever read
-// through ParseStatusRecord, which checks the mapped size before it reads.
+// the message number, its classes and replies, the records the partner writes into
+// shared memory, and how messages travel between the two processes. The records cross
+// a process boundary and keep their stored layout: packed, little-endian, every offset
+// fixed. Records are only ever read through ParseStatusRecord, which checks the mapped
+// size before it reads.
+//
+// Transport: the monitor listens on the local socket MonitorEndpointName(its process
+// id); the partner listens on PartnerEndpointName(id) and puts that id into the job
+// record, which is where the monitor's replies go. Every message is one packet of
+// 12 bytes: message number, wParam, lParam (uint32 each, little-endian).
 #pragma once
 
 #include <cstddef>
@@ -143,5 +149,19 @@ void WriteStatusRecord(const Media2Record& r, void* out);
 
 // The shared-memory name of a mapping number: "/%08x.mmf".
 std::string StatusMappingName(std::uint32_t mappingNumber);
+
+struct WireMessage {
+    std::uint32_t message = WM_MONITOR_STATUS;
+    std::uint32_t wParam = 0;
+    std::uint32_t lParam = 0;
+};
+constexpr std::size_t kWireMessageSize = 12;
+void EncodeWireMessage(const WireMessage& m, std::uint8_t out[kWireMessageSize]);
+// Nothing unless the packet is exactly one message.
+std::optional<WireMessage> DecodeWireMessage(const std::uint8_t* data, std::size_t size);
+
+// Local socket names (see LocalSocketPath) of the two ends.
+std::string MonitorEndpointName(long processId);
+std::string PartnerEndpointName(std::uint32_t id);
 
 } // namespace zv::monitor

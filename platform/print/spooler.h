@@ -86,6 +86,7 @@ struct PrintedJob {
     std::string document;
     std::string output; // DOCINFO's output file, when given
     std::vector<QImage> pages;
+    DevModeBlob settings; // the settings the job was printed with
 };
 
 struct PrinterRecord;

@@ -1,0 +1,309 @@
+// The monitor and its partner together: the virtual label printer prints a job through
+// the print layer on a worker thread while the monitor (the program's own code, inside
+// this process, or the real zvwatch program) shows it and controls it.
+#include "monitor/zvwatch/monitor_app.h"
+#include "platform/print/info_library.h"
+#include "platform/print/printer_dc.h"
+#include "platform/print/printer_store.h"
+#include "platform/print/spooler.h"
+#include "platform/print/status_monitor_link.h"
+#include "platform/print/virtual_label_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <sys/socket.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/ipc/local_socket.h"
+#include "platform/print/status_protocol.h"
+
+using namespace zv::monitor;
+
+namespace {
+
+constexpr const char* kPrinter = "Zelvo Watched";
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_monitor_end_to_end";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A gate a worker thread waits at until the test thread opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false, open = false;
+    void Arrive() {
+        std::unique_lock lock(mutex);
+        reached = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+    bool Reached() {
+        std::lock_guard lock(mutex);
+        return reached;
+    }
+};
+
+class MonitorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(m_runtime.isValid() && m_output.isValid());
+        chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
+        setenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit().constData(), 1);
+        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        ASSERT_TRUE(RegisterVirtualLabelPrinter(kPrinter, "Zelvo Watched Driver",
+                                                "FOLDER:" + m_output.path().toStdString(),
+                                                "zvpcf.so", "Vantrel", false));
+        GetPrinterSettingsStore()->WriteDword(StoreRoot::Machine,
+                                              std::string(kPrintersKey) + "\\" + kPrinter,
+                                              VirtualLabelPrinter::kStatusMonitorValue, 1);
+        MonitorApp::SetMessageHandler([this](const std::string&, const std::string& text) {
+            m_messages.push_back(text);
+        });
+    }
+    void TearDown() override {
+        if (m_worker.joinable()) {
+            PumpUntil([&] { return m_done.load(); }, 20000);
+            m_worker.join();
+        }
+        MonitorApp::SetMessageHandler(nullptr);
+        MonitorApp::SetConfirmHandler(nullptr);
+        StatusMonitorLink::SetLauncher(nullptr);
+        VirtualLabelPrinter::SetInjectedFailureForTesting(std::nullopt);
+        VirtualLabelPrinter::SetPageHookForTesting(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // The monitor runs inside this process, started as the printer would start it.
+    void StartMonitorHere() {
+        ASSERT_FALSE(m_monitor.Start(ZV_BIN_DIR "/zvpc").has_value());
+        StatusMonitorLink::SetLauncher([](const std::string&, const std::string&) {
+            return std::optional<long>(getpid());
+        });
+    }
+
+    // Prints `pages` pages to the watched printer on a worker thread.
+    void Print(int pages) {
+        m_worker = std::thread([this, pages] {
+            HDC dc = CreateDC(nullptr, kPrinter, nullptr, nullptr);
+            DOCINFO info{};
+            info.lpszDocName = "Five labels";
+            bool ok = dc && StartDoc(dc, &info) > 0;
+            for (int i = 0; ok && i < pages; ++i)
+                ok = StartPage(dc) > 0 && EndPage(dc) > 0;
+            m_printed = ok && EndDoc(dc) > 0;
+            if (dc)
+                DeleteDC(dc);
+            m_done = true;
+        });
+    }
+
+    template <typename Pred> bool PumpUntil(Pred done, int timeoutMs = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void PumpFor(int ms) {
+        PumpUntil([] { return false; }, ms);
+    }
+
+    int PagesWritten() const {
+        return int(QDir(m_output.path()).entryList({"*.png"}, QDir::Files).size());
+    }
+    void Click(int id) {
+        const auto button = m_monitor.FullWindow()->findChildren<QAbstractButton*>();
+        for (QAbstractButton* b : button)
+            if (b->property("ctrlId").toInt() == id) {
+                ASSERT_TRUE(b->isEnabled()) << id;
+                b->click();
+                return;
+            }
+        FAIL() << "no button " << id;
+    }
+    void FinishPrinting() {
+        ASSERT_TRUE(PumpUntil([&] { return m_done.load(); }, 20000));
+        m_worker.join();
+    }
+
+    QTemporaryDir m_runtime, m_output;
+    MonitorApp m_monitor;
+    std::thread m_worker;
+    std::atomic<bool> m_done{false}, m_printed{false};
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(MonitorEndToEnd, ShowsTheJobAndAPauseHoldsItUntilResumed) {
+    StartMonitorHere();
+    Gate gate;
+    VirtualLabelPrinter::SetPageHookForTesting([&](std::size_t page) {
+        if (page == 2)
+            gate.Arrive();
+    });
+    Print(5);
+    ASSERT_TRUE(PumpUntil([&] { return gate.Reached(); }));
+    // Two pages are out; the monitor shows the job, its tape and its progress.
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1014) == "2"; }));
+    EXPECT_EQ(m_monitor.ControlText(1016), "Five labels");
+    EXPECT_EQ(m_monitor.ControlText(1009), "40");
+    EXPECT_EQ(m_monitor.ControlText(1004), "Printing...");
+    EXPECT_EQ(m_monitor.ControlText(1015), "5");
+    EXPECT_TRUE(m_monitor.ControlText(1000).endsWith("Laminated "));
+    EXPECT_TRUE(m_monitor.FullWindow()->isVisible());
+
+    Click(1010);  // pause
+    gate.Open();
+    PumpFor(400);
+    EXPECT_EQ(PagesWritten(), 2) << "a paused job writes nothing";
+    EXPECT_FALSE(m_done.load());
+    EXPECT_EQ(m_monitor.Core().State().buttonState, kButtonPaused);
+
+    Click(1011);  // resume
+    FinishPrinting();
+    EXPECT_TRUE(m_printed.load());
+    EXPECT_EQ(PagesWritten(), 5);
+    EXPECT_TRUE(m_monitor.Ended()) << "a finished job ends the monitor";
+    EXPECT_EQ(m_monitor.ControlText(1014), "5");
+    EXPECT_EQ(m_monitor.ControlText(1009), "100");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(MonitorEndToEnd, DeleteFromTheMonitorCancelsTheJob) {
+    StartMonitorHere();
+    int questions = 0;
+    MonitorApp::SetConfirmHandler([&] {
+        ++questions;
+        return ConfirmAnswer::Ok;
+    });
+    Gate gate;
+    VirtualLabelPrinter::SetPageHookForTesting([&](std::size_t page) {
+        if (page == 2)
+            gate.Arrive();
+    });
+    Print(5);
+    ASSERT_TRUE(PumpUntil([&] { return gate.Reached(); }));
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.Core().State().jobPresent; }));
+    Click(1012);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(m_monitor.Ended());
+    gate.Open();
+    FinishPrinting();
+    EXPECT_EQ(PagesWritten(), 2) << "a cancelled job writes no further pages";
+}
+
+TEST_F(MonitorEndToEnd, AWarningHoldsTheJobUntilResumed) {
+    StartMonitorHere();
+    VirtualLabelPrinter::SetInjectedFailureForTesting(
+        VirtualLabelPrinter::InjectedFailure{1, false, 5});
+    Print(3);
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1004) == "End of tape."; }));
+    EXPECT_EQ(m_monitor.Core().State().statePicture, kStateError);
+    EXPECT_TRUE(m_monitor.Core().State().alertShown);
+    PumpFor(300);
+    EXPECT_EQ(PagesWritten(), 1);
+    Click(1011);
+    FinishPrinting();
+    EXPECT_EQ(PagesWritten(), 3);
+    EXPECT_TRUE(m_monitor.Ended());
+}
+
+TEST_F(MonitorEndToEnd, AnInjectedFatalErrorShowsTheFatalMessageAndEndsTheMonitor) {
+    StartMonitorHere();
+    VirtualLabelPrinter::SetInjectedFailureForTesting(
+        VirtualLabelPrinter::InjectedFailure{2, true, std::uint16_t(kFatalErrorNumberFlag | 7)});
+    Print(5);
+    FinishPrinting();
+    EXPECT_FALSE(m_printed.load() && PagesWritten() == 5);
+    EXPECT_EQ(PagesWritten(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.Ended(); }));
+    EXPECT_EQ(m_monitor.ControlText(1004), "Printer error 7.");
+    EXPECT_EQ(m_monitor.Core().State().statePicture, kStateFatal);
+    EXPECT_TRUE(m_monitor.Core().State().fatal);
+}
+
+TEST_F(MonitorEndToEnd, AnotherUsersMessageIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user (the check itself: test_ipc_local_socket)";
+    StartMonitorHere();
+    const std::string path = m_monitor.SocketPath();
+    ASSERT_FALSE(path.empty());
+    // Let the other user reach the socket for this test only.
+    chmod(m_runtime.path().toLocal8Bit().constData(), 0755);
+    chmod((m_runtime.path() + "/zelvo").toLocal8Bit().constData(), 0755);
+    chmod(path.c_str(), 0666);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setuid(65534) != 0)
+            _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            _exit(3);
+        std::uint8_t packet[kWireMessageSize];
+        EncodeWireMessage(WireMessage{WM_MONITOR_STATUS, MakeWParam(kClassStatus, 0x8000 | 20), 0},
+                          packet);
+        _exit(send(fd, packet, sizeof packet, 0) == sizeof packet ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.RefusedConnections() == 1; }, 3000));
+    PumpFor(100);
+    EXPECT_EQ(m_monitor.ControlText(1004), "No errors.");
+    EXPECT_EQ(m_monitor.Core().State().statePicture, kStateNormal);
+    chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
+    chmod((m_runtime.path() + "/zelvo").toLocal8Bit().constData(), 0700);
+}
+
+TEST_F(MonitorEndToEnd, ThePrinterStartsTheMonitorProgram) {
+    std::atomic<long> started{0};
+    StatusMonitorLink::SetLauncher([&](const std::string& program, const std::string& prefix) {
+        auto pid = StatusMonitorLink::LaunchMonitorProgram(program, prefix);
+        started = pid.value_or(-1);
+        return pid;
+    });
+    Print(5);
+    FinishPrinting();
+    EXPECT_TRUE(m_printed.load());
+    EXPECT_EQ(PagesWritten(), 5);
+    ASSERT_GT(started.load(), 0);
+    // The monitor ended with the job: its endpoint is gone.
+    const std::string socket =
+        zv::ipc::LocalSocketPath(MonitorEndpointName(started.load()));
+    ASSERT_TRUE(PumpUntil([&] { return access(socket.c_str(), F_OK) != 0; }, 5000));
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ template <typename R> std::vector<std::uint8_t> Bytes(const R& r, std::uint16_t 
     return b;
 }
 
-struct Fixture : ::testing::Test {
+struct MonitorCoreTest : ::testing::Test {
     FakeHost host;
     MonitorCore core{host};
 
@@ -42,7 +42,7 @@ struct Fixture : ::testing::Test {
     }
 };
 
-TEST_F(Fixture, OnlyTheAcceptedRangeIsHandled) {
+TEST_F(MonitorCoreTest, OnlyTheAcceptedRangeIsHandled) {
     for (std::uint32_t w : {0u, 0xFFFFu, 0x70000u, 0x7FFFFu, 0xFFFFFFFFu}) {
         EXPECT_EQ(core.OnStatusMessage(MonitorWindow::Full, w, 0), 1) << std::hex << w;
     }
@@ -52,7 +52,7 @@ TEST_F(Fixture, OnlyTheAcceptedRangeIsHandled) {
     EXPECT_EQ(host.statusText, "Cover open.");
 }
 
-TEST_F(Fixture, JobRecordAnnouncesTheJob) {
+TEST_F(MonitorCoreTest, JobRecordAnnouncesTheJob) {
     Announce();
     const MonitorState& s = core.State();
     EXPECT_TRUE(s.jobPresent);
@@ -65,7 +65,7 @@ TEST_F(Fixture, JobRecordAnnouncesTheJob) {
     EXPECT_TRUE(Called("enable buttons"));
 }
 
-TEST_F(Fixture, MappingsThatCannotBeReadChangeNothing) {
+TEST_F(MonitorCoreTest, MappingsThatCannotBeReadChangeNothing) {
     Send(kClassRecord, kRecordJob, 99);
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Failed to open Memory Mapped File. ERROR CODE /2");
@@ -83,7 +83,7 @@ TEST_F(Fixture, MappingsThatCannotBeReadChangeNothing) {
     EXPECT_EQ(host.errors.size(), 1u);
 }
 
-TEST_F(Fixture, StatusClassRedrawsOnlyOnChangeAndKeepsTheAlertFlags) {
+TEST_F(MonitorCoreTest, StatusClassRedrawsOnlyOnChangeAndKeepsTheAlertFlags) {
     struct Step {
         std::uint16_t code;
         int state, draws;
@@ -116,14 +116,14 @@ TEST_F(Fixture, StatusClassRedrawsOnlyOnChangeAndKeepsTheAlertFlags) {
     EXPECT_TRUE(core.State().statusAlert);
 }
 
-TEST_F(Fixture, MissingStatusTextIsReportedWithItsCode) {
+TEST_F(MonitorCoreTest, MissingStatusTextIsReportedWithItsCode) {
     Send(kClassStatus, 0x3A);
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Failed to load String Resource. Code 3a");
     EXPECT_EQ(host.statusText, "");
 }
 
-TEST_F(Fixture, WarningAndFatalAlerts) {
+TEST_F(MonitorCoreTest, WarningAndFatalAlerts) {
     host.hasMini = true;
     core.Start(kDisplayMini);
     Send(kClassWarning, 5);
@@ -155,7 +155,7 @@ TEST_F(Fixture, WarningAndFatalAlerts) {
     EXPECT_EQ(host.statusText, "Cover open.");
 }
 
-TEST_F(Fixture, JobEndCancelsOnlyAnUnfinishedSpooledJob) {
+TEST_F(MonitorCoreTest, JobEndCancelsOnlyAnUnfinishedSpooledJob) {
     struct Case {
         std::uint16_t code;
         bool spooled;
@@ -177,7 +177,7 @@ TEST_F(Fixture, JobEndCancelsOnlyAnUnfinishedSpooledJob) {
     }
 }
 
-TEST_F(Fixture, WindowCommandShow) {
+TEST_F(MonitorCoreTest, WindowCommandShow) {
     struct Case {
         bool hasMini;
         int preference;
@@ -212,7 +212,7 @@ TEST_F(Fixture, WindowCommandShow) {
     EXPECT_EQ(h.display, kDisplayFull);
 }
 
-TEST_F(Fixture, WindowCommandsLookStateAndCooling) {
+TEST_F(MonitorCoreTest, WindowCommandsLookStateAndCooling) {
     Send(kClassWindow, 0x4002);
     ASSERT_EQ(host.looks.size(), 1u);
     EXPECT_FALSE(host.looks.back().second);
@@ -240,7 +240,7 @@ TEST_F(Fixture, WindowCommandsLookStateAndCooling) {
     EXPECT_TRUE(Called("progress 40 cooling 100"));
 }
 
-TEST_F(Fixture, MediaRecordsPackTheTapeTextArguments) {
+TEST_F(MonitorCoreTest, MediaRecordsPackTheTapeTextArguments) {
     host.hasMini = true;
     host.mappings[5] = Bytes(MediaRecord{"", 1, 2, 3, 12, 4, 1, 1, 0x0102}, kRecordMedia);
     Send(kClassRecord, kRecordMedia, 5);
@@ -274,7 +274,7 @@ TEST_F(Fixture, MediaRecordsPackTheTapeTextArguments) {
     EXPECT_EQ(core.State().tapeKind2, 2);
 }
 
-TEST_F(Fixture, ProgressRecord) {
+TEST_F(MonitorCoreTest, ProgressRecord) {
     struct Step {
         ProgressRecord record;
         unsigned pages;
@@ -299,7 +299,7 @@ TEST_F(Fixture, ProgressRecord) {
     EXPECT_EQ(host.statusText, "");
 }
 
-TEST_F(Fixture, RepliesGoOnlyToALiveEndpoint) {
+TEST_F(MonitorCoreTest, RepliesGoOnlyToALiveEndpoint) {
     core.OnPause(MonitorWindow::Full);  // no job, no endpoint
     EXPECT_TRUE(host.replies.empty());
     EXPECT_TRUE(host.jobCommands.empty());
@@ -316,7 +316,7 @@ TEST_F(Fixture, RepliesGoOnlyToALiveEndpoint) {
     EXPECT_EQ(core.State().buttonState, kButtonResumed);
 }
 
-TEST_F(Fixture, PauseAndResume) {
+TEST_F(MonitorCoreTest, PauseAndResume) {
     Announce();
     core.OnPause(MonitorWindow::Full);
     EXPECT_EQ(core.State().buttonState, kButtonPaused);
@@ -342,7 +342,7 @@ TEST_F(Fixture, PauseAndResume) {
     EXPECT_EQ(host.replies.size(), before + 1);
 }
 
-TEST_F(Fixture, ResumeSwitchesToThePreferredWindow) {
+TEST_F(MonitorCoreTest, ResumeSwitchesToThePreferredWindow) {
     host.hasMini = true;
     core.Start(kDisplayMini);
     Announce();
@@ -354,7 +354,7 @@ TEST_F(Fixture, ResumeSwitchesToThePreferredWindow) {
     EXPECT_FALSE(core.State().alertShown);
 }
 
-TEST_F(Fixture, DeleteBeforeTheJobEndsWithoutQuestionOrReply) {
+TEST_F(MonitorCoreTest, DeleteBeforeTheJobEndsWithoutQuestionOrReply) {
     core.OnDelete(MonitorWindow::Full);
     EXPECT_EQ(host.ends, 1);
     EXPECT_EQ(host.confirms, 0);
@@ -362,7 +362,7 @@ TEST_F(Fixture, DeleteBeforeTheJobEndsWithoutQuestionOrReply) {
     EXPECT_TRUE(host.jobCommands.empty());
 }
 
-TEST_F(Fixture, DeleteAsksThenDeletes) {
+TEST_F(MonitorCoreTest, DeleteAsksThenDeletes) {
     Announce();
     host.answer = ConfirmAnswer::Cancel;
     core.OnDelete(MonitorWindow::Full);
@@ -380,7 +380,7 @@ TEST_F(Fixture, DeleteAsksThenDeletes) {
     EXPECT_EQ(core.State().focusFull, 3);
 }
 
-TEST_F(Fixture, DeleteAfterAFatalErrorDoesNotAsk) {
+TEST_F(MonitorCoreTest, DeleteAfterAFatalErrorDoesNotAsk) {
     Announce();
     Send(kClassFatal, 20);
     host.printerOpens = false;
@@ -394,7 +394,7 @@ TEST_F(Fixture, DeleteAfterAFatalErrorDoesNotAsk) {
     EXPECT_EQ(host.ends, 1);
 }
 
-TEST_F(Fixture, AConfirmationThatCannotBeShownEndsTheMonitor) {
+TEST_F(MonitorCoreTest, AConfirmationThatCannotBeShownEndsTheMonitor) {
     Announce();
     host.answer = ConfirmAnswer::Failed;
     core.OnDelete(MonitorWindow::Full);
@@ -403,7 +403,7 @@ TEST_F(Fixture, AConfirmationThatCannotBeShownEndsTheMonitor) {
     EXPECT_EQ(host.ends, 1);
 }
 
-TEST_F(Fixture, MessagesDuringTheConfirmation) {
+TEST_F(MonitorCoreTest, MessagesDuringTheConfirmation) {
     Announce();
     host.mappings[9] = Bytes(ProgressRecord{0, 2, 40}, kRecordProgress);
     EXPECT_FALSE(core.OnStatusMessageDuringConfirm(MonitorWindow::Full,
@@ -419,7 +419,7 @@ TEST_F(Fixture, MessagesDuringTheConfirmation) {
     EXPECT_EQ(host.ends, 1);
 }
 
-TEST_F(Fixture, TabMovesTheFocusWithoutPressingButtons) {
+TEST_F(MonitorCoreTest, TabMovesTheFocusWithoutPressingButtons) {
     Announce();
     const int expected[] = {kCtlDelete, kCtlHelp, kCtlPause, kCtlResume, kCtlDelete, kCtlHelp};
     for (int id : expected) {
@@ -441,7 +441,7 @@ TEST_F(Fixture, TabMovesTheFocusWithoutPressingButtons) {
     EXPECT_EQ(core.State().buttonState, kButtonResumed);
 }
 
-TEST_F(Fixture, MiniWindowTabAndForwarding) {
+TEST_F(MonitorCoreTest, MiniWindowTabAndForwarding) {
     host.hasMini = true;
     core.Start(kDisplayMini);
     Announce();
@@ -455,7 +455,7 @@ TEST_F(Fixture, MiniWindowTabAndForwarding) {
     EXPECT_TRUE(host.replies.empty());
 }
 
-TEST_F(Fixture, TrayClickCycles) {
+TEST_F(MonitorCoreTest, TrayClickCycles) {
     host.hasMini = true;
     core.Start(kDisplayFull);
     const int cycle[] = {kDisplayMini, kDisplayNone, kDisplayFull, kDisplayMini};

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 #include <dlfcn.h>
 
 using namespace zv::monitor;
@@ -157,12 +158,13 @@ class ZvpcnLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
+        m_window = std::make_unique<QWidget>();
         m_handle = dlopen(ZV_BIN_DIR "/zvpcn.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         m_proc = reinterpret_cast<InfDllProcFn>(dlsym(m_handle, "InfDllProc"));
         ASSERT_NE(m_proc, nullptr);
         auto add = [&](int id, int w, int h) {
-            auto* label = new QLabel(&m_window);
+            auto* label = new QLabel(m_window.get());
             label->setProperty("ctrlId", id);
             label->resize(w, h);
             return label;
@@ -185,7 +187,7 @@ protected:
     }
     int Call(int code, std::intptr_t a = 0, std::intptr_t b = 0, std::intptr_t c = 0,
              std::intptr_t d = 0, std::intptr_t e = 0, std::intptr_t f = 0, bool window = true) {
-        return m_proc(window ? &m_window : nullptr, code, a, b, c, d, e, f);
+        return m_proc(window ? m_window.get() : nullptr, code, a, b, c, d, e, f);
     }
     // How many pixels of a control's picture differ from the button face.
     int Drawn(QLabel* label) {
@@ -200,14 +202,14 @@ protected:
         return n;
     }
     QString Text(int id) {
-        for (QLabel* l : m_window.findChildren<QLabel*>())
+        for (QLabel* l : m_window->findChildren<QLabel*>())
             if (l->property("ctrlId").toInt() == id)
                 return l->text();
         return {};
     }
     void* m_handle = nullptr;
     InfDllProcFn m_proc = nullptr;
-    QWidget m_window;
+    std::unique_ptr<QWidget> m_window;
     QLabel *m_state = nullptr, *m_tape1 = nullptr, *m_tape2 = nullptr, *m_file = nullptr,
            *m_progress = nullptr;
     COLORREF m_face = 0;

@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -286,6 +289,67 @@ TEST_F(MonitorEndToEnd, AnotherUsersMessageIsRefused) {
     EXPECT_EQ(m_monitor.Core().State().statePicture, kStateNormal);
     chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
     chmod((m_runtime.path() + "/zelvo").toLocal8Bit().constData(), 0700);
+}
+
+TEST_F(MonitorEndToEnd, LibrariesComeOnlyFromTheProgramFolder) {
+    // A prefix naming another folder: its libraries are never loaded, whatever they hold.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::copy(ZV_BIN_DIR "/zvpcn.so", elsewhere.filePath("othern.so")));
+    ASSERT_TRUE(QFile::copy(ZV_BIN_DIR "/zvpcu.rcc", elsewhere.filePath("otheru.rcc")));
+    MonitorApp refused;
+    EXPECT_EQ(refused.Start(elsewhere.filePath("other").toStdString()), 0);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "Failed to load model information file.");
+    // The same base name from any folder means the program folder's own libraries.
+    MonitorApp accepted;
+    EXPECT_FALSE(accepted.Start(elsewhere.filePath("zvpc").toStdString()).has_value());
+    EXPECT_EQ(m_messages.size(), 1u);
+}
+
+// The monitor's own drawing (state, tape and file pictures, progress and cooling bars)
+// for a known job, compared with a golden image (ZV_UPDATE_GOLDEN=1 rewrites it).
+TEST_F(MonitorEndToEnd, PicturesOfAJobMatchTheGoldenImage) {
+    StartMonitorHere();
+    StatusMonitorLink link;
+    ASSERT_TRUE(link.Start(ZV_BIN_DIR, 2000));
+    link.Announce(JobRecord{3, kPrinter, "golden.lbl", link.EndpointId()});
+    link.Announce(MediaRecord{"", 0, 0, 0, 12, 1, 0, 0, 4});
+    link.Announce(Media2Record{0, 0, 24, 10, 0});
+    link.Announce(ProgressRecord{0, 2, 37});
+    link.Send(kClassWindow, 4, 50);
+    link.Send(kClassWarning, 20);
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1004) == "Cover open."; }));
+    EXPECT_EQ(m_monitor.ControlText(1000), "12 mm Laminated ");
+    EXPECT_EQ(m_monitor.ControlText(1005), "24 mm  ");
+    EXPECT_EQ(m_monitor.ControlText(1009), "37");
+
+    const int ids[] = {1003, 1007, 1013, 1017, 1018};
+    int width = 0, height = 0;
+    std::vector<QImage> parts;
+    for (int id : ids) {
+        for (QLabel* l : m_monitor.FullWindow()->findChildren<QLabel*>()) {
+            if (l->property("ctrlId").toInt() == id)
+                parts.push_back(l->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        ASSERT_FALSE(parts.back().isNull()) << id;
+        width += parts.back().width() + 1;
+        height = std::max(height, parts.back().height());
+    }
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    int x = 0;
+    for (const QImage& part : parts) {
+        painter.drawImage(x, 0, part);
+        x += part.width() + 1;
+    }
+    painter.end();
+    const QString golden = ZV_TEST_SOURCE_DIR "/golden/monitor_pictures.png";
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN"))
+        ASSERT_TRUE(sheet.save(golden));
+    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing golden image";
+    EXPECT_EQ(sheet, expected);
 }
 
 TEST_F(MonitorEndToEnd, ThePrinterStartsTheMonitorProgram) {

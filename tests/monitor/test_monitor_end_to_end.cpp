@@ -345,8 +345,9 @@ TEST_F(MonitorEndToEnd, PicturesOfAJobMatchTheGoldenImage) {
     }
     painter.end();
     const QString golden = ZV_TEST_SOURCE_DIR "/golden/monitor_pictures.png";
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN"))
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
         ASSERT_TRUE(sheet.save(golden));
+    }
     const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << "missing golden image";
     EXPECT_EQ(sheet, expected);

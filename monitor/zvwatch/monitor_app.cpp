@@ -229,8 +229,14 @@ void MonitorApp::LoadAccelerators() {
     }
     for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) {
         const QJsonObject o = v.toObject();
-        auto* shortcut = new QShortcut(QKeySequence(o["key"].toString()), m_full);
+        const QKeySequence key(o["key"].toString());
         const int id = o["id"].toInt();
+        // A button whose mnemonic is the same key already gives its command; a second
+        // shortcut would make the key ambiguous and give nothing.
+        if (auto* b = qobject_cast<QAbstractButton*>(FindControl(m_full, id));
+            b && QKeySequence::mnemonic(b->text()) == key)
+            continue;
+        auto* shortcut = new QShortcut(key, m_full);
         connect(shortcut, &QShortcut::activated, this, [this, id] {
             if (id == kCtlHelp)
                 ShowHelp();

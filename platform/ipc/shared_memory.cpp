@@ -48,13 +48,8 @@ std::unique_ptr<SharedMemory> SharedMemory::Create(const std::string& name, std:
         SetError(error, e);
         return nullptr;
     }
-    std::unique_ptr<SharedMemory> m(new SharedMemory);
-    m->m_name = name;
-    m->m_data = data;
-    m->m_size = size;
-    m->m_owner = true;
     SetError(error, 0);
-    return m;
+    return Wrap(name, data, size, true);
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, int* error) {
@@ -86,11 +81,17 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, int* e
         SetError(error, e);
         return nullptr;
     }
+    SetError(error, 0);
+    return Wrap(name, data, size, false);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Wrap(const std::string& name, void* data,
+                                                 std::size_t size, bool owner) {
     std::unique_ptr<SharedMemory> m(new SharedMemory);
     m->m_name = name;
     m->m_data = data;
     m->m_size = size;
-    SetError(error, 0);
+    m->m_owner = owner;
     return m;
 }
 

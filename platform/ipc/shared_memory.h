@@ -30,6 +30,8 @@ public:
 
 private:
     SharedMemory() = default;
+    static std::unique_ptr<SharedMemory> Wrap(const std::string& name, void* data,
+                                              std::size_t size, bool owner);
     std::string m_name;
     void* m_data = nullptr;
     std::size_t m_size = 0;

@@ -126,6 +126,16 @@ protected:
         });
     }
 
+    // Prints five pages; the printer waits at the gate before the third page.
+    void PrintFiveStoppingAtThirdPage(Gate& gate) {
+        VirtualLabelPrinter::SetPageHookForTesting([&gate](std::size_t page) {
+            if (page == 2)
+                gate.Arrive();
+        });
+        Print(5);
+        ASSERT_TRUE(PumpUntil([&] { return gate.Reached(); }));
+    }
+
     template <typename Pred> bool PumpUntil(Pred done, int timeoutMs = 10000) {
         QElapsedTimer timer;
         timer.start();
@@ -169,12 +179,7 @@ protected:
 TEST_F(MonitorEndToEnd, ShowsTheJobAndAPauseHoldsItUntilResumed) {
     StartMonitorHere();
     Gate gate;
-    VirtualLabelPrinter::SetPageHookForTesting([&](std::size_t page) {
-        if (page == 2)
-            gate.Arrive();
-    });
-    Print(5);
-    ASSERT_TRUE(PumpUntil([&] { return gate.Reached(); }));
+    PrintFiveStoppingAtThirdPage(gate);
     // Two pages are out; the monitor shows the job, its tape and its progress.
     ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1014) == "2"; }));
     EXPECT_EQ(m_monitor.ControlText(1016), "Five labels");
@@ -209,12 +214,7 @@ TEST_F(MonitorEndToEnd, DeleteFromTheMonitorCancelsTheJob) {
         return ConfirmAnswer::Ok;
     });
     Gate gate;
-    VirtualLabelPrinter::SetPageHookForTesting([&](std::size_t page) {
-        if (page == 2)
-            gate.Arrive();
-    });
-    Print(5);
-    ASSERT_TRUE(PumpUntil([&] { return gate.Reached(); }));
+    PrintFiveStoppingAtThirdPage(gate);
     ASSERT_TRUE(PumpUntil([&] { return m_monitor.Core().State().jobPresent; }));
     Click(1012);
     EXPECT_EQ(questions, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -16,7 +17,9 @@ using zv::ipc::SharedMemory;
 namespace {
 
 std::string UniqueName(const char* stem) {
-    return "/" + std::string(stem) + "-" + std::to_string(getpid());
+    char name[64];
+    std::snprintf(name, sizeof name, "/%s-%ld", stem, long(getpid()));
+    return name;
 }
 
 TEST(SharedMemory, WriterAndReaderShareBytesAndTheNameGoesWithTheWriter) {

@@ -45,8 +45,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_monitor_end_to_end";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's devices and fonts outlive any exit-time order.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A gate a worker thread waits at until the test thread opens it.

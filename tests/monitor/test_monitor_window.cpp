@@ -26,8 +26,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_monitor_window";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's devices and fonts outlive any exit-time order.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class MonitorWindow : public ::testing::Test {

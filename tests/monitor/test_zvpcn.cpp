@@ -24,8 +24,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_zvpcn";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's devices and fonts outlive any exit-time order.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(ZvpcnTables, WidthTableBytes) {

@@ -22,8 +22,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_zvpcu";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's devices and fonts outlive any exit-time order.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::unique_ptr<CResourceLibrary> Library() {

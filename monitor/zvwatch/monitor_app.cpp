@@ -6,7 +6,8 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/ipc/local_socket.h"
 #include "platform/ipc/shared_memory.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
+#include "platform/ipc/shared_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
 #include "platform/print/status_protocol.h"
@@ -36,7 +37,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dlfcn.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -140,8 +140,7 @@ MonitorApp::~MonitorApp() {
     delete m_serverNotifier;
     delete m_full;
     m_text.reset();
-    if (m_modelLibrary)
-        dlclose(m_modelLibrary);
+    m_modelLibrary.reset();
 }
 
 void MonitorApp::Message(const std::string& text) {
@@ -164,10 +163,9 @@ bool MonitorApp::LoadLibraries(const std::string& prefix) {
     std::string base = prefix;
     std::replace(base.begin(), base.end(), '\\', '/');
     base = Lower(std::filesystem::path(base).filename().string());
-    const std::filesystem::path folder(InfoLibrary::ProgramFolder());
-    const std::string model = (folder / (base + "n.so")).string();
-    if (base.empty() || !InfoLibrary::IsTrustedLocation(model) ||
-        !(m_modelLibrary = dlopen(model.c_str(), RTLD_NOW | RTLD_LOCAL))) {
+    const std::filesystem::path folder(static_cast<const char*>(GetProgramFolder()));
+    if (base.empty() ||
+        !(m_modelLibrary = zv::ipc::SharedLibrary::Load((folder / (base + "n.so")).string()))) {
         Message(kNoModelLibrary);
         return false;
     }
@@ -175,11 +173,10 @@ bool MonitorApp::LoadLibraries(const std::string& prefix) {
     m_text = CResourceLibrary::Load(CString((folder / (base + "u.rcc")).string().c_str()));
     if (!m_text) {
         Message(kNoTextLibrary);
-        dlclose(m_modelLibrary);
-        m_modelLibrary = nullptr;
+        m_modelLibrary.reset();
         return false;
     }
-    m_inf = reinterpret_cast<InfDllProcFn>(dlsym(m_modelLibrary, "InfDllProc"));
+    m_inf = reinterpret_cast<InfDllProcFn>(m_modelLibrary->Symbol("InfDllProc"));
     return true;
 }
 

@@ -25,6 +25,7 @@ class QWidget;
 namespace zv::ipc {
 class LocalConnection;
 class LocalServer;
+class SharedLibrary;
 }  // namespace zv::ipc
 
 namespace zv::monitor {
@@ -100,7 +101,7 @@ private:
     std::string MonitorKey() const;
 
     MonitorCore m_core{*this};
-    void* m_modelLibrary = nullptr;
+    std::unique_ptr<zv::ipc::SharedLibrary> m_modelLibrary;
     InfDllProcFn m_inf = nullptr;
     std::unique_ptr<CResourceLibrary> m_text;       // zvpcu
     std::unique_ptr<CResourceLibrary> m_modelText;  // zvpcn's strings and pictures

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -68,8 +69,9 @@ bool StatusMonitorLink::Start(const std::string& programFolder, int timeoutMs) {
         std::lock_guard lock(g_launcherMutex);
         launcher = g_launcher;
     }
-    const std::string program = programFolder + "/zvwatch";
-    const std::string prefix = programFolder + "/zvpc";
+    const std::filesystem::path folder(programFolder);
+    const std::string program = (folder / "zvwatch").string();
+    const std::string prefix = (folder / "zvpc").string();
     const std::optional<long> pid = launcher ? launcher(program, prefix) : LaunchMonitorProgram(program, prefix);
     if (!pid)
         return false;

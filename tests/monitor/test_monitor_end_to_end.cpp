@@ -2,7 +2,7 @@
 // the print layer on a worker thread while the monitor (the program's own code, inside
 // this process, or the real zvwatch program) shows it and controls it.
 #include "monitor/zvwatch/monitor_app.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 #include "platform/print/printer_dc.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(m_runtime.isValid() && m_output.isValid());
         chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
         setenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit().constData(), 1);
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         ASSERT_TRUE(RegisterVirtualLabelPrinter(kPrinter, "Zelvo Watched Driver",
                                                 "FOLDER:" + m_output.path().toStdString(),
                                                 "zvpcf.so", "Vantrel", false));
@@ -101,6 +101,7 @@ protected:
         VirtualLabelPrinter::SetInjectedFailureForTesting(std::nullopt);
         VirtualLabelPrinter::SetPageHookForTesting(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
+        SetProgramFolder("");
     }
 
     // The monitor runs inside this process, started as the printer would start it.

@@ -1,7 +1,7 @@
 // zvwatch's full window under the offscreen platform: placement, the display preference
 // without a mini window, the keyboard and closing.
 #include "monitor/zvwatch/monitor_app.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 #include "platform/print/printer_store.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(m_runtime.isValid());
         chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
         setenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit().constData(), 1);
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         MonitorApp::SetMessageHandler([this](const std::string&, const std::string& text) {
             m_messages.push_back(text);
         });
@@ -51,6 +51,7 @@ protected:
         MonitorApp::SetMessageHandler(nullptr);
         MonitorApp::SetConfirmHandler(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
+        SetProgramFolder("");
     }
     std::unique_ptr<MonitorApp> StartMonitor() {
         auto app = std::make_unique<MonitorApp>();

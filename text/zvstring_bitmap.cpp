@@ -1,0 +1,2 @@
+#include "text/zvstring.h"
+void CZvString::DrawOutlined(CDC* dc, DWORD) { DrawGlyphs(dc); }

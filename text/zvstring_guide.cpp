@@ -1,0 +1,2 @@
+#include "text/zvstring.h"
+void CZvString::DrawAlongGuide(CDC*, DWORD) {}

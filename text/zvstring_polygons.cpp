@@ -1,0 +1,3 @@
+#include "text/zvstring.h"
+void CZvString::DrawGlyphs(CDC*) {}
+void CZvString::DrawEffectBitmap(CDC*) {}

@@ -135,3 +135,6 @@ private:
 // The platform family the escapement rules follow (1: the older family). Recorded
 // once; only the newer family's rules are built.
 int ZvPlatformId();
+
+// (x, y) turned by an angle in radians, each coordinate truncated toward zero.
+CPoint RotatePoint(int x, int y, double angle);

@@ -40,8 +40,9 @@ void CZvString::MakeEscapement(LOGFONT& lf) const {
     if (m_bVertical && IsMultiByteCharSet(lf)) {
         // The vertical variant of the face: "@" and as much of the name as fits.
         char face[LF_FACESIZE] = "@";
-        std::strncpy(face + 1, lf.lfFaceName, LF_FACESIZE - 2);
-        face[LF_FACESIZE - 1] = 0;
+        const size_t len = strnlen(lf.lfFaceName, LF_FACESIZE - 2);
+        std::memcpy(face + 1, lf.lfFaceName, len);
+        face[len + 1] = 0;
         std::memcpy(lf.lfFaceName, face, LF_FACESIZE);
         esc += 900;
     }

@@ -112,6 +112,49 @@ inline QImage EffectStrip(LONG effect, bool mono) {
     return img;
 }
 
+// Vertical Japanese runs (effects 0, 4 and 6 at rotations 0 and 900) and the polygon
+// renderer (draw flag 0x200; effects 1, 2, 4, 5 and 6, then synthetic italic and bold),
+// on the colour buffer.
+inline QImage VerticalAndPolygonSheet() {
+    const int dpi = 180;
+    const int tile = kTileUnits * dpi / 720;
+    QImage img = NewSurface(tile * 7, tile * 2, false);
+    LabelDC target(img, dpi);
+    CDC ic;
+    ic.CreateIC(ScreenDeviceInfo());
+    int k = 0;
+    for (LONG effect : {0, 4, 6})
+        for (int rotation : {0, 900}) {
+            CZvString s = SampleRun(effect);
+            s.m_bVertical = 1;
+            s.m_nRotation = rotation;
+            s.m_nTextAlign = ZV_ALIGN_BASELINE_CENTRE;
+            s.Layout(&ic);
+            s.m_ptOrigin = CPoint(kTileUnits * k + kTileUnits / 2, kTileUnits / 2);
+            s.Draw(&target.dc, 0);
+            ++k;
+        }
+    k = 0;
+    for (int variant = 0; variant < 7; ++variant) {
+        const LONG effects[7] = {1, 2, 4, 5, 6, 4, 1};
+        CZvString s = SampleRun(effects[variant]);
+        if (variant == 5) { // synthetic italic
+            s.m_font.lf.lfItalic = 1;
+            s.m_font.fullName[LF_FULLFACESIZE - 1] = char(0x0F);
+        } else if (variant == 6) { // synthetic bold
+            s.m_font.lf.lfWeight = 700;
+            s.m_font.fullName[LF_FULLFACESIZE - 1] = char(0xF0);
+        }
+        s.m_nTextAlign = ZV_ALIGN_BASELINE_CENTRE;
+        s.m_nRotation = variant % 2 ? 900 : 0;
+        s.Layout(&ic);
+        s.m_ptOrigin = CPoint(kTileUnits * k + kTileUnits / 2, kTileUnits + kTileUnits / 2);
+        s.Draw(&target.dc, ZV_DRAW_DIRECT);
+        ++k;
+    }
+    return img;
+}
+
 inline std::string GoldenPath(const std::string& name) { return std::string(ZV_TEST_SOURCE_DIR) + "/golden/" + name; }
 
 inline bool UpdatingGolden() { return std::getenv("ZV_UPDATE_GOLDEN") != nullptr; }

@@ -46,6 +46,11 @@ TEST(TextDrawing, EffectsMatchTheGoldenImages) {
             EXPECT_EQ(CompareWithGolden(strip, name), 0) << name;
             strips.push_back(strip.convertToFormat(QImage::Format_RGB32));
         }
+    {
+        QImage more = VerticalAndPolygonSheet();
+        EXPECT_EQ(CompareWithGolden(more, "colour_vertical_polygons.png"), 0);
+        strips.push_back(more.convertToFormat(QImage::Format_RGB32));
+    }
     if (UpdatingGolden()) {
         // The contact sheet: colour strips (scaled to the band's size) above the bands.
         const int w = strips[7].width();

@@ -21,6 +21,7 @@ std::vector<BYTE> g_multiByteCharSets{GB2312_CHARSET};
 // increments are 16-bit.
 constexpr LONG kMaxFontUnits = 32767;
 constexpr LONG kMinPoint = 10;
+constexpr int kMinCharPitch = -100, kMaxCharPitch = 100;
 
 } // namespace
 
@@ -222,6 +223,8 @@ void CZvString::ReadBody(CArchive& ar) {
     font.lf.lfWidth = std::clamp<LONG>(font.lf.lfWidth, 0, kMaxFontUnits);
     if (font.Effect < 0 || font.Effect > 6)
         font.Effect = font.Effect == -1 ? -1 : 0;
+    font.Underline = std::clamp<LONG>(font.Underline, -1, 2);
+    font.Strikeout = std::clamp<LONG>(font.Strikeout, -1, 2);
 
     DWORD reserved, align, rotation, vertical, extra, pitch, version;
     ar >> reserved >> align >> rotation >> vertical >> extra >> pitch >> version;
@@ -268,7 +271,8 @@ void CZvString::ReadBody(CArchive& ar) {
     // bits and files with garbage in the high word both read back the angle.
     m_nRotation = SHORT(rotation & 0xFFFF);
     m_bVertical = int(vertical & 1);
-    m_nCharPitch = int(pitch);
+    // Within the editor's range, so that spacing arithmetic cannot overflow.
+    m_nCharPitch = std::clamp(int(pitch), kMinCharPitch, kMaxCharPitch);
     if (version == 0) {
         if (reserved == 1)
             m_nCharPitch = 50;

@@ -37,19 +37,23 @@ public:
     int Height() const { return m_h; }
     BYTE& At(int x, int y) { return m_px[size_t(y) * size_t(m_w) + size_t(x)]; }
     BYTE At(int x, int y) const { return m_px[size_t(y) * size_t(m_w) + size_t(x)]; }
-    // OR a copy shifted by (dx, dy).
+    // OR a copy shifted by (dx, dy), in place: rows and columns are visited from the
+    // far end of the shift, so every source pixel is read before it can change.
     void OrShifted(int dx, int dy) {
         if (dx == 0 && dy == 0)
             return;
-        std::vector<BYTE> src = m_px;
-        for (int y = 0; y < m_h; ++y) {
-            int sy = y - dy;
+        const int y0 = dy > 0 ? m_h - 1 : 0, y1 = dy > 0 ? -1 : m_h, ys = dy > 0 ? -1 : 1;
+        const int x0 = dx > 0 ? m_w - 1 : 0, x1 = dx > 0 ? -1 : m_w, xs = dx > 0 ? -1 : 1;
+        for (int y = y0; y != y1; y += ys) {
+            const int sy = y - dy;
             if (sy < 0 || sy >= m_h)
                 continue;
-            for (int x = 0; x < m_w; ++x) {
-                int sx = x - dx;
-                if (sx >= 0 && sx < m_w && src[size_t(sy) * size_t(m_w) + size_t(sx)])
-                    m_px[size_t(y) * size_t(m_w) + size_t(x)] = 1;
+            BYTE* row = &m_px[size_t(y) * size_t(m_w)];
+            const BYTE* src = &m_px[size_t(sy) * size_t(m_w)];
+            for (int x = x0; x != x1; x += xs) {
+                const int sx = x - dx;
+                if (sx >= 0 && sx < m_w)
+                    row[x] |= src[sx];
             }
         }
     }
@@ -81,8 +85,8 @@ struct GlyphImage {
 // Builds one layer: the glyph moved by (sx, sy), grown right and up by a square of
 // a + 1 pixels (corners cut from 4 pixels on) and smeared r pixels toward the lower
 // right; then paints it at its device position in one colour.
-void PaintLayer(CDC* dc, const GlyphImage& g, CPoint ref, int sx, int sy, int a, int r, COLORREF colour,
-                DWORD drawFlags) {
+void PaintLayer(CDC* dc, CDC& work, const GlyphImage& g, CPoint ref, int sx, int sy, int a, int r,
+                COLORREF colour, DWORD drawFlags) {
     const int w = g.bw + a + r + 1, h = g.bh + a + r + 1;
     Mask m(w, h);
     // Position of the glyph's top-left inside the mask.
@@ -118,8 +122,6 @@ void PaintLayer(CDC* dc, const GlyphImage& g, CPoint ref, int sx, int sy, int a,
                 rows[size_t(y) * size_t(rowBytes) + size_t(x >> 3)] |= BYTE(0x80 >> (x & 7));
     CBitmap bitmap;
     bitmap.CreateBitmap(w, h, 1, 1, rows.data());
-    CDC work;
-    work.CreateCompatibleDC(dc);
     CBitmap* old = work.SelectObject(&bitmap);
     const int x = ref.x + g.ox + sx - gx, y = ref.y - g.oyTop + sy - gy;
     if ((drawFlags & ZV_DRAW_MONO) && (drawFlags & ZV_DRAW_ONEBIT)) {
@@ -186,6 +188,8 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
     dc->SetPolyFillMode(WINDING);
     CRect clip;
     dc->GetClipBox(&clip);
+    CDC work; // holds each layer's one-bit image while it is painted
+    work.CreateCompatibleDC(dc);
 
     for (int i = 0; i < n; ++i) {
         const UINT ch = m_data[size_t(i)];
@@ -221,8 +225,8 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             const int d = sd < 3 ? sd + 1 : std::max(m6, MulDiv(sd, 2, 3) + 1);
             if (!visible(0, 0, B, d))
                 break;
-            PaintLayer(dc, g, ref, 0, 0, B, d, m_crFill, drawFlags);
-            PaintLayer(dc, g, ref, 0, 0, B, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, g, ref, 0, 0, B, d, m_crFill, drawFlags);
+            PaintLayer(dc, work, g, ref, 0, 0, B, 0, m_crBack, drawFlags);
             break;
         }
         case 2: {
@@ -230,18 +234,18 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             const int d = sd <= 2 ? sd : std::max(MulDiv(sd, 2, 3), m6);
             if (!visible(-w / 2, w / 2, w, d))
                 break;
-            PaintLayer(dc, g, ref, -w / 2, w / 2, w, d, m_crFill, drawFlags);
+            PaintLayer(dc, work, g, ref, -w / 2, w / 2, w, d, m_crFill, drawFlags);
             const int m = (w - B) / 2;
-            PaintLayer(dc, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
             break;
         }
         case 4: {
             const int w = std::max(2, (std::max(m6, sd) + 1) & ~1) + B;
             if (!visible(-w / 2, w / 2, w, 0))
                 break;
-            PaintLayer(dc, g, ref, -w / 2, w / 2, w, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, g, ref, -w / 2, w / 2, w, 0, m_crFill, drawFlags);
             const int m = (w - B) / 2;
-            PaintLayer(dc, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
             break;
         }
         case 5: {
@@ -253,10 +257,10 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             w2 += B;
             if (!visible(-w2 / 2, w2 / 2, w2, 0))
                 break;
-            PaintLayer(dc, g, ref, -w2 / 2, w2 / 2, w2, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, g, ref, -w2 / 2, w2 / 2, w2, 0, m_crFill, drawFlags);
             const int m1 = (w2 - w1) / 2, mb = (w2 - B) / 2;
-            PaintLayer(dc, g, ref, -w2 / 2 + m1, w2 / 2 - m1, w1, 0, m_crBack, drawFlags);
-            PaintLayer(dc, g, ref, -w2 / 2 + mb, w2 / 2 - mb, B, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, g, ref, -w2 / 2 + m1, w2 / 2 - m1, w1, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, g, ref, -w2 / 2 + mb, w2 / 2 - mb, B, 0, m_crFill, drawFlags);
             break;
         }
         case 6: {
@@ -279,10 +283,10 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             dc->SelectObject(oldPen);
             dc->SelectObject(oldBrush->m_hObject);
             if (!blank)
-                PaintLayer(dc, g, ref, shift.x - B, shift.y + B, B, 0, m_crFill, drawFlags);
+                PaintLayer(dc, work, g, ref, shift.x - B, shift.y + B, B, 0, m_crFill, drawFlags);
             break;
         }
-        default: PaintLayer(dc, g, ref, -B, B, B, 0, m_crFill, drawFlags); break;
+        default: PaintLayer(dc, work, g, ref, -B, B, B, 0, m_crFill, drawFlags); break;
         }
     }
     dc->SelectObject(oldFont);

@@ -2,12 +2,15 @@
 // renderer (text output) and the underline and strikeout lines.
 #include "text/zvstring.h"
 
+#include "platform/core/dbcs.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr double kPi = 3.1415926535;
@@ -129,6 +132,27 @@ void CZvString::DrawPlain(CDC* dc) {
         oldBrush = dc->SelectStockObject(NULL_BRUSH);
     }
     CPoint pen = StartPoint();
+    bool loneLeadByte = false;
+    for (int i = 0; i < n; ++i)
+        loneLeadByte |= m_data[size_t(i)] < 256 && IsDBCSLeadByte(BYTE(m_data[size_t(i)]));
+    if (m_font.Effect != 6 && !sbv && !loneLeadByte && (a == 0 || a == 900 || a == 1800 || a == 2700)) {
+        // One text output for the whole run, each character at its layout advance:
+        // the same places as one output per character, at a fraction of the cost.
+        std::string bytes;
+        std::vector<int> dx;
+        bytes.reserve(size_t(n) * 2);
+        dx.reserve(size_t(n) * 2);
+        for (int i = 0; i < n; ++i) {
+            const UINT ch = m_data[size_t(i)];
+            if (ch >= 256)
+                bytes += char((ch >> 8) & 0xFF);
+            bytes += char(ch & 0xFF);
+            dx.push_back(PenStep(i));
+        }
+        dc->ExtTextOut(pen.x, pen.y, 0, nullptr, bytes.data(), int(bytes.size()), dx.data());
+        dc->SelectObject(oldFont);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const UINT ch = m_data[size_t(i)];
         CPoint ref = pen;

@@ -174,6 +174,9 @@ TEST(ZvStringArchive, StoredFontFieldsAreBounded) {
     r.font.Point = 5'000'000;
     r.font.lf.lfWidth = -40;
     r.font.Effect = 9;
+    r.font.Underline = 1 << 30;
+    r.font.Strikeout = -7;
+    r.pitch = 0x7FFFFFFF;
     CZvString s;
     LoadString(s, r.Build());
     EXPECT_EQ(std::strlen(s.m_font.lf.lfFaceName), size_t(LF_FACESIZE - 1));
@@ -182,6 +185,9 @@ TEST(ZvStringArchive, StoredFontFieldsAreBounded) {
     EXPECT_EQ(s.m_font.Point, 32767);
     EXPECT_EQ(s.m_font.lf.lfWidth, 0);
     EXPECT_EQ(s.m_font.Effect, 0);
+    EXPECT_EQ(s.m_font.Underline, 2);
+    EXPECT_EQ(s.m_font.Strikeout, -1);
+    EXPECT_EQ(s.m_nCharPitch, 100);
 
     r.font.Point = 0;
     LoadString(s, r.Build());

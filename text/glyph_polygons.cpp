@@ -15,21 +15,21 @@ int PolygonSet::PointTotal() const {
     return n;
 }
 
+namespace {
+PolygonSet SharedSet() {
+    PolygonSet s;
+    s.points.reserve(kPolygonCapacity);
+    return s;
+}
+} // namespace
+
 PolygonSet& PrimaryPolygons() {
-    static PolygonSet set = [] {
-        PolygonSet s;
-        s.points.reserve(kPolygonCapacity);
-        return s;
-    }();
+    static PolygonSet set = SharedSet();
     return set;
 }
 
 PolygonSet& SecondaryPolygons() {
-    static PolygonSet set = [] {
-        PolygonSet s;
-        s.points.reserve(kPolygonCapacity);
-        return s;
-    }();
+    static PolygonSet set = SharedSet();
     return set;
 }
 

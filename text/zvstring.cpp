@@ -39,8 +39,6 @@ void AddMultiByteCharSet(BYTE charSet) {
         g_multiByteCharSets.push_back(charSet);
 }
 
-int ZvPlatformId() { return 2; }
-
 WORD CZvString::DoubleByteBlank() { return g_doubleByteBlank ? g_doubleByteBlank : 32; }
 void CZvString::SetDoubleByteBlank(WORD ch) { g_doubleByteBlank = ch; }
 

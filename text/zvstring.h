@@ -128,13 +128,13 @@ private:
     // The offset of a single-byte vertical run's glyph reference (label units).
     CPoint VerticalOffset(int a, int ci) const;
     int PenStep(int i) const;
+    // Effect 6 in device pixels: draws the character's box (none for blanks) with its
+    // corner at `at` and returns the shift that puts the ink sd into the box.
+    static CPoint DrawCellBox(CDC* dc, UINT ch, COLORREF colour, int a, int sd, int dA, int dD, int db,
+                              int dox, CPoint at);
     int Extent(int first, int last) const;
     void ReadBody(CArchive& ar);
 };
-
-// The platform family the escapement rules follow (1: the older family). Recorded
-// once; only the newer family's rules are built.
-int ZvPlatformId();
 
 // (x, y) turned by an angle in radians, each coordinate truncated toward zero.
 CPoint RotatePoint(int x, int y, double angle);

@@ -167,9 +167,14 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
 
     // Reference points in device pixels, found in the label mapping.
     std::vector<CPoint> refs;
+    std::vector<CSize> cells; // effect 6: black-box width and glyph origin x in pixels
     refs.reserve(size_t(n));
+    cells.reserve(size_t(n));
     CPoint pen = StartPoint();
     for (int i = 0; i < n; ++i) {
+        const GLYPHMETRICS& laid = m_glyphs[size_t(i)];
+        const int ox = laid.gmptGlyphOrigin.x;
+        cells.push_back(CSize(DeviceSize(dc, int(laid.gmBlackBoxX)), DeviceSize(dc, std::abs(ox)) * (ox < 0 ? -1 : 1)));
         CPoint ref = pen;
         if (sbv)
             ref -= VerticalOffset(a, m_glyphs[size_t(i)].gmCellIncX);
@@ -264,24 +269,8 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             break;
         }
         case 6: {
-            const GLYPHMETRICS& laid = m_glyphs[size_t(i)];
-            const int db = DeviceSize(dc, int(laid.gmBlackBoxX));
-            const int dox = g.ox;
-            CPen boxPen(IsBlankChar(ch) ? PS_NULL : PS_SOLID, sd / 2, m_crFill);
-            CPen* oldPen = dc->SelectObject(&boxPen);
-            CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-            CRect r;
-            CPoint shift;
-            switch (a) {
-            case 0: r = CRect(0, -dA, db + 2 * sd, sd / 2 + dD), shift = CPoint(sd - dox, 0); break;
-            case 900: r = CRect(-(sd / 2 + dD), 0, dA, db + 2 * sd), shift = CPoint(0, sd - dox); break;
-            case 1800: r = CRect(-db - 2 * sd, -(sd / 2 + dD), 0, dA), shift = CPoint(dox - sd, 0); break;
-            default: r = CRect(-dA, -db - 2 * sd, sd / 2 + dD, 0), shift = CPoint(0, dox - sd); break;
-            }
-            r.OffsetRect(ref.x, ref.y);
-            dc->Rectangle(&r);
-            dc->SelectObject(oldPen);
-            dc->SelectObject(oldBrush->m_hObject);
+            const CSize cell = cells[size_t(i)];
+            const CPoint shift = DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, cell.cx, cell.cy, ref);
             if (!blank)
                 PaintLayer(dc, work, g, ref, shift.x - B, shift.y + B, B, 0, m_crFill, drawFlags);
             break;

@@ -61,6 +61,38 @@ int EvenAtLeast2(int v) { return std::max(2, v & ~1); }
 
 } // namespace
 
+CPoint CZvString::DrawCellBox(CDC* dc, UINT ch, COLORREF colour, int a, int sd, int dA, int dD, int db, int dox,
+                              CPoint at) {
+    CPen boxPen(IsBlankChar(ch) ? PS_NULL : PS_SOLID, sd / 2, colour);
+    CPen* oldPen = dc->SelectObject(&boxPen);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    CRect r;
+    CPoint shift;
+    switch (a) {
+    case 0:
+        r = CRect(0, -dA, db + 2 * sd, sd / 2 + dD);
+        shift = CPoint(sd - dox, 0);
+        break;
+    case 900:
+        r = CRect(-(sd / 2 + dD), 0, dA, db + 2 * sd);
+        shift = CPoint(0, sd - dox);
+        break;
+    case 1800:
+        r = CRect(-db - 2 * sd, -(sd / 2 + dD), 0, dA);
+        shift = CPoint(dox - sd, 0);
+        break;
+    default:
+        r = CRect(-dA, -db - 2 * sd, sd / 2 + dD, 0);
+        shift = CPoint(0, dox - sd);
+        break;
+    }
+    r.OffsetRect(at.x, at.y);
+    dc->Rectangle(&r);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush->m_hObject);
+    return shift;
+}
+
 void CZvString::DrawGlyphs(CDC* dc) {
     const int n = std::min(VisibleCount(), int(m_glyphs.size()));
     if (n == 0)
@@ -144,32 +176,7 @@ void CZvString::DrawGlyphs(CDC* dc) {
             break;
         }
         case 6: {
-            CPen boxPen(IsBlankChar(ch) ? PS_NULL : PS_SOLID, sd / 2, m_crFill);
-            CPen* oldPen = dc->SelectObject(&boxPen);
-            CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-            CRect r;
-            CPoint shift;
-            switch (a) {
-            case 0:
-                r = CRect(0, -dA, db + 2 * sd, sd / 2 + dD);
-                shift = CPoint(sd - dox, 0);
-                break;
-            case 900:
-                r = CRect(-(sd / 2 + dD), 0, dA, db + 2 * sd);
-                shift = CPoint(0, sd - dox);
-                break;
-            case 1800:
-                r = CRect(-db - 2 * sd, -(sd / 2 + dD), 0, dA);
-                shift = CPoint(dox - sd, 0);
-                break;
-            default:
-                r = CRect(-dA, -db - 2 * sd, sd / 2 + dD, 0);
-                shift = CPoint(0, dox - sd);
-                break;
-            }
-            dc->Rectangle(&r);
-            dc->SelectObject(oldPen);
-            dc->SelectObject(oldBrush->m_hObject);
+            const CPoint shift = DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, db, dox, CPoint(0, 0));
             Layer(dc, shift.x, shift.y, 0, m_crFill);
             break;
         }

@@ -4,6 +4,8 @@
 
 #include "text_test_util.h"
 
+#include "tests/platform/gdi/gdi_test_util.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QString>

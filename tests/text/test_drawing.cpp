@@ -9,26 +9,7 @@
 
 namespace {
 
-CRect Ink(const QImage& img) {
-    CRect r(img.width(), img.height(), 0, 0);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
-                r.left = std::min<LONG>(r.left, x);
-                r.top = std::min<LONG>(r.top, y);
-                r.right = std::max<LONG>(r.right, x + 1);
-                r.bottom = std::max<LONG>(r.bottom, y + 1);
-            }
-    return r;
-}
-
-int Count(const QImage& img, QRgb colour) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    return n;
-}
+CRect Ink(const QImage& img) { return InkBox(img, 0xFFFFFF); }
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -86,7 +67,7 @@ TEST(TextDrawing, MonochromeBandBitsFollowTheFillColour) {
         s.Layout(&ic);
         s.m_ptOrigin = CPoint(20, 250);
         s.Draw(&target.dc, ZV_DRAW_MONO | ZV_DRAW_ONEBIT);
-        EXPECT_GT(Count(band, fill ? 0xFFFFFF : 0), 500) << fill;
+        EXPECT_GT(CountPixels(band, fill ? 0xFFFFFF : 0), 500) << fill;
     }
 }
 

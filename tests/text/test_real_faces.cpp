@@ -81,13 +81,7 @@ TEST(RealFaceLayout, VerticalJapaneseRunsStandInAColumn) {
     s.m_ptOrigin = CPoint(400, 100);
     s.Draw(&target.dc, 0);
     // The column runs down from the origin, centred on it.
-    CRect ink(img.width(), img.height(), 0, 0);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
-                ink.left = std::min<LONG>(ink.left, x), ink.right = std::max<LONG>(ink.right, x + 1);
-                ink.top = std::min<LONG>(ink.top, y), ink.bottom = std::max<LONG>(ink.bottom, y + 1);
-            }
+    const CRect ink = InkBox(img, 0xFFFFFF);
     EXPECT_NEAR((ink.left + ink.right) / 2.0, 100, 4);
     EXPECT_GE(ink.top, 25 - 2);
     EXPECT_NEAR(ink.bottom, 25 + s.m_nAdvance / 4, 10);

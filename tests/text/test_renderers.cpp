@@ -7,16 +7,7 @@
 
 namespace {
 
-CRect InkOf(const QImage& img) {
-    CRect r(img.width(), img.height(), 0, 0);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
-                r.left = std::min<LONG>(r.left, x), r.right = std::max<LONG>(r.right, x + 1);
-                r.top = std::min<LONG>(r.top, y), r.bottom = std::max<LONG>(r.bottom, y + 1);
-            }
-    return r;
-}
+CRect InkOf(const QImage& img) { return InkBox(img, 0xFFFFFF); }
 
 // A context of one unit per pixel over a colour image.
 struct PixelDC {

@@ -1,8 +1,8 @@
 // The run's data, editing and its archive record.
 #include "text/zvstring.h"
 
-#include "document/obj_profile.h"
-#include "document/zvobj.h"
+#include "document/objects/obj_profile.h"
+#include "document/objects/zvobj.h"
 #include "platform/core/archive.h"
 #include "platform/core/dbcs.h"
 

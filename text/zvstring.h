@@ -9,7 +9,7 @@
 #include "text/fontrec.h"
 #include "text/glyph_polygons.h"
 
-#include "document/obj_attrs.h"
+#include "document/objects/obj_attrs.h"
 #include "platform/core/collections.h"
 #include "platform/gdi/dc.h"
 

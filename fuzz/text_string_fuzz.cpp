@@ -1,15 +1,13 @@
 // Rich text run records from outside (label files, the native text clipboard format):
 // whatever their counts and sizes claim, reading either succeeds with a run whose
 // font fields are bounded or raises an archive exception, and never reads past the
-// bytes given. Accepted runs are laid out and drawn once with fixed cells, so the
-// values read reach the measuring code too.
+// bytes given. Accepted runs are laid out once with fixed cells, so the values read
+// reach the measuring code too.
 #include "text/zvstring.h"
 
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/gdi/font.h"
-
-#include <QImage>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CDC ic;
     ic.CreateIC(ScreenDeviceInfo());
     s.Layout(&ic);
-    QImage band(64, 64, QImage::Format_Mono);
-    band.fill(1);
-    CDC dc;
-    dc.CreateImageDC(&band);
-    s.m_ptOrigin = CPoint(8, 40);
-    s.Draw(&dc, 0);
+    (void)s.MeasureRange(&ic, 1, int(s.GetSize()) - 2);
+    (void)s.CaretFromPoint(&ic, 0, s.m_nAdvance / 2, 0);
     return 0;
 }

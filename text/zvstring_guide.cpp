@@ -140,8 +140,8 @@ void CZvString::DrawAlongGuide(CDC* dc, DWORD drawFlags) {
         CRect clip;
         dc->GetClipBox(&clip);
         box &= clip;
+        CBitmap keepBitmap; // outlives the context it is selected into
         CDC keep;
-        CBitmap keepBitmap;
         if (!box.IsRectEmpty()) {
             keep.CreateCompatibleDC(dc);
             keepBitmap.CreateCompatibleBitmap(dc, box.Width(), box.Height());

@@ -206,8 +206,8 @@ void CZvString::DrawEffectBitmap(CDC* dc) {
 
     // The background before the run is drawn, over the clip box.
     CRect clip;
+    CBitmap snapBitmap; // outlives the context it is selected into
     CDC snap;
-    CBitmap snapBitmap;
     {
         int saved = dc->SaveDC();
         dc->SetMapMode(MM_TEXT);

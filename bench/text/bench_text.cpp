@@ -117,11 +117,11 @@ BENCHMARK(BM_Draw)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 // The font service's text output of the same strings with the same font and place.
 void BM_RawTextOut(benchmark::State& state) {
-    Band band;
     FONTREC f = Font(0);
     f.lf.lfHeight = -kPoint;
-    CFont font;
+    CFont font; // outlives the band's context it is selected into
     font.CreateFontIndirect(&f.lf);
+    Band band;
     band.dc.SelectObject(&font);
     band.dc.SetTextAlign(TA_BASELINE | TA_LEFT);
     band.dc.SetBkMode(TRANSPARENT);

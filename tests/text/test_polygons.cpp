@@ -242,13 +242,17 @@ TEST(GlyphPolygons, RealGlyphsOfTrueTypeAndCffFaces) {
         lf.lfCharSet = c.ch > 255 ? SHIFTJIS_CHARSET : ANSI_CHARSET;
         CFont font;
         font.CreateFontIndirect(&lf);
-        ic.SelectObject(&font);
+        CFont* old = ic.SelectObject(&font);
         GLYPHMETRICS gm{};
         DWORD size = ic.GetGlyphOutline(c.ch, GGO_NATIVE, &gm, 0, nullptr, &flip);
+        if (size == GDI_ERROR || size == 0)
+            ic.SelectObject(old);
         ASSERT_NE(size, GDI_ERROR);
         ASSERT_GT(size, 0u);
         Bytes data(size);
-        ASSERT_NE(ic.GetGlyphOutline(c.ch, GGO_NATIVE, &gm, size, data.data(), &flip), GDI_ERROR);
+        const DWORD got = ic.GetGlyphOutline(c.ch, GGO_NATIVE, &gm, size, data.data(), &flip);
+        ic.SelectObject(old);
+        ASSERT_NE(got, GDI_ERROR);
         PolygonSet set;
         EXPECT_EQ(OutlineToPolygons(data.data(), size, set, kPolygonCapacity, 64), c.contours);
         LONG minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);

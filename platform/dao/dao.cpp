@@ -1,5 +1,6 @@
 #include "platform/dao/dao.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/dao/daoimpl.h"
 
@@ -163,13 +164,14 @@ void CDaoWorkspace::CompactDatabase(const char* src, const char* dst, const char
                                     const char* connect) {
     if (!src || !dst)
         DaoThrow(daoerr::InvalidOperation);
-    if (FileExists(dst))
+    const std::string target = NativePath(dst);
+    if (FileExists(target.c_str()))
         DaoThrow(daoerr::DatabaseExists);
     CDaoDatabase db;
     db.Open(src, FALSE, TRUE, connect ? connect : "");
     Db& d = *db.Impl();
     Stmt st(d.h, "VACUUM INTO ?");
-    st.Bind(1, std::string(dst));
+    st.Bind(1, target);
     st.Step();
 }
 
@@ -187,14 +189,15 @@ void CDaoDatabase::Create(const char* path, const char*, int) {
         DaoThrow(daoerr::InvalidOperation);
     if (!path || !*path)
         DaoThrow(daoerr::FileNotFound);
-    if (FileExists(path))
+    const std::string file = NativePath(path);
+    if (FileExists(file.c_str()))
         DaoThrow(daoerr::DatabaseExists);
-    auto db = OpenSqlite(path, false, true);
+    auto db = OpenSqlite(file.c_str(), false, true);
     db->Exec("PRAGMA journal_mode=DELETE");
     db->CreateCatalog();
     db->PutSetting("format", "zvdb 1");
     db->LoadCatalog();
-    std::string canon = CanonicalPath(path);
+    std::string canon = CanonicalPath(file.c_str());
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
         OpenFiles()[canon].handles++;
@@ -207,9 +210,12 @@ void CDaoDatabase::Create(const char* path, const char*, int) {
 void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const char* connect) {
     if (IsOpen())
         DaoThrow(daoerr::InvalidOperation);
-    if (!path || !*path || !FileExists(path))
+    if (!path || !*path)
         DaoThrow(daoerr::FileNotFound);
-    std::string canon = CanonicalPath(path);
+    const std::string file = NativePath(path);
+    if (!FileExists(file.c_str()))
+        DaoThrow(daoerr::FileNotFound);
+    std::string canon = CanonicalPath(file.c_str());
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
         auto it = OpenFiles().find(canon);
@@ -217,7 +223,7 @@ void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const c
             (!readOnly || it->second.exclusive) && !(readOnly))
             DaoThrow(daoerr::FileLocked);
     }
-    auto db = OpenSqlite(path, readOnly != FALSE, false);
+    auto db = OpenSqlite(file.c_str(), readOnly != FALSE, false);
     bool already;
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
@@ -225,7 +231,7 @@ void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const c
     }
     if (!already) {
         // Other processes: an exclusive open holds an exclusive lock on the file.
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
                 ::close(fd);
@@ -275,7 +281,7 @@ void CDaoDatabase::Close() {
 }
 
 CString CDaoDatabase::GetName() const {
-    return m_db ? CString(m_db->path) : CString();
+    return m_db ? PathFromNative(m_db->path) : CString();
 }
 BOOL CDaoDatabase::CanUpdate() const {
     return m_db && !m_db->readOnly;

@@ -1,5 +1,7 @@
 #include "daotestutil.h"
 
+#include "platform/core/codepage.h"
+
 #include <cmath>
 #include <limits>
 
@@ -447,6 +449,50 @@ TEST(DaoDatabase, PasswordIsHashedAndChecked) {
     CDaoWorkspace::CompactDatabase(path.c_str(), copy.c_str(), nullptr, 0, ";PWD=s3cret;x");
     CDaoDatabase db2;
     EXPECT_EQ(DaoErrorOf([&] { db2.Open(copy.c_str()); }), daoerr::InvalidPassword);
+}
+
+TEST(DaoDatabase, FilesInAFolderWithJapaneseNamesKeepTheirNames) {
+    // Callers name files in code-page bytes; the file system and sqlite3 see
+    // the same names in UTF-8.
+    TempDir dir;
+    const std::string folder = dir.File("ラベル 住所録");
+    std::filesystem::create_directory(folder);
+    auto cp = [](const std::string& utf8) { return CString(Utf8ToCp932(utf8)); };
+    const CString cpPath = cp(folder + "/顧客.zvdb");
+    const CString cpCompact = cp(folder + "/顧客（整理済み）.zvdb");
+    ASSERT_NE(cpPath.str(), folder + "/顧客.zvdb"); // really code-page bytes
+    {
+        CDaoDatabase db;
+        db.Create(cpPath.c_str());
+        EXPECT_EQ(db.GetName(), cpPath);
+        CDaoTableDef td(&db);
+        td.Create(cp("名簿"));
+        td.CreateField(cp("氏名"), dbText, 20);
+        td.Append();
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenDynaset, cp("名簿"));
+        rs.AddNew();
+        rs.SetFieldValue(cp("氏名"), COleVariant(cp("山田太郎")));
+        rs.Update();
+    }
+    EXPECT_EQ(DaoErrorOf([&] {
+                  CDaoDatabase again;
+                  again.Create(cpPath.c_str());
+              }),
+              daoerr::DatabaseExists);
+    {
+        CDaoDatabase db;
+        db.Open(cpPath.c_str(), FALSE, TRUE);
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenDynaset, cp("名簿"));
+        EXPECT_EQ(rs.GetRecordCount(), 1);
+    }
+    CDaoWorkspace::CompactDatabase(cpPath.c_str(), cpCompact.c_str());
+    EXPECT_EQ(RunShell("cd '" + folder + "' && LC_ALL=C ls"), "顧客.zvdb\n顧客（整理済み）.zvdb\n");
+    for (const char* name : {"/顧客.zvdb", "/顧客（整理済み）.zvdb"})
+        EXPECT_EQ(RunShell("sqlite3 -readonly '" + folder + name + "' 'SELECT * FROM \"名簿\"'"),
+                  "山田太郎\n")
+            << name;
 }
 
 TEST(DaoDatabase, OpenModesAndCompaction) {

@@ -347,10 +347,8 @@ void CDaoDatabase::DeleteTableDef(const char* name) {
         if (SameName(r.m_strTable, t->name) || SameName(r.m_strForeignTable, t->name))
             DaoThrow(3303, "The table takes part in a relation and cannot be deleted.");
     CString tn = t->name;
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("DROP TABLE " + QuoteIdent(tn));
         for (const char* tbl : {"zvsys_tables", "zvsys_fields", "zvsys_indexes"}) {
             Stmt st(d.h, std::string("DELETE FROM ") + tbl +
@@ -359,13 +357,7 @@ void CDaoDatabase::DeleteTableDef(const char* name) {
             st.BindText(1, tn);
             st.Step();
         }
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -534,10 +526,8 @@ void CDaoTableDef::Append() {
             sql += " PRIMARY KEY AUTOINCREMENT";
     }
     sql += ")";
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec(sql);
         TableDef t;
         t.name = m_name;
@@ -549,13 +539,7 @@ void CDaoTableDef::Append() {
             f.m_nOrdinalPosition = ord++;
             d.SaveField(m_name, f);
         }
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
     m_new = false;
@@ -594,10 +578,8 @@ void CDaoTableDef::SetName(const char* name) {
         return;
     if ((d.FindTable(n) && !SameName(n, m_name)) || d.FindQuery(n))
         DaoThrow(daoerr::ObjectExists);
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("ALTER TABLE " + QuoteIdent(m_name) + " RENAME TO " + QuoteIdent(n));
         for (const char* sql :
              {"UPDATE zvsys_tables SET name=?1 WHERE name=?2",
@@ -609,13 +591,7 @@ void CDaoTableDef::SetName(const char* name) {
             st.BindText(1, n).BindText(2, m_name);
             st.Step();
         }
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
     m_name = n;
@@ -770,20 +746,12 @@ void CDaoTableDef::CreateField(CDaoFieldInfo& info) {
         DaoThrow(daoerr::InvalidOperation, "An AutoNumber field cannot be added to a table.");
     f.m_nOrdinalPosition = short(t.fields.size());
     CString tn = t.name;
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("ALTER TABLE " + QuoteIdent(tn) + " ADD COLUMN " + QuoteIdent(f.m_strName) + " " +
                DeclaredType(f));
         d.SaveField(tn, f);
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -817,10 +785,8 @@ void CDaoTableDef::DeleteField(const char* name) {
     if (t.fields.size() == 1)
         DaoThrow(daoerr::InvalidOperation, "The last field of a table cannot be deleted.");
     CString tn = t.name, fn = f->m_strName;
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("ALTER TABLE " + QuoteIdent(tn) + " DROP COLUMN " + QuoteIdent(fn));
         Stmt st(d.h, "DELETE FROM zvsys_fields WHERE table_name=? AND name=?");
         st.BindText(1, tn).BindText(2, fn);
@@ -828,13 +794,7 @@ void CDaoTableDef::DeleteField(const char* name) {
         Stmt re(d.h, "UPDATE zvsys_fields SET ordinal=ordinal-1 WHERE table_name=? AND ordinal>?");
         re.BindText(1, tn).Bind(2, (long long)f->m_nOrdinalPosition);
         re.Step();
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -925,10 +885,8 @@ void CDaoTableDef::SetFieldInfo(const char* name, const CDaoFieldInfo& info) {
     nf.m_lSize = f->m_lSize;
     int nFields = int(t.fields.size());
     int newOrd = std::clamp(int(nf.m_nOrdinalPosition), 0, nFields - 1);
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         if (nf.m_strName != old.m_strName) {
             CheckName(nf.m_strName);
             if (!SameName(nf.m_strName, old.m_strName) && t.Field(nf.m_strName))
@@ -983,13 +941,7 @@ void CDaoTableDef::SetFieldInfo(const char* name, const CDaoFieldInfo& info) {
         }
         nf.m_nOrdinalPosition = short(newOrd);
         d.SaveField(tn, nf);
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -1024,10 +976,8 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info) {
         ix.m_bUnique = TRUE;
         ix.m_bRequired = TRUE;
     }
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         if (ix.m_bPrimary) {
             // Existing Null keys would break the primary key.
             std::string where;
@@ -1048,13 +998,7 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info) {
         }
         d.Exec(sql);
         d.SaveIndex(tn, ix);
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }

@@ -1,9 +1,11 @@
 #include "daotestutil.h"
 
 #include "platform/core/codepage.h"
+#include "platform/dao/daoimpl.h"
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -240,6 +242,50 @@ TEST(DaoDatabase, RelationsRefuseOrphansAndDeletesOfReferencedRecords) {
     CDaoTableDef td(&db);
     td.Open("Orders");
     EXPECT_EQ(DaoErrorOf([&] { td.DeleteField("CustomerID"); }), 3280);
+}
+
+TEST(DaoDatabase, SavepointsUndoTheirOperationOnAnyExceptionAlsoInATransaction) {
+    TempDir dir;
+    CDaoWorkspace ws;
+    CDaoDatabase db(&ws);
+    db.Create(dir.File("sp.zvdb").c_str());
+    CDaoTableDef td(&db);
+    td.Create("T");
+    td.CreateField("N", dbLong, 4);
+    td.Append();
+    zvdao::Db& d = *db.Impl();
+    auto failingWrite = [&](long n, bool structure) {
+        try {
+            zvdao::Savepoint sp(d, "zv_test",
+                                structure ? zvdao::Savepoint::Structure : zvdao::Savepoint::Data);
+            d.Exec("INSERT INTO T (N) VALUES (" + std::to_string(n) + ")");
+            if (structure)
+                d.Exec("CREATE TABLE Half (X INTEGER)");
+            throw std::runtime_error("not the engine's exception");
+        } catch (const std::runtime_error&) {
+        }
+    };
+    struct Case {
+        bool inTransaction, structure;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        if (c.inTransaction)
+            ws.BeginTrans();
+        failingWrite(7, c.structure);
+        {
+            zvdao::Savepoint kept(d, "zv_test");
+            d.Exec("INSERT INTO T (N) VALUES (1)");
+            kept.Release();
+        }
+        if (c.inTransaction)
+            ws.CommitTrans();
+        EXPECT_EQ(RunShell("sqlite3 -readonly '" + dir.File("sp.zvdb") +
+                           "' 'SELECT group_concat(N) FROM T; SELECT count(*) FROM sqlite_master "
+                           "WHERE name=\"Half\"'"),
+                  "1\n0\n")
+            << c.inTransaction << c.structure;
+        d.Exec("DELETE FROM T");
+    }
 }
 
 TEST(DaoDatabase, TransactionsCommitAndRollBack) {

@@ -532,7 +532,7 @@ void CDaoTableDef::Append() {
         TableDef t;
         t.name = m_name;
         t.attributes = m_newAttributes;
-        t.created = t.updated = NowAsOleDate();
+        t.created = t.updated = COleDateTime::GetCurrentTime().m_dt;
         d.SaveTable(t);
         short ord = 0;
         for (auto& f : m_newFields) {
@@ -1085,7 +1085,7 @@ void CDaoQueryDef::Append() {
     if (d.FindQuery(m_name) || d.FindTable(m_name))
         DaoThrow(daoerr::ObjectExists);
     Stmt st(d.h, "INSERT INTO zvsys_queries(name, sql, created, updated) VALUES(?,?,?,?)");
-    DATE now = NowAsOleDate();
+    DATE now = COleDateTime::GetCurrentTime().m_dt;
     st.BindText(1, m_name).BindText(2, m_sql).Bind(3, now).Bind(4, now);
     st.Step();
     d.LoadCatalog();
@@ -1135,7 +1135,7 @@ void CDaoQueryDef::SetSQL(const char* sql) {
         return;
     d.CheckWritable();
     Stmt st(d.h, "UPDATE zvsys_queries SET sql=?, updated=? WHERE name=?");
-    st.BindText(1, s).Bind(2, NowAsOleDate()).BindText(3, m_name);
+    st.BindText(1, s).Bind(2, COleDateTime::GetCurrentTime().m_dt).BindText(3, m_name);
     st.Step();
     d.LoadCatalog();
 }

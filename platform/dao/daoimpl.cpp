@@ -104,11 +104,6 @@ CString DaoErrorDescription(long code) {
 
 namespace zvdao {
 
-DATE NowAsOleDate() {
-    std::time_t t = std::time(nullptr);
-    return 25569.0 + double(t) / 86400.0;
-}
-
 // ---- statements ----
 
 Stmt::Stmt(sqlite3* db, const std::string& sql) : m_db(db) {

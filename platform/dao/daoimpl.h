@@ -200,6 +200,4 @@ bool VerifyPassword(const std::string& password, const std::string& hash);
 // The password of a ";PWD=..." connect string ("" when none).
 std::string PasswordOfConnect(const char* connect);
 
-DATE NowAsOleDate();
-
 } // namespace zvdao

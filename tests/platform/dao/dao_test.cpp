@@ -288,6 +288,29 @@ TEST(DaoDatabase, SavepointsUndoTheirOperationOnAnyExceptionAlsoInATransaction) 
     }
 }
 
+TEST(DaoDatabase, StructureDatesAreLocalTime) {
+    // Nine hours east of UTC, so a clock in UTC would be far off.
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    TempDir dir;
+    CDaoDatabase db;
+    db.Create(dir.File("dates.zvdb").c_str());
+    CDaoTableDef td(&db);
+    td.Create("T");
+    td.CreateField("N", dbLong, 4);
+    td.Append();
+    const DATE now = COleDateTime::GetCurrentTime().m_dt;
+    EXPECT_NEAR(td.GetDateCreated(), now, 60.0 / 86400.0);
+    EXPECT_NEAR(td.GetDateLastUpdated(), now, 60.0 / 86400.0);
+    if (oldTz)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(DaoDatabase, TransactionsCommitAndRollBack) {
     TempDir dir;
     CDaoWorkspace ws;

@@ -222,7 +222,7 @@ BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
     fresh.DeleteObjects();
     SetModifiedFlag(FALSE);
     RelinkDatabase(nullptr, path);
-    ChangeLayout(0x21E);
+    ChangeLayout(CHANGE_LAYOUT | CHANGE_REPEAT_FILTER);
     return TRUE;
 }
 
@@ -232,7 +232,7 @@ void CZvDoc::SetDefaultSummaryTitle() {
         return;
     for (POSITION p = m_contents.objects.GetHeadPosition(); p;) {
         auto* o = static_cast<CZvObj*>(m_contents.objects.GetNext(p));
-        if (!o->Query(4, 0, nullptr))
+        if (!o->Query(ZV_QUERY_EDITABLE_TEXT, 0, nullptr))
             continue;
         CString text;
         o->GetText(text);
@@ -413,7 +413,9 @@ BOOL CZvDoc::GetMergeDatabaseName(CString& path) const {
 BOOL CZvDoc::BrowseDatabase(CString& path) {
     CString filter;
     filter.LoadString(IDS_DATABASE_FILTER);
-    CFileDialog dlg(TRUE, "mdb", FileNamePart(path), 0x1806, filter);
+    CFileDialog dlg(TRUE, "mdb", FileNamePart(path),
+                    OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    filter);
     dlg.m_strInitialDir = FolderPart(path);
     if (dlg.DoModal() != IDOK)
         return FALSE;

@@ -356,7 +356,7 @@ BOOL CPolyObj::SetRotation(int angle) {
 }
 
 BOOL CPolyObj::Query(int code, LPARAM argument, void* out) {
-    if (code == 6) {
+    if (code == ZV_QUERY_PEN_CHANGED) {
         if (m_nCount == 2)
             RecalcBounds(TRUE);
         return TRUE;

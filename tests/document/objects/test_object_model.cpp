@@ -353,11 +353,11 @@ TEST_F(ObjectModel, GroupsScaleTurnAndUngroup) {
 
     // Merge links.
     Field f("f");
-    EXPECT_FALSE(g.Query(15, 0, nullptr));
+    EXPECT_FALSE(g.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
     b->SetMergeLink(f.p, 0);
-    EXPECT_TRUE(g.Query(15, 0, nullptr));
+    EXPECT_TRUE(g.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
     b->SetMergeLink(nullptr, 0);
-    EXPECT_FALSE(g.Query(15, 0, nullptr));
+    EXPECT_FALSE(g.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
 
     // Clones are deep.
     std::unique_ptr<CZvObj> copy(g.Clone());
@@ -406,10 +406,10 @@ TEST_F(ObjectModel, MergeHandsTheTextToTheObject) {
     EXPECT_EQ(o.text, CString("<Name>"));
     o.Merge(&merge, FALSE);
     EXPECT_EQ(o.text, CString("value of Name"));
-    EXPECT_TRUE(o.Query(15, 0, nullptr));
+    EXPECT_TRUE(o.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
     RECT r;
-    EXPECT_FALSE(o.Query(5, 0, &r));
-    EXPECT_TRUE(o.Query(1, 0, nullptr));
+    EXPECT_FALSE(o.Query(ZV_QUERY_NATURAL_RECT, 0, &r));
+    EXPECT_TRUE(o.Query(ZV_QUERY_LABEL_OBJECT, 0, nullptr));
 }
 
 TEST_F(ObjectModel, InvalidateGoesToTheViewOrTheDocument) {

@@ -1,6 +1,7 @@
 #include "platform/core/paths.h"
 
 #include "platform/core/codepage.h"
+#include "platform/core/dbcs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,6 +63,34 @@ DWORD CopyOut(const CString& s, LPSTR buffer, DWORD size) {
     return len;
 }
 } // namespace
+
+int PathNameStart(const char* path) {
+    int start = 0;
+    if (!path)
+        return 0;
+    for (const char* p = path; *p; p = CharNext(p))
+        if (*p == '/' || *p == '\\')
+            start = int(p - path) + 1;
+    return start;
+}
+
+CString PathFolderPart(const CString& path) {
+    return path.Left(PathNameStart(path.c_str()));
+}
+
+CString PathNamePart(const CString& path) {
+    return path.Mid(PathNameStart(path.c_str()));
+}
+
+bool PathExists(const char* path) {
+    struct stat st;
+    return path && *path && ::stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool IsExistingFile(const char* path) {
+    struct stat st;
+    return path && *path && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 CString AfxGetModuleFileName() {
     std::string buf(PATH_MAX, '\0');

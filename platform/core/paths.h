@@ -9,6 +9,18 @@
 #include <string>
 #include <sys/types.h>
 
+// Splitting code-page paths. "/" and "\" both separate folders (names stored
+// by older files carry "\"); the walk steps over double-byte characters, so a
+// trail byte equal to "\" never counts as a separator.
+// The offset just past the last separator (0 when there is none).
+int PathNameStart(const char* path);
+// The folder part with its separator ("" when there is none), and the name.
+CString PathFolderPart(const CString& path);
+CString PathNamePart(const CString& path);
+// Whether a code-page path names an existing entry of any kind, or a regular file.
+bool PathExists(const char* path);
+bool IsExistingFile(const char* path);
+
 // The full path of the running executable (from /proc/self/exe).
 CString AfxGetModuleFileName();
 // The folder of the running executable, with a trailing '/'. Resource

@@ -2,6 +2,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
+#include "platform/core/paths.h"
 #include "platform/dao/daoimpl.h"
 
 #include <fcntl.h>
@@ -39,11 +40,6 @@ std::string CanonicalPath(const char* path) {
     if (realpath(path, buf))
         return buf;
     return path;
-}
-
-bool FileExists(const char* path) {
-    struct stat st;
-    return ::stat(path, &st) == 0;
 }
 
 std::shared_ptr<Db> OpenSqlite(const char* path, bool readOnly, bool create) {
@@ -165,7 +161,7 @@ void CDaoWorkspace::CompactDatabase(const char* src, const char* dst, const char
     if (!src || !dst)
         DaoThrow(daoerr::InvalidOperation);
     const std::string target = NativePath(dst);
-    if (FileExists(target.c_str()))
+    if (PathExists(dst))
         DaoThrow(daoerr::DatabaseExists);
     CDaoDatabase db;
     db.Open(src, FALSE, TRUE, connect ? connect : "");
@@ -190,7 +186,7 @@ void CDaoDatabase::Create(const char* path, const char*, int) {
     if (!path || !*path)
         DaoThrow(daoerr::FileNotFound);
     const std::string file = NativePath(path);
-    if (FileExists(file.c_str()))
+    if (PathExists(path))
         DaoThrow(daoerr::DatabaseExists);
     auto db = OpenSqlite(file.c_str(), false, true);
     db->Exec("PRAGMA journal_mode=DELETE");
@@ -213,7 +209,7 @@ void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const c
     if (!path || !*path)
         DaoThrow(daoerr::FileNotFound);
     const std::string file = NativePath(path);
-    if (!FileExists(file.c_str()))
+    if (!PathExists(path))
         DaoThrow(daoerr::FileNotFound);
     std::string canon = CanonicalPath(file.c_str());
     {

@@ -223,3 +223,39 @@ TEST(FileReplacement, HiddenUnpredictableBesideTheTargetAndGoneOnFailure) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     fs::remove_all(dir);
 }
+
+TEST(PathParts, BothSeparatorsAndNeverATrailByte) {
+    // "\x95\x5C" is one double-byte character whose trail byte is "\".
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/home/u/Labels/a.lbl", "/home/u/Labels/", "a.lbl"},
+        {"C:\\Data\\\x95\x5C.mdb", "C:\\Data\\", "\x95\x5C.mdb"},
+        {"\x83\x5C\x83\x74\x83\x67/\x95\x5C", "\x83\x5C\x83\x74\x83\x67/", "\x95\x5C"},
+        {"Data\\Sub/x.zvdb", "Data\\Sub/", "x.zvdb"},
+        {"plain.lbl", "", "plain.lbl"},
+        {"folder/", "folder/", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathFolderPart(c.path), CString(c.folder)) << c.path;
+        EXPECT_EQ(PathNamePart(c.path), CString(c.name)) << c.path;
+    }
+    EXPECT_EQ(PathNameStart(nullptr), 0);
+}
+
+TEST(PathParts, ExistenceOfEntriesAndFiles) {
+    fs::path dir = fs::temp_directory_path() / ("zvexists-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "\xE8\xA1\xA8"); // a folder named in UTF-8
+    { std::ofstream(dir / "\xE8\xA1\xA8" / "f.txt") << "x"; }
+    const std::string cpFolder = dir.string() + "/\x95\x5C"; // the same name in the code page
+    EXPECT_TRUE(PathExists(cpFolder.c_str()));
+    EXPECT_FALSE(IsExistingFile(cpFolder.c_str()));
+    EXPECT_TRUE(IsExistingFile((cpFolder + "/f.txt").c_str()));
+    EXPECT_FALSE(PathExists((cpFolder + "/g.txt").c_str()));
+    EXPECT_FALSE(PathExists(""));
+    EXPECT_FALSE(IsExistingFile(nullptr));
+    fs::remove_all(dir);
+}

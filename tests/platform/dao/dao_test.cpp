@@ -249,10 +249,7 @@ TEST(DaoDatabase, SavepointsUndoTheirOperationOnAnyExceptionAlsoInATransaction) 
     CDaoWorkspace ws;
     CDaoDatabase db(&ws);
     db.Create(dir.File("sp.zvdb").c_str());
-    CDaoTableDef td(&db);
-    td.Create("T");
-    td.CreateField("N", dbLong, 4);
-    td.Append();
+    CreateNumberTable(db);
     zvdao::Db& d = *db.Impl();
     auto failingWrite = [&](long n, bool structure) {
         try {
@@ -297,10 +294,9 @@ TEST(DaoDatabase, StructureDatesAreLocalTime) {
     TempDir dir;
     CDaoDatabase db;
     db.Create(dir.File("dates.zvdb").c_str());
+    CreateNumberTable(db);
     CDaoTableDef td(&db);
-    td.Create("T");
-    td.CreateField("N", dbLong, 4);
-    td.Append();
+    td.Open("T");
     const DATE now = COleDateTime::GetCurrentTime().m_dt;
     EXPECT_NEAR(td.GetDateCreated(), now, 60.0 / 86400.0);
     EXPECT_NEAR(td.GetDateLastUpdated(), now, 60.0 / 86400.0);

@@ -15,6 +15,14 @@
 
 using zvtest::TempDir;
 
+// Adds table `name` with one Long field "N".
+inline void CreateNumberTable(CDaoDatabase& db, const char* name = "T") {
+    CDaoTableDef td(&db);
+    td.Create(name);
+    td.CreateField("N", dbLong, 4);
+    td.Append();
+}
+
 // The engine error number raised by f, or 0 when it raises none.
 inline long DaoErrorOf(const std::function<void()>& f) {
     try {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -186,5 +187,67 @@ TEST(GdiFarFigures, PixelsInsideMatchTheUnclippedRasteriser) {
                 differ += (golden.pixel(x, int(i) * kSize + y) & 0xFFFFFF) !=
                           (all.pixel(x, int(i) * kSize + y) & 0xFFFFFF);
         EXPECT_EQ(differ, 0) << "case " << i << ": " << cases[i].name;
+    }
+}
+
+// Figures across the whole coordinate range: only what lies inside is drawn, and the
+// ends' arithmetic does not overflow.
+TEST(GdiFarFigures, FiguresAcrossTheWholeCoordinateRange) {
+    constexpr LONG kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
+    struct Expect {
+        const char* name;
+        std::function<void(CDC&)> draw;
+        std::function<bool(int x, int y)> black;
+    };
+    const std::vector<Expect> table{
+        {"vertical line to 2e9",
+         [](CDC& dc) {
+             dc.MoveTo(0, 0);
+             dc.LineTo(0, 2000000000);
+         },
+         [](int x, int) { return x == 0; }},
+        {"diagonal across the range",
+         [](CDC& dc) {
+             dc.MoveTo(-2000000000, -2000000000);
+             dc.LineTo(2000000000, 2000000000);
+         },
+         [](int x, int y) { return x == y; }},
+        {"wide vertical line",
+         [](CDC& dc) {
+             CPen pen(PS_SOLID, 5, RGB(0, 0, 0));
+             CPen* old = dc.SelectObject(&pen);
+             dc.MoveTo(90, kMin);
+             dc.LineTo(90, kMax);
+             dc.SelectObject(old);
+         },
+         [](int x, int) { return x >= 88 && x <= 92; }},
+        {"polygon over the 32-bit range",
+         [](CDC& dc) {
+             POINT p[] = {{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}};
+             CBrush brush(RGB(0, 0, 0));
+             CBrush* old = dc.SelectObject(&brush);
+             dc.SelectStockObject(NULL_PEN);
+             dc.Polygon(p, 4);
+             dc.SelectObject(old);
+         },
+         [](int, int) { return true; }},
+        {"ellipse over the range, its left side inside",
+         [](CDC& dc) {
+             dc.SelectStockObject(NULL_BRUSH);
+             dc.Ellipse(10, -1000000000, 2000000000, 1000000000);
+         },
+         [](int x, int) { return x == 10; }},
+    };
+    for (const Expect& e : table) {
+        QImage img = MonoImage(kSize, kSize, 1);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateImageDC(&img));
+        e.draw(dc);
+        dc.DeleteDC();
+        int wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                wrong += ((img.pixel(x, y) & 0xFFFFFF) == 0) != e.black(x, y);
+        EXPECT_EQ(wrong, 0) << e.name;
     }
 }

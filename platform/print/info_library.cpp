@@ -125,8 +125,12 @@ std::unique_ptr<InfoLibrary> InfoLibrary::Load(const std::string& file, Status* 
 }
 
 InfoLibrary::~InfoLibrary() {
+#ifndef ZV_FUZZ_BUILD
     if (m_handle)
         dlclose(m_handle);
+#endif
+    // In a fuzz build the library stays loaded: it carries the fuzzer's coverage
+    // counters, which must outlive the fuzzer's last look at them.
 }
 
 LONG InfoLibrary::Ask(const std::string& device, const std::string& port, DWORD code,

@@ -1,18 +1,20 @@
 #include "fuzz/entries/fuzz_entries.h"
 
-#include "document/bkgrobj.h"
-#include "document/grpobj.h"
-#include "document/label_services.h"
-#include "document/ole_item.h"
-#include "document/polyobj.h"
-#include "document/rectobj.h"
-#include "document/zvoleobj.h"
-#include "document/zvdoc.h"
+#include "document/objects/bkgrobj.h"
+#include "document/objects/dbmerge.h"
+#include "document/objects/grpobj.h"
+#include "document/label/label_services.h"
+#include "document/label/ole_item.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvoleobj.h"
+#include "document/label/zvdoc.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/framework/msgbox.h"
 #include "platform/storage/olestreamfile.h"
 #include "platform/storage/storage.h"
+#include "tests/document/label/zvdoc_test_util.h"
 
 #include <QImage>
 
@@ -60,23 +62,6 @@ const std::string& Folder() {
         return std::string(name);
     }();
     return folder;
-}
-
-// The object list as the archive writes it.
-std::string ListBytes(const CObList& list) {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        ar.WriteCount(DWORD(list.GetCount()));
-        for (POSITION p = list.GetHeadPosition(); p;)
-            ar.WriteObject(list.GetNext(p));
-        ar.Close();
-    }
-    std::string bytes(std::size_t(file.GetLength()), '\0');
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), UINT(bytes.size()));
-    return bytes;
 }
 
 bool WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {

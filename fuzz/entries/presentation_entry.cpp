@@ -1,6 +1,6 @@
 #include "fuzz/entries/fuzz_entries.h"
 
-#include "document/zvoleobj.h"
+#include "document/label/zvoleobj.h"
 #include "platform/gdi/dib.h"
 
 #include <cstdlib>

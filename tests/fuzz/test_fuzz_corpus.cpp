@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -25,6 +26,10 @@ struct Target {
     const char* name;
     int (*entry)(const std::uint8_t*, std::size_t);
 };
+
+void PrintTo(const Target& t, std::ostream* os) {
+    *os << t.name;
+}
 
 class CorpusReplay : public ::testing::TestWithParam<Target> {};
 

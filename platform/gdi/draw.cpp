@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 namespace {
@@ -260,18 +261,24 @@ void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
             interior = all - s.on;
         }
     } else {
-        int ol, ot, orr, ob;  // outer box
+        // 64-bit, saturated to int: a box may reach the ends of the coordinate range.
+        auto sat = [](std::int64_t v) {
+            return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+        };
+        std::int64_t ol, ot, orr, ob;  // outer box
         if (pen->Kind() == PS_INSIDEFRAME) {
             ol = l; ot = t; orr = r; ob = b;
         } else {
-            int a = w / 2, c = w - a;
+            std::int64_t a = w / 2, c = w - a;
             ol = l - a; ot = t - a; orr = r - 1 + c; ob = b - 1 + c;
         }
-        PixelRegion outer = shape(ol, ot, orr, ob, ew, eh);
+        PixelRegion outer = shape(sat(ol), sat(ot), sat(orr), sat(ob), ew, eh);
         PixelRegion inner;
-        if (orr - ol > 2 * w && ob - ot > 2 * w)
-            inner = shape(ol + w, ot + w, orr - w, ob - w, std::max(0, ew - 2 * w),
-                          std::max(0, eh - 2 * w));
+        if (orr - ol > 2 * std::int64_t(w) && ob - ot > 2 * std::int64_t(w))
+            inner = shape(sat(ol + w), sat(ot + w), sat(orr - w), sat(ob - w),
+                          sat(std::max<std::int64_t>(0, std::int64_t(ew) - 2 * w)),
+                          sat(std::max<std::int64_t>(0, std::int64_t(eh) - 2 * w)));
         s.on = outer - inner;
         interior = inner;
     }

@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build build-asan run test bench fuzz clean
+.PHONY: all setup configure build build-asan cups-backend run test bench fuzz clean
 
 all: build
 
@@ -31,10 +31,15 @@ $(ASAN_DIR)/build.ninja:
 build-asan: setup $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-run: build
+# The zvcom CUPS backend of serial label printers (skipped with a message where
+# the CUPS backend folder cannot be written).
+cups-backend: build
+	@bash scripts/install-cups-backend.sh $(BUILD_DIR)
+
+run: build cups-backend
 	@bash scripts/run-editor.sh $(BUILD_DIR)
 
-test: build build-asan
+test: build build-asan cups-backend
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(ASAN_DIR)
 
 bench: build

@@ -318,6 +318,13 @@ void Store::RefreshLocked() {
     m_cachedPath = path;
     m_cachedIdentity = loaded.identity;
     m_cacheValid = true;
+    m_readErrno = loaded.readErrno;
+}
+
+int Store::ReadError() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    RefreshLocked();
+    return m_readErrno;
 }
 
 LONG Store::Modify(const Change& f) {
@@ -378,6 +385,7 @@ LONG Store::ModifyLocked(const Change& f) {
     }
     if (rc == ERROR_SUCCESS || mustWrite) {
         m_cache = std::move(loaded.parsed.root);
+        m_readErrno = 0;
         m_cachedPath = path;
         m_cachedIdentity = loaded.identity;
         m_cacheValid = true;

@@ -6,9 +6,12 @@
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdiobj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <map>
+#include <vector>
 
 CViewDCHolder::CViewDCHolder() {
     // A memory context of the screen's depth stands in for the view's window context:
@@ -142,39 +145,38 @@ BYTE* RotateDIB(BYTE* picture, int newAngle, int oldAngle) {
 BYTE* DecompressDIB(BYTE* picture) {
     if (!picture)
         return nullptr;
-    CViewDCHolder holder;
-    CDC* ref = holder;
-    if (!ref)
-        return nullptr;
-    BITMAPINFOHEADER& h = *DibGetInfoHeader(picture);
-    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&h);
-    // The stream's length is the block's rest: decoding never reads past it.
-    const std::size_t available = DibBlockSize(picture) - DibGetFileHeader(picture)->bfOffBits;
-    QImage decoded = DecodeDib(info, DibGetBits(picture), available);
-    if (decoded.isNull())
-        return nullptr;
-    HBITMAP bmp = CreateBitmapFromImage(decoded);
-    if (!bmp)
-        return nullptr;
+    const BITMAPINFOHEADER& h = *DibGetInfoHeader(picture);
     const DWORD offset = DibGetFileHeader(picture)->bfOffBits;
-    const std::uint64_t size = offset + std::uint64_t(Stride(h.biWidth, h.biBitCount)) * h.biHeight;
-    BYTE* out = size <= 0xFFFFFFFFull ? AllocZero(std::size_t(size)) : nullptr;
-    if (!out) {
-        DeleteObject(bmp);
+    // The stream ends with the block: decoding never reads past it.
+    QImage decoded = DecodeDib(reinterpret_cast<const BITMAPINFO*>(&h), DibGetBits(picture),
+                               DibBlockSize(picture) - offset);
+    if (decoded.isNull() || h.biBitCount > 8)
         return nullptr;
-    }
+    const int W = h.biWidth, H = h.biHeight, bpp = h.biBitCount;
+    const std::uint64_t size = offset + std::uint64_t(Stride(W, bpp)) * H;
+    BYTE* out = size <= 0xFFFFFFFFull ? AllocZero(std::size_t(size)) : nullptr;
+    if (!out)
+        return nullptr;
     std::memcpy(out, picture, offset);
     BITMAPINFOHEADER& oh = *DibGetInfoHeader(out);
     oh.biCompression = BI_RGB;
-    oh.biSizeImage = 0;
-    DibGetFileHeader(out)->bfSize = DWORD(size);
-    // The table travels with the bitmap so that the pixels come back as the same indices.
-    GetDIBits(ref->m_hDC, bmp, 0, UINT(h.biHeight), out + offset,
-              reinterpret_cast<BITMAPINFO*>(&oh), DIB_RGB_COLORS);
-    std::memcpy(out + kDibHeadersSize, DibGetColorTable(picture), offset - kDibHeadersSize);
     oh.biSizeImage = DWORD(size - offset);
-    oh.biCompression = BI_RGB;
-    DeleteObject(bmp);
+    DibGetFileHeader(out)->bfSize = DWORD(size);
+    // Each decoded colour back to the first table entry of that colour.
+    std::map<QRgb, DWORD> index;
+    const int colours = int((offset - kDibHeadersSize) / 4);
+    const RGBQUAD* table = DibGetColorTable(picture);
+    for (int i = colours - 1; i >= 0; --i)
+        index[qRgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue)] = DWORD(i);
+    decoded = decoded.convertToFormat(QImage::Format_RGB32);
+    PixelRows rows{out + offset, Stride(W, bpp), bpp};
+    for (int y = 0; y < H; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(decoded.constScanLine(H - 1 - y));
+        for (int x = 0; x < W; ++x) {
+            auto it = index.find(line[x] | 0xFF000000u);
+            rows.Set(x, y, it == index.end() ? 0 : it->second);
+        }
+    }
     FreePackedPicture(picture);
     return out;
 }
@@ -293,8 +295,10 @@ std::size_t PlaceableDataSize(const void* data, std::size_t blockSize) {
         return 0;
     DWORD words = 0;
     std::memcpy(&words, static_cast<const BYTE*>(data) + kPlaceableHeaderSize + 6, 4);
+    // Writers differ on whether the size counts the placeable header; the block's own
+    // length bounds it either way, and the records must end inside it.
     const std::uint64_t n = std::uint64_t(words) * 2 + kPlaceableHeaderSize;
-    return n <= blockSize ? std::size_t(n) : 0;
+    return std::size_t(std::min<std::uint64_t>(n, blockSize));
 }
 
 CMetafileFile::CMetafileFile(const char* path, CImageImporter* importer) : m_importer(importer) {

@@ -68,9 +68,8 @@ void MakePlaceableHeader(PlaceableHeader* header, WORD width, SHORT height);
 // 64 bits and held to what the header's 16-bit field can carry; FALSE when the aspect
 // is too tall for it (the caller refuses the picture with a message).
 BOOL PlaceableSizeForExtents(int xExt, int yExt, WORD* width, SHORT* height);
-// Length of a placeable metafile as its METAHEADER states it (size x 2 + 22), or 0
-// when the block is shorter than the headers. Never larger than the block: a size
-// field that claims more gives 0.
+// Length of a placeable metafile as its METAHEADER states it (size x 2 + 22), never
+// more than the block; 0 when the block is shorter than the headers.
 std::size_t PlaceableDataSize(const void* data, std::size_t blockSize);
 
 // Reads a whole ".wmf" file for the importer, which reports failures.

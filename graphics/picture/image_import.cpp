@@ -123,6 +123,7 @@ void ImportProgressCallback(int percent, void* context) {
 }
 
 BYTE* CImageImporter::Import() {
+    m_resultSize = 0;
     m_type = GetImageFileType(m_path);
     if (m_type != kImageFileJpg && m_type != kImageFileJpeg)
         return LoadByType();
@@ -164,6 +165,8 @@ BYTE* CImageImporter::LoadByType() {
             DibProblem problem;
             result = CheckPackedPicture(picture, size, &problem);
             lib->release(picture);
+            if (result)
+                m_resultSize = DibBlockSize(result);
             if (!result)
                 status = problem == DibProblem::noMemory ? 3 : 2;
         }
@@ -188,11 +191,15 @@ BYTE* CImageImporter::LoadByType() {
     }
     if (m_type == kImageFileWmf) {
         CMetafileFile file(m_path, this);
-        return file.GetPlaceableCopy();
+        BYTE* copy = file.GetPlaceableCopy();
+        m_resultSize = copy ? file.GetLength() : 0;
+        return copy;
     }
     if (m_type == kImageFileEmf) {
         CMetafileFile file(m_path, this);
-        return file.GetEnhancedCopy();
+        BYTE* copy = file.GetEnhancedCopy();
+        m_resultSize = copy ? file.GetLength() : 0;
+        return copy;
     }
     // GIF and unknown names: always said, except in a silent import, which logs it.
     ShowMessage(6409, m_bShowMessages);

@@ -51,6 +51,8 @@ public:
     // With messages on, a message box with the string.
     void ReportError(UINT stringId);
     int GetType() const { return m_type; }
+    // Bytes in the block the last Import returned.
+    std::size_t GetResultSize() const { return m_resultSize; }
 
     // Where message boxes and log lines go (tests replace them).
     using MessageSink = std::function<void(UINT stringId, bool modal)>;
@@ -62,6 +64,7 @@ private:
     int m_type = kImageFileNone;
     std::unique_ptr<CProgressDlg> m_progress;
     BOOL m_bShowMessages;
+    std::size_t m_resultSize = 0;
 };
 
 void ImportProgressCallback(int percent, void* context);

@@ -731,17 +731,7 @@ namespace {
 BYTE* ImportFile(const char* path, std::size_t* size) {
     CImageImporter importer(path, TRUE);
     BYTE* data = importer.Import();
-    if (!data)
-        return nullptr;
-    const int type = importer.GetType();
-    std::size_t n = 0;
-    if (type == kImageFileWmf)
-        n = PlaceableDataSize(data, std::size_t(-1) >> 1);
-    else if (type == kImageFileEmf)
-        std::memcpy(&n, data + 48, 4), n &= 0xFFFFFFFFu;
-    else
-        n = DibBlockSize(data);
-    *size = n;
+    *size = data ? importer.GetResultSize() : 0;
     return data;
 }
 

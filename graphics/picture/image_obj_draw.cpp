@@ -148,9 +148,7 @@ BOOL CImageObj::ColourTwoColourCopy(CDC* dc, BYTE* copy) const {
         return FALSE;
     auto quad = [](COLORREF c) {
         const DWORD v = ColorRefToRgbQuad(c);
-        RGBQUAD q;
-        std::memcpy(&q, &v, 4);
-        return q;
+        return RGBQUAD{BYTE(v), BYTE(v >> 8), BYTE(v >> 16), 0};
     };
     const RGBQUAD ink = quad(dc->GetTextColor()), paper = quad(dc->GetBkColor());
     RGBQUAD* t = DibGetColorTable(copy);

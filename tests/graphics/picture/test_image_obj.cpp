@@ -298,8 +298,9 @@ TEST_F(ImageObj, DrawingGoldenImages) {
     const CRect area(0, 0, 60, 60);
     for (int angle : {0, 90, 180, 270}) {
         auto o = make();
-        if (angle)
+        if (angle) {
             ASSERT_TRUE(o->SetRotation(angle));
+        }
         for (bool mono : {false, true})
             CheckGoldenImage(Render(*o, area, mono),
                              "draw_rot" + std::to_string(angle) + (mono ? "_mono" : "") + ".png");

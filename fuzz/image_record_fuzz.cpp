@@ -5,7 +5,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 
 #include <cstdlib>
 #include <memory>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
     static const bool ready = [] {
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);  // where the picture import library is
+        SetProgramFolder(ZV_BIN_DIR);  // where the picture import library is
         return true;
     }();
     (void)ready;

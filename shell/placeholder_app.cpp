@@ -1,7 +1,8 @@
 #include "shell/placeholder_app.h"
 
-#include "document/printer_list.h"
+#include "document/printers/printer_list.h"
 #include "platform/framework/msgbox.h"
+#include "shell/printer_settings_dialog.h"
 
 #include <QWidget>
 
@@ -42,6 +43,7 @@ BOOL CPlaceholderApp::InitInstance() {
     // From here the printer code's texts and messages are the library's.
     SetEditorEnvironment(&m_environment);
     m_bEnvironmentSet = true;
+    InstallVirtualPrinterSettingsDialog();
     LoadStdProfileSettings(GetProfileInt("Settings", "MaxMRU", 6));
     // The current printer: "DefPrn", "DefZvPrn", string 1309, then any
     // installed printer; the printer list shows message 1310 when none binds.

@@ -5,14 +5,13 @@
 
 #include "platform/framework/msgbox.h"
 #include "platform/framework/winapp.h"
-#include "platform/print/info_library.h"
+#include "platform/ipc/shared_library.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
@@ -69,17 +68,15 @@ const PictureLibrary* GetPictureLibrary() {
     static PictureLibrary lib;
     static bool ok = false;
     std::call_once(once, [] {
-        const std::string path = InfoLibrary::Resolve("zvpicload");
-        if (path.empty() || !InfoLibrary::IsTrustedLocation(path))
+        // Loaded once and kept for the program's life.
+        static std::unique_ptr<zv::ipc::SharedLibrary> handle = zv::ipc::SharedLibrary::Load("zvpicload");
+        if (!handle)
             return;
-        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            return;
-        lib.compress = reinterpret_cast<decltype(lib.compress)>(dlsym(h, "ImageLibCompress"));
-        lib.expand = reinterpret_cast<decltype(lib.expand)>(dlsym(h, "ImageLibExpand"));
-        lib.release = reinterpret_cast<decltype(lib.release)>(dlsym(h, "ImageLibFree"));
-        lib.canImport = reinterpret_cast<decltype(lib.canImport)>(dlsym(h, "ImageLibCanImport"));
-        lib.import = reinterpret_cast<decltype(lib.import)>(dlsym(h, "ImageLibImport"));
+        lib.compress = reinterpret_cast<decltype(lib.compress)>(handle->Symbol("ImageLibCompress"));
+        lib.expand = reinterpret_cast<decltype(lib.expand)>(handle->Symbol("ImageLibExpand"));
+        lib.release = reinterpret_cast<decltype(lib.release)>(handle->Symbol("ImageLibFree"));
+        lib.canImport = reinterpret_cast<decltype(lib.canImport)>(handle->Symbol("ImageLibCanImport"));
+        lib.import = reinterpret_cast<decltype(lib.import)>(handle->Symbol("ImageLibImport"));
         ok = lib.IsComplete();
     });
     return ok ? &lib : nullptr;

@@ -6,8 +6,8 @@
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
 
-#include "document/label_view.h"
-#include "document/obj_geometry.h"
+#include "document/label/label_view.h"
+#include "document/objects/obj_geometry.h"
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"

@@ -5,8 +5,8 @@
 // (clipped) part lies, and that part in picture units.
 #pragma once
 
-#include "document/zvobj.h"
-#include "document/zvpanel.h"
+#include "document/objects/zvobj.h"
+#include "document/objects/zvpanel.h"
 #include "platform/core/cstring.h"
 
 #include <vector>

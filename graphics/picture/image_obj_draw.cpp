@@ -9,7 +9,7 @@
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
 
-#include "document/obj_drawcontext.h"
+#include "document/objects/obj_drawcontext.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"

@@ -4,8 +4,8 @@
 // screenshot and a clean end; and the two ways start-up ends early.
 #include "shell/placeholder_app.h"
 
-#include "document/editor_environment.h"
-#include "document/printer_list.h"
+#include "document/printers/editor_environment.h"
+#include "document/printers/printer_list.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "printer_world.h"

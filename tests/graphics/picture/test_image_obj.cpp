@@ -2,15 +2,15 @@
 // and rotation, drawing on colour and one-bit targets, and the picture sources.
 #include "picture_test_util.h"
 
-#include "tests/document/objects_test_util.h"
+#include "tests/document/objects/objects_test_util.h"
 
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/image_obj.h"
 #include "graphics/picture/picture_utils.h"
-#include "document/label_view.h"
+#include "document/label/label_view.h"
 #include "platform/core/exceptions.h"
 #include "platform/gdi/dc.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +24,7 @@ namespace {
 class ImageObj : public testing::Test {
 protected:
     void SetUp() override {
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         CImageImporter::SetMessageSink([this](UINT id, bool) { messages.push_back(id); });
         CImageObj::s_bPageAsBitmap = FALSE;
         CImageObj::s_bShowFieldNames = FALSE;

@@ -4,7 +4,7 @@
 
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/zvpicload.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 class PictureImport : public testing::Test {
 protected:
     void SetUp() override {
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         lib = GetPictureLibrary();
         ASSERT_NE(lib, nullptr);
         messages.clear();

@@ -179,11 +179,14 @@ int CImageObj::GetDataSize() const {
 BOOL CImageObj::SetPictureData(BYTE* block, std::size_t size) {
     if (!block || size == 0)
         return FALSE;
-    const int kind = KindOfData(block, size);
+    return TakeCheckedPicture(block, size, KindOfData(block, size));
+}
+
+BOOL CImageObj::TakeCheckedPicture(BYTE* block, std::size_t size, int kind) {
     std::size_t checkedSize = 0;
     BYTE* checked = CheckForKind(block, size, kind, &checkedSize);
     if (!checked)
-        return FALSE;
+        return FALSE;  // the old picture stays
     FreePicture();
     m_pData = checked;
     m_nDataSize = checkedSize;
@@ -773,13 +776,8 @@ BOOL CImageObj::LoadFromFile(const char* path, IObjDocument* document) {
             return FALSE;
         // The import is complete before anything of the object changes, so a failure
         // keeps the old picture and the old source name together.
-        std::size_t checkedSize = 0;
-        BYTE* checked = CheckForKind(data, size, KindOfData(data, size), &checkedSize);
-        if (!checked)
+        if (!TakeCheckedPicture(data, size, KindOfData(data, size)))
             return FALSE;
-        FreePicture();
-        m_pData = checked;
-        m_nDataSize = checkedSize;
     }
     m_strSource = name;
     m_pDocument = document;
@@ -872,13 +870,8 @@ BOOL CImageObj::PasteMimeData(const QMimeData* data) {
         }
         // A picture that is refused keeps the object's old one.
         const int kind = f == emf ? kindEnhanced : (f == wmf ? kindPlaceable : kindBitmap);
-        std::size_t checkedSize = 0;
-        BYTE* checked = CheckForKind(block, size, kind, &checkedSize);
-        if (!checked)
+        if (!TakeCheckedPicture(block, size, kind))
             return FALSE;
-        FreePicture();
-        m_pData = checked;
-        m_nDataSize = checkedSize;
         m_nSourceKind = 0;
         SetNaturalSize(TRUE);
         return TRUE;

@@ -139,6 +139,8 @@ public:
     static BOOL s_bShowFieldNames;
 
 private:
+    // Checks a block of the kind and makes it the picture; FALSE keeps the old one.
+    BOOL TakeCheckedPicture(BYTE* block, std::size_t size, int kind);
     BYTE* m_pData = nullptr;
     std::size_t m_nDataSize = 0;
     BYTE* m_pTwoColour = nullptr;

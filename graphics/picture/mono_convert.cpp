@@ -162,16 +162,9 @@ BYTE* CMonoConverter::Convert(const void* picture) {
     info.biClrUsed = 0;
     info.biClrImportant = 0;
     info.biSizeImage = DibImageSize(info);
-    const DWORD total = DibFileSize(info);
-    if (total == 0)
-        return nullptr;
-    BYTE* block = AllocZero(total);
+    BYTE* block = NewPackedPicture(info);
     if (!block)
         return nullptr;
-    BITMAPFILEHEADER fh;
-    DibMakeFileHeader(&fh, info);
-    std::memcpy(block, &fh, sizeof fh);
-    std::memcpy(block + kDibFileHeaderSize, &info, sizeof info);
     RGBQUAD* table = DibGetColorTable(block);
     const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0};
     table[0] = p.polarity == 0 ? black : white;

@@ -42,16 +42,12 @@ BOOL DrawDibStretched(CDC* dc, int left, int top, int right, int bottom, const v
         BITMAPINFOHEADER band = info;
         band.biHeight = n;
         band.biSizeImage = 0;
-        BITMAPFILEHEADER fh;
-        DibMakeFileHeader(&fh, band);
-        BYTE* block = AllocZero(DibFileSize(band));
+        BYTE* block = NewPackedPicture(band);
         if (!block)
             break;
-        std::memcpy(block, &fh, sizeof fh);
-        std::memcpy(block + kDibFileHeaderSize, &band, sizeof band);
         if (table)
             std::memcpy(block + kDibHeadersSize, DibGetColorTable(picture), table);
-        std::memcpy(block + fh.bfOffBits, DibGetBits(picture) + std::size_t(s) * stride,
+        std::memcpy(DibGetBits(block), DibGetBits(picture) + std::size_t(s) * stride,
                     std::size_t(n) * stride);
         const int dy = MulDiv(DH, s, H), dh = MulDiv(DH, n, H);
         CPalette* old = nullptr;

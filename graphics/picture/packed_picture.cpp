@@ -68,6 +68,18 @@ DWORD DibBlockSize(const void* picture) {
     return picture ? DibGetFileHeader(picture)->bfSize : 0;
 }
 
+BYTE* NewPackedPicture(const BITMAPINFOHEADER& info) {
+    const DWORD total = DibFileSize(info);
+    BYTE* block = total ? AllocZero(total) : nullptr;
+    if (!block)
+        return nullptr;
+    BITMAPFILEHEADER fh;
+    DibMakeFileHeader(&fh, info);
+    std::memcpy(block, &fh, sizeof fh);
+    std::memcpy(block + kDibFileHeaderSize, &info, sizeof info);
+    return block;
+}
+
 BYTE* DibDuplicate(const void* picture) {
     DWORD n = DibBlockSize(picture);
     BYTE* copy = AllocZero(n);

@@ -56,6 +56,9 @@ BYTE* DibGetBits(void* picture);
 const BYTE* DibGetBits(const void* picture);
 // The block's length as its file header states it (true for checked blocks).
 DWORD DibBlockSize(const void* picture);
+// A zero-filled packed picture for the header: file header made for it, the header
+// written, table and rows zero. Null when the sizes pass 32 bits or memory is short.
+BYTE* NewPackedPicture(const BITMAPINFOHEADER& info);
 // A byte copy of a checked block; null when memory is short.
 BYTE* DibDuplicate(const void* picture);
 

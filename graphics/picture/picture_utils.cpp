@@ -190,15 +190,12 @@ BYTE* BitmapToDIB(CBitmap* bitmap) {
     info.biWidth = bm.bmWidth;
     info.biHeight = bm.bmHeight;
     info.biBitCount = WORD(bpp);
-    const DWORD total = DibFileSize(info);
-    if (!total || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0)
         return nullptr;
-    BYTE* block = AllocZero(total);
+    BYTE* block = NewPackedPicture(info);
     if (!block)
         return nullptr;
-    BITMAPFILEHEADER fh;
-    DibMakeFileHeader(&fh, info);
-    std::memcpy(block, &fh, sizeof fh);
+    const DWORD bitsOffset = DibGetFileHeader(block)->bfOffBits;
     const CSize dim = bitmap->GetBitmapDimension();
     if (dim.cx >= 1 && dim.cy >= 1) {
         info.biXPelsPerMeter = LONG(std::int64_t(bm.bmWidth) * 10000 / dim.cx);
@@ -208,7 +205,7 @@ BYTE* BitmapToDIB(CBitmap* bitmap) {
     std::memcpy(block + kDibFileHeaderSize, &info, sizeof info);
     CViewDCHolder holder;
     CDC* ref = holder;
-    GetDIBits(ref ? ref->m_hDC : nullptr, *bitmap, 0, UINT(bm.bmHeight), block + fh.bfOffBits,
+    GetDIBits(ref ? ref->m_hDC : nullptr, *bitmap, 0, UINT(bm.bmHeight), block + bitsOffset,
               reinterpret_cast<BITMAPINFO*>(DibGetInfoHeader(block)), DIB_RGB_COLORS);
     // GetDIBits fills the header's image size; the other fields stay as made.
     BITMAPINFOHEADER& h = *DibGetInfoHeader(block);
@@ -321,7 +318,7 @@ CMetafileFile::CMetafileFile(const char* path, CImageImporter* importer) : m_imp
 
 CMetafileFile::~CMetafileFile() { FreePackedPicture(m_data); }
 
-BYTE* CMetafileFile::GetPlaceableCopy() {
+BYTE* CMetafileFile::CopyIf(bool right, UINT wrongKind) {
     auto report = [&](UINT id) {
         if (m_importer)
             m_importer->ReportError(id);
@@ -329,10 +326,8 @@ BYTE* CMetafileFile::GetPlaceableCopy() {
     };
     if (!m_data)
         return report(6301);
-    // A file shorter than its headers, or shorter than its own size field says, is
-    // refused like any other file that is not a placeable metafile.
-    if (m_length < 4 || !IsPlaceableMetafile(m_data) || PlaceableDataSize(m_data, m_length) == 0)
-        return report(6007);
+    if (!right)
+        return report(wrongKind);
     BYTE* copy = AllocZero(m_length);
     if (!copy)
         return report(6001);
@@ -342,19 +337,12 @@ BYTE* CMetafileFile::GetPlaceableCopy() {
     return copy;
 }
 
-BYTE* CMetafileFile::GetEnhancedCopy() {
-    auto report = [&](UINT id) {
-        if (m_importer)
-            m_importer->ReportError(id);
-        return nullptr;
-    };
-    if (!m_data)
-        return report(6301);
-    if (!IsEnhancedMetafile(m_data, m_length))
-        return report(6008);
-    BYTE* copy = AllocZero(m_length);
-    if (!copy)
-        return report(6001);
-    std::memcpy(copy, m_data, m_length);
-    return copy;
+BYTE* CMetafileFile::GetPlaceableCopy() {
+    // A file shorter than its headers is refused like any file that is not a
+    // placeable metafile; the records' own check follows where it is used.
+    return CopyIf(m_data && m_length >= 4 && IsPlaceableMetafile(m_data) &&
+                      PlaceableDataSize(m_data, m_length) != 0,
+                  6007);
 }
+
+BYTE* CMetafileFile::GetEnhancedCopy() { return CopyIf(m_data && IsEnhancedMetafile(m_data, m_length), 6008); }

@@ -87,6 +87,8 @@ public:
     DWORD GetLength() const { return m_length; }
 
 private:
+    // A copy after the failures are reported: 6301 nothing read, wrongKind, 6001.
+    BYTE* CopyIf(bool right, UINT wrongKind);
     CImageImporter* m_importer;
     DWORD m_length = 0;
     BYTE* m_data = nullptr;

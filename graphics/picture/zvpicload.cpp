@@ -36,9 +36,6 @@ std::uint32_t GetLE32(const BYTE* p) {
            (std::uint32_t(p[3]) << 24);
 }
 
-// Blocks handed out by the library come from the library's own allocator.
-BYTE* LibAlloc(std::size_t n) { return AllocZero(n); }
-
 void SetStatus(int* status, int value) {
     if (status)
         *status = value;
@@ -65,17 +62,9 @@ struct Builder {
         if (image > kMaxDibImageBytes)
             return false;
         info.biSizeImage = DWORD(image);
-        info.biXPelsPerMeter = info.biYPelsPerMeter = 0;
-        const DWORD total = DibFileSize(info);
-        if (!total)
-            return false;
-        block = LibAlloc(total);
+        block = NewPackedPicture(info);
         if (!block)
             return false;
-        BITMAPFILEHEADER fh;
-        DibMakeFileHeader(&fh, info);
-        std::memcpy(block, &fh, sizeof fh);
-        std::memcpy(block + kDibFileHeaderSize, &info, sizeof info);
         if (depth <= 8) {
             RGBQUAD* t = DibGetColorTable(block);
             for (int i = 0; i < greyLevels; ++i) {
@@ -447,7 +436,7 @@ ZV_EXPORT int ImageLibCompress(const void* data, unsigned int length, void** out
     std::memcpy(tmp.data(), kMagic, 8);
     PutLE32(tmp.data() + 8, length);
     PutLE32(tmp.data() + 12, std::uint32_t(crc32(0, static_cast<const Bytef*>(data), length)));
-    BYTE* block = LibAlloc(kFormHeader + packed);
+    BYTE* block = AllocZero(kFormHeader + packed);
     if (!block)
         return 0;
     std::memcpy(block, tmp.data(), kFormHeader + packed);
@@ -471,7 +460,7 @@ ZV_EXPORT int ImageLibExpand(const void* data, unsigned int length, void** out,
     const std::uint64_t packed = length - kFormHeader;
     if (original == 0 || original > ZVPIC_MAX_BYTES || original > packed * 1040 + 64)
         return 0;
-    BYTE* block = LibAlloc(original);
+    BYTE* block = AllocZero(original);
     if (!block)
         return 0;
     z_stream z{};

@@ -38,11 +38,7 @@ inline Block MakePicture(int w, int h, int bpp, DWORD clrUsed = 0) {
     info.biBitCount = WORD(bpp);
     info.biClrUsed = clrUsed;
     info.biSizeImage = DibImageSize(info);
-    BITMAPFILEHEADER fh;
-    DibMakeFileHeader(&fh, info);
-    BYTE* b = AllocZero(fh.bfSize);
-    std::memcpy(b, &fh, sizeof fh);
-    std::memcpy(b + 14, &info, sizeof info);
+    BYTE* b = NewPackedPicture(info);
     if (bpp <= 8) {
         const int n = clrUsed ? int(clrUsed) : (1 << bpp);
         RGBQUAD* t = DibGetColorTable(b);

@@ -8,6 +8,7 @@
 
 #include "document/label/label_view.h"
 #include "document/objects/obj_geometry.h"
+#include "document/objects/obj_profile.h"
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
@@ -665,7 +666,9 @@ BOOL CImageObj::GetNaturalRect(RECT* out) {
 
 void CImageObj::InitRect() {
     if (m_nKind == kindBitmap) {
-        const int initMode = 0;  // "Bitmap Size Init": natural size at the printer's dots
+        // 0: one pixel per printer dot at the stored resolution; else the picture's own
+        // pixels per metre.
+        const int initMode = GetObjProfile()->GetInt("Layout Settings", "Bitmap Size Init", 0);
         if (initMode == 0) {
             if (m_nResolutionX != 0 && m_nResolutionY != 0)
                 m_position.SetRect(m_position.left, m_position.top,

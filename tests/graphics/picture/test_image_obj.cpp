@@ -8,6 +8,7 @@
 #include "graphics/picture/image_obj.h"
 #include "graphics/picture/picture_utils.h"
 #include "document/label/label_view.h"
+#include "document/objects/obj_profile.h"
 #include "platform/core/exceptions.h"
 #include "platform/gdi/dc.h"
 #include "platform/core/paths.h"
@@ -250,6 +251,25 @@ TEST_F(ImageObj, GeometryNaturalSizeMovesAndTurns) {
     EXPECT_EQ(obj->m_position, pos);
     EXPECT_EQ(obj->m_pictureRect, picture);
     EXPECT_EQ(obj->m_pixelClipRect, pixel);
+
+    // With "Bitmap Size Init" the picture's own pixels per metre decide: 300 pixels at
+    // 11811 per metre are 720 label units; a picture without them keeps its rectangle.
+    CObjMemoryProfile profile;
+    profile.WriteInt("Layout Settings", "Bitmap Size Init", 1);
+    SetObjProfile(&profile);
+    Block dpm = MakePicture(300, 150, 24);
+    DibGetInfoHeader(dpm.get())->biXPelsPerMeter = 11811;
+    DibGetInfoHeader(dpm.get())->biYPelsPerMeter = 11811;
+    CImageObj sized(CRect(10, 10, 20, 20), 0);
+    ASSERT_TRUE(sized.SetPictureData(DibDuplicate(dpm.get()), DibBlockSize(dpm.get())));
+    ASSERT_TRUE(sized.SetNaturalSize(TRUE));
+    EXPECT_EQ(sized.m_position, CRect(10, 10, 730, 370));
+    DibGetInfoHeader(dpm.get())->biXPelsPerMeter = 0;
+    CImageObj kept(CRect(10, 10, 20, 20), 0);
+    ASSERT_TRUE(kept.SetPictureData(DibDuplicate(dpm.get()), DibBlockSize(dpm.get())));
+    ASSERT_TRUE(kept.SetNaturalSize(TRUE));
+    EXPECT_EQ(kept.m_position, CRect(10, 10, 20, 20));
+    SetObjProfile(nullptr);
 
     EXPECT_EQ(MapRectBetween(CRect(0, 0, 0, 10), CRect(0, 0, 5, 5), CRect(1, 1, 2, 2)), CRect(0, 0, 0, 10));
     EXPECT_EQ(MapRectBetween(CRect(0, 0, 3, 3), CRect(10, 10, 20, 20), CRect(1, 1, 2, 2)),

@@ -13,6 +13,7 @@ BOOL CProgressDlg::OnInitDialog() {
     QWidget* self = GetWidget();
     QWidget* owner = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
     if (self && owner) {
+        self->adjustSize();  // the template's layout decides the size before it is placed
         const QRect p = owner->frameGeometry();
         const QSize s = self->frameGeometry().size();
         self->move((p.left() + p.right() + 1 - s.width()) / 2,

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QProgressBar>
 #include <QTemporaryDir>
+
+#include "platform/framework/resources.h"
+#include "platform/framework/wnd.h"
 
 #include <random>
 
@@ -180,6 +185,52 @@ TEST_F(PictureImport, FailuresAreReportedOnceWithTheirMessage) {
         EXPECT_EQ(importer.Import(), nullptr);
         EXPECT_EQ(messages, c.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The progress window from the resource library's template: text lines, a bar that
+// follows the work, centred over its owner; a JPEG import shows it and takes it away.
+TEST_F(PictureImport, ProgressWindow) {
+    static int argc = 1;
+    static char name[] = "test_picture_import";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    (void)app;
+    std::unique_ptr<CResourceLibrary> lib = CResourceLibrary::Load("zvuitext");
+    if (!lib)
+        GTEST_SKIP() << "zvuitext.rcc not found beside the tests";
+    AfxSetResourceHandle(lib.get());
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    CWnd ownerWnd;
+    ownerWnd.SubclassWidget(&owner);
+    {
+        CProgressDlg dlg(&ownerWnd);
+        ASSERT_TRUE(dlg.CreateModeless());
+        dlg.SetText("Loading", "photo.jpg");
+        dlg.SetPos(40);
+        auto* bar = qobject_cast<QProgressBar*>(dlg.GetDlgItemWidget(IDC_ZV_PROGRESS_BAR));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->value(), 40);
+        EXPECT_EQ(bar->maximum(), 100);
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_ZV_PROGRESS_LINE2), CString("photo.jpg"));
+        const QPoint centre = dlg.GetWidget()->frameGeometry().center();
+        EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 2);
+        EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 2);
+        dlg.DestroyWindow();
+    }
+    const int before = QApplication::topLevelWidgets().size();
+    const std::string jpg = Fixture("imp.jpg");
+    CImageImporter importer(jpg.c_str(), TRUE);
+    Block pic(importer.Import());
+    EXPECT_TRUE(pic);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LE(QApplication::topLevelWidgets().size(), before);
+    ownerWnd.UnsubclassWindow();
+    AfxSetResourceHandle(nullptr);
 }
 
 }  // namespace

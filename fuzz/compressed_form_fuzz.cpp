@@ -3,6 +3,7 @@
 
 #include "graphics/picture/zvpicload.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

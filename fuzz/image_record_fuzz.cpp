@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as an archive holding one image object record. A record it
 // reads must be written again and read back to the same record.
 
+#include "graphics/picture/image_import.h"
 #include "graphics/picture/image_obj.h"
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     static const bool ready = [] {
         SetProgramFolder(ZV_BIN_DIR);  // where the picture import library is
+        CImageImporter::SetMessageSink([](UINT, bool) {});  // no message boxes here
         return true;
     }();
     (void)ready;

@@ -6,11 +6,15 @@
 
 #include <QImage>
 
+#include <memory>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 18))
         return 0;
     QImage target(64, 48, QImage::Format_RGB32);
-    for (auto mf : {CMetafilePicture::FromEnhanced(data, size), CMetafilePicture::FromPlaceable(data, size)}) {
+    std::unique_ptr<CMetafilePicture> read[2] = {CMetafilePicture::FromEnhanced(data, size),
+                                                 CMetafilePicture::FromPlaceable(data, size)};
+    for (const auto& mf : read) {
         if (!mf)
             continue;
         CDC dc;

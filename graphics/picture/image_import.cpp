@@ -124,22 +124,26 @@ BYTE* CImageImporter::Import() {
     m_type = GetImageFileType(m_path);
     if (m_type != kImageFileJpg && m_type != kImageFileJpeg)
         return LoadByType();
-    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui)
+    // The window needs the widget application; without one (command-line use) the
+    // import runs without it.
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool gui = app && app->inherits("QApplication");
+    if (gui) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_progress = std::make_unique<CProgressDlg>(AfxGetMainWnd());
-    if (gui && m_progress->CreateModeless()) {
-        CString line1;
-        line1.LoadString(6302);
-        const char* slash = std::strrchr(m_path, '/');
-        const char* back = std::strrchr(m_path, '\\');
-        const char* name = std::max(slash, back);
-        m_progress->SetText(line1, name ? name + 1 : m_path);
-        m_progress->ShowWindow(SW_SHOW);
-        m_progress->UpdateWindow();
+        m_progress = std::make_unique<CProgressDlg>(AfxGetMainWnd());
+        if (m_progress->CreateModeless()) {
+            CString line1;
+            line1.LoadString(6302);
+            const char* slash = std::strrchr(m_path, '/');
+            const char* back = std::strrchr(m_path, '\\');
+            const char* name = std::max(slash, back);
+            m_progress->SetText(line1, name ? name + 1 : m_path);
+            m_progress->ShowWindow(SW_SHOW);
+            m_progress->UpdateWindow();
+        }
     }
     BYTE* result = LoadByType();
-    if (m_progress->GetWidget())
+    if (m_progress && m_progress->GetWidget())
         m_progress->DestroyWindow();
     if (gui)
         QGuiApplication::restoreOverrideCursor();

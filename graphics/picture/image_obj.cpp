@@ -403,6 +403,20 @@ void CImageObj::Serialize(CArchive& ar) {
         ar.EnsureRead(bytes.data() + done, chunk);
         done += chunk;
     }
+    // The rest of the record is read before any block is made, so that a record cut
+    // short leaves nothing allocated behind.
+    CString source;
+    DWORD sourceKind, reserved;
+    LONG rx, ry;
+    ar >> source >> sourceKind >> rx >> ry >> reserved;
+    if (schema == 1)
+        ar >> reserved;
+    m_strSource = source;
+    m_nSourceKind = int(sourceKind);
+    if (rx > 0 && ry > 0) {
+        m_nResolutionX = rx;
+        m_nResolutionY = ry;
+    }
     FreePicture();
     m_nPictureWidth = int(width);
     m_nPictureHeight = int(height);
@@ -436,7 +450,6 @@ void CImageObj::Serialize(CArchive& ar) {
             size = bytes.size();
         }
     }
-    ar >> m_strSource;
     if (m_nKind == kindJpegRecord) {
         // A stored JPEG file image goes through the importer like a file.
         m_nKind = kindBitmap;
@@ -466,16 +479,6 @@ void CImageObj::Serialize(CArchive& ar) {
         data = nullptr;
     }
     FreePackedPicture(data);
-    DWORD sourceKind, reserved;
-    LONG rx, ry;
-    ar >> sourceKind >> rx >> ry >> reserved;
-    m_nSourceKind = int(sourceKind);
-    if (rx > 0 && ry > 0) {
-        m_nResolutionX = rx;
-        m_nResolutionY = ry;
-    }
-    if (schema == 1)
-        ar >> reserved;
 }
 
 UINT CImageObj::ImportOld(CFile* file, UINT, const LegacyLayoutRecord* layout) {

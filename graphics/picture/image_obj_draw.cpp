@@ -128,7 +128,7 @@ BOOL CImageObj::MakeTwoColourCopy() {
     Block expanded;
     if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
         // Converted from an expanded copy; the stored picture stays as it is.
-        expanded.reset(DecompressDIB(DibDuplicate(m_pData)));
+        expanded.reset(DecompressedCopy(m_pData));
         if (!expanded)
             return FALSE;
         source = expanded.get();

@@ -75,8 +75,14 @@ public:
             }
         }
         const double w = double(m_rect.right - m_rect.left), h = double(m_rect.bottom - m_rect.top);
-        return POINT{LONG(std::lround(m_rect.left + (dx - m_fl) * w / m_fw)),
-                     LONG(std::lround(m_rect.top + (dy - m_ft) * h / m_fh))};
+        return POINT{Bound(m_rect.left + (dx - m_fl) * w / m_fw),
+                     Bound(m_rect.top + (dy - m_ft) * h / m_fh)};
+    }
+    // Figures far outside any page are drawn at a bounded size: a metafile's
+    // coordinates must not make the drawing layer build regions of any size.
+    static LONG Bound(double v) {
+        constexpr double kLimit = 1 << 16;
+        return LONG(std::lround(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v)));
     }
     double ScaleX() const {
         double s = double(m_rect.right - m_rect.left) / m_fw;
@@ -88,7 +94,8 @@ public:
     // Selects the current pen and brush, runs the figure, restores.
     template <class F> void Figure(bool filled, F draw) {
         CPen pen;
-        const int width = st.pen.width > 0 ? std::max(1, int(std::lround(st.pen.width * ScaleX()))) : 0;
+        const double scaled = std::min(st.pen.width * ScaleX(), 4096.0);
+        const int width = st.pen.width > 0 ? std::max(1, int(std::lround(scaled))) : 0;
         pen.CreatePen(st.pen.style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK), width,
                       st.pen.colour);
         CBrush brush;
@@ -268,7 +275,7 @@ std::unique_ptr<CMetafilePicture> CMetafilePicture::FromPlaceable(const void* da
     if (!p || size < kPlaceableHeaderSize + 18 || !IsPlaceableMetafile(p))
         return nullptr;
     const std::size_t total = PlaceableDataSize(p, size);
-    if (total == 0)
+    if (total < kPlaceableHeaderSize + 18)  // the placeable header and the METAHEADER
         return nullptr;
     std::unique_ptr<CMetafilePicture> mf(new CMetafilePicture);
     mf->m_data.assign(p, p + total);

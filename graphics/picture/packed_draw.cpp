@@ -24,7 +24,7 @@ BOOL DrawDibStretched(CDC* dc, int left, int top, int right, int bottom, const v
     // Bands are cut from stored rows, which a run-length stream does not have.
     BYTE* expanded = nullptr;
     if (src.biCompression == BI_RLE8 || src.biCompression == BI_RLE4) {
-        expanded = DecompressDIB(DibDuplicate(picture));
+        expanded = DecompressedCopy(picture);
         if (!expanded)
             return TRUE;
         picture = expanded;

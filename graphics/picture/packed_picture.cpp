@@ -219,11 +219,13 @@ BYTE* CheckPackedInfo(const void* data, std::size_t size, DibProblem* problem) {
         const std::size_t avail = size - bitsAt;
         std::size_t bitsBytes = std::size_t(image);
         if (rle) {
-            if (!RleStreamFits(in + bitsAt, avail, h.biWidth, h.biHeight, comp == BI_RLE4))
-                return Fail(problem, DibProblem::badRle);
+            // The stream is what the header's image size says, as far as the block
+            // holds it; it is checked as it will be kept.
             bitsBytes = avail;
             if (h.biSizeImage && h.biSizeImage < avail)
                 bitsBytes = h.biSizeImage;
+            if (!RleStreamFits(in + bitsAt, bitsBytes, h.biWidth, h.biHeight, comp == BI_RLE4))
+                return Fail(problem, DibProblem::badRle);
         } else if (avail < image) {
             return Fail(problem, DibProblem::tooShort);
         }

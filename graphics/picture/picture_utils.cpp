@@ -128,7 +128,7 @@ BYTE* RotateDIB(BYTE* picture, int newAngle, int oldAngle) {
     const DWORD comp = DibGetInfoHeader(picture)->biCompression;
     BYTE* expanded = nullptr;
     if (comp == BI_RLE8 || comp == BI_RLE4) {
-        expanded = DecompressDIB(DibDuplicate(picture));
+        expanded = DecompressedCopy(picture);
         if (!expanded)
             return nullptr;
     }
@@ -179,6 +179,14 @@ BYTE* DecompressDIB(BYTE* picture) {
     }
     FreePackedPicture(picture);
     return out;
+}
+
+BYTE* DecompressedCopy(const void* picture) {
+    BYTE* copy = DibDuplicate(picture);
+    BYTE* expanded = DecompressDIB(copy);
+    if (!expanded)
+        FreePackedPicture(copy);
+    return expanded;
 }
 
 BYTE* BitmapToDIB(CBitmap* bitmap) {

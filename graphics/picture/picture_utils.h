@@ -40,6 +40,8 @@ BYTE* RotateDIB270(BYTE* picture);
 // A run-length picture expanded to plain rows of the same depth and colour table; on
 // success the source is released. Null (source untouched) on failure.
 BYTE* DecompressDIB(BYTE* picture);
+// An expanded copy of a run-length picture (the picture itself stays); null on failure.
+BYTE* DecompressedCopy(const void* picture);
 // The bitmap turned in place; TRUE also for equal angles.
 BOOL RotateBitmap(CBitmap* bitmap, int newAngle, int oldAngle);
 

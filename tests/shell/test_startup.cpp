@@ -286,3 +286,35 @@ TEST_F(EditorTest, AboutBoxAndSplashShowTheProfileTexts) {
     EXPECT_TRUE(seen.contains("Kim|"));
     EXPECT_TRUE(seen.contains("3.1.4|"));
 }
+
+TEST(DesktopIntegration, InstallsForTheUserAndRemovesAgain) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        QStringList env = QProcess::systemEnvironment();
+        env << "XDG_DATA_HOME=" + data.path();
+        p.setEnvironment(env);
+        p.start("bash", QStringList{ZV_SOURCE_DIR "/scripts/desktop-integration.sh"} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.exitCode();
+    };
+    ASSERT_EQ(run({"install", ZV_BIN_DIR}), 0);
+    QFile entry(data.filePath("applications/zvdesign.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = entry.readAll();
+    EXPECT_TRUE(text.contains("Exec=\"" + QDir(ZV_BIN_DIR).absoluteFilePath("zvdesign") + "\" %f"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("MimeType=application/x-zelvo-label;application/x-zelvo-database;"));
+    QFile globs(data.filePath("mime/globs2"));
+    if (globs.open(QIODevice::ReadOnly)) {
+        const QString g = globs.readAll();
+        EXPECT_TRUE(g.contains("application/x-zelvo-label:*.lbl"));
+        EXPECT_TRUE(g.contains("application/x-zelvo-database:*.zvdb"));
+    }
+    ASSERT_EQ(run({"remove"}), 0);
+    EXPECT_FALSE(QFile::exists(data.filePath("applications/zvdesign.desktop")));
+    EXPECT_FALSE(QFile::exists(data.filePath("mime/packages/zelvo-label.xml")));
+    EXPECT_FALSE(QFile::exists(data.filePath("mime/packages/zelvo-database.xml")));
+    EXPECT_NE(run({"install", data.filePath("nowhere")}), 0);
+}

@@ -1,6 +1,11 @@
 #include "shell/zvapp.h"
 
+#include "document/bkgrobj.h"
+#include "document/grpobj.h"
 #include "document/label_services.h"
+#include "document/polyobj.h"
+#include "document/rectobj.h"
+#include "document/zvoleobj.h"
 #include "document/layout_sheet.h"
 #include "document/printer_list.h"
 #include "document/zvdoc.h"
@@ -34,6 +39,14 @@ ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CZvApp::OnOpenRecent)
 ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
+
+// The object kinds a label file may hold are created from their stored class
+// names only: this table, kept in the program, keeps them in it too.
+extern const CRuntimeClass* const g_labelObjectClasses[];
+[[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
+    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),
+    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj),
+};
 
 namespace {
 AvailabilityProbe g_barcodeProbe = nullptr;
@@ -85,10 +98,16 @@ CString CZvDocManager::GetInitialFolder(const CString& proposed) {
 CZvApp::CZvApp() : CWinApp("Zelvo Editor") {}
 
 CZvApp::~CZvApp() {
-    // The templates (the label template writes its options when deleted)
-    // go with the document manager.
+    DeleteDocManager();
+}
+
+void CZvApp::DeleteDocManager() {
+    // The templates go with the document manager; the label template writes
+    // its options and colours as it goes, so this happens while the settings
+    // store still stands (the end of ExitInstance, not static destruction).
     delete m_pDocManager;
     m_pDocManager = nullptr;
+    m_pLabelTemplate = nullptr;
 }
 
 CZvApp* CZvApp::Get() {
@@ -273,6 +292,7 @@ int CZvApp::ExitInstance() {
     }
     UninstallMontageFonts();
     CloseSplash();
+    DeleteDocManager();
     AfxSetResourceHandle(nullptr);
     m_pResources.reset();
     return m_nExitCode != 0 ? m_nExitCode : r;

@@ -100,6 +100,7 @@ protected:
     BOOL RunShellCommand(CCommandLineInfo& info);
     void ShowSplash();
     void CloseSplash();
+    void DeleteDocManager();
 
     std::unique_ptr<CResourceLibrary> m_pResources;
     CZvPanelList m_panels;

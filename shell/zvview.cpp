@@ -6,6 +6,7 @@
 #include "document/zvoleobj.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"
+#include "platform/framework/winapp.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
 #include "shell/childfrm.h"
@@ -16,8 +17,11 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 
 IMPLEMENT_DYNCREATE(CZvView, CScrollView)
 
@@ -228,6 +232,20 @@ void CZvView::RenderToImage(QImage& image, const CRect& area) {
         doc->SetTapeColors(&dc);
     OnDraw(&dc);
     dc.RestoreDC(saved);
+    ReportFirstPaint();
+}
+
+void CZvView::ReportFirstPaint() {
+    // The start-up benchmark asks the editor to end once the first label
+    // window has painted (ZV_EXIT_AFTER_FIRST_PAINT set).
+    static const bool wanted = qEnvironmentVariableIsSet("ZV_EXIT_AFTER_FIRST_PAINT");
+    static bool reported = false;
+    if (!wanted || reported || !m_pWidget || !m_pWidget->isVisible())
+        return;
+    reported = true;
+    std::fputs("first-paint\n", stderr);
+    std::fflush(stderr);
+    QTimer::singleShot(0, [] { AfxPostQuitMessage(0); });
 }
 
 void CZvView::OnDraw(CDC* dc) {

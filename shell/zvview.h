@@ -121,6 +121,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     void InvalidateObject(CZvObj* object);
     void InvalidateList(const CObList* list);
+    void ReportFirstPaint();
 
     CObList m_selection;
     BOOL m_bActive = FALSE;

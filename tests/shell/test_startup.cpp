@@ -6,6 +6,7 @@
 
 #include "document/layout_sheet.h"
 #include "document/printer_list.h"
+#include "document/rectobj.h"
 #include "document/zvdoc.h"
 #include "document/zvdoctempl.h"
 #include "platform/core/paths.h"
@@ -41,10 +42,12 @@ namespace {
 
 const char* kNoPrinter = "No printer could be found. Install a printer and start the editor again.";
 
-// Saves a new empty label under the path, through a running editor.
+// Saves a new label with one rectangle under the path, through a running editor.
 void SaveNewLabel(CZvApp& app, const QString& path) {
-    CDocument* doc = app.GetLabelTemplate()->OpenDocumentFile(nullptr, FALSE);
+    auto* doc = dynamic_cast<CZvDoc*>(app.GetLabelTemplate()->OpenDocumentFile(nullptr, FALSE));
     ASSERT_NE(doc, nullptr);
+    // The editor itself must know every object kind a file may hold.
+    doc->AddObject(new CRectObj(CRect(36, 36, 360, 180)), FALSE, nullptr);
     ASSERT_TRUE(doc->OnSaveDocument(zvfw::FromLocalPath(path.toStdString())));
     doc->OnCloseDocument();
 }

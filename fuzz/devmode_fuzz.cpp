@@ -2,6 +2,7 @@
 // of DocumentProperties) through the blob reader and the virtual label
 // printer's merge: no read or write past the blob, whatever its size fields
 // claim, and accepted settings always give a page of sane size.
+#include "platform/core/paths.h"
 #include "platform/print/devmode.h"
 #include "platform/print/info_library.h"
 #include "platform/print/spooler.h"
@@ -13,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::shared_ptr<VirtualLabelPrinter> driver = [] {
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         return VirtualLabelPrinter::ForLibrary("zvpcf.dll");
     }();
     const DevModeBlob in = DevModeBlob::FromBytes(data, size);

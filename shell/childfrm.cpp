@@ -1,6 +1,6 @@
 #include "shell/childfrm.h"
 
-#include "document/zvdoc.h"
+#include "document/label/zvdoc.h"
 #include "platform/framework/winapp.h"
 #include "shell/mainfrm.h"
 #include "shell/zoom.h"

@@ -1,6 +1,6 @@
 #include "shell/docprops.h"
 
-#include "document/zvdoc.h"
+#include "document/label/zvdoc.h"
 #include "platform/storage/summaryinfo.h"
 
 namespace {

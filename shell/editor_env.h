@@ -4,7 +4,7 @@
 // in the default environment.
 #pragma once
 
-#include "document/editor_environment.h"
+#include "document/printers/editor_environment.h"
 
 class CFrameworkEditorEnvironment : public EditorEnvironment {
 public:

@@ -1,7 +1,7 @@
 #include "shell/ruler.h"
 
-#include "document/zvdoc.h"
-#include "document/zvdoctempl.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"

@@ -1,6 +1,6 @@
 #include "shell/zoom.h"
 
-#include "document/zvdoc.h"
+#include "document/label/zvdoc.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "shell/childfrm.h"

@@ -1,15 +1,15 @@
 #include "shell/zvapp.h"
 
-#include "document/bkgrobj.h"
-#include "document/grpobj.h"
-#include "document/label_services.h"
-#include "document/polyobj.h"
-#include "document/rectobj.h"
-#include "document/zvoleobj.h"
-#include "document/layout_sheet.h"
-#include "document/printer_list.h"
-#include "document/zvdoc.h"
-#include "document/zvdoctempl.h"
+#include "document/objects/bkgrobj.h"
+#include "document/objects/grpobj.h"
+#include "document/label/label_services.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvoleobj.h"
+#include "document/label/layout_sheet.h"
+#include "document/printers/printer_list.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/framework/frame.h"
@@ -20,6 +20,7 @@
 #include "shell/childfrm.h"
 #include "shell/dialoghelp.h"
 #include "shell/mainfrm.h"
+#include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
 #include "shell/zvview.h"
 
@@ -141,6 +142,7 @@ BOOL CZvApp::InitInstance() {
     SetRegistryKey(IDS_REGISTRY_KEY);
     SetEditorEnvironment(&m_environment);
     m_bEnvironmentSet = true;
+    InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
     SetObjPanelList(&m_panels);
 

@@ -5,12 +5,12 @@
 // settings and frees the resource library.
 #pragma once
 
-#include "document/editor_environment.h"
+#include "document/printers/editor_environment.h"
 #include "platform/core/collections.h"
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/winapp.h"
-#include "document/zvpanel.h"
+#include "document/objects/zvpanel.h"
 #include "shell/editor_env.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "shell/zvview.h"
 
-#include "document/zvdoc.h"
-#include "document/zvobj.h"
-#include "document/ole_item.h"
-#include "document/zvoleobj.h"
+#include "document/label/zvdoc.h"
+#include "document/objects/zvobj.h"
+#include "document/label/ole_item.h"
+#include "document/label/zvoleobj.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"
 #include "platform/framework/winapp.h"

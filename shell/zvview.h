@@ -6,8 +6,8 @@
 // document's update hints.
 #pragma once
 
-#include "document/label_view.h"
-#include "document/obj_seams.h"
+#include "document/label/label_view.h"
+#include "document/objects/obj_seams.h"
 #include "platform/core/collections.h"
 #include "platform/framework/view.h"
 

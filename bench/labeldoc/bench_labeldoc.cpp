@@ -1,11 +1,11 @@
 // Saving and opening a label of 5000 objects, beside a plain copy of a file
 // of the same size: the body alone with stand-in objects of a rectangle's
 // record size, and a real label of shapes through the label document.
-#include "document/label_file.h"
-#include "document/grpobj.h"
-#include "document/polyobj.h"
-#include "document/rectobj.h"
-#include "document/zvdoc.h"
+#include "document/label/label_file.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvdoc.h"
 #include "platform/core/archive.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // Drawing a label of 5000 mixed shapes into a 360 DPI one-bit band and into
 // a screen buffer.
-#include "document/grpobj.h"
-#include "document/obj_drawcontext.h"
-#include "document/polyobj.h"
-#include "document/rectobj.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/obj_drawcontext.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
 #include "platform/gdi/dc.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -62,7 +62,7 @@ std::vector<std::unique_ptr<CZvObj>> MakeLabel(int count) {
 
 void Draw(benchmark::State& state, int dpi, bool mono) {
     SetObjBitmapLoader(&LoadStrip);
-    InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+    SetProgramFolder(ZV_BIN_DIR);
     auto label = MakeLabel(5000);
     QImage image(dpi * 4, dpi * 2, mono ? QImage::Format_Mono : QImage::Format_RGB32);
     for (auto _ : state) {

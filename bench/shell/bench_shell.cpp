@@ -1,12 +1,12 @@
 // Start-up of the editor: from process start to the first painted label
 // window with a label of 500 shapes named on the command line, under the
 // offscreen platform, beside a bare Qt Widgets window started the same way.
-#include "document/label_services.h"
-#include "document/printer_list.h"
-#include "document/rectobj.h"
-#include "document/zvdoc.h"
+#include "document/label/label_services.h"
+#include "document/printers/printer_list.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
 #include "platform/print/spooler.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +36,7 @@ struct World {
         label = dir.filePath("bench.lbl");
         InstallLabelDocumentServices();
         // The label names its printer, as labels made in the editor do.
-        InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+        SetProgramFolder(ZV_BIN_DIR);
         GetPrinterList().SelectDefault("");
         CZvDoc doc;
         doc.OnNewDocument();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -70,7 +71,25 @@ CString AfxGetModuleFileName() {
     return PathFromNative(buf);
 }
 
+namespace {
+std::mutex g_programFolderMutex;
+CString g_programFolder;
+} // namespace
+
+void SetProgramFolder(LPCTSTR folder) {
+    CString f = folder ? CString(folder) : CString();
+    if (!f.IsEmpty() && f.Right(1) != "/")
+        f += '/';
+    std::lock_guard lock(g_programFolderMutex);
+    g_programFolder = f;
+}
+
 CString GetProgramFolder() {
+    {
+        std::lock_guard lock(g_programFolderMutex);
+        if (!g_programFolder.IsEmpty())
+            return g_programFolder;
+    }
     CString exe = AfxGetModuleFileName();
     int slash = exe.ReverseFind('/');
     return slash >= 0 ? exe.Left(slash + 1) : CString("./");

@@ -11,8 +11,12 @@
 // The full path of the running executable (from /proc/self/exe).
 CString AfxGetModuleFileName();
 // The folder of the running executable, with a trailing '/'. Resource
-// libraries, private fonts and the holidays file are looked up here.
+// libraries, private fonts, the holidays file and the shared libraries the
+// system loads are looked up here.
 CString GetProgramFolder();
+// Overrides the program folder (tests, and programs that load on behalf of
+// another); empty restores the running executable's folder.
+void SetProgramFolder(LPCTSTR folder);
 // $TMPDIR when it names a folder, else /tmp; with a trailing '/'.
 CString GetTempFolder();
 // Creates a new empty file "<folder><prefix><random>.<ext>" that did not exist

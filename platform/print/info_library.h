@@ -1,11 +1,10 @@
-// Loading a printer information library named by a driver key's "Info Dll"
-// value. The value comes from the settings store, which other programs can
-// write, so a library is loaded only from the program folder or from a folder
-// that only the administrator can write (the folder and all its parents owned
-// by root and not writable by group or others); anything else is refused.
+// A printer information library named by a driver key's "Info Dll" value,
+// loaded through the trusted loader (see platform/ipc/shared_library.h: only
+// from the program folder or a folder only the administrator can write).
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/ipc/shared_library.h"
 #include "platform/print/devmode.h"
 
 #include <memory>
@@ -17,7 +16,7 @@ public:
     using Entry = std::int32_t (*)(const char* device, const char* port, std::uint32_t code,
                                    char* output, const void* devmode);
 
-    enum class Status { Loaded, Refused, NotFound, LoadFailed };
+    using Status = zv::ipc::SharedLibrary::Status;
 
     // Resolves `file` (a bare name is looked up in the program folder, with the
     // Windows-style ".dll" suffix mapped to ".so" and an optional "lib" prefix),
@@ -28,7 +27,7 @@ public:
     InfoLibrary& operator=(const InfoLibrary&) = delete;
 
     bool HasEntry() const { return m_entry != nullptr; }
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const;
 
     // A question without output buffer; -1 when the entry point is missing.
     LONG Ask(const std::string& device, const std::string& port, DWORD code,
@@ -42,18 +41,8 @@ public:
                     const DevModeBlob* devmode, std::vector<BYTE>& out,
                     LONG maxCount = 4096) const;
 
-    // The folder of the running program.
-    static std::string ProgramFolder();
-    // Overrides the program folder (tests, and programs that load on behalf of another).
-    static void SetProgramFolder(const std::string& folder);
-    // True when `path` (an existing file) may be loaded under the rules above.
-    static bool IsTrustedLocation(const std::string& path);
-    // The full path `file` resolves to (empty when nothing exists).
-    static std::string Resolve(const std::string& file);
-
 private:
     InfoLibrary() = default;
-    void* m_handle = nullptr;
+    std::unique_ptr<zv::ipc::SharedLibrary> m_library;
     Entry m_entry = nullptr;
-    std::string m_path;
 };

@@ -3,15 +3,10 @@
 #include "platform/print/cups_printers.h"
 #include "platform/print/info_library.h"
 
-#include <QComboBox>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QSaveFile>
-#include <QSpinBox>
 
 #include <cstring>
 #include <map>
@@ -22,9 +17,6 @@ namespace {
 constexpr std::size_t kTapeRecord = 138;
 constexpr std::size_t kFeedRecord = 103;
 constexpr WORD kStateAll = 0x1 | 0x2 | 0x10 | 0x20;
-constexpr int kMaxCopies = 99;
-constexpr int kMinLengthTenths = 40;    // 4 mm
-constexpr int kMaxLengthTenths = 10000; // 1 m
 constexpr DWORD kFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
                           DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
 
@@ -239,49 +231,14 @@ bool VirtualLabelPrinter::Merge(const PrinterRecord&, DevModeBlob& settings,
 }
 
 bool VirtualLabelPrinter::Prompt(QWidget* parent, const PrinterRecord&, DevModeBlob& settings) {
+    PromptHook hook;
     {
         std::lock_guard lock(g_hookMutex);
-        if (g_promptHook)
-            return g_promptHook(settings);
+        hook = g_promptHook;
     }
-    LoadTables();
-    QDialog dlg(parent);
-    dlg.setWindowTitle(QString::fromLocal8Bit(settings.DeviceName().c_str()));
-    auto* form = new QFormLayout(&dlg);
-    auto* tape = new QComboBox(&dlg);
-    for (const auto& t : m_tapes) {
-        tape->addItem(QString::fromLocal8Bit(t.name.c_str()), t.id);
-        if (t.id == settings.Short(DevModeBlob::kPaperSize))
-            tape->setCurrentIndex(tape->count() - 1);
-    }
-    auto* length = new QSpinBox(&dlg);
-    length->setRange(kMinLengthTenths, kMaxLengthTenths);
-    length->setValue(settings.Short(DevModeBlob::kPaperLength));
-    auto* copies = new QSpinBox(&dlg);
-    copies->setRange(1, kMaxCopies);
-    copies->setValue(settings.Short(DevModeBlob::kCopies));
-    form->addRow("Tape", tape);
-    form->addRow("Length (0.1 mm)", length);
-    form->addRow("Copies", copies);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    form->addRow(buttons);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    DevModeBlob in = settings;
-    in.SetFields(DM_PAPERSIZE | DM_PAPERLENGTH | DM_COPIES);
-    in.SetShort(DevModeBlob::kPaperSize, SHORT(tape->currentData().toInt()));
-    in.SetShort(DevModeBlob::kPaperLength, SHORT(length->value()));
-    in.SetShort(DevModeBlob::kCopies, SHORT(copies->value()));
-    in.SetPrivate16(kPrivRequest, 0);
-    DevModeBlob merged = settings;
-    PrinterRecord none;
-    if (!Merge(none, merged, in))
-        return false;
-    merged.SetFields(settings.dmFields());
-    settings = merged;
-    return true;
+    // Without a dialog (a program with no windows) there is nobody to accept
+    // new settings: the prompt is cancelled and the settings stay as they were.
+    return hook && hook(parent, *this, settings);
 }
 
 namespace {

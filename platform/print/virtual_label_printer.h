@@ -32,6 +32,11 @@ public:
         kPrivHeader = 30,
     };
 
+    // Limits of the settings a user may choose.
+    static constexpr int kMaxCopies = 99;
+    static constexpr int kMinLengthTenths = 40;    // 4 mm
+    static constexpr int kMaxLengthTenths = 10000; // 1 m
+
     struct Tape {
         int id = 0, baseId = 0, repeat = 1;
         int widthDots = 0, lengthDots = 0, offsetX = 0, offsetY = 0;
@@ -59,8 +64,11 @@ public:
     const std::vector<Feed>& Feeds();
     int Dpi();
 
-    // Lets a test answer the settings dialog: TRUE accepts the settings as edited.
-    using PromptHook = std::function<bool(DevModeBlob&)>;
+    // The settings dialog Prompt shows: it edits the settings in place and answers
+    // TRUE when they are accepted. The print layer has no widgets of its own, so
+    // the program installs its dialog here (and a test its answers).
+    using PromptHook =
+        std::function<bool(QWidget* parent, VirtualLabelPrinter& printer, DevModeBlob& settings)>;
     static void SetPromptHook(PromptHook hook);
 
     static bool WritePagesToFolder(const std::string& folder, const PrintedJob& job, int dpiX,

@@ -5,7 +5,8 @@
 //
 // Exit status: 0 done (or nothing to do), 1 bad arguments, 2 the machine-wide
 // settings cannot be written (see ZV_MACHINE_SETTINGS_DIR), 3 another failure.
-#include "platform/print/info_library.h"
+#include "platform/core/paths.h"
+#include "platform/ipc/shared_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
 
@@ -133,11 +134,11 @@ int main(int argc, char** argv) {
         }
         port = "FOLDER:" + folder;
     }
-    if (InfoLibrary::Resolve(infoDll).empty())
+    if (zv::ipc::SharedLibrary::Resolve(infoDll).empty())
         std::fprintf(stderr,
                      "zvprinterreg: warning: %s is not in the program folder %s; the printer has "
                      "no tapes until it is\n",
-                     infoDll.c_str(), InfoLibrary::ProgramFolder().c_str());
+                     infoDll.c_str(), GetProgramFolder().c_str());
     if (!RegisterVirtualLabelPrinter(name, driver, port, infoDll, registryKey, makeDefault)) {
         std::fprintf(stderr, "zvprinterreg: could not register \"%s\"\n", name.c_str());
         return 3;

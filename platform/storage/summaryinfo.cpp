@@ -1,20 +1,17 @@
 #include "platform/storage/summaryinfo.h"
 
 #include "platform/core/codepage.h"
-#include "platform/registry/profile.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-std::atomic<CDocSummaryInfo::UserNameSource> g_userName{nullptr};
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 constexpr ULONGLONG kUnixEpochAsFileTime = 116444736000000000ull;
@@ -57,24 +54,15 @@ ULONGLONG Now() {
 
 } // namespace
 
-void CDocSummaryInfo::SetUserNameSource(UserNameSource source) {
-    g_userName.store(source);
-}
-
-CDocSummaryInfo::CDocSummaryInfo() {
+CDocSummaryInfo::CDocSummaryInfo(LPCTSTR author) {
     SetClassID(FMTID_SummaryInformation);
     m_pSection = AddSection(FMTID_SummaryInformation);
     const FILETIME zero{};
     const DWORD none = 0;
-    CString author;
-    if (UserNameSource source = g_userName.load())
-        author = source();
-    else
-        author = AfxGetProfile().GetProfileStringEx("Settings", "UserName", "");
     m_pSection->Set(PID_CODEPAGE, &kAnsiCodePage, VT_I2);
     m_pSection->Set(PID_TITLE, "", VT_LPSTR);
     m_pSection->Set(PID_SUBJECT, "", VT_LPSTR);
-    m_pSection->Set(PID_AUTHOR, author.c_str(), VT_LPSTR);
+    m_pSection->Set(PID_AUTHOR, author ? author : "", VT_LPSTR);
     m_pSection->Set(PID_KEYWORDS, "", VT_LPSTR);
     m_pSection->Set(PID_COMMENTS, "", VT_LPSTR);
     m_pSection->Set(PID_TEMPLATE, "", VT_LPSTR);

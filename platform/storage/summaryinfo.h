@@ -32,14 +32,9 @@ public:
     // The string id of the edit-time format ("%lu" and a unit).
     static constexpr UINT kEditTimeFormatId = 1323;
 
-    // New summaries take their author from the profile's "Settings" "UserName"
-    // (the machine-wide value when the user's is empty). Another source can be
-    // installed (tests use a fixed name); nullptr restores the profile.
-    using UserNameSource = CString (*)();
-    static void SetUserNameSource(UserNameSource source);
-
-    // Builds the summary section with its 18 properties in their stored order.
-    CDocSummaryInfo();
+    // Builds the summary section with its 18 properties in their stored order;
+    // `author` is the user the caller's application knows by name.
+    explicit CDocSummaryInfo(LPCTSTR author = "");
 
     CPropSection* GetSummarySection() { return m_pSection; }
 

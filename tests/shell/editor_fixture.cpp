@@ -1,6 +1,6 @@
 #include "editor_fixture.h"
 
-#include "document/printer_list.h"
+#include "document/printers/printer_list.h"
 #include "platform/framework/msgbox.h"
 #include "printer_world.h"
 #include "shell/childfrm.h"

@@ -1,6 +1,7 @@
 #include "printer_world.h"
 
-#include "document/printer_list.h"
+#include "document/printers/printer_list.h"
+#include "platform/core/paths.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
@@ -13,7 +14,7 @@ void UsePrivatePrinterWorld(const std::string& folder) {
     SetPrinterSettingsStore(nullptr);
     Spooler::Instance().ClearSources();
     Spooler::Instance().AddSource(MakeSettingsStorePrinterSource());
-    InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+    SetProgramFolder(ZV_BIN_DIR);
 }
 
 void RestorePrinterWorld() {

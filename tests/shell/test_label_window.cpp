@@ -4,10 +4,10 @@
 // painted label compared with golden images, and the document properties.
 #include "editor_fixture.h"
 
-#include "document/layout_sheet.h"
-#include "document/rectobj.h"
-#include "document/zvdoc.h"
-#include "document/zvdoctempl.h"
+#include "document/label/layout_sheet.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"

@@ -3,8 +3,8 @@
 // recent files. A second process reads what the first one wrote.
 #include "editor_fixture.h"
 
-#include "document/zvdoc.h"
-#include "document/zvdoctempl.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "printer_world.h"

@@ -4,11 +4,11 @@
 // and the about box and splash window.
 #include "editor_fixture.h"
 
-#include "document/layout_sheet.h"
-#include "document/printer_list.h"
-#include "document/rectobj.h"
-#include "document/zvdoc.h"
-#include "document/zvdoctempl.h"
+#include "document/label/layout_sheet.h"
+#include "document/printers/printer_list.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
 #include "platform/core/paths.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"

@@ -1,3 +1,4 @@
+#include "platform/core/paths.h"
 #include "platform/print/devmode.h"
 #include "platform/print/info_library.h"
 #include "platform/print/virtual_label_printer.h"
@@ -31,7 +32,7 @@ TEST(DevModeBlob, PublicOffsetsAndBoundedPrivatePart) {
 }
 
 TEST(InfoLibrary, LoadsFromProgramFolderAndRefusesWritableFolders) {
-    InfoLibrary::SetProgramFolder(ZV_BIN_DIR);
+    SetProgramFolder(ZV_BIN_DIR);
     InfoLibrary::Status st;
     auto lib = InfoLibrary::Load("ZVPCF.DLL", &st);
     ASSERT_NE(lib, nullptr);

@@ -22,20 +22,16 @@ ULONGLONG g_now = kFixedNow;
 FILETIME FixedClock() {
     return U64ToFileTime(g_now);
 }
-CString TestUser() {
-    return CString("Taro Yamada");
-}
+constexpr const char* kTestUser = "Taro Yamada";
 
 class SummaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_now = kFixedNow;
         SetFileTimeClock(&FixedClock);
-        CDocSummaryInfo::SetUserNameSource(&TestUser);
     }
     void TearDown() override {
         SetFileTimeClock(nullptr);
-        CDocSummaryInfo::SetUserNameSource(nullptr);
     }
 };
 
@@ -87,7 +83,7 @@ void MakeNewLabelSummary(CDocSummaryInfo& info) {
 }
 
 std::vector<BYTE> NewLabelSummaryBytes() {
-    CDocSummaryInfo info;
+    CDocSummaryInfo info(kTestUser);
     MakeNewLabelSummary(info);
     return Written(info);
 }
@@ -122,7 +118,7 @@ TEST_F(SummaryTest, NewLabelSummaryMatchesFixture) {
 }
 
 TEST_F(SummaryTest, StringEntriesArePaddedToFourBytes) {
-    CDocSummaryInfo info;
+    CDocSummaryInfo info(kTestUser);
     info.SetTitle("123456789012345678901234567890"); // 30 characters
     auto bytes = Written(info);
     const size_t section = Get32(bytes, 44);
@@ -144,7 +140,7 @@ TEST_F(SummaryTest, IndependentReaderGetsTheSummary) {
         ComPtr<IStorage> root;
         ASSERT_EQ(StgCreateDocfile(file.c_str(), STGM_CREATE | kRW, root.Out()), S_OK);
         PutStream(root.Get(), u"Contents", Pattern(100, 1));
-        CDocSummaryInfo info;
+        CDocSummaryInfo info(kTestUser);
         MakeNewLabelSummary(info);
         info.SetSubject("Subject line");
         info.SetKeywords("box, parcel");
@@ -185,7 +181,7 @@ TEST_F(SummaryTest, SavedAndReadBackThroughTheFile) {
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(StgCreateDocfile(file.c_str(), STGM_CREATE | kRW, root.Out()), S_OK);
-        CDocSummaryInfo info;
+        CDocSummaryInfo info(kTestUser);
         MakeNewLabelSummary(info);
         ASSERT_TRUE(info.WriteStream(root.Get()));
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
@@ -193,7 +189,7 @@ TEST_F(SummaryTest, SavedAndReadBackThroughTheFile) {
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorage(file.c_str(), STGM_READ, root.Out()), S_OK);
     g_now = kFixedNow + 3600ull * 10000000ull;
-    CDocSummaryInfo info;
+    CDocSummaryInfo info(kTestUser);
     info.BeginEditTimer();
     ASSERT_TRUE(info.ReadStream(root.Get()));
     EXPECT_EQ(info.GetTitle(), "Shipping label");
@@ -218,7 +214,7 @@ TEST_F(SummaryTest, SavedAndReadBackThroughTheFile) {
     EXPECT_EQ(info.GetRevNumber(), "2");
     // A file without a summary stream leaves the summary as it was.
     ComPtr<IStorage> empty = MemoryStorage();
-    CDocSummaryInfo fresh;
+    CDocSummaryInfo fresh(kTestUser);
     EXPECT_FALSE(fresh.ReadStream(empty.Get()));
     EXPECT_FALSE(fresh.ReadStream(nullptr));
     EXPECT_EQ(fresh.GetAuthor(), "Taro Yamada");
@@ -232,7 +228,7 @@ TEST_F(SummaryTest, RevisionNumbers) {
     } cases[] = {{"0", "1"},          {"41", "42"}, {" 7", "8"}, {"12abc", "13"},
                  {"4294967295", "0"}, {"", "1"},    {"x", "1"}};
     for (const auto& c : cases) {
-        CDocSummaryInfo info;
+        CDocSummaryInfo info(kTestUser);
         info.GetSummarySection()->Set(CDocSummaryInfo::PID_REVNUMBER, c.before, VT_LPSTR);
         info.BumpRevision();
         EXPECT_EQ(info.GetRevNumber(), c.after) << c.before;
@@ -359,7 +355,7 @@ TEST_F(SummaryTest, DamagedSummaryIsIgnoredAndTheFreshSummaryStays) {
     auto check = [&](const std::vector<BYTE>& bytes, const std::string& what) {
         auto root = MemoryStorage();
         PutStream(root.Get(), kSummaryStreamName, bytes);
-        CDocSummaryInfo info;
+        CDocSummaryInfo info(kTestUser);
         info.SetTitle("kept");
         EXPECT_FALSE(info.ReadStream(root.Get())) << what;
         EXPECT_EQ(info.GetTitle(), "kept") << what;
@@ -386,7 +382,7 @@ TEST_F(SummaryTest, DamagedSummaryIsIgnoredAndTheFreshSummaryStays) {
 }
 
 TEST(PropertySet, RandomDamageIsReadOrRefusedNeverMisread) {
-    CDocSummaryInfo info;
+    CDocSummaryInfo info(kTestUser);
     info.SetTitle("random damage");
     const auto good = Written(info);
     std::mt19937 rng(7);

@@ -1,0 +1,127 @@
+#include "platform/ipc/shared_library.h"
+
+#include "platform/core/codepage.h"
+#include "platform/core/paths.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace zv::ipc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string RealPath(const std::string& p) {
+    char buf[PATH_MAX];
+    return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+std::string NativeProgramFolder() {
+    return NativePath(GetProgramFolder().c_str());
+}
+
+bool AdminOnlyFolder(const std::string& folder) {
+    fs::path p(folder);
+    while (true) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+            return false;
+        if (!p.has_parent_path() || p.parent_path() == p)
+            return true;
+        p = p.parent_path();
+    }
+}
+
+} // namespace
+
+std::string SharedLibrary::Resolve(const std::string& file) {
+    if (file.empty())
+        return {};
+    std::string name = file;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const fs::path given(name);
+    const fs::path base = given.is_absolute()
+                              ? given.parent_path()
+                              : fs::path(NativeProgramFolder()) / given.parent_path();
+    const std::string leaf = given.filename().string();
+    std::vector<fs::path> candidates{base / leaf};
+    std::string stem = Lower(leaf);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".dll") == 0)
+        stem = stem.substr(0, stem.size() - 4);
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".so") == 0)
+        stem = stem.substr(0, stem.size() - 3);
+    candidates.push_back(base / (stem + ".so"));
+    candidates.push_back(base / ("lib" + stem + ".so"));
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(c, ec))
+            return RealPath(c.string());
+    }
+    return {};
+}
+
+bool SharedLibrary::IsTrustedLocation(const std::string& path) {
+    const std::string real = RealPath(path);
+    if (real.empty())
+        return false;
+    const std::string folder = fs::path(real).parent_path().string();
+    const std::string program = RealPath(NativeProgramFolder());
+    if (!program.empty() && folder == program)
+        return true;
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return false;
+    return AdminOnlyFolder(folder);
+}
+
+std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& file, Status* status) {
+    auto set = [&](Status s) {
+        if (status)
+            *status = s;
+    };
+    const std::string path = Resolve(file);
+    if (path.empty()) {
+        set(Status::NotFound);
+        return nullptr;
+    }
+    if (!IsTrustedLocation(path)) {
+        set(Status::Refused);
+        return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        set(Status::LoadFailed);
+        return nullptr;
+    }
+    std::unique_ptr<SharedLibrary> lib(new SharedLibrary);
+    lib->m_handle = handle;
+    lib->m_path = path;
+    set(Status::Loaded);
+    return lib;
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (m_handle)
+        dlclose(m_handle);
+}
+
+void* SharedLibrary::Symbol(const char* name) const {
+    return m_handle ? dlsym(m_handle, name) : nullptr;
+}
+
+} // namespace zv::ipc

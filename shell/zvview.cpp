@@ -493,64 +493,57 @@ void CZvView::OnSize(UINT, int, int) {
     SyncRulers(TRUE, TRUE);
 }
 
+CZvTool* CZvView::ActiveTool() const {
+    // Input reaches the tools only while this is the active view.
+    return m_bActive ? CZvTool::GetCurrent() : nullptr;
+}
+
 void CZvView::OnLButtonDown(UINT flags, CPoint point) {
-    if (!m_bActive)
-        return;
-    if (CZvTool* tool = CZvTool::GetCurrent()) {
+    if (CZvTool* tool = ActiveTool()) {
         tool->OnLButtonDown(this, flags, point);
         tool->PostTrackInfo(this, point);
     }
 }
 
 void CZvView::OnLButtonUp(UINT flags, CPoint point) {
-    if (!m_bActive)
-        return;
-    if (CZvTool* tool = CZvTool::GetCurrent()) {
+    if (CZvTool* tool = ActiveTool()) {
         tool->OnLButtonUp(this, flags, point);
         tool->PostTrackInfo(this, point);
     }
 }
 
 void CZvView::OnMouseMove(UINT flags, CPoint point) {
-    if (!m_bActive) {
-        if (m_pWidget)
-            m_pWidget->unsetCursor();
-        return;
-    }
-    if (CZvTool* tool = CZvTool::GetCurrent()) {
+    if (!m_bActive && m_pWidget)
+        m_pWidget->unsetCursor();
+    if (CZvTool* tool = ActiveTool()) {
         tool->OnMouseMove(this, flags, point);
         tool->PostTrackInfo(this, point);
     }
 }
 
 void CZvView::OnLButtonDblClk(UINT flags, CPoint point) {
-    if (m_bActive)
-        if (CZvTool* tool = CZvTool::GetCurrent())
-            tool->OnLButtonDblClk(this, flags, point);
+    if (CZvTool* tool = ActiveTool())
+        tool->OnLButtonDblClk(this, flags, point);
 }
 
 void CZvView::OnRButtonDown(UINT flags, CPoint point) {
-    if (m_bActive)
-        if (CZvTool* tool = CZvTool::GetCurrent())
-            tool->OnRButtonDown(this, flags, point);
+    if (CZvTool* tool = ActiveTool())
+        tool->OnRButtonDown(this, flags, point);
 }
 
 void CZvView::OnChar(UINT ch, UINT repeat, UINT flags) {
-    if (m_bActive)
-        if (CZvTool* tool = CZvTool::GetCurrent())
-            tool->OnChar(this, ch, repeat, flags);
+    if (CZvTool* tool = ActiveTool())
+        tool->OnChar(this, ch, repeat, flags);
 }
 
 void CZvView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    if (m_bActive)
-        if (CZvTool* tool = CZvTool::GetCurrent())
-            tool->OnKeyDown(this, key, repeat, flags);
+    if (CZvTool* tool = ActiveTool())
+        tool->OnKeyDown(this, key, repeat, flags);
 }
 
 void CZvView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
-    if (m_bActive)
-        if (CZvTool* tool = CZvTool::GetCurrent())
-            tool->OnKeyUp(this, key, repeat, flags);
+    if (CZvTool* tool = ActiveTool())
+        tool->OnKeyUp(this, key, repeat, flags);
 }
 
 void CZvView::OnKillFocus(CWnd*) {

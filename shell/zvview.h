@@ -122,6 +122,7 @@ protected:
     void InvalidateObject(CZvObj* object);
     void InvalidateList(const CObList* list);
     void ReportFirstPaint();
+    class CZvTool* ActiveTool() const;
 
     CObList m_selection;
     BOOL m_bActive = FALSE;

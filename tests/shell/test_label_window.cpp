@@ -187,8 +187,9 @@ TEST_F(EditorTest, ZoomGoesThroughEveryStepAndThePrinterDots) {
     EXPECT_EQ(zx, ratio.cx);
     EXPECT_EQ(view->GetZoomX(), ratio.cx);
     EXPECT_EQ(view->GetZoomY(), ratio.cx) << "both axes are drawn at the x zoom";
-    if (ZoomStepIndex(ratio.cx) < 0)
+    if (ZoomStepIndex(ratio.cx) < 0) {
         EXPECT_EQ(main->GetZoomToolBar().GetZoomBox()->currentIndex(), kPrinterDotEntry);
+    }
 
     // The zoom box applies its choice and makes it the default.
     QComboBox* box = main->GetZoomToolBar().GetZoomBox();

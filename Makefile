@@ -7,7 +7,7 @@ BUILD_TYPE ?= Release
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build build-asan run test bench clean
+.PHONY: all setup configure build build-asan cups-backend run test bench clean
 
 all: build
 
@@ -28,10 +28,15 @@ $(ASAN_DIR)/build.ninja:
 build-asan: setup $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-run: build
+# The zvcom CUPS backend of serial label printers (skipped with a message where
+# the CUPS backend folder cannot be written).
+cups-backend: build
+	@bash scripts/install-cups-backend.sh $(BUILD_DIR)
+
+run: build cups-backend
 	@bash scripts/run-editor.sh $(BUILD_DIR)
 
-test: build build-asan
+test: build build-asan cups-backend
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(ASAN_DIR)
 
 bench: build

@@ -5,6 +5,7 @@
 #include "platform/print/virtual_label_printer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -63,6 +64,7 @@ Handle* Checked(HANDLE h) {
 struct Spooler::Impl {
     std::mutex mutex;
     std::vector<std::shared_ptr<PrinterSource>> sources;
+    std::vector<std::shared_ptr<PortSource>> portSources;
     DWORD nextJob = 1;
     std::map<DWORD, std::string> paused; // job id -> printer name
     std::set<DWORD> cancelled;
@@ -127,6 +129,51 @@ std::vector<PrinterRecord> Spooler::Printers() {
         }
     }
     return out;
+}
+
+void Spooler::AddPortSource(std::shared_ptr<PortSource> source) {
+    std::lock_guard lock(m->mutex);
+    m->portSources.push_back(std::move(source));
+}
+
+void Spooler::RemovePortSource(const std::shared_ptr<PortSource>& source) {
+    std::lock_guard lock(m->mutex);
+    std::erase(m->portSources, source);
+}
+
+void Spooler::ClearPortSources() {
+    std::lock_guard lock(m->mutex);
+    m->portSources.clear();
+}
+
+bool Spooler::Ports(std::vector<std::string>& out, DWORD* error) {
+    out.clear();
+    const auto known = [&](const std::string& name) {
+        return std::any_of(out.begin(), out.end(), [&](const std::string& o) {
+            return o.size() == name.size() &&
+                   std::equal(o.begin(), o.end(), name.begin(), [](char a, char b) {
+                       return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+                   });
+        });
+    };
+    for (const auto& r : Printers())
+        if (!r.port.empty() && !known(r.port))
+            out.push_back(r.port);
+    std::vector<std::shared_ptr<PortSource>> sources;
+    {
+        std::lock_guard lock(m->mutex);
+        sources = m->portSources;
+    }
+    // Sources are asked without the spooler's lock: a monitor answers under its own.
+    for (auto& s : sources) {
+        std::vector<std::string> ports;
+        if (!s->Enumerate(ports, error))
+            return false;
+        for (auto& p : ports)
+            if (!known(p))
+                out.push_back(std::move(p));
+    }
+    return true;
 }
 
 bool Spooler::Find(const std::string& name, PrinterRecord* out) {
@@ -235,6 +282,16 @@ BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_5>& out) {
     out.clear();
     for (auto& i : all)
         out.push_back({i.pPrinterName, i.pPortName, i.Attributes, 15000, 45000});
+    return TRUE;
+}
+
+BOOL EnumPorts(LPCSTR, std::vector<PORT_INFO_1>& out, DWORD* error) {
+    out.clear();
+    std::vector<std::string> names;
+    if (!Spooler::Instance().Ports(names, error))
+        return FALSE;
+    for (auto& n : names)
+        out.push_back({std::move(n)});
     return TRUE;
 }
 

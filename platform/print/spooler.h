@@ -123,6 +123,15 @@ public:
     virtual std::vector<PrinterRecord> Enumerate() = 0;
 };
 
+// A list of ports the spooler knows besides its printers' ports: a port
+// monitor's ports. Enumerate answers false (with an error number) when the
+// list cannot be read.
+class PortSource {
+public:
+    virtual ~PortSource() = default;
+    virtual bool Enumerate(std::vector<std::string>& ports, DWORD* error) = 0;
+};
+
 // The default sources on their own: the label printers of the settings store,
 // and the CUPS queues (an empty list when no CUPS server answers).
 std::shared_ptr<PrinterSource> MakeSettingsStorePrinterSource();
@@ -138,6 +147,14 @@ public:
     // Back to the default sources (settings store, then CUPS).
     void UseDefaultSources();
     std::vector<PrinterRecord> Printers();
+    // The port lists of monitors (kept until removed or ClearPortSources).
+    void AddPortSource(std::shared_ptr<PortSource> source);
+    void RemovePortSource(const std::shared_ptr<PortSource>& source);
+    void ClearPortSources();
+    // Every port name the spooler knows: the ports of its printers, then those
+    // of the port sources, each name once (compared without regard to case).
+    // False with the source's error number when a list cannot be read.
+    bool Ports(std::vector<std::string>& out, DWORD* error);
     bool Find(const std::string& name, PrinterRecord* out);
     // Jobs
     DWORD NewJobId();
@@ -156,6 +173,12 @@ private:
 BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_2>& out);
 BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_4>& out);
 BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_5>& out);
+struct PORT_INFO_1 {
+    std::string pName;
+};
+// The spooler's ports (see Spooler::Ports); FALSE with *error set when a list
+// cannot be read.
+BOOL EnumPorts(LPCSTR server, std::vector<PORT_INFO_1>& out, DWORD* error);
 BOOL OpenPrinter(LPCSTR name, HANDLE* printer, void* defaults);
 BOOL GetPrinter(HANDLE printer, PRINTER_INFO_2& out);
 BOOL GetPrinter(HANDLE printer, PRINTER_INFO_5& out);

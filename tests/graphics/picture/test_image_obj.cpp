@@ -102,6 +102,9 @@ TEST_F(ImageObj, RecordsAtEveryVersion) {
     obj->m_nClipShape = 1;
     obj->m_transparentColor = RGB(1, 2, 3);
     obj->m_nDrawMode = ZV_R2_MASKPEN;
+    // The source name is stored as given; a fixed one keeps the record independent of
+    // where the sources are checked out.
+    obj->m_strSource = "d8.bmp";
     const Bytes record = StoreObject(obj.get());
     CheckGoldenBytes(record, "image_schema1.bin");
     ASSERT_GT(record.size(), kDataLengthAt + 12);

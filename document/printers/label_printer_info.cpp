@@ -3,6 +3,7 @@
 
 #include "document/printers/editor_environment.h"
 #include "document/printers/printer_list.h"
+#include "document/printers/private_layouts.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
@@ -12,14 +13,6 @@
 #include <cstring>
 
 namespace {
-// First private layout
-constexpr std::size_t P1_SIZE = 0, P1_REQUEST = 2, P1_STATE = 4, P1_TAPE = 6, P1_SPECIAL = 8,
-                      P1_FEED = 10, P1_REPEAT = 12, P1_MEDIA_COUNT = 14, P1_LENGTH = 18,
-                      P1_OPTIONS = 22, P1_MEDIA = 30;
-// Second private layout
-constexpr std::size_t P2_FLAGS = 80, P2_OPTION_WORD = 89, P2_OPTION_BYTE = 107,
-                      P2_MEDIA_COUNT = 109, P2_MEDIA = 112, P2_MEDIA_SIZE = 73, P2_COLOR = 2650;
-constexpr int kMaxMediaFromDriver = 20;
 
 const char* const kOtherMakers[] = {"EPS", "Mic", "Can", "DECP", "HP Sports", "IBML", "NECS"};
 const char* const kMakerPrefixes[] = {"Vantrel ZV-", "Vantrel Z-", "Vantrel QX-", "Vantrel GLYPH"};
@@ -129,13 +122,6 @@ int CLabelPrinterInfo::PrivateLayout() const {
     if (m_libraryFlags & 0x80000)
         return 2;
     return 0;
-}
-
-bool CLabelPrinterInfo::PrivateValid() const {
-    if (PrivateLayout() != 1 || m_devMode.PrivateSize() < P1_MEDIA)
-        return false;
-    const WORD size = m_devMode.Private16(P1_SIZE);
-    return size == 3030 || size == 4530 || size == 30 + 150 * m_devMode.Private16(P1_MEDIA_COUNT);
 }
 
 BOOL CLabelPrinterInfo::SelectPrinter(const std::string& name, DWORD modelCode) {
@@ -542,69 +528,20 @@ void CLabelPrinterInfo::ComputeExtents() {
 
 void CLabelPrinterInfo::ReadMediaEntries() {
     m_model.media.clear();
-    if (PrivateLayout() == 1 && PrivateValid()) {
-        const int count = m_devMode.Private16(P1_MEDIA_COUNT);
-        m_model.media.resize(std::size_t(count));
-        for (int i = 0; i < count && i < kMaxMediaFromDriver; ++i) {
-            BYTE raw[144];
-            m_devMode.PrivateBytes(P1_MEDIA + std::size_t(i) * 150, 144, raw);
-            MediaEntry m = MediaEntry::FromBytes(raw);
-            if (m.repeat == 0)
-                m.repeat = 1;
-            const TapeRecord t = FindTapeByBase(m.tapeId, m.repeat);
-            m.tapeId = t.id;
-            if (m.width == 0)
-                m.width = t.width;
-            m_model.media[std::size_t(i)] = m;
-        }
-    } else if (PrivateLayout() == 2) {
-        const int count = m_devMode.Private8(P2_MEDIA_COUNT);
-        for (int i = 0; i < count; ++i) {
-            const std::size_t off = P2_MEDIA + std::size_t(i) * P2_MEDIA_SIZE;
-            if (off + P2_MEDIA_SIZE > m_devMode.PrivateSize())
-                break; // a count the private part cannot hold is not trusted
-            BYTE raw[P2_MEDIA_SIZE];
-            m_devMode.PrivateBytes(off, P2_MEDIA_SIZE, raw);
-            MediaEntry m;
-            m.id = SHORT(306 + i);
-            std::memcpy(m.mmName, raw, 63);
-            std::memcpy(m.inchName, raw, 63);
-            m.tapeId = SHORT(raw[64] | (raw[65] << 8));
-            m.length = SHORT(raw[66] | (raw[67] << 8));
-            m.autoLength = raw[68];
-            m.value138 = SHORT(raw[69] | (raw[70] << 8));
-            m.repeat = 1;
-            m.width = FindTape(m.tapeId).width;
-            m_model.media.push_back(m);
-        }
-    }
+    if (PrivateLayout() == 1 && PrivateValid())
+        ReadMediaFirstLayout();
+    else if (PrivateLayout() == 2)
+        ReadMediaSecondLayout();
     if (!m_model.media.empty())
         m_model.changeMask |= CHANGE_MEDIA;
 }
 
 void CLabelPrinterInfo::ReadDriverOptions() {
     const int layout = PrivateLayout();
-    if (layout == 1 && PrivateValid()) {
-        const DWORD word = m_devMode.Private32(P1_OPTIONS);
-        for (DWORD bit : {0x1u, 0x2u, 0x4u, 0x40u, 0x80u, 0x100u, 0x200u})
-            m_chosen = (word & bit) ? (m_chosen | bit) : (m_chosen & ~bit);
-        m_chosen = m_devMode.Short(DevModeBlob::kColor) == DMCOLOR_COLOR ? (m_chosen | 0x8)
-                                                                         : (m_chosen & ~0x8u);
-        if (word & 0xF000) {
-            m_chosen &= ~0xF000u;
-            m_model.capabilities |= PRINTER_CAP_FEATURE_CHOICE;
-            m_features |= 0xF000;
-            for (DWORD bit : {0x1000u, 0x2000u, 0x4000u})
-                if (word & bit) {
-                    m_chosen |= bit;
-                    break;
-                }
-        }
-    } else if (layout == 2) {
-        const BYTE b = m_devMode.Private8(P2_OPTION_BYTE);
-        m_chosen = (b & 0x40) ? (m_chosen | 0x3) : (m_chosen & ~0x3u);
-        m_chosen = (b & 0x80) ? (m_chosen | 0x4) : (m_chosen & ~0x4u);
-    }
+    if (layout == 1 && PrivateValid())
+        ReadOptionsFirstLayout();
+    else if (layout == 2)
+        ReadOptionsSecondLayout();
     m_chosen &= m_features;
     m_driverOptions = m_chosen;
 }
@@ -616,31 +553,10 @@ void CLabelPrinterInfo::WriteOptionsToDevMode() {
                            (m_chosen & 0x8) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
     }
     const int layout = PrivateLayout();
-    if (layout == 1 && PrivateValid()) {
-        m_devMode.SetPrivate16(P1_REQUEST, m_devMode.Private16(P1_REQUEST) | 0x8);
-        DWORD word = m_devMode.Private32(P1_OPTIONS);
-        for (DWORD bit : {0x1u, 0x2u, 0x4u, 0x40u, 0x80u, 0x100u, 0x200u})
-            if (m_features & bit)
-                word = (m_chosen & bit) ? (word | bit) : (word & ~bit);
-        if (m_features & 0x2000) {
-            word &= ~0xF000u;
-            for (DWORD bit : {0x1000u, 0x2000u, 0x4000u})
-                if (m_chosen & bit) {
-                    word |= bit;
-                    break;
-                }
-        }
-        m_devMode.SetPrivate32(P1_OPTIONS, word);
-    } else if (layout == 2) {
-        WORD w = m_devMode.Private16(P2_OPTION_WORD);
-        w = (m_chosen & 0x1) ? (w | 0x40) : (w & ~0x40);
-        w = (m_chosen & 0x2) ? (w | 0x40) : (w & ~0x40);
-        w = (m_chosen & 0x4) ? (w | 0x80) : (w & ~0x80);
-        m_devMode.SetPrivate16(P2_OPTION_WORD, w);
-        WORD c = m_devMode.Private16(P2_COLOR);
-        m_devMode.SetPrivate16(P2_COLOR, (m_chosen & 0x40) ? (c | 1) : (c & ~1));
-        m_devMode.SetPrivate32(P2_FLAGS, m_devMode.Private32(P2_FLAGS) | 0x28);
-    }
+    if (layout == 1 && PrivateValid())
+        WriteOptionsFirstLayout();
+    else if (layout == 2)
+        WriteOptionsSecondLayout();
 }
 
 // ---- look-ups --------------------------------------------------------------
@@ -745,43 +661,9 @@ BOOL CLabelPrinterInfo::ComputePaperSettings() {
         if (f & DM_PAPERLENGTH)
             p.length = plAsLength;
     } else if (layout == 2) {
-        p.width = t.width;
-        p.length = t.length;
-        const bool landscape = p.orientation == DMORIENT_LANDSCAPE;
-        if (f & DM_PAPERWIDTH)
-            (landscape ? p.length : p.width) =
-                DotsFromTenthMm(m_devMode.Short(DevModeBlob::kPaperWidth), landscape);
-        if (f & DM_PAPERLENGTH)
-            (landscape ? p.width : p.length) =
-                DotsFromTenthMm(m_devMode.Short(DevModeBlob::kPaperLength), !landscape);
+        PaperFromSecondLayout(p, t, f);
     } else {
-        const MediaEntry m = FindMedia(p.paperId);
-        if (m.id != 0) {
-            t = FindTape(m.tapeId);
-            p.length = m.length;
-            p.width = m.width;
-        } else if (!PrivateValid()) {
-            p.width = t.width;
-            p.length = (f & DM_PAPERLENGTH) ? plAsLength : t.length;
-        } else {
-            const WORD state = m_devMode.Private16(P1_STATE);
-            p.width = t.width;
-            p.length = t.length;
-            if (state & 0x1) {
-                const int repeat = (state & 0x20) ? m_devMode.Private16(P1_REPEAT) : 1;
-                t = FindTapeByBase(m_devMode.Private16(P1_TAPE), repeat ? repeat : 1);
-                p.paperId = t.id;
-                p.width = t.width;
-                p.length = t.length;
-            }
-            if (state & 0x2)
-                p.length = LONG(m_devMode.Private32(P1_LENGTH));
-            if (state & 0x10) {
-                const FeedRecord fd = FindFeedById(m_devMode.Private16(P1_FEED));
-                p.margins.top = std::max<LONG>(p.margins.top, fd.length);
-                p.margins.bottom = std::max<LONG>(p.margins.bottom, fd.length);
-            }
-        }
+        PaperFromFirstLayout(p, t, f, plAsLength);
     }
     p.nonPrintable.left = t.offsetX;
     p.nonPrintable.right = p.width - t.printableWidth - t.offsetX;
@@ -897,71 +779,10 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
             m_devMode.AddFields(DM_PAPERLENGTH);
         }
     }
-    if (layout == 1 && PrivateValid()) {
-        WORD req = 0;
-        if (!mediaMode) {
-            TapeRecord t;
-            if (bits & CHANGE_PAPER)
-                t = FindTape(s.paperId);
-            else
-                FindTapeBySize((bits & CHANGE_WIDTH) ? s.width : m_paper.width,
-                               (bits & CHANGE_LENGTH) ? s.length : m_paper.length, 4, 2, t, 1);
-            req = 0x1;
-            m_devMode.SetPrivate16(P1_TAPE, WORD(t.id));
-        } else {
-            if (bits & CHANGE_MEDIA) {
-                const MediaEntry m = FindMedia(s.paperId);
-                m_devMode.SetPrivate16(P1_TAPE, WORD(FindBaseTape(m.tapeId).baseId));
-                m_devMode.SetPrivate16(P1_REPEAT, WORD(m.repeat ? m.repeat : 1));
-                m_devMode.SetPrivate32(P1_LENGTH, DWORD(m.length));
-                req |= 0x23;
-            } else if (bits & CHANGE_PAPER) {
-                m_devMode.SetPrivate16(P1_TAPE, WORD(FindBaseTape(s.paperId).baseId));
-                m_devMode.SetPrivate16(P1_REPEAT, WORD(FindTape(s.paperId).repeat));
-                req |= 0x21;
-            } else if (bits & CHANGE_WIDTH) {
-                const MediaEntry me = FindMedia(s.paperId);
-                const TapeRecord c = FindTape(me.id ? me.tapeId : s.paperId);
-                TapeRecord fnd;
-                FindTapeBySize(s.width, 0, 2, 2, fnd, (bits & CHANGE_REPEAT_FILTER) ? s.repeat : 0);
-                if (c.id != 0 && c.id != fnd.id && c.width == fnd.width)
-                    fnd = c;
-                m_devMode.SetPrivate16(P1_TAPE, WORD(fnd.baseId));
-                m_devMode.SetPrivate16(P1_REPEAT, WORD(fnd.repeat));
-                req |= 0x21;
-            }
-            if (!(bits & CHANGE_MEDIA) && (bits & CHANGE_LENGTH)) {
-                m_devMode.SetPrivate32(P1_LENGTH, DWORD(s.length));
-                req |= 0x2;
-            }
-            if (bits & CHANGE_MARGINS) {
-                m_devMode.SetPrivate16(P1_FEED, FindFeedForMargin(s.margins).id);
-                req |= 0x10;
-            }
-        }
-        m_devMode.SetPrivate16(P1_REQUEST, req);
-    } else if (layout == 2) {
-        const bool landscape = m_devMode.Short(DevModeBlob::kOrientation) == DMORIENT_LANDSCAPE;
-        const DWORD sizeBits = bits & (CHANGE_PAPER | CHANGE_WIDTH | CHANGE_LENGTH);
-        if (sizeBits == CHANGE_PAPER) {
-            m_devMode.SetShort(DevModeBlob::kPaperSize, s.paperId);
-            m_devMode.AddFields(DM_PAPERSIZE);
-        } else if (sizeBits == (CHANGE_PAPER | CHANGE_LENGTH)) {
-            m_devMode.SetShort(DevModeBlob::kPaperSize, s.paperId);
-            m_devMode.SetShort(landscape ? DevModeBlob::kPaperWidth : DevModeBlob::kPaperLength,
-                               SHORT(TenthMmFromDots(s.length, !landscape)));
-            m_devMode.AddFields(DM_PAPERSIZE | (landscape ? DM_PAPERWIDTH : DM_PAPERLENGTH));
-        } else if (sizeBits & (CHANGE_WIDTH | CHANGE_LENGTH)) {
-            const LONG w = (bits & CHANGE_WIDTH) ? s.width : m_paper.width;
-            const LONG l = (bits & CHANGE_LENGTH) ? s.length : m_paper.length;
-            m_devMode.SetShort(DevModeBlob::kPaperWidth,
-                               SHORT(TenthMmFromDots(landscape ? l : w, landscape)));
-            m_devMode.SetShort(DevModeBlob::kPaperLength,
-                               SHORT(TenthMmFromDots(landscape ? w : l, !landscape)));
-            m_devMode.AddFields(DM_PAPERWIDTH | DM_PAPERLENGTH);
-            m_devMode.ClearFields(DM_PAPERSIZE);
-        }
-    }
+    if (layout == 1 && PrivateValid())
+        WriteChangesFirstLayout(bits, s, mediaMode);
+    else if (layout == 2)
+        WriteChangesSecondLayout(bits, s);
     BOOL ok = SetDevMode(m_devMode);
     if (!ok) {
         m_devMode = devModeBefore;
@@ -995,20 +816,6 @@ HDC CLabelPrinterInfo::CreatePrinterDC() {
         WriteOptionsToDevMode();
     m_dcWasReset = FALSE;
     return CreateDC();
-}
-
-void CLabelPrinterInfo::WriteTapeToDriverData() {
-    if (!(m_model.capabilities & PRINTER_CAP_MEDIA)) {
-        m_devMode.SetPrivate16(P1_REQUEST, 0x1);
-        m_devMode.SetPrivate16(P1_TAPE, WORD(FindTape(m_paper.paperId).id));
-    } else {
-        m_devMode.SetPrivate16(P1_TAPE, WORD(FindBaseTape(m_paper.paperId).baseId));
-        m_devMode.SetPrivate16(P1_REPEAT, WORD(FindTape(m_paper.paperId).repeat));
-        m_devMode.SetPrivate32(P1_LENGTH, DWORD(m_paper.length));
-        m_devMode.SetPrivate16(P1_FEED, FindFeedForMargin(m_paper.margins).id);
-        m_devMode.SetPrivate16(P1_REQUEST, 0x33);
-    }
-    WriteOptionsToDevMode();
 }
 
 HDC CLabelPrinterInfo::ResetDCForPaper(HDC dc, LONG length) {

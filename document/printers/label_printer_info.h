@@ -100,6 +100,18 @@ private:
     void WriteTapeToDriverData();
     void ApplyDeviceLimits();
 
+    // The two layouts of the driver's private settings, each in a file of its own.
+    void ReadMediaFirstLayout();
+    void ReadOptionsFirstLayout();
+    void WriteOptionsFirstLayout();
+    void PaperFromFirstLayout(PaperSettings& p, TapeRecord& t, DWORD fields, LONG lengthAsSet);
+    void WriteChangesFirstLayout(DWORD bits, const PaperSettings& s, bool mediaMode);
+    void ReadMediaSecondLayout();
+    void ReadOptionsSecondLayout();
+    void WriteOptionsSecondLayout();
+    void PaperFromSecondLayout(PaperSettings& p, const TapeRecord& t, DWORD fields);
+    void WriteChangesSecondLayout(DWORD bits, const PaperSettings& s);
+
     DWORD m_modelFlags = 0;
     std::string m_infoDll;
     PaperSettings m_paper;

@@ -1,6 +1,9 @@
 // Statements, errors, the catalog and passwords of the data-access layer.
 #include "platform/dao/daoimpl.h"
 
+#include "platform/core/dbcs.h"
+#include "platform/dao/dao.h"
+
 #include <crypt.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -557,7 +560,7 @@ void Db::PutSetting(const char* key, const std::string& value) {
     st.Step();
 }
 
-// ---- relations helper for the pair format, used by dao.cpp ----
+// ---- relations helper for the pair format, used by the database's relation calls ----
 std::string JoinRelationFields(const CDaoRelationInfo& r) {
     std::vector<std::pair<CString, CString>> pairs;
     for (auto& f : r.m_fields)
@@ -608,6 +611,33 @@ std::string PasswordOfConnect(const char* connect) {
     // The password clause is the last one: the password runs to the end and
     // may itself hold semicolons.
     return c.substr(p + 4);
+}
+
+// ---- names and the open database, shared by the catalog calls ----
+
+namespace {
+bool IsReservedName(const CString& name) {
+    return DbcsCompareNoCase(name.Left(6).c_str(), "zvsys_") == 0 ||
+           DbcsCompareNoCase(name.Left(7).c_str(), "sqlite_") == 0;
+}
+} // namespace
+
+// Names the engine accepts: 1 to 64 bytes, no leading blank, no control
+// characters and none of . ! ` [ ].
+void CheckName(const CString& name) {
+    if (name.IsEmpty() || name.GetLength() > 64 || name[0] == ' ' || IsReservedName(name))
+        DaoThrow(daoerr::InvalidName);
+    for (const char* p = name.c_str(); *p; p = CharNext(p)) {
+        unsigned char c = (unsigned char)*p;
+        if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']')
+            DaoThrow(daoerr::InvalidName);
+    }
+}
+
+Db& DbImpl(CDaoDatabase* db) {
+    if (!db || !db->Impl())
+        DaoThrow(daoerr::InvalidOperation, "The database is not open.");
+    return *db->Impl();
 }
 
 } // namespace zvdao

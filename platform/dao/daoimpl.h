@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CDaoDatabase;
+
 namespace zvdao {
 
 // Code-page bytes <-> the UTF-8 the file stores. Bytes that do not convert are
@@ -138,6 +140,14 @@ private:
     Kind m_kind;
     bool m_open = true;
 };
+
+// Throws unless the name is one the engine accepts for a table, field, index,
+// query or relation.
+void CheckName(const CString& name);
+// The open file behind a database object; throws when it is not open.
+Db& DbImpl(CDaoDatabase* db);
+// A relation's field pairs in the form the catalog stores.
+std::string JoinRelationFields(const CDaoRelationInfo& r);
 
 // Registers the collation ZVJA (the Japanese code-page order, letters without
 // regard to case) and the LIKE function with the engine's wildcards.

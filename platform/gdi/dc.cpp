@@ -369,29 +369,21 @@ void CDC::ReleaseOutputDC() { m_hDC = nullptr; }
 
 int CDC::SaveDC() {
     int r = 0;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || (h == m_hAttribDC && h == m_hDC && r))
-            continue;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         HoldState(dc->st);
         dc->saved.push_back(dc->st);
         r = int(dc->saved.size());
-    }
+    });
     return r;
 }
 
 BOOL CDC::RestoreDC(int level) {
     BOOL ok = FALSE;
-    HDC done = nullptr;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || h == done)
-            continue;
-        done = h;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         int n = int(dc->saved.size());
         int target = level < 0 ? n + level : level - 1;  // index of the state to take
         if (target < 0 || target >= n)
-            continue;
+            return;
         while (int(dc->saved.size()) > target + 1) {
             ReleaseState(dc->saved.back());
             dc->saved.pop_back();
@@ -407,7 +399,7 @@ BOOL CDC::RestoreDC(int level) {
         ReleaseState(dc->st);
         dc->st = std::move(restored);  // the saved copy's holds pass to the current state
         ok = TRUE;
-    }
+    });
     return ok;
 }
 
@@ -415,10 +407,7 @@ int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hAttribDC, in
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ obj) {
     HGDIOBJ old = nullptr;
-    if (m_hDC && m_hDC != m_hAttribDC)
-        old = ::SelectObject(m_hDC, obj);
-    if (m_hAttribDC)
-        old = ::SelectObject(m_hAttribDC, obj);
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Handles, [&](HDC h) { old = ::SelectObject(h, obj); });
     return old;
 }
 
@@ -478,14 +467,10 @@ UINT CDC::RealizePalette() { return 0; }
     }                                                                              \
     Type CDC::Set(Type v) {                                                        \
         Type old{};                                                                \
-        if (DeviceContext* o = Dc(m_hDC); o && m_hDC != m_hAttribDC) {             \
-            old = Type(o->st.field);                                               \
-            o->st.field = decltype(o->st.field)(v);                                \
-        }                                                                          \
-        if (DeviceContext* a = Dc(m_hAttribDC)) {                                  \
-            old = Type(a->st.field);                                               \
-            a->st.field = decltype(a->st.field)(v);                                \
-        }                                                                          \
+        ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {       \
+            old = Type(dc->st.field);                                              \
+            dc->st.field = decltype(dc->st.field)(v);                              \
+        });                                                                        \
         return old;                                                                \
     }
 
@@ -507,11 +492,10 @@ CPoint CDC::GetBrushOrg() const {
 
 CPoint CDC::SetBrushOrg(int x, int y) {
     CPoint old;
-    for (HDC h : {m_hAttribDC, m_hDC})
-        if (DeviceContext* dc = Dc(h)) {
-            old = dc->st.brushOrg;
-            dc->st.brushOrg = POINT{x, y};
-        }
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::AttributeFirstTwice, [&](DeviceContext* dc) {
+        old = dc->st.brushOrg;
+        dc->st.brushOrg = POINT{x, y};
+    });
     return old;
 }
 
@@ -566,75 +550,56 @@ BOOL CDC::RectVisible(const RECT* rc) const {
 int CDC::SelectClipRgn(CRgn* rgn) { return SelectClipRgn(rgn, RGN_COPY); }
 
 int CDC::SelectClipRgn(CRgn* rgn, int mode) {
+    const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;
+    // Combining needs a region: refused before either context changes.
+    if (mode != RGN_COPY && !r)
+        return ERROR;
     int result = ERROR;
-    HDC done = nullptr;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || h == done)
-            continue;
-        done = h;
-        const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         if (mode == RGN_COPY) {
             dc->st.hasClip = r != nullptr;
             dc->st.clip = r ? *r : PixelRegion();
         } else {
-            if (!r)
-                return ERROR;
             PixelRegion cur = dc->st.hasClip ? dc->st.clip : PixelRegion(dc->SurfaceBounds());
             dc->st.clip = PixelRegion::Combine(cur, *r, mode);
             dc->st.hasClip = true;
         }
         result = ClipResult(*dc);
-    }
+    });
     return result;
 }
 
 int CDC::ExcludeClipRect(int l, int t, int r, int b) {
     int result = ERROR;
-    HDC done = nullptr;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || h == done)
-            continue;
-        done = h;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         PixelRegion cur = dc->st.hasClip ? dc->st.clip : PixelRegion(dc->SurfaceBounds());
         dc->st.clip = cur - PixelRegion(dc->ToDeviceRect(RECT{l, t, r, b}));
         dc->st.hasClip = true;
         result = ClipResult(*dc);
-    }
+    });
     return result;
 }
 
 int CDC::IntersectClipRect(int l, int t, int r, int b) {
     int result = ERROR;
-    HDC done = nullptr;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || h == done)
-            continue;
-        done = h;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         PixelRegion cur = dc->st.hasClip ? dc->st.clip : PixelRegion(dc->SurfaceBounds());
         dc->st.clip = cur & PixelRegion(dc->ToDeviceRect(RECT{l, t, r, b}));
         dc->st.hasClip = true;
         result = ClipResult(*dc);
-    }
+    });
     return result;
 }
 
 int CDC::OffsetClipRgn(int dx, int dy) {
     int result = ERROR;
-    HDC done = nullptr;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || h == done)
-            continue;
-        done = h;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         if (dc->st.hasClip) {
             POINT a = dc->ToDevice(0, 0), b = dc->ToDevice(dx, dy);
             dc->st.clip.Offset(b.x - a.x, b.y - a.y);
         }
         result = ClipResult(*dc);
-    }
+    });
     return result;
 }
 

@@ -413,11 +413,10 @@ CPoint CDC::GetCurrentPosition() const {
 
 CPoint CDC::MoveTo(int x, int y) {
     CPoint old;
-    for (HDC h : {m_hAttribDC, m_hDC})
-        if (DeviceContext* dc = Dc(h)) {
-            old = dc->st.curPos;
-            dc->st.curPos = POINT{x, y};
-        }
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::AttributeFirstTwice, [&](DeviceContext* dc) {
+        old = dc->st.curPos;
+        dc->st.curPos = POINT{x, y};
+    });
     return old;
 }
 

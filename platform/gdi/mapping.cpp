@@ -87,12 +87,7 @@ int CDC::SetMapMode(int mode) {
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
     int old = 0;
-    HDC done = nullptr;
-    for (HDC h : {m_hDC, m_hAttribDC}) {
-        DeviceContext* dc = Dc(h);
-        if (!dc || h == done)
-            continue;
-        done = h;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         old = dc->st.mapMode;
         dc->st.mapMode = mode;
         if (mode == MM_TEXT) {
@@ -108,7 +103,7 @@ int CDC::SetMapMode(int mode) {
         } else if (mode != MM_ANISOTROPIC && mode != MM_ISOTROPIC) {
             FixedExtents(*dc);
         }
-    }
+    });
     return old;
 }
 
@@ -131,14 +126,6 @@ CSize CDC::GetWindowExt() const {
 
 namespace {
 
-// Applies f to the output and the attribute context (once when they are the same).
-template <class F> void ForBoth(HDC out, HDC attrib, F f) {
-    if (DeviceContext* o = Dc(out); o && out != attrib)
-        f(*o);
-    if (DeviceContext* a = Dc(attrib))
-        f(*a);
-}
-
 bool FreeExtents(const DeviceContext& dc) {
     return dc.st.mapMode == MM_ISOTROPIC || dc.st.mapMode == MM_ANISOTROPIC;
 }
@@ -147,35 +134,35 @@ bool FreeExtents(const DeviceContext& dc) {
 
 CPoint CDC::SetViewportOrg(int x, int y) {
     CPoint old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.vpOrg;
-        dc.st.vpOrg = POINT{x, y};
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.vpOrg;
+        dc->st.vpOrg = POINT{x, y};
     });
     return old;
 }
 CPoint CDC::OffsetViewportOrg(int dx, int dy) {
     CPoint old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.vpOrg;
-        dc.st.vpOrg.x += dx;
-        dc.st.vpOrg.y += dy;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.vpOrg;
+        dc->st.vpOrg.x += dx;
+        dc->st.vpOrg.y += dy;
     });
     return old;
 }
 CPoint CDC::SetWindowOrg(int x, int y) {
     CPoint old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.winOrg;
-        dc.st.winOrg = POINT{x, y};
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.winOrg;
+        dc->st.winOrg = POINT{x, y};
     });
     return old;
 }
 CPoint CDC::OffsetWindowOrg(int dx, int dy) {
     CPoint old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.winOrg;
-        dc.st.winOrg.x += dx;
-        dc.st.winOrg.y += dy;
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.winOrg;
+        dc->st.winOrg.x += dx;
+        dc->st.winOrg.y += dy;
     });
     return old;
 }
@@ -183,50 +170,50 @@ CPoint CDC::OffsetWindowOrg(int dx, int dy) {
 // Extents change only in the two free modes; zero extents are refused.
 CSize CDC::SetViewportExt(int cx, int cy) {
     CSize old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.vpExt;
-        if (FreeExtents(dc) && cx && cy) {
-            dc.st.vpExt = SIZE{cx, cy};
-            FixIsotropic(dc);
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.vpExt;
+        if (FreeExtents(*dc) && cx && cy) {
+            dc->st.vpExt = SIZE{cx, cy};
+            FixIsotropic(*dc);
         }
     });
     return old;
 }
 CSize CDC::SetWindowExt(int cx, int cy) {
     CSize old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.winExt;
-        if (FreeExtents(dc) && cx && cy) {
-            dc.st.winExt = SIZE{cx, cy};
-            FixIsotropic(dc);
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.winExt;
+        if (FreeExtents(*dc) && cx && cy) {
+            dc->st.winExt = SIZE{cx, cy};
+            FixIsotropic(*dc);
         }
     });
     return old;
 }
 CSize CDC::ScaleViewportExt(int xn, int xd, int yn, int yd) {
     CSize old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.vpExt;
-        if (!FreeExtents(dc) || !xd || !yd)
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.vpExt;
+        if (!FreeExtents(*dc) || !xd || !yd)
             return;
-        SIZE e{MulDiv(dc.st.vpExt.cx, xn, xd), MulDiv(dc.st.vpExt.cy, yn, yd)};
+        SIZE e{MulDiv(dc->st.vpExt.cx, xn, xd), MulDiv(dc->st.vpExt.cy, yn, yd)};
         if (e.cx && e.cy) {
-            dc.st.vpExt = e;
-            FixIsotropic(dc);
+            dc->st.vpExt = e;
+            FixIsotropic(*dc);
         }
     });
     return old;
 }
 CSize CDC::ScaleWindowExt(int xn, int xd, int yn, int yd) {
     CSize old;
-    ForBoth(m_hDC, m_hAttribDC, [&](DeviceContext& dc) {
-        old = dc.st.winExt;
-        if (!FreeExtents(dc) || !xd || !yd)
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
+        old = dc->st.winExt;
+        if (!FreeExtents(*dc) || !xd || !yd)
             return;
-        SIZE e{MulDiv(dc.st.winExt.cx, xn, xd), MulDiv(dc.st.winExt.cy, yn, yd)};
+        SIZE e{MulDiv(dc->st.winExt.cx, xn, xd), MulDiv(dc->st.winExt.cy, yn, yd)};
         if (e.cx && e.cy) {
-            dc.st.winExt = e;
-            FixIsotropic(dc);
+            dc->st.winExt = e;
+            FixIsotropic(*dc);
         }
     });
     return old;

@@ -492,7 +492,7 @@ CPoint CDC::GetBrushOrg() const {
 
 CPoint CDC::SetBrushOrg(int x, int y) {
     CPoint old;
-    ForEachDc(m_hDC, m_hAttribDC, DcPass::AttributeFirstTwice, [&](DeviceContext* dc) {
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         old = dc->st.brushOrg;
         dc->st.brushOrg = POINT{x, y};
     });

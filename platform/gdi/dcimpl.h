@@ -63,16 +63,13 @@ bool IsDeviceContext(HDC dc);
 //  - Once: the output context, then the attribute context; only live contexts; a context
 //    that is both is visited once. A value kept from the last visit is the attribute
 //    context's answer (the output context's when there is no live attribute context).
-//  - AttributeFirstTwice: the attribute context, then the output context; only live
-//    contexts; a shared context is visited twice, so a value kept from the last visit is
-//    the output context's, as the first visit left it.
 //  - Handles: like Once, but on the handles themselves: every non-null handle is passed,
 //    live or not, so a stale attribute handle still answers last (for calls that check
 //    the handle themselves).
-enum class DcPass { Once, AttributeFirstTwice, Handles };
+enum class DcPass { Once, Handles };
 
-// Calls f(HDC) for the contexts the rule selects, in its order. Under Once and
-// AttributeFirstTwice the handle passed is a live device context.
+// Calls f(HDC) for the contexts the rule selects, in its order. Under Once the handle
+// passed is a live device context.
 template <class F> void ForEachDc(HDC out, HDC attrib, DcPass pass, F&& f) {
     switch (pass) {
     case DcPass::Once:
@@ -80,12 +77,6 @@ template <class F> void ForEachDc(HDC out, HDC attrib, DcPass pass, F&& f) {
             f(out);
         if (IsDeviceContext(attrib))
             f(attrib);
-        break;
-    case DcPass::AttributeFirstTwice:
-        if (IsDeviceContext(attrib))
-            f(attrib);
-        if (IsDeviceContext(out))
-            f(out);
         break;
     case DcPass::Handles:
         if (out && out != attrib)

@@ -413,7 +413,7 @@ CPoint CDC::GetCurrentPosition() const {
 
 CPoint CDC::MoveTo(int x, int y) {
     CPoint old;
-    ForEachDc(m_hDC, m_hAttribDC, DcPass::AttributeFirstTwice, [&](DeviceContext* dc) {
+    ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         old = dc->st.curPos;
         dc->st.curPos = POINT{x, y};
     });

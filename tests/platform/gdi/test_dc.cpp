@@ -370,3 +370,17 @@ TEST(GdiMapping, SameShapeOnScreenAndBand) {
 }
 
 }  // namespace
+
+// Setters of positions answer the previous position, also when the output and the
+// attribute context are one context.
+TEST(GdiState, PositionSettersAnswerThePreviousPosition) {
+    QImage img = ColourImage(8, 8);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImageDC(&img));
+    dc.MoveTo(1, 2);
+    EXPECT_EQ(dc.MoveTo(5, 6), CPoint(1, 2));
+    EXPECT_EQ(dc.GetCurrentPosition(), CPoint(5, 6));
+    dc.SetBrushOrg(3, 4);
+    EXPECT_EQ(dc.SetBrushOrg(7, 1), CPoint(3, 4));
+    EXPECT_EQ(dc.GetBrushOrg(), CPoint(7, 1));
+}

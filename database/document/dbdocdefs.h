@@ -35,6 +35,8 @@ constexpr DWORD DBN_STATE_UNBOUND = 0x400;
 struct DBCHANGENOTICE {
     CString m_strObject;
     DWORD m_nCode = 0;
+    // The database file the object belongs to.
+    CString m_strDatabase;
     DWORD m_nDocumentId = 0;
 };
 

@@ -150,6 +150,17 @@ CDBDocument* CDBDocument::FromId(DWORD id) {
     return it == docs.end() ? nullptr : it->second;
 }
 
+BOOL CDBDocument::IsSameFile(const CString& a, const CString& b) {
+    return !a.IsEmpty() && !b.IsEmpty() && Canonical(a) == Canonical(b);
+}
+
+CDBDocument* CDBDocument::FindByPath(const CString& path) {
+    for (auto& [id, doc] : LiveDocuments())
+        if (doc->m_pDatabase && doc->m_pDatabase->IsOpen() && IsSameFile(doc->m_strPath, path))
+            return doc;
+    return nullptr;
+}
+
 void CDBDocument::ReportDaoException(CDaoException& e) {
     DBReportDaoException(e);
 }
@@ -825,6 +836,7 @@ int CDBDocument::SendChangeNotice(DWORD code, const CString& object, BOOL post, 
     notice.m_strObject = object;
     notice.m_nCode = code;
     notice.m_nDocumentId = m_nId;
+    notice.m_strDatabase = m_strPath;
     if (!g_sink)
         return 0;
     if (post) {

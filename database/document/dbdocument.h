@@ -83,6 +83,11 @@ public:
     // id that names no live database document.
     DWORD GetDocumentId() const { return m_nId; }
     static CDBDocument* FromId(DWORD id);
+    // The live document that has the database file open (any spelling of
+    // its path), or null.
+    static CDBDocument* FindByPath(const CString& path);
+    // The same file, whatever the spelling of the path.
+    static BOOL IsSameFile(const CString& a, const CString& b);
 
     // ---- life cycle ----
     // Creates a new, empty database at the path name set beforehand

@@ -317,8 +317,10 @@ BOOL CDBDocument::OnOpenDocument(LPCTSTR pathName) {
         m_bWriteProtect = TRUE;
     m_password.Clear();
     std::unique_ptr<CDaoDatabase> db;
-    if (!OpenDatabaseFile(path, db, TRUE))
+    if (!OpenDatabaseFile(path, db, TRUE)) {
+        m_password.Clear();
         return FALSE;
+    }
     if (!CreateScratchDatabase()) {
         m_password.Clear();
         return FALSE;
@@ -351,6 +353,19 @@ BOOL CDBDocument::ReopenAfterFailure(const CString& path) {
     return TRUE;
 }
 
+BOOL CDBDocument::WriteCopy(const CString& copyPath, BOOL report) {
+    try {
+        m_password.WithConnect([&](const char* connect) {
+            CDaoWorkspace::CompactDatabase(m_strPath, copyPath, nullptr, 0, connect);
+        });
+        return TRUE;
+    } catch (CDaoException& e) {
+        if (report)
+            ReportDaoException(e);
+        return FALSE;
+    }
+}
+
 BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
     CString newPath = newPathName ? newPathName : "";
     if (!m_pDatabase || newPath.IsEmpty())
@@ -364,18 +379,9 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
     if (!CommitPending())
         return FALSE;
     CString source = GetSourceName();
-    CString oldPath = m_strPath;
     PrivateFolderBeside folder(newPath);
-    BOOL copied = FALSE;
-    if (folder.Ok()) {
-        try {
-            m_password.WithConnect([&](const char* connect) {
-                CDaoWorkspace::CompactDatabase(oldPath, folder.File(), nullptr, 0, connect);
-            });
-            copied = RenameOver(folder.File(), newPath);
-        } catch (CDaoException&) {
-        }
-    }
+    BOOL copied = folder.Ok() && WriteCopy(folder.File(), FALSE) &&
+                  RenameOver(folder.File(), newPath);
     if (!copied) {
         AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
         return FALSE; // the open database stays as it was
@@ -404,17 +410,10 @@ BOOL CDBDocument::CompactDatabase() {
     CString path = m_strPath;
     PrivateFolderBeside folder(path);
     BOOL done = FALSE;
-    if (folder.Ok()) {
-        try {
-            m_password.WithConnect([&](const char* connect) {
-                CDaoWorkspace::CompactDatabase(path, folder.File(), nullptr, 0, connect);
-            });
-            CloseSource();
-            m_pDatabase->Close();
-            done = RenameOver(folder.File(), path);
-        } catch (CDaoException& e) {
-            ReportDaoException(e);
-        }
+    if (folder.Ok() && WriteCopy(folder.File(), TRUE)) {
+        CloseSource();
+        m_pDatabase->Close();
+        done = RenameOver(folder.File(), path);
     }
     if (!done)
         AfxMessageBox(IDP_DB_COMPACT_FAILED, MB_OK);
@@ -633,7 +632,7 @@ CString CDBDocument::GetCellText(long row, int field) {
     }
 }
 
-BOOL CDBDocument::SetCellText(int field, const CString& text) {
+BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
     if (!m_bRowsLoaded || !CheckWritable() || m_index.GetCurrentRow() < 0 || field < 0 ||
         field >= GetFieldCount())
         return FALSE;
@@ -656,7 +655,8 @@ BOOL CDBDocument::SetCellText(int field, const CString& text) {
         ReportDaoException(e);
         return FALSE;
     }
-    SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
+    if (notify)
+        SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
     return TRUE;
 }
 

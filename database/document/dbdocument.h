@@ -140,7 +140,8 @@ public:
     CString GetCellText(long row, int field);
     // Stores the text typed into a field of the current row. FALSE (reported,
     // record unchanged) when the text does not convert or the record is refused.
-    BOOL SetCellText(int field, const CString& text);
+    // notify FALSE: the caller announces a batch of edits once.
+    BOOL SetCellText(int field, const CString& text, BOOL notify = TRUE);
     // Appends a record from field texts (missing: Null); it becomes current.
     BOOL AppendRecord(const std::vector<CString>& texts);
     // Deletes the marked records, else the current one, in one transaction.
@@ -199,6 +200,8 @@ private:
     void DropScratchDatabase();
     void InstallDatabase(std::unique_ptr<CDaoDatabase> database, const CString& path);
     BOOL CommitPending();
+    // A copy of the open database without free space, at a path that does not exist yet.
+    BOOL WriteCopy(const CString& copyPath, BOOL report);
     BOOL ReopenAfterFailure(const CString& path);
     BOOL CheckWritable();
     void ReadFileTimes(const CString& path);

@@ -1,4 +1,5 @@
 #include "database/document/dbmergelink.h"
+#include "database/document/dbmergepayload.h"
 
 #include "dbdoc_fixture.h"
 #include "document/objects/obj_seams.h"
@@ -272,4 +273,63 @@ TEST_F(DBMergeLinkTest, PrintRanges) {
     EXPECT_EQ(it.NextColumn(), 0);
     EXPECT_EQ(it.NextColumn(), 1);
     EXPECT_EQ(it.NextColumn(), -1);
+}
+
+// A "Merge" payload names this program and a live document by value; any
+// other payload is refused and nothing is taken from it.
+TEST_F(DBMergeLinkTest, HostileMergePayloadsAreRefused) {
+    CDBMerge merge;
+    std::vector<FieldTextObject> objects;
+    Link(merge, objects);
+    CDBMergeList& source = merge.GetSources().back();
+    std::vector<BYTE> good = DBWriteMergePayload(*doc, source);
+    CDBMergeList taken;
+    DWORD id = 0;
+    ASSERT_TRUE(DBReadMergePayload(good.data(), good.size(), taken, &id));
+    EXPECT_EQ(id, doc->GetDocumentId());
+    EXPECT_EQ(taken.GetTableName(), "Items");
+    ASSERT_EQ(taken.GetFields().size(), 2u);
+    EXPECT_EQ(taken.GetFields()[0]->m_strName, "Name");
+
+    auto flipped = [&](size_t at) {
+        std::vector<BYTE> b = good;
+        b[at] ^= 0xFF;
+        return b;
+    };
+    auto withTable = [&](const char* table, const char* path) {
+        CDBMergeList other = source;
+        other.SetTableName(table);
+        other.SetDatabasePath(path);
+        return DBWriteMergePayload(*doc, other);
+    };
+    std::vector<BYTE> hugeCount = good;
+    // The field count follows the header and the two names; make it huge
+    // with too few bytes behind it.
+    hugeCount.resize(good.size() / 2);
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"header only", std::vector<BYTE>(good.begin(), good.begin() + 10)},
+        {"truncated", hugeCount},
+        {"wrong magic", flipped(0)},
+        {"wrong version", flipped(4)},
+        {"another program", flipped(7)},
+        {"unknown document", flipped(15)},
+        {"table not in the database", withTable("Nope", file.c_str())},
+        {"another file", withTable("Items", (dir + "/else.zvdb").c_str())},
+        {"no table", withTable("", file.c_str())},
+    };
+    for (auto& c : cases) {
+        CDBMergeList out;
+        out.SetTableName("untouched");
+        EXPECT_FALSE(DBReadMergePayload(c.bytes.data(), c.bytes.size(), out)) << c.what;
+        EXPECT_EQ(out.GetTableName(), "untouched") << c.what;
+    }
+    // A document that has closed since the drag began.
+    doc->OnCloseDocument();
+    doc.reset();
+    CDBMergeList out;
+    EXPECT_FALSE(DBReadMergePayload(good.data(), good.size(), out));
 }

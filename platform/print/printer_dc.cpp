@@ -196,6 +196,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
     s->job.id = Spooler::Instance().NewJobId();
     s->job.document = info->lpszDocName;
     s->job.output = info->lpszOutput;
+    s->job.settings = s->settings;
     s->inDoc = true;
     return int(s->job.id);
 }

@@ -86,6 +86,7 @@ struct PrintedJob {
     std::string document;
     std::string output; // DOCINFO's output file, when given
     std::vector<QImage> pages;
+    DevModeBlob settings; // the settings the job was printed with
 };
 
 struct PrinterRecord;
@@ -107,6 +108,11 @@ public:
     virtual PageGeometry Geometry(const PrinterRecord& printer, const DevModeBlob& settings) = 0;
     // Writes a finished job to the printer's port; FALSE when the port failed.
     virtual bool Deliver(const PrinterRecord& printer, const PrintedJob& job) = 0;
+    // Job control for jobs the printer's own system keeps (SetJob's JOB_CONTROL_
+    // commands); FALSE when the driver has no such jobs or refused.
+    virtual bool ControlJob(const PrinterRecord& /*printer*/, DWORD /*jobId*/, DWORD /*command*/) {
+        return false;
+    }
 };
 
 struct PrinterRecord {

@@ -20,6 +20,9 @@ struct IniEntry {
 struct IniSection {
     std::string name;
     std::vector<IniEntry> entries;
+    // Every line of the section as it stands (trimmed), with or without '=':
+    // some sections are plain lists. Only read, never written back.
+    std::vector<std::string> lines;
 };
 
 std::string Trim(std::string_view s) {
@@ -52,11 +55,13 @@ std::vector<IniSection> ReadIni(const std::string& path) {
                 if (FoldName(s.name) == FoldName(name))
                     current = &s;
             if (!current) {
-                sections.push_back({name, {}});
+                sections.push_back({name, {}, {}});
                 current = &sections.back();
             }
             continue;
         }
+        if (current)
+            current->lines.push_back(t);
         size_t eq = t.find('=');
         if (!current || eq == std::string::npos)
             continue;
@@ -156,6 +161,12 @@ DWORD GetPrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue
     return CopyOut(Trim(defaultValue ? defaultValue : ""), buffer, size);
 }
 
+DWORD GetPrivateProfileSection(LPCTSTR section, LPTSTR buffer, DWORD size, LPCTSTR fileName) {
+    std::vector<IniSection> sections = ReadIni(ResolveProfileFile(fileName).str());
+    IniSection* s = section ? FindSection(sections, section) : nullptr;
+    return CopyList(s ? s->lines : std::vector<std::string>{}, buffer, size);
+}
+
 UINT GetPrivateProfileInt(LPCTSTR section, LPCTSTR key, INT defaultValue, LPCTSTR fileName) {
     if (!section || !key)
         return UINT(defaultValue);
@@ -188,7 +199,7 @@ BOOL WritePrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCT
         if (!s) {
             if (!value)
                 return TRUE;
-            sections.push_back({Trim(section), {}});
+            sections.push_back({Trim(section), {}, {}});
             s = &sections.back();
         }
         auto& entries = s->entries;

@@ -22,6 +22,10 @@ CString ResolveProfileFile(LPCTSTR fileName);
 // size - 2).
 DWORD GetPrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer,
                               DWORD size, LPCTSTR fileName);
+// Every line of the section (keys with their values, and lines without '='), trimmed,
+// each ended by a NUL, with an extra NUL at the end; comment and blank lines are left
+// out. A list that does not fit is cut at a whole line and the result is size - 2.
+DWORD GetPrivateProfileSection(LPCTSTR section, LPTSTR buffer, DWORD size, LPCTSTR fileName);
 // The value's leading decimal number (a sign and leading blanks allowed); the default
 // when the key is missing, 0 when the value does not start with a number.
 UINT GetPrivateProfileInt(LPCTSTR section, LPCTSTR key, INT defaultValue, LPCTSTR fileName);

@@ -56,6 +56,11 @@ public:
         return f(static_cast<const KeyNode&>(*m_cache));
     }
 
+    // The error (errno) of the last reading of the file, 0 when it was read or does not
+    // exist. An unreadable file reads as empty; this tells "no such key" apart from
+    // "the settings could not be read".
+    int ReadError();
+
     // Applies a change: f receives the current content (freshly read under the file
     // lock) and returns ERROR_SUCCESS after changing it (setting changed when it did),
     // or an error after leaving it untouched. Nothing is written when f fails or
@@ -89,6 +94,7 @@ private:
     std::string m_cachedPath;
     FileIdentity m_cachedIdentity;
     bool m_cacheValid = false;
+    int m_readErrno = 0;
     std::unique_ptr<KeyNode> m_cache = std::make_unique<KeyNode>();
     std::vector<std::pair<std::string, FileIdentity>> m_reported;
 };

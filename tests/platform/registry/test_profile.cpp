@@ -6,7 +6,10 @@
 
 #include "settings_fixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -225,4 +228,28 @@ TEST_F(Profile, IniFunctionsListDeleteAndRefuseLineBreaks) {
     EXPECT_FALSE(WriteProfileString("x", "k", "two\nlines"));
     EXPECT_FALSE(WriteProfileString("x", "k=v", "1"));
     EXPECT_EQ(GetProfileString("x", "k", "none", buf, sizeof buf), 4u);
+}
+
+TEST_F(Profile, SectionsAreReadWholeWithListLines) {
+    char dir[] = "/tmp/zv-ini-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/list.ini";
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[FILES]\r\n a.exe,b.dll \r\n; comment\r\n\r\nkey=value\r\n0\r\n[other]\r\nx=1\r\n"
+               "[files]\r\nmore\r\n",
+               f);
+    std::fclose(f);
+    char buf[64];
+    DWORD n = GetPrivateProfileSection("Files", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("a.exe,b.dll\0key=value\0" "0\0more\0\0", 30));
+    // Cut at a whole line.
+    n = GetPrivateProfileSection("FILES", buf, 16, file.c_str());
+    EXPECT_EQ(n, 14u);
+    EXPECT_STREQ(buf, "a.exe,b.dll");
+    n = GetPrivateProfileSection("missing", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(buf[0], '\0');
+    std::remove(file.c_str());
+    ::rmdir(dir);
 }

@@ -482,23 +482,7 @@ BOOL CDBDocument::SetWriteProtect(BOOL state) {
 }
 
 void CDBDocument::ApplyBooleanWords(int displayType) {
-    CString list;
-    if (!list.LoadString(IDS_DB_YESNO_WORDS) || list.IsEmpty())
-        list = "Yes/No\nTrue/False\nOn/Off";
-    std::vector<CString> entries;
-    int start = 0;
-    for (;;) {
-        int nl = list.Find('\n', start);
-        entries.push_back(nl < 0 ? list.Mid(start) : list.Mid(start, nl - start));
-        if (nl < 0)
-            break;
-        start = nl + 1;
-    }
-    const CString& entry =
-        entries[size_t(displayType < 0 ? 0 : std::min<int>(displayType, int(entries.size()) - 1))];
-    int slash = entry.Find('/');
-    m_strTrue = slash < 0 ? entry : entry.Left(slash);
-    m_strFalse = slash < 0 ? CString() : entry.Mid(slash + 1);
+    DBBooleanWordsOf(displayType, m_strTrue, m_strFalse);
     m_nDisplayType = displayType;
 }
 

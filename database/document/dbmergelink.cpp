@@ -11,15 +11,9 @@
 namespace {
 
 CString BooleanText(BOOL value) {
-    CString list;
-    if (!list.LoadString(IDS_DB_YESNO_WORDS) || list.IsEmpty())
-        list = "Yes/No";
-    int nl = list.Find('\n');
-    CString entry = nl < 0 ? list : list.Left(nl);
-    int slash = entry.Find('/');
-    if (slash < 0)
-        return value ? entry : CString();
-    return value ? entry.Left(slash) : entry.Mid(slash + 1);
+    CString yes, no;
+    DBBooleanWordsOf(DBCurrentDisplayOptions().optionType, yes, no);
+    return value ? yes : no;
 }
 
 } // namespace

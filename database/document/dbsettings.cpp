@@ -58,6 +58,26 @@ void SaveDisplayOptions() {
     g_read = now;
 }
 
+void DBBooleanWordsOf(int displayType, CString& trueWord, CString& falseWord) {
+    CString list;
+    if (!list.LoadString(17616) || list.IsEmpty())
+        list = "Yes/No\nTrue/False\nOn/Off";
+    std::vector<CString> entries;
+    int start = 0;
+    for (;;) {
+        int nl = list.Find('\n', start);
+        entries.push_back(nl < 0 ? list.Mid(start) : list.Mid(start, nl - start));
+        if (nl < 0)
+            break;
+        start = nl + 1;
+    }
+    const CString& entry =
+        entries[size_t(displayType < 0 ? 0 : std::min<int>(displayType, int(entries.size()) - 1))];
+    int slash = entry.Find('/');
+    trueWord = slash < 0 ? entry : entry.Left(slash);
+    falseWord = slash < 0 ? CString() : entry.Mid(slash + 1);
+}
+
 std::vector<CString> GetWritableFiles() {
     const CProfile& profile = AfxGetProfile();
     std::vector<CString> files;

@@ -21,6 +21,10 @@ DBDisplayOptions& DBCurrentDisplayOptions();
 void LoadDisplayOptions();
 void SaveDisplayOptions();
 
+// The Yes/No words of a display type: entry displayType (0-based; the last
+// one beyond the end) of string 17616, "true/false" entries separated by "\n".
+void DBBooleanWordsOf(int displayType, CString& trueWord, CString& falseWord);
+
 // Files the user made writable (or that this program created), most recent
 // first, at most kWritableFiles entries; paths match byte for byte.
 constexpr int kWritableFiles = 10;

@@ -9,6 +9,7 @@
 #include "platform/core/timeval.h"
 #include "platform/core/wintypes.h"
 #include "platform/dao/nls.h"
+#include "platform/storage/stgtypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,17 +33,8 @@ enum : VARTYPE {
 };
 constexpr VARTYPE VT_BYTES = VT_ARRAY | VT_UI1;
 
-using HRESULT = std::int32_t;
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT DISP_E_TYPEMISMATCH = HRESULT(0x80020005U);
 constexpr HRESULT DISP_E_OVERFLOW = HRESULT(0x8002000AU);
-constexpr bool SUCCEEDED(HRESULT hr) {
-    return hr >= 0;
-}
-constexpr bool FAILED(HRESULT hr) {
-    return hr < 0;
-}
-
 constexpr short VARIANT_TRUE = -1;
 constexpr short VARIANT_FALSE = 0;
 

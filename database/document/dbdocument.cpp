@@ -1,0 +1,831 @@
+#include "database/document/dbdocument.h"
+
+#include "database/document/dbsettings.h"
+#include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbstring.h"
+#include "platform/core/codepage.h"
+#include "platform/core/file.h"
+#include "platform/core/paths.h"
+#include "platform/core/timeval.h"
+#include "platform/framework/msgbox.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+IMPLEMENT_DYNCREATE(CDBDocument, CDocument)
+
+namespace {
+
+IDBNoticeSink* g_sink = nullptr;
+DBPasswordPrompt g_prompt;
+DWORD g_nextId = 1;
+
+std::map<DWORD, CDBDocument*>& LiveDocuments() {
+    static std::map<DWORD, CDBDocument*> docs;
+    return docs;
+}
+
+constexpr SCODE kBadPassword = SCODE(0x800A0BD7);
+
+std::string Canonical(const CString& path) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(std::filesystem::path(NativePath(path)), ec);
+    return ec ? NativePath(path) : p.string();
+}
+
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash < 0 ? CString("./") : path.Left(slash + 1);
+}
+
+// A folder only this user can enter, beside the file, for a copy that is
+// renamed into place when complete.
+class PrivateFolderBeside {
+public:
+    explicit PrivateFolderBeside(const CString& file) {
+        std::string templ = NativePath(FolderOf(file)) + ".zvdb-XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()))
+            m_native = buf.data();
+    }
+    ~PrivateFolderBeside() {
+        if (!m_native.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_native, ec);
+        }
+    }
+    bool Ok() const { return !m_native.empty(); }
+    CString File() const { return PathFromNative(m_native + "/copy.zvdb"); }
+
+private:
+    std::string m_native;
+};
+
+bool RenameOver(const CString& from, const CString& to) {
+    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+// The file's times as "%y/%m/%d %H:%M:%S".
+CString FormatFileTime(time_t t) {
+    return CTime(t).Format("%y/%m/%d %H:%M:%S");
+}
+
+} // namespace
+
+void SetDBNoticeSink(IDBNoticeSink* sink) {
+    g_sink = sink;
+}
+
+IDBNoticeSink* GetDBNoticeSink() {
+    return g_sink;
+}
+
+void SetDBPasswordPrompt(DBPasswordPrompt prompt) {
+    g_prompt = std::move(prompt);
+}
+
+// ---- password ----
+
+void CDBPassword::Set(const CString& password) {
+    Clear();
+    m_value.assign((LPCTSTR)password, size_t(password.GetLength()));
+}
+
+void CDBPassword::Clear() {
+    if (!m_value.empty())
+        explicit_bzero(m_value.data(), m_value.size());
+    m_value.clear();
+    m_value.shrink_to_fit();
+}
+
+void CDBPassword::WithConnect(const std::function<void(const char*)>& fn) const {
+    if (m_value.empty()) {
+        fn("");
+        return;
+    }
+    // The layer takes everything after "PWD=" as the password, so a ';' in
+    // it cannot add a clause.
+    std::string connect;
+    connect.reserve(5 + m_value.size());
+    connect.append(";PWD=").append(m_value);
+    try {
+        fn(connect.c_str());
+    } catch (...) {
+        explicit_bzero(connect.data(), connect.size());
+        throw;
+    }
+    explicit_bzero(connect.data(), connect.size());
+}
+
+// ---- life cycle ----
+
+CDBDocument::CDBDocument() : m_nId(g_nextId++), m_pData(std::make_unique<CDBData>(this)) {
+    LiveDocuments()[m_nId] = this;
+    m_nDisplayType = DBCurrentDisplayOptions().optionType;
+    m_nDisplayLocale = DBCurrentDisplayOptions().optionLocale;
+    ApplyBooleanWords(m_nDisplayType);
+}
+
+CDBDocument::~CDBDocument() {
+    LiveDocuments().erase(m_nId);
+    try {
+        CloseSource();
+        if (m_pDatabase)
+            m_pDatabase->Close();
+    } catch (CDaoException&) {
+    }
+    m_pDatabase.reset();
+    DropScratchDatabase();
+}
+
+CDBDocument* CDBDocument::FromId(DWORD id) {
+    auto& docs = LiveDocuments();
+    auto it = docs.find(id);
+    return it == docs.end() ? nullptr : it->second;
+}
+
+BOOL CDBDocument::IsSameFile(const CString& a, const CString& b) {
+    return !a.IsEmpty() && !b.IsEmpty() && Canonical(a) == Canonical(b);
+}
+
+CDBDocument* CDBDocument::FindByPath(const CString& path) {
+    for (auto& [id, doc] : LiveDocuments())
+        if (doc->m_pDatabase && doc->m_pDatabase->IsOpen() && IsSameFile(doc->m_strPath, path))
+            return doc;
+    return nullptr;
+}
+
+void CDBDocument::ReportDaoException(CDaoException& e) {
+    DBReportDaoException(e);
+}
+
+BOOL CDBDocument::AskYesNo(UINT messageId) {
+    return AfxMessageBox(messageId, MB_YESNO) == IDYES;
+}
+
+void CDBDocument::ReportCommitFailure() {
+    AfxMessageBox(IDS_DB_COMMIT_FAILED, MB_OK);
+}
+
+void CDBDocument::ReadFileTimes(const CString& path) {
+    struct stat st {};
+    if (stat(NativePath(path).c_str(), &st) != 0)
+        return;
+    m_strModifiedTime = FormatFileTime(st.st_mtime);
+    m_strCreatedTime = FormatFileTime(st.st_ctime);
+}
+
+BOOL CDBDocument::OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                                   BOOL askPassword) {
+    int refusals = 0;
+    for (;;) {
+        auto db = std::make_unique<CDaoDatabase>();
+        try {
+            m_password.WithConnect(
+                [&](const char* connect) { db->Open(path, TRUE, m_bReadOnly, connect); });
+            out = std::move(db);
+            return TRUE;
+        } catch (CDaoException& e) {
+            if (e.m_scode != kBadPassword || !askPassword) {
+                ReportDaoException(e);
+                return FALSE;
+            }
+        }
+        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
+                      MB_OK);
+        CString typed;
+        BOOL ok = g_prompt ? g_prompt(typed) : FALSE;
+        if (ok)
+            m_password.Set(typed);
+        if (typed.GetLength() > 0)
+            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
+        if (!ok) {
+            m_password.Clear();
+            return FALSE;
+        }
+    }
+}
+
+BOOL CDBDocument::CreateScratchDatabase() {
+    DropScratchDatabase();
+    try {
+        CString path = CreateUniqueTempFile("ZVD", "tmp");
+        // The name is reserved; the database is made under exactly that name.
+        CFile::Remove(path);
+        m_strScratchPath = path;
+        auto db = std::make_unique<CDaoDatabase>();
+        db->Create(path);
+        m_pScratch = std::move(db);
+        return TRUE;
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+    } catch (CFileException&) {
+    }
+    DropScratchDatabase();
+    return FALSE;
+}
+
+void CDBDocument::DropScratchDatabase() {
+    if (m_pScratch) {
+        try {
+            m_pScratch->Close();
+        } catch (CDaoException&) {
+        }
+        m_pScratch.reset();
+    }
+    if (!m_strScratchPath.IsEmpty()) {
+        std::remove(NativePath(m_strScratchPath).c_str());
+        m_strScratchPath.Empty();
+    }
+}
+
+void CDBDocument::InstallDatabase(std::unique_ptr<CDaoDatabase> database, const CString& path) {
+    CloseSource();
+    if (m_pDatabase) {
+        try {
+            m_pDatabase->Close();
+        } catch (CDaoException&) {
+        }
+    }
+    m_pDatabase = std::move(database);
+    m_strPath = path;
+    m_nSourceKind = 1;
+}
+
+BOOL CDBDocument::OnNewDocument() {
+    CString path = GetPathName();
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    if (path.IsEmpty())
+        return FALSE;
+    SetPathName(path, TRUE);
+    m_bNewDatabase = TRUE;
+    m_bWriteProtect = FALSE;
+    m_bReadOnly = FALSE;
+    m_password.Clear();
+    CTime now = CTime::GetCurrentTime();
+    m_strCreatedTime = m_strModifiedTime = now.Format("%y/%m/%d %H:%M:%S");
+
+    // Built complete in a private folder, then renamed over what was there,
+    // so a failed creation never costs the old file.
+    PrivateFolderBeside folder(path);
+    if (!folder.Ok()) {
+        AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
+        return FALSE;
+    }
+    try {
+        CDaoDatabase fresh;
+        fresh.Create(folder.File());
+        fresh.Close();
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    if (!RenameOver(folder.File(), path)) {
+        AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
+        return FALSE;
+    }
+    std::unique_ptr<CDaoDatabase> db;
+    if (!OpenDatabaseFile(path, db, FALSE))
+        return FALSE;
+    if (!CreateScratchDatabase())
+        return FALSE;
+    InstallDatabase(std::move(db), path);
+    AddWritableFile(path);
+    return TRUE;
+}
+
+BOOL CDBDocument::OnOpenDocument(LPCTSTR pathName) {
+    CString path = pathName ? pathName : "";
+    DeleteContents();
+    if (path.Find('.') < 0)
+        AfxMessageBox(IDP_DB_NO_EXTENSION, MB_OK);
+    ReadFileTimes(path);
+    m_bWriteProtect = !IsWritableFile(path);
+    // The read-only attribute: no one may write the file (also for the
+    // administrator, whom the access check would let through).
+    struct stat st {};
+    m_bReadOnly = stat(NativePath(path).c_str(), &st) == 0 &&
+                  (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (m_bReadOnly)
+        m_bWriteProtect = TRUE;
+    m_password.Clear();
+    std::unique_ptr<CDaoDatabase> db;
+    if (!OpenDatabaseFile(path, db, TRUE)) {
+        m_password.Clear();
+        return FALSE;
+    }
+    if (!CreateScratchDatabase()) {
+        m_password.Clear();
+        return FALSE;
+    }
+    InstallDatabase(std::move(db), path);
+    SetPathName(path, FALSE);
+    return TRUE;
+}
+
+BOOL CDBDocument::CommitPending() {
+    if (!m_pDatabase || !m_bRowsLoaded || !m_pRecordset)
+        return TRUE;
+    try {
+        if (m_pRecordset->GetEditMode() != CDaoRecordset::dbEditNone)
+            m_pRecordset->Update();
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDBDocument::ReopenAfterFailure(const CString& path) {
+    if (m_pDatabase && m_pDatabase->IsOpen())
+        return TRUE;
+    std::unique_ptr<CDaoDatabase> db;
+    if (!OpenDatabaseFile(path, db, FALSE))
+        return FALSE;
+    InstallDatabase(std::move(db), path);
+    return TRUE;
+}
+
+BOOL CDBDocument::WriteCopy(const CString& copyPath, BOOL report) {
+    try {
+        m_password.WithConnect([&](const char* connect) {
+            CDaoWorkspace::CompactDatabase(m_strPath, copyPath, nullptr, 0, connect);
+        });
+        return TRUE;
+    } catch (CDaoException& e) {
+        if (report)
+            ReportDaoException(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
+    CString newPath = newPathName ? newPathName : "";
+    if (!m_pDatabase || newPath.IsEmpty())
+        return FALSE;
+    if (newPath.Find('.') < 0)
+        AfxMessageBox(IDP_DB_NO_EXTENSION, MB_OK);
+    if (Canonical(newPath) == Canonical(m_strPath)) {
+        AfxMessageBox(IDP_DB_SAVE_AS_SELF, MB_OK);
+        return FALSE;
+    }
+    if (!CommitPending())
+        return FALSE;
+    CString source = GetSourceName();
+    PrivateFolderBeside folder(newPath);
+    BOOL copied = folder.Ok() && WriteCopy(folder.File(), FALSE) &&
+                  RenameOver(folder.File(), newPath);
+    if (!copied) {
+        AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
+        return FALSE; // the open database stays as it was
+    }
+    std::unique_ptr<CDaoDatabase> db;
+    if (!OpenDatabaseFile(newPath, db, FALSE))
+        return FALSE; // the old database is still the open one
+    InstallDatabase(std::move(db), newPath);
+    SetPathName(newPath, FALSE);
+    m_bNewDatabase = FALSE;
+    if (!IsWriteProtected())
+        AddWritableFile(newPath);
+    if (!source.IsEmpty())
+        OpenTable(source);
+    return TRUE;
+}
+
+BOOL CDBDocument::CompactDatabase() {
+    // Compaction keeps every record, so write protection does not stand in
+    // its way; a read-only file cannot be replaced.
+    if (!m_pDatabase || m_bReadOnly)
+        return FALSE;
+    if (!CommitPending())
+        return FALSE;
+    CString source = GetSourceName();
+    CString path = m_strPath;
+    PrivateFolderBeside folder(path);
+    BOOL done = FALSE;
+    if (folder.Ok() && WriteCopy(folder.File(), TRUE)) {
+        CloseSource();
+        m_pDatabase->Close();
+        done = RenameOver(folder.File(), path);
+    }
+    if (!done)
+        AfxMessageBox(IDP_DB_COMPACT_FAILED, MB_OK);
+    // Whatever happened, the window goes on with the file under its name:
+    // the compacted copy, or the original that was never replaced.
+    if (!m_pDatabase->IsOpen()) {
+        std::unique_ptr<CDaoDatabase> db;
+        if (!OpenDatabaseFile(path, db, FALSE))
+            return FALSE;
+        InstallDatabase(std::move(db), path);
+    }
+    if (!source.IsEmpty())
+        OpenTable(source);
+    return done;
+}
+
+BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
+    if (g_sink && g_sink->CountLinks(m_nId) > 0)
+        return FALSE;
+    m_bClosing = TRUE;
+    if (!CommitPending()) {
+        m_bClosing = FALSE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDBDocument::SaveModified() {
+    m_bClosing = TRUE;
+    if (!CommitPending()) {
+        m_bClosing = FALSE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CDBDocument::OnCloseDocument() {
+    m_bClosing = TRUE;
+    if (m_pDatabase && m_pDatabase->IsOpen() && !CommitPending())
+        return;
+    if (m_bNewDatabase)
+        AddWritableFile(m_strPath);
+    if (!m_strPath.IsEmpty()) {
+        if (!IsWriteProtected())
+            AddWritableFile(m_strPath);
+        else
+            RemoveWritableFile(m_strPath);
+    }
+    m_password.Clear();
+    CDocument::OnCloseDocument();
+}
+
+// ---- write protection and display ----
+
+BOOL CDBDocument::CheckWritable() {
+    return m_pDatabase && !IsWriteProtected();
+}
+
+BOOL CDBDocument::SetWriteProtect(BOOL state) {
+    if (!CommitPending())
+        return FALSE;
+    if (m_bReadOnly)
+        return TRUE; // a read-only file stays protected
+    m_bWriteProtect = state ? TRUE : FALSE;
+    return TRUE;
+}
+
+void CDBDocument::ApplyBooleanWords(int displayType) {
+    DBBooleanWordsOf(displayType, m_strTrue, m_strFalse);
+    m_nDisplayType = displayType;
+}
+
+void CDBDocument::ReloadOptions() {
+    m_nDisplayLocale = DBCurrentDisplayOptions().optionLocale;
+    ApplyBooleanWords(DBCurrentDisplayOptions().optionType);
+}
+
+CString CDBDocument::VariantToText(const COleVariant& value) const {
+    if (value.vt == VT_BOOL)
+        return BooleanToText(value.boolVal != 0);
+    return DBVariantToText(value, m_nDisplayType, m_nDisplayLocale);
+}
+
+// ---- the source ----
+
+CString CDBDocument::GetSourceName() const {
+    if (m_pTableDef && m_pTableDef->IsOpen())
+        return m_pTableDef->GetName();
+    return CString();
+}
+
+BOOL CDBDocument::CanUpdateTableDef() const {
+    return m_pTableDef && m_pTableDef->IsOpen() && !IsWriteProtected();
+}
+
+BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
+    BOOL ok = TRUE;
+    try {
+        if (m_pRecordset && m_pRecordset->IsOpen())
+            m_pRecordset->Close();
+        if (m_pTableDef && m_pTableDef->IsOpen())
+            m_pTableDef->Close();
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        ok = FALSE;
+    }
+    m_pRecordset.reset();
+    m_pTableDef.reset();
+    m_index.Clear();
+    m_bRowsLoaded = FALSE;
+    if (newDatabase) {
+        if (m_pDatabase && m_pDatabase->IsOpen())
+            m_pDatabase->Close();
+        m_pDatabase.reset(newDatabase);
+    }
+    return ok;
+}
+
+BOOL CDBDocument::DetachSource() {
+    return CloseSource();
+}
+
+void CDBDocument::AfterCommit(const CString& sourceName) {
+    if (!m_bClosing && !sourceName.IsEmpty())
+        SendChangeNotice(DBN_OBJECT_STORED, sourceName);
+}
+
+BOOL CDBDocument::OpenTable(LPCTSTR name) {
+    if (!m_pDatabase || !CommitPending())
+        return FALSE;
+    CloseSource();
+    auto table = std::make_unique<CDaoTableDef>(m_pDatabase.get());
+    auto rs = std::make_unique<CDaoRecordset>(m_pDatabase.get());
+    try {
+        table->Open(name);
+        rs->Open(dbOpenDynaset, name);
+        m_index.Build(*rs);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    m_pTableDef = std::move(table);
+    m_pRecordset = std::move(rs);
+    m_nSourceKind = 1;
+    m_bRowsLoaded = TRUE;
+    SendChangeNotice(DBN_OBJECT_OPENED, name);
+    return TRUE;
+}
+
+// ---- records ----
+
+long CDBDocument::Navigate(UINT code, long row) {
+    if (!m_bRowsLoaded || !CommitPending())
+        return -1;
+    long r = m_index.Navigate(code, row);
+    if (r < 0)
+        return -1;
+    try {
+        m_pRecordset->SetBookmark(m_index.BookmarkOfRow(r));
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return -1;
+    }
+    return r;
+}
+
+int CDBDocument::GetCurrentRecord() const {
+    return m_bRowsLoaded ? int(m_index.GetCurrentRow()) : -1;
+}
+
+int CDBDocument::GetRecordCount() const {
+    return m_bRowsLoaded ? int(m_index.GetCount()) : -1;
+}
+
+int CDBDocument::GetFieldCount() const {
+    return m_pRecordset ? m_pRecordset->GetFieldCount() : 0;
+}
+
+CString CDBDocument::GetFieldName(int field) const {
+    if (!m_pRecordset || field < 0 || field >= GetFieldCount())
+        return CString();
+    CDaoFieldInfo info;
+    m_pRecordset->GetFieldInfo(field, info);
+    return info.m_strName;
+}
+
+CString CDBDocument::GetCellText(long row, int field) {
+    if (!m_bRowsLoaded || row < 0 || row >= m_index.GetCount() || field < 0 ||
+        field >= GetFieldCount())
+        return CString();
+    try {
+        m_pRecordset->SetBookmark(m_index.BookmarkOfRow(row));
+        CString text = VariantToText(m_pRecordset->GetFieldValue(field));
+        if (m_index.GetCurrentRow() >= 0)
+            m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+        return text;
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return CString();
+    }
+}
+
+BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
+    if (!m_bRowsLoaded || !CheckWritable() || m_index.GetCurrentRow() < 0 || field < 0 ||
+        field >= GetFieldCount())
+        return FALSE;
+    CDaoRecordset& rs = *m_pRecordset;
+    try {
+        rs.SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+        CDaoFieldInfo info;
+        rs.GetFieldInfo(field, info, AFX_DAO_ALL_INFO);
+        CString typed = text;
+        COleVariant value;
+        if (!text.IsEmpty() && !DBFieldInfoTextToVariant(info, typed, value, m_strTrue)) {
+            DaoThrow(daoerr::DataTypeMismatch);
+        }
+        rs.Edit();
+        m_pData->DBSetFieldValue(&rs, value, typed, field, FALSE);
+        rs.Update();
+    } catch (CDaoException& e) {
+        if (rs.GetEditMode() != CDaoRecordset::dbEditNone)
+            rs.CancelUpdate();
+        ReportDaoException(e);
+        return FALSE;
+    }
+    if (notify)
+        SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
+    return TRUE;
+}
+
+BOOL CDBDocument::AppendRecord(const std::vector<CString>& texts) {
+    if (!m_bRowsLoaded || !CheckWritable())
+        return FALSE;
+    CDaoRecordset& rs = *m_pRecordset;
+    try {
+        rs.AddNew();
+        int n = std::min<int>(int(texts.size()), GetFieldCount());
+        for (int i = 0; i < n; ++i) {
+            CDaoFieldInfo info;
+            rs.GetFieldInfo(i, info, AFX_DAO_ALL_INFO);
+            if (info.m_lAttributes & dbAutoIncrField)
+                continue;
+            CString typed = texts[size_t(i)];
+            COleVariant value;
+            if (!typed.IsEmpty() && !DBFieldInfoTextToVariant(info, typed, value, m_strTrue))
+                DaoThrow(daoerr::DataTypeMismatch);
+            m_pData->DBSetFieldValue(&rs, value, typed, i, FALSE);
+        }
+        rs.Update();
+        COleVariant added = rs.GetLastModifiedBookmark();
+        m_index.OnRecordAdded(CDBRecordIndex::KeyOfBookmark(added));
+        rs.SetBookmark(added);
+        m_index.SetCurrentRow(m_index.GetCount() - 1);
+    } catch (CDaoException& e) {
+        if (rs.GetEditMode() != CDaoRecordset::dbEditNone)
+            rs.CancelUpdate();
+        ReportDaoException(e);
+        return FALSE;
+    }
+    SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
+    return TRUE;
+}
+
+BOOL CDBDocument::DeleteRecords() {
+    if (!m_bRowsLoaded || !CheckWritable())
+        return FALSE;
+    std::vector<long> rows = m_index.GetMarkedRows();
+    if (rows.empty() && m_index.GetCurrentRow() >= 0)
+        rows.push_back(m_index.GetCurrentRow());
+    if (rows.empty())
+        return FALSE;
+    std::vector<COleVariant> bookmarks;
+    std::vector<CDBRecordIndex::Key> keys;
+    for (long r : rows) {
+        keys.push_back(m_index.KeyOfRow(r));
+        bookmarks.push_back(m_index.BookmarkOfRow(r));
+    }
+    if (!m_pData->DeleteRecordList(m_pRecordset.get(), bookmarks))
+        return FALSE;
+    for (auto k : keys)
+        m_index.OnRecordDeleted(k);
+    if (m_index.GetCurrentRow() >= 0)
+        m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+    SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
+    return TRUE;
+}
+
+void CDBDocument::SelectListRow(long row, UINT keyFlags) {
+    if (m_bRowsLoaded)
+        m_index.ClickRow(row, keyFlags);
+}
+
+// ---- tables ----
+
+std::vector<CString> CDBDocument::GetTableNames() const {
+    std::vector<CString> names;
+    if (!m_pDatabase)
+        return names;
+    short n = m_pDatabase->GetTableDefCount();
+    for (short i = 0; i < n; ++i) {
+        CDaoTableDefInfo info;
+        m_pDatabase->GetTableDefInfo(i, info);
+        if (info.m_lAttributes & 0x80000002 || info.m_lAttributes & 1)
+            continue;
+        names.push_back(info.m_strName);
+    }
+    return names;
+}
+
+BOOL CDBDocument::FindTableOrQuery(LPCTSTR name, int* kind) const {
+    if (!m_pDatabase || !name)
+        return FALSE;
+    short n = m_pDatabase->GetTableDefCount();
+    for (short i = 0; i < n; ++i) {
+        CDaoTableDefInfo info;
+        m_pDatabase->GetTableDefInfo(i, info);
+        if (info.m_strName == name) {
+            if (kind)
+                *kind = 2;
+            return TRUE;
+        }
+    }
+    short q = m_pDatabase->GetQueryDefCount();
+    for (short i = 0; i < q; ++i) {
+        CDaoQueryDefInfo info;
+        m_pDatabase->GetQueryDefInfo(i, info);
+        if (info.m_strName == name) {
+            if (kind)
+                *kind = 10;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CDBDocument::CreateTable(LPCTSTR name, const std::vector<CDaoFieldInfo>& fields) {
+    if (!CheckWritable() || !name)
+        return FALSE;
+    try {
+        if (DBMakeValidName(name) != CString(name))
+            DaoThrow(daoerr::InvalidName);
+        for (const CString& existing : GetTableNames())
+            if (!DBNamesDiffer(existing, name))
+                DaoThrow(daoerr::ObjectExists);
+        CDaoTableDef table(m_pDatabase.get());
+        table.Create(name);
+        for (CDaoFieldInfo f : fields)
+            table.CreateField(f);
+        table.Append();
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    SendChangeNotice(DBN_OBJECT_STORED, name);
+    return TRUE;
+}
+
+BOOL CDBDocument::RenameTable(LPCTSTR oldName, LPCTSTR newName) {
+    if (!CheckWritable() || !oldName || !newName)
+        return FALSE;
+    BOOL wasOpen = GetSourceName() == oldName;
+    try {
+        if (DBMakeValidName(newName) != CString(newName))
+            DaoThrow(daoerr::InvalidName);
+        for (const CString& existing : GetTableNames())
+            if (existing != oldName && !DBNamesDiffer(existing, newName))
+                DaoThrow(daoerr::ObjectExists);
+        SendChangeNotice(DBN_OBJECT_RENAMING, oldName);
+        if (wasOpen && !CloseSource())
+            return FALSE;
+        SendChangeNotice(DBN_OBJECT_REMOVED, oldName);
+        CDaoTableDef table(m_pDatabase.get());
+        table.Open(oldName);
+        table.SetName(newName);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    SendChangeNotice(DBN_OBJECT_STORED, newName);
+    if (wasOpen)
+        OpenTable(newName);
+    return TRUE;
+}
+
+BOOL CDBDocument::DeleteTable(LPCTSTR name) {
+    if (!CheckWritable() || !name)
+        return FALSE;
+    SendChangeNotice(DBN_OBJECT_REMOVED, name);
+    if (GetSourceName() == name && !CloseSource())
+        return FALSE;
+    try {
+        m_pDatabase->DeleteTableDef(name);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- notices ----
+
+int CDBDocument::SendChangeNotice(DWORD code, const CString& object, BOOL post, UINT message) {
+    DBCHANGENOTICE notice;
+    notice.m_strObject = object;
+    notice.m_nCode = code;
+    notice.m_nDocumentId = m_nId;
+    notice.m_strDatabase = m_strPath;
+    if (!g_sink)
+        return 0;
+    if (post) {
+        g_sink->PostNotice(message, notice);
+        return 0;
+    }
+    return g_sink->SendNotice(message, notice);
+}

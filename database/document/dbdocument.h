@@ -1,0 +1,230 @@
+// CDBDocument: the document of a database window. One .zvdb database file
+// opened through the data-access layer, the table that is open in it (its
+// source) with its recordset and record index, a private scratch database
+// for work tables, write protection, and the change notices that linked
+// labels follow. Every change goes straight into the database, so "saving"
+// means committing pending row edits; Save As copies the file.
+//
+// The window that shows the document (a later part of the system) reaches it
+// through the record-edit, navigation and structure calls below; the
+// document itself needs no window and is driven headless by the tests.
+#pragma once
+
+#include "database/document/dbdocdefs.h"
+#include "database/document/dbrecordindex.h"
+#include "database/engine/dbdata.h"
+#include "platform/dao/dao.h"
+#include "platform/dao/daorecordset.h"
+#include "platform/framework/document.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDBDocument;
+
+// Message and string ids of the database document.
+constexpr UINT IDS_DB_NEW_NAME = 17605;
+constexpr UINT IDS_DB_YESNO_WORDS = 17616;
+constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
+constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;
+constexpr UINT IDP_DB_COPY_FAILED = 17668;
+constexpr UINT IDP_DB_NO_EXTENSION = 17683;
+constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
+constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
+constexpr UINT IDP_DB_DISK_FULL = 61730;
+
+// The main window's side of the change notices. The notice is a copy; a
+// posted notice is queued by value and may outlive the document.
+class IDBNoticeSink {
+public:
+    virtual ~IDBNoticeSink() = default;
+    // Sent: the answer is the number of label documents that took it.
+    virtual int SendNotice(UINT message, const DBCHANGENOTICE& notice) = 0;
+    virtual void PostNotice(UINT message, const DBCHANGENOTICE& notice) = 0;
+    // The number of label documents whose merge link uses the document.
+    virtual int CountLinks(DWORD documentId) = 0;
+};
+void SetDBNoticeSink(IDBNoticeSink* sink);
+IDBNoticeSink* GetDBNoticeSink();
+
+// Asks the user for a database password (the password dialog); FALSE on
+// Cancel. Installed by the database window; without one, Cancel.
+using DBPasswordPrompt = std::function<BOOL(CString& password)>;
+void SetDBPasswordPrompt(DBPasswordPrompt prompt);
+
+// A password held only as long as the database needs it and wiped from
+// memory when dropped. It is handed to the data-access layer at the call and
+// never stored in a connect string, a log or a message.
+class CDBPassword {
+public:
+    CDBPassword() = default;
+    ~CDBPassword() { Clear(); }
+    CDBPassword(const CDBPassword&) = delete;
+    CDBPassword& operator=(const CDBPassword&) = delete;
+    void Set(const CString& password);
+    void Clear();
+    BOOL IsEmpty() const { return m_value.empty(); }
+    // Runs fn with the connect clause built for this one call, wiped after it.
+    void WithConnect(const std::function<void(const char* connect)>& fn) const;
+
+private:
+    std::string m_value;
+};
+
+class CDBDocument : public CDocument, public CDBDataHost {
+    DECLARE_DYNCREATE(CDBDocument)
+public:
+    CDBDocument();
+    ~CDBDocument() override;
+
+    // The document's id in notices and payloads; FromId answers null for an
+    // id that names no live database document.
+    DWORD GetDocumentId() const { return m_nId; }
+    static CDBDocument* FromId(DWORD id);
+    // The live document that has the database file open (any spelling of
+    // its path), or null.
+    static CDBDocument* FindByPath(const CString& path);
+    // The same file, whatever the spelling of the path.
+    static BOOL IsSameFile(const CString& a, const CString& b);
+
+    // ---- life cycle ----
+    // Creates a new, empty database at the path name set beforehand
+    // (SetPathName). A file already there is replaced only once the new
+    // database is complete.
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR pathName) override;
+    // Save As: copies the database to newPath and goes on with the copy.
+    // Refuses the open file itself; a failed copy keeps the open database.
+    BOOL OnSaveDocument(LPCTSTR newPath) override;
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
+    BOOL SaveModified() override;
+    void OnCloseDocument() override;
+    void Serialize(CArchive&) override {}
+    // Compacts the database: a copy without free space is made in a private
+    // folder beside the file and renamed over it; on any failure the
+    // original file is open again, unchanged.
+    BOOL CompactDatabase();
+
+    const CString& GetDatabasePath() const { return m_strPath; }
+    const CString& GetScratchPath() const { return m_strScratchPath; }
+    BOOL IsNewDatabase() const { return m_bNewDatabase; }
+    BOOL IsClosing() const { return m_bClosing; }
+
+    // ---- write protection and display ----
+    BOOL SetWriteProtect(BOOL state);
+    void ApplyBooleanWords(int displayType);
+    void ReloadOptions();
+    CString VariantToText(const COleVariant& value) const;
+    const CString& GetTrueWord() const { return m_strTrue; }
+
+    // ---- the source ----
+    // Opens a table as the source, with all its records in the record index.
+    BOOL OpenTable(LPCTSTR name);
+    BOOL CloseSource(CDaoDatabase* newDatabase = nullptr);
+    CString GetSourceName() const;
+    BOOL AreRowsLoaded() const { return m_bRowsLoaded; }
+    CDBRecordIndex& GetRecordIndex() { return m_index; }
+    CDBData& GetData() { return *m_pData; }
+
+    // ---- records (the record view's calls) ----
+    // The current row after the move, or -1 (nothing moved). The row's
+    // record becomes the recordset's current record.
+    long Navigate(UINT code, long row = -1);
+    int GetCurrentRecord() const;
+    int GetRecordCount() const;
+    int GetFieldCount() const;
+    CString GetFieldName(int field) const;
+    // The display text of a field of a row.
+    CString GetCellText(long row, int field);
+    // Stores the text typed into a field of the current row. FALSE (reported,
+    // record unchanged) when the text does not convert or the record is refused.
+    // notify FALSE: the caller announces a batch of edits once.
+    BOOL SetCellText(int field, const CString& text, BOOL notify = TRUE);
+    // Appends a record from field texts (missing: Null); it becomes current.
+    BOOL AppendRecord(const std::vector<CString>& texts);
+    // Deletes the marked records, else the current one, in one transaction.
+    BOOL DeleteRecords();
+    // Row marking on a click in the record list.
+    void SelectListRow(long row, UINT keyFlags);
+    void SetPendingRecord(int row) { m_nPendingRecord = row; }
+    int GetPendingRecord() const { return m_nPendingRecord; }
+
+    // ---- tables ----
+    // Creates a table with the fields; the name must be valid and free.
+    BOOL CreateTable(LPCTSTR name, const std::vector<CDaoFieldInfo>& fields);
+    BOOL RenameTable(LPCTSTR oldName, LPCTSTR newName);
+    BOOL DeleteTable(LPCTSTR name);
+    // Tables the user sees (hidden and system tables left out).
+    std::vector<CString> GetTableNames() const;
+    BOOL FindTableOrQuery(LPCTSTR name, int* kind = nullptr) const;
+
+    // ---- change notices ----
+    // Fills a notice and hands a copy to the main window: sent (answer: the
+    // labels that took it) or posted.
+    int SendChangeNotice(DWORD code, const CString& object, BOOL post = FALSE,
+                         UINT message = WM_DB_DATACHANGED);
+
+    // ---- CDBDataHost ----
+    CString BooleanToText(BOOL value) const override { return value ? m_strTrue : m_strFalse; }
+    CDaoDatabase* GetDatabase() const override { return m_pDatabase.get(); }
+    CDaoTableDef* GetTableDef() const override { return m_pTableDef.get(); }
+    void ReportDaoException(CDaoException& e) override;
+    CDaoDatabase* GetScratchDatabase() const override { return m_pScratch.get(); }
+    BOOL IsReadOnly() const override { return m_bReadOnly; }
+    BOOL IsWriteProtected() const override { return m_bReadOnly || m_bWriteProtect; }
+    int GetSourceKind() const override { return m_nSourceKind; }
+    CDaoRecordset* GetRecordset() const override { return m_pRecordset.get(); }
+    BOOL CanUpdateTableDef() const override;
+    void SetStructureChangedMark(int) override {}
+    BOOL EndCellEdit() override { return TRUE; }
+    void ReselectEditText() override {}
+    void RemoveCellEditor() override {}
+    BOOL AskYesNo(UINT messageId) override;
+    void ReportCommitFailure() override;
+    BOOL CommitRows() override { return TRUE; }
+    std::vector<COleVariant> GetRemovedRowBookmarks() const override { return {}; }
+    void ClearUndoBookmarks() override {}
+    BOOL HasStructureChanges() const override { return FALSE; }
+    BOOL SaveStructure() override { return TRUE; }
+    BOOL SaveViewSettings() override { return TRUE; }
+    BOOL DetachSource() override;
+    void CloseWorkTable(BOOL) override {}
+    void AfterCommit(const CString& sourceName) override;
+
+private:
+    BOOL OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                          BOOL askPassword);
+    BOOL CreateScratchDatabase();
+    void DropScratchDatabase();
+    void InstallDatabase(std::unique_ptr<CDaoDatabase> database, const CString& path);
+    BOOL CommitPending();
+    // A copy of the open database without free space, at a path that does not exist yet.
+    BOOL WriteCopy(const CString& copyPath, BOOL report);
+    BOOL ReopenAfterFailure(const CString& path);
+    BOOL CheckWritable();
+    void ReadFileTimes(const CString& path);
+
+    DWORD m_nId;
+    std::unique_ptr<CDaoDatabase> m_pDatabase;
+    std::unique_ptr<CDaoTableDef> m_pTableDef;
+    std::unique_ptr<CDaoRecordset> m_pRecordset;
+    std::unique_ptr<CDaoDatabase> m_pScratch;
+    std::unique_ptr<CDBData> m_pData;
+    CDBRecordIndex m_index;
+    CDBPassword m_password;
+    int m_nSourceKind = 0;
+    CString m_strPath;
+    CString m_strScratchPath;
+    CString m_strTrue, m_strFalse;
+    CString m_strModifiedTime, m_strCreatedTime;
+    int m_nDisplayType = 0;
+    int m_nDisplayLocale = 0;
+    int m_nPendingRecord = -1;
+    BOOL m_bRowsLoaded = FALSE;
+    BOOL m_bReadOnly = FALSE;
+    BOOL m_bWriteProtect = FALSE;
+    BOOL m_bNewDatabase = FALSE;
+    BOOL m_bClosing = FALSE;
+};

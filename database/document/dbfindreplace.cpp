@@ -1,0 +1,214 @@
+#include "database/document/dbfindreplace.h"
+
+#include "database/document/dbdocument.h"
+#include "platform/dao/daorecordset.h"
+#include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbstring.h"
+#include "platform/framework/msgbox.h"
+
+#include <memory>
+
+BOOL CDBFindReplace::OptionsChanged(const DBSearchOptions& o) const {
+    return o.search != m_options.search || o.replace != m_options.replace ||
+           o.matchCase != m_options.matchCase || o.halfFull != m_options.halfFull ||
+           o.wholeField != m_options.wholeField ||
+           o.selectedFieldOnly != m_options.selectedFieldOnly;
+}
+
+void CDBFindReplace::SetOptions(const DBSearchOptions& options) {
+    m_options = options;
+    SaveSearchOptions(options);
+    m_bInProgress = FALSE;
+    m_matches.clear();
+    m_shown = -1;
+    m_shownRow = -1;
+}
+
+std::vector<CDBFindReplace::Match> CDBFindReplace::ScanText(int field, const CString& text) const {
+    std::vector<Match> out;
+    if (m_options.search.IsEmpty())
+        return out;
+    int flags = (m_options.matchCase ? DBCMP_CASE : 0) | (m_options.halfFull ? DBCMP_WIDTH : 0);
+    int start = 0;
+    while (start <= text.GetLength()) {
+        int consumed = 0, position = 0, end = 0;
+        const char* hit = DBFindText(LPCTSTR(text) + start, m_options.search, flags, &consumed,
+                                     &position, &end);
+        if (!hit || consumed <= 0)
+            break;
+        int offset = start + position;
+        if (m_options.wholeField) {
+            if (offset == 0 && offset + consumed == text.GetLength())
+                out.push_back({field, 0, consumed});
+            break;
+        }
+        out.push_back({field, offset, consumed});
+        start = offset + consumed;
+    }
+    return out;
+}
+
+std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRecord(CDaoRecordset& rs) {
+    std::vector<Match> out;
+    short n = rs.GetFieldCount();
+    for (short f = 0; f < n; ++f) {
+        CDaoFieldInfo info;
+        rs.GetFieldInfo(f, info);
+        if (!DBFieldHasTextForm(info) || info.m_nType == dbBoolean)
+            continue;
+        COleVariant v = rs.GetFieldValue(f);
+        if (v.vt == VT_NULL || v.vt == VT_EMPTY)
+            continue;
+        // The text the record list shows for the value.
+        CString text = m_pDocument->VariantToText(v);
+        auto found = ScanText(f, text);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRow(long row) {
+    std::vector<Match> out;
+    ForEachRow(row, [&](long r, CDaoRecordset& rs) {
+        if (r == row)
+            out = ScanRecord(rs);
+        return FALSE;
+    });
+    return out;
+}
+
+void CDBFindReplace::ForEachRow(long fromRow,
+                                const std::function<BOOL(long, CDaoRecordset&)>& fn) {
+    CDBRecordIndex& index = m_pDocument->GetRecordIndex();
+    if (!m_pDocument->AreRowsLoaded() || fromRow < 0 || fromRow >= index.GetCount())
+        return;
+    // A recordset of its own, so the document's current record stays.
+    CDaoRecordset rs(m_pDocument->GetDatabase());
+    try {
+        rs.Open(dbOpenDynaset, m_pDocument->GetSourceName());
+        rs.SetBookmark(index.BookmarkOfRow(fromRow));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            long row = index.RowOfKey(CDBRecordIndex::KeyOfBookmark(rs.GetBookmark()));
+            if (row < 0)
+                continue; // a record the list does not show
+            if (!fn(row, rs))
+                break;
+        }
+    } catch (CDaoException& e) {
+        m_pDocument->ReportDaoException(e);
+    }
+}
+
+const CDBFindReplace::Match* CDBFindReplace::GetShownMatch() const {
+    return m_shown >= 0 && m_shown < int(m_matches.size()) ? &m_matches[size_t(m_shown)] : nullptr;
+}
+
+BOOL CDBFindReplace::FindNext() {
+    if (m_bInProgress && m_shown + 1 < int(m_matches.size())) {
+        ++m_shown;
+        return TRUE;
+    }
+    long from = m_bInProgress ? m_shownRow + 1 : 0;
+    m_bInProgress = TRUE;
+    m_matches.clear();
+    m_shown = -1;
+    long foundRow = -1;
+    ForEachRow(from, [&](long row, CDaoRecordset& rs) {
+        m_matches = ScanRecord(rs);
+        if (m_matches.empty())
+            return TRUE;
+        foundRow = row;
+        return FALSE;
+    });
+    if (foundRow < 0) {
+        m_matches.clear();
+        AfxMessageBox(IDP_DB_NOT_FOUND, MB_OK);
+        return FALSE;
+    }
+    m_shownRow = foundRow;
+    m_shown = 0;
+    m_pDocument->Navigate(DBNAV_GOTO, foundRow);
+    return TRUE;
+}
+
+BOOL CDBFindReplace::ReplaceMatch(long row, const Match& match, BOOL notify) {
+    if (m_pDocument->GetCurrentRecord() != row && m_pDocument->Navigate(DBNAV_GOTO, row) < 0)
+        return FALSE;
+    CString text = m_pDocument->GetCellText(row, match.field);
+    if (match.offset + match.length > text.GetLength())
+        return FALSE;
+    CString updated = text.Left(match.offset) + m_options.replace +
+                      text.Mid(match.offset + match.length);
+    return m_pDocument->SetCellText(match.field, updated, notify);
+}
+
+BOOL CDBFindReplace::Replace() {
+    const Match* shown = GetShownMatch();
+    if (!shown)
+        return FindNext();
+    Match m = *shown;
+    if (!ReplaceMatch(m_shownRow, m, TRUE))
+        return FALSE;
+    // Later occurrences in the same field move by the change of length.
+    int delta = m_options.replace.GetLength() - m.length;
+    for (size_t i = size_t(m_shown) + 1; i < m_matches.size(); ++i)
+        if (m_matches[i].field == m.field)
+            m_matches[i].offset += delta;
+    m_matches.erase(m_matches.begin() + m_shown);
+    --m_shown;
+    return FindNext();
+}
+
+long CDBFindReplace::ReplaceAll() {
+    std::vector<std::pair<long, std::vector<Match>>> hits;
+    ForEachRow(0, [&](long row, CDaoRecordset& rs) {
+        auto found = ScanRecord(rs);
+        if (!found.empty())
+            hits.emplace_back(row, std::move(found));
+        return TRUE;
+    });
+    long replaced = 0;
+    BOOL failed = FALSE;
+    for (auto& [row, matches] : hits) {
+        // Right to left within the record, so earlier offsets stay valid.
+        for (size_t i = matches.size(); i-- > 0 && !failed;) {
+            if (!ReplaceMatch(row, matches[i], FALSE)) {
+                // Show the occurrence that could not be replaced.
+                m_bInProgress = TRUE;
+                m_shownRow = row;
+                m_matches = matches;
+                m_shown = int(i);
+                failed = TRUE;
+            } else {
+                ++replaced;
+            }
+        }
+        if (failed)
+            break;
+    }
+    if (replaced > 0)
+        m_pDocument->SendChangeNotice(DBN_RECORDS_CHANGED, m_pDocument->GetSourceName(), TRUE,
+                                      WM_DB_DATACHANGED2);
+    else if (!failed)
+        AfxMessageBox(IDP_DB_NOT_FOUND, MB_OK);
+    return replaced;
+}
+
+long CDBFindReplace::MarkAll() {
+    CDBRecordIndex& index = m_pDocument->GetRecordIndex();
+    std::vector<long> rows;
+    ForEachRow(0, [&](long row, CDaoRecordset& rs) {
+        if (!ScanRecord(rs).empty())
+            rows.push_back(row);
+        return TRUE;
+    });
+    if (rows.empty()) {
+        AfxMessageBox(IDP_DB_NOT_FOUND, MB_OK);
+        return 0;
+    }
+    index.ClearMarks();
+    for (long r : rows)
+        index.Mark(r, TRUE);
+    m_pDocument->Navigate(DBNAV_GOTO, rows.back());
+    return long(rows.size());
+}

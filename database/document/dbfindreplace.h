@@ -1,0 +1,70 @@
+// CDBFindReplace: finds a text in the records of a database document's open
+// table, shows each occurrence (the record becomes current), replaces
+// occurrences, or marks every record that has one. The search text is
+// compared literally (width-blind, case-blind unless asked) with the text
+// each value shows in the record list, so pattern characters of the query
+// language ("*", "?", "#", "[") are plain characters here, and dates and
+// currency match as they are displayed. Records are visited in list order in
+// one pass over the table; rows are found from records through the record
+// index's hash.
+#pragma once
+
+#include "database/document/dbsettings.h"
+#include "platform/core/cstring.h"
+
+#include <functional>
+#include <vector>
+
+class CDBDocument;
+class CDaoRecordset;
+
+constexpr UINT IDP_DB_NOT_FOUND = 17633;
+
+class CDBFindReplace {
+public:
+    struct Match {
+        int field;
+        int offset; // bytes into the field's text
+        int length;
+    };
+
+    explicit CDBFindReplace(CDBDocument* document) : m_pDocument(document) {}
+
+    BOOL OptionsChanged(const DBSearchOptions& options) const;
+    // Takes the options (a new search) and saves them to the profile.
+    void SetOptions(const DBSearchOptions& options);
+    const DBSearchOptions& GetOptions() const { return m_options; }
+
+    // The occurrences in the text of one value.
+    std::vector<Match> ScanText(int field, const CString& text) const;
+    // The occurrences in the record of a row.
+    std::vector<Match> ScanRow(long row);
+
+    // Shows the next occurrence: the rest of the current record's, then the
+    // first of the next record that has one. FALSE (message) at the end.
+    BOOL FindNext();
+    const Match* GetShownMatch() const;
+    long GetShownRow() const { return m_shownRow; }
+    // Replaces the shown occurrence and shows the next one; with none shown
+    // yet, only finds. FALSE when nothing is left or the value was refused.
+    BOOL Replace();
+    // Replaces every occurrence from the first record on; the number replaced.
+    long ReplaceAll();
+    // Marks exactly the records that have an occurrence; the number marked.
+    // The last one becomes current.
+    long MarkAll();
+
+private:
+    // Calls fn for each row from fromRow on, in list order, with the recordset
+    // on its record; fn answers FALSE to stop.
+    void ForEachRow(long fromRow, const std::function<BOOL(long, CDaoRecordset&)>& fn);
+    std::vector<Match> ScanRecord(CDaoRecordset& rs);
+    BOOL ReplaceMatch(long row, const Match& match, BOOL notify);
+
+    CDBDocument* m_pDocument;
+    DBSearchOptions m_options;
+    BOOL m_bInProgress = FALSE;
+    long m_shownRow = -1;
+    std::vector<Match> m_matches;
+    int m_shown = -1;
+};

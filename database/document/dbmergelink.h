@@ -1,0 +1,70 @@
+// The database side of a label's merge link: connecting a label's CDBMerge
+// to its database file and table, the fields it uses, the values of the
+// current record, and the change notices of database documents. Installed
+// as the label document's ILabelDatabaseService.
+//
+// Each merge link keeps its own read-only connection and recordset
+// (CDBRecordset), so a label reads its table whether or not a database
+// window shows it; while one does, the recordset follows that window.
+#pragma once
+
+#include "database/document/dbdocdefs.h"
+#include "database/document/dbrecordset.h"
+#include "document/label/label_view.h"
+#include "platform/dao/dao.h"
+
+#include <map>
+#include <memory>
+
+class CDBMerge;
+class CDBMergeField;
+struct CDaoFieldInfo;
+
+constexpr UINT IDP_DB_CONNECT_FAILED = 17686;
+
+class CDBMergeService : public ILabelDatabaseService {
+public:
+    CDBMergeService() = default;
+    ~CDBMergeService() override = default;
+
+    // ---- ILabelDatabaseService ----
+    // Opens the file for the merge link and re-reads its table; tells the
+    // user and answers FALSE when it cannot (the link is left as it was).
+    BOOL Connect(CDBMerge& merge, LPCTSTR path) override;
+    void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
+    // notice: a const DBCHANGENOTICE* (the caller's copy); database is not used.
+    BOOL OnDatabaseChanged(CDBMerge& merge, void* database, const void* notice) override;
+
+    // ---- merge-link operations ----
+    // TRUE when the merge link can take fields of this table: it has none
+    // yet, or it already uses this file and table.
+    BOOL CanAddSource(const CDBMerge& merge, const CString& path, const CString& table) const;
+    // Makes the file and table the merge link's data source and connects.
+    BOOL LinkSource(CDBMerge& merge, const CString& path, const CString& table);
+    // The merge field of the table field with this name: the one the link
+    // already lists, else a new one added to it. Null when the table has no
+    // such field or the link is not connected.
+    CDBMergeField* FindOrAddField(CDBMerge& merge, const CString& fieldName);
+    // The listed merge field of that name (byte comparison), or null.
+    CDBMergeField* LinkFieldByName(const CDBMerge& merge, const CString& fieldName) const;
+    // Makes the 0-based record current (clamped to the last record).
+    BOOL MoveToRecord(CDBMerge& merge, long record);
+    long GetRecordCount(const CDBMerge& merge) const;
+    CDBRecordset* GetRecordset(const CDBMerge& merge) const;
+    // Forgets the merge link's connection (the label resets or closes).
+    void Disconnect(const CDBMerge& merge);
+
+private:
+    struct Link {
+        CString path;
+        CString table;
+        std::unique_ptr<CDaoDatabase> database;
+        std::unique_ptr<CDBRecordset> recordset;
+    };
+    Link* Find(const CDBMerge& merge) const;
+    BOOL OpenLink(CDBMerge& merge, const CString& path, const CString& table);
+    mutable std::map<const CDBMerge*, Link> m_links;
+};
+
+// Fills a merge field from a table field's information, with a new identity.
+void DBFillMergeField(CDBMergeField& field, const CDaoFieldInfo& info);

@@ -1,0 +1,90 @@
+#include "database/document/dbsettings.h"
+
+#include "dbdoc_fixture.h"
+#include "platform/dao/daoinfo.h"
+
+#include <fstream>
+
+using DBSettingsTest = DBDocFixture;
+
+TEST_F(DBSettingsTest, WritableListKeepsOrderDropsOldestAndMatchesBytes) {
+    AddWritableFile("/a/one.zvdb");
+    AddWritableFile("/a/two.zvdb");
+    AddWritableFile("/a/one.zvdb"); // already there: nothing moves
+    auto files = GetWritableFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], "/a/two.zvdb");
+    EXPECT_EQ(files[1], "/a/one.zvdb");
+    EXPECT_FALSE(IsWritableFile("/a/ONE.zvdb"));
+
+    for (int i = 0; i < 9; ++i) {
+        CString p;
+        p.Format("/b/%d.zvdb", i);
+        AddWritableFile(p);
+    }
+    files = GetWritableFiles();
+    ASSERT_EQ(files.size(), size_t(kWritableFiles));
+    EXPECT_FALSE(IsWritableFile("/a/one.zvdb")); // the oldest dropped out
+    EXPECT_TRUE(IsWritableFile("/a/two.zvdb"));
+
+    RemoveWritableFile("/a/two.zvdb");
+    EXPECT_FALSE(IsWritableFile("/a/two.zvdb"));
+    EXPECT_EQ(GetWritableFiles().size(), size_t(kWritableFiles - 1));
+}
+
+TEST_F(DBSettingsTest, SearchOptionsKeepTheReplaceTextUnderTheSectionName) {
+    DBSearchOptions o;
+    o.search = "No#1";
+    o.replace = "No#2";
+    o.matchCase = TRUE;
+    o.wholeField = TRUE;
+    SaveSearchOptions(o);
+    EXPECT_EQ(AfxGetProfile().GetProfileString("Database\\Search Option",
+                                               "Database\\Search Option", ""),
+              "No#2");
+    DBSearchOptions back;
+    LoadSearchOptions(back);
+    EXPECT_EQ(back.search, "No#1");
+    EXPECT_EQ(back.replace, "No#2");
+    EXPECT_TRUE(back.matchCase);
+    EXPECT_FALSE(back.halfFull);
+    EXPECT_TRUE(back.wholeField);
+    EXPECT_FALSE(back.selectedFieldOnly);
+}
+
+TEST_F(DBSettingsTest, DisplayOptionsAreWrittenOnlyWhenChanged) {
+    LoadDisplayOptions();
+    EXPECT_EQ(DBCurrentDisplayOptions().optionType, 0);
+    SaveDisplayOptions();
+    EXPECT_EQ(AfxGetProfile().GetProfileInt("Database\\Settings", "OptionType", 77), 77u);
+    DBCurrentDisplayOptions().optionType = 2;
+    SaveDisplayOptions();
+    EXPECT_EQ(AfxGetProfile().GetProfileInt("Database\\Settings", "OptionType", 77), 2u);
+    EXPECT_EQ(AfxGetProfile().GetProfileInt("Database\\Settings", "OptionLocale", 77), 77u);
+    DBCurrentDisplayOptions() = DBDisplayOptions();
+}
+
+TEST_F(DBSettingsTest, NewDatabaseNameSkipsExistingFiles) {
+    std::ofstream(Path("old1.zvdb")) << "x";
+    std::ofstream(Path("old2.zvdb")) << "x";
+    CString name = DBMakeNewDatabaseName(CString(Path("old.mdb").c_str()));
+    EXPECT_EQ(std::string(name), Path("old3.zvdb"));
+}
+
+TEST_F(DBSettingsTest, CommandFilters) {
+    struct Case {
+        UINT id;
+        BOOL minimized, renaming;
+    } cases[] = {{57643, FALSE, TRUE}, {57642, FALSE, FALSE}, {44020, TRUE, FALSE},
+                 {44028, FALSE, FALSE}, {32845, TRUE, FALSE}, {57600, TRUE, TRUE}};
+    for (auto& c : cases) {
+        EXPECT_EQ(DBIsCommandAllowedMinimized(c.id), c.minimized) << c.id;
+        EXPECT_EQ(DBIsCommandAllowedRenaming(c.id), c.renaming) << c.id;
+    }
+}
+
+TEST_F(DBSettingsTest, ExceptionTextNamesTheErrorNumber) {
+    CDaoException e(3022, "");
+    CString text = DBDaoExceptionText(e);
+    EXPECT_NE(text.Find("(3022)"), -1) << (LPCTSTR)text;
+}

@@ -130,6 +130,7 @@ public:
     }
 
     HDC Dc() const { return m_dc; }
+    bool Banded() const { return m_bands; }
 
     bool ContinueJob() override { return !m_settings.abortProc || m_settings.abortProc(); }
 
@@ -218,6 +219,7 @@ LabelJobResult PrintLabelJob(CZvDoc& doc, PrintOptions& options, const LabelJobS
     dc = host.Dc();
     result.pagesSent = loop.pagesSent;
     result.tooLarge = loop.tooLarge;
+    result.banded = host.Banded();
     if (loop.aborted) {
         ::AbortDoc(dc);
     } else {

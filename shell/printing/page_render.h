@@ -46,6 +46,7 @@ struct LabelJobResult {
     bool started = false;   // StartDoc succeeded
     bool completed = false; // every page reached the printer
     bool tooLarge = false;
+    bool banded = false; // pages went out as bitmap bands
     std::int64_t pagesSent = 0;
 };
 

@@ -190,8 +190,10 @@ BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
     // Items read inside object records but missing from the item list are
     // taken in, so the document owns (and saves) every one.
     for (CZvItem* item : LiveItemsOf(fresh.objects))
-        if (std::find(fresh.items.begin(), fresh.items.end(), item) == fresh.items.end())
+        if (std::find(fresh.items.begin(), fresh.items.end(), item) == fresh.items.end()) {
             fresh.items.push_back(item);
+            item->m_bHeldByOwner = false;
+        }
     // The history refers to the objects being replaced.
     m_undo.Clear();
     m_contents.Swap(fresh);

@@ -199,6 +199,10 @@ LabelJobResult PrintLabelJob(CZvDoc& doc, PrintOptions& options, const LabelJobS
         printer = doc.GetLayout().m_pPrinter;
     if (!printer)
         return result;
+    // The copy count belongs in the settings the DC and the job are made with.
+    const bool printerCopies = (doc.GetLayout().GetPrinterCaps() & kCapsPrinterCopies) != 0;
+    if (printerCopies)
+        printer->SetCopies(options.copies);
     HDC dc = printer->CreatePrinterDC();
     if (!dc)
         return result;
@@ -209,9 +213,6 @@ LabelJobResult PrintLabelJob(CZvDoc& doc, PrintOptions& options, const LabelJobS
         return result;
     }
     result.started = true;
-    const bool printerCopies = (doc.GetLayout().GetPrinterCaps() & kCapsPrinterCopies) != 0;
-    if (printerCopies)
-        printer->SetCopies(options.copies);
     CLabelJobHost host(doc, printer, dc, options, settings);
     const CZvDocTemplate* tmpl = doc.GetZvTemplate();
     const PrintLoopResult loop = RunPrintLoop(options, host, printerCopies,

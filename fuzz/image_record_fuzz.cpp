@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         SetProgramFolder(ZV_BIN_DIR);  // where the picture import library is
         CImageImporter::SetMessageSink([](UINT, bool) {});  // no message boxes here
+        RegisterPictureClasses();
         return true;
     }();
     (void)ready;
-    static CImageObj keep;  // registers the class
     std::unique_ptr<CObject> obj;
     try {
         obj = Load(data, size);

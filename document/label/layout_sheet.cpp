@@ -157,6 +157,21 @@ DWORD CLayoutSheet::GetPrinterCaps() const {
     return m ? m->capabilities : 0;
 }
 
+BOOL CLayoutSheet::GetMediaText(CString& out) const {
+    out.Empty();
+    if (!m_pPrinter)
+        return FALSE;
+    SIZE res;
+    GetResolution(res);
+    std::string name;
+    if (!m_pPrinter->GetPaperName(name, GetDisplayUnit(FALSE) != 0, MulDiv(m_nWidth, res.cx, 720),
+                                  MulDiv(m_nLength, res.cy, 720), int(m_nRepeat),
+                                  int(m_nPaperId)))
+        return FALSE;
+    out = name.c_str();
+    return TRUE;
+}
+
 DWORD CLayoutSheet::GetModelCode() const {
     return ModelCodeOf(m_pPrinter);
 }

@@ -43,6 +43,10 @@ public:
     BOOL MapToMinimumMargins(RECT& out, const RECT& rect) const;
     void GetResolution(SIZE& out) const;
     DWORD GetPrinterCaps() const;
+    // The name of the sheet's tape or media ("12 mm", "1/2 \"" when the
+    // display unit is not millimetres); FALSE and empty without a printer
+    // or a matching tape.
+    BOOL GetMediaText(CString& out) const;
     CString GetPrinterName() const;
     DWORD GetModelCode() const;
     void SetMonoFromPrinter();

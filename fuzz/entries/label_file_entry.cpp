@@ -1,14 +1,8 @@
 #include "fuzz/entries/fuzz_entries.h"
 
-#include "document/objects/bkgrobj.h"
-#include "document/objects/dbmerge.h"
-#include "document/objects/grpobj.h"
 #include "document/label/label_services.h"
-#include "document/label/ole_item.h"
-#include "document/objects/polyobj.h"
-#include "document/objects/rectobj.h"
-#include "document/label/zvoleobj.h"
 #include "document/label/zvdoc.h"
+#include "graphics/picture/image_obj.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/framework/msgbox.h"
@@ -28,15 +22,6 @@
 
 namespace {
 
-// The object classes a label file may name. A static link keeps only the object files
-// something refers to, and these are otherwise named only by archives.
-const CRuntimeClass* const kArchiveClasses[] = {
-    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),  RUNTIME_CLASS(CBkgrObj),
-    RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CZvItem), RUNTIME_CLASS(CDBMerge),
-};
-
-const CRuntimeClass* volatile gKeptClass = nullptr;
-
 // A private folder for the files of one process, and settings of its own there, so
 // that inputs never reach the user's settings.
 // The folder goes when the process ends (the name is kept outside any object that is
@@ -54,11 +39,11 @@ const std::string& Folder() {
         });
         setenv("ZV_USER_SETTINGS_DIR", name, 1);
         setenv("ZV_MACHINE_SETTINGS_DIR", name, 1);
+        // Registers every class a label file may name (the label and object tables),
+        // and the picture classes with the image kind.
         InstallLabelDocumentServices();
+        InstallImageObjectServices();
         AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
-        // Through a volatile, so that the references are not folded away.
-        for (const CRuntimeClass* c : kArchiveClasses)
-            gKeptClass = c;
         return std::string(name);
     }();
     return folder;

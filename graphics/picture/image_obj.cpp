@@ -1010,4 +1010,12 @@ CZvObj* MakeLabelPicture(const QImage& image, const CRect& bounds) {
 }
 }  // namespace
 
-void InstallImageObjectServices() { SetLabelPictureFactory(&MakeLabelPicture); }
+void RegisterPictureClasses() {
+    for (CRuntimeClass* cls : {RUNTIME_CLASS(CImagePanel), RUNTIME_CLASS(CImageObj)})
+        CRuntimeClass::Register(cls);
+}
+
+void InstallImageObjectServices() {
+    RegisterPictureClasses();
+    SetLabelPictureFactory(&MakeLabelPicture);
+}

@@ -151,5 +151,10 @@ private:
 CRect MapRectBetween(const RECT& from, const RECT& to, const RECT& r);
 // The 224-entry picture palette (a 6 x 6 x 6 colour cube and eight extra colours).
 CPalette* GetPicturePalette();
-// Installs the image kind as the maker of one-picture label exports.
+// Installs the image kind as the maker of one-picture label exports, and registers the
+// picture classes (RegisterPictureClasses).
 void InstallImageObjectServices();
+// Registers the serial classes of pictures on labels by name, so that a label file that
+// names them can be read even where nothing else refers to them (see object_classes.h);
+// repeated calls are harmless.
+void RegisterPictureClasses();

@@ -1,5 +1,6 @@
 #include "graphics/picture/packed_picture.h"
 
+#include "platform/gdi/dib_read.h"
 
 #include <algorithm>
 #include <cstring>
@@ -155,6 +156,32 @@ BYTE* Fail(DibProblem* out, DibProblem p) {
     return nullptr;
 }
 
+// The header sizes the kept form is made from: the 40-byte header and the V4 and V5
+// headers of clipboard pictures.
+bool IsPictureHeaderSize(DWORD size) {
+    return size == 40 || size == 108 || size == 124;
+}
+
+// Where the rows start behind the header: its masks and colour table, and the optional
+// table of a deep picture.
+std::size_t BitsStart(const BITMAPINFOHEADER& h) {
+    return DibInfoSize(h) + (h.biBitCount > 8 ? std::size_t(h.biClrUsed) * 4 : 0);
+}
+
+DibProblem ProblemOf(DibRefusal why) {
+    switch (why) {
+    case DibRefusal::tooShort: return DibProblem::tooShort;
+    case DibRefusal::badSize: return DibProblem::badSize;
+    case DibRefusal::badColourTable:
+    case DibRefusal::badBitsOffset:  // only an optional table past the block moves the rows so
+        return DibProblem::badColorTable;
+    case DibRefusal::badRle: return DibProblem::badRle;
+    case DibRefusal::none:
+    case DibRefusal::badHeader: break;
+    }
+    return DibProblem::badHeader;
+}
+
 }  // namespace
 
 BYTE* CheckPackedInfo(const void* data, std::size_t size, DibProblem* problem) {
@@ -165,106 +192,71 @@ BYTE* CheckPackedInfo(const void* data, std::size_t size, DibProblem* problem) {
         return Fail(problem, DibProblem::tooShort);
     BITMAPINFOHEADER h;
     std::memcpy(&h, in, sizeof h);
-    const DWORD headerSize = h.biSize;
-    if (headerSize != 40 && headerSize != 108 && headerSize != 124)
+    // Rules of the one form every picture is kept in, beyond what the drawing layer
+    // reads: no core or rare header sizes, one plane, no more colours than the depth
+    // holds, and a bounded picture.
+    if (!IsPictureHeaderSize(h.biSize) || h.biPlanes != 1)
         return Fail(problem, DibProblem::badHeader);
-    if (size < headerSize)
-        return Fail(problem, DibProblem::tooShort);
-    const int bpp = h.biBitCount;
-    if (h.biPlanes != 1 ||
-        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
-        return Fail(problem, DibProblem::badHeader);
-    const DWORD comp = h.biCompression;
-    const bool rle = comp == BI_RLE8 || comp == BI_RLE4;
-    if (!(comp == BI_RGB || (comp == BI_RLE8 && bpp == 8) || (comp == BI_RLE4 && bpp == 4) ||
-          (comp == BI_BITFIELDS && (bpp == 16 || bpp == 32))))
-        return Fail(problem, DibProblem::badHeader);
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min())
-        return Fail(problem, DibProblem::badSize);
-    if (rle && h.biHeight < 0)  // run-length pictures are bottom-up only
-        return Fail(problem, DibProblem::badHeader);
+    const bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+    const std::size_t bitsAt = BitsStart(h);
+    // A run-length stream is what the header's image size says, as far as the block
+    // holds it; it is checked as it will be kept.
+    std::size_t end = size;
+    if (rle && h.biSizeImage && bitsAt < size && h.biSizeImage < size - bitsAt)
+        end = bitsAt + h.biSizeImage;
+    // Header, masks, colour table, sizes and the rows present: the drawing layer's entry.
+    PackedDib dib;
+    DibRefusal why = DibRefusal::none;
+    if (!ReadPackedDib(in, end, dib, bitsAt, &why))
+        return Fail(problem, ProblemOf(why));
+    if (h.biClrUsed > (h.biBitCount <= 8 ? DWORD(1) << h.biBitCount : DWORD(256)))
+        return Fail(problem, DibProblem::badColorTable);
     const std::uint64_t image = ImageBytes(h);
     if (image > kMaxDibImageBytes)
         return Fail(problem, DibProblem::badSize);
-
-    // Where the colour table (and the masks of a 40-byte bit-field header) sit.
-    std::size_t pos = headerSize;
-    DWORD masks[3] = {0, 0, 0};
-    if (comp == BI_BITFIELDS) {
-        if (headerSize == 40) {
-            if (size < pos + 12)
-                return Fail(problem, DibProblem::tooShort);
-            std::memcpy(masks, in + pos, 12);
-            pos += 12;
-        } else {
-            std::memcpy(masks, in + 40, 12);
-        }
+    // The stream never leaves the picture, so that readers of the kept form need not
+    // look.
+    if (rle && !RleStreamFits(dib.bits, dib.bitsSize, h.biWidth, dib.height, h.biCompression == BI_RLE4))
+        return Fail(problem, DibProblem::badRle);
+    const std::size_t bitsBytes = rle ? dib.bitsSize : std::size_t(image);
+    const int bpp = h.biBitCount;
+    BITMAPINFOHEADER out = h;
+    out.biSize = 40;
+    out.biClrUsed = bpp <= 8 ? h.biClrUsed : 0;
+    out.biClrImportant = 0;
+    out.biSizeImage = rle ? DWORD(bitsBytes) : DWORD(image);
+    out.biHeight = dib.height;
+    const std::size_t tableOut = DibColorTableSize(out);
+    const std::size_t total = kDibHeadersSize + tableOut + bitsBytes;
+    if (total > 0xFFFFFFFFull)
+        return Fail(problem, DibProblem::badSize);
+    BYTE* block = AllocZero(total);
+    if (!block)
+        return Fail(problem, DibProblem::noMemory);
+    BITMAPFILEHEADER fh;
+    fh.bfType = 0x4D42;
+    fh.bfSize = DWORD(total);
+    fh.bfOffBits = DWORD(kDibHeadersSize + tableOut);
+    std::memcpy(block, &fh, sizeof fh);
+    std::memcpy(block + kDibFileHeaderSize, &out, sizeof out);
+    // The masks (wherever the header kept them) and the colour table as the drawing
+    // layer found them; an optional table of a deep picture is only a display hint and
+    // is dropped.
+    if (h.biCompression == BI_BITFIELDS)  // after a 40-byte header, else inside it: at 40
+        std::memcpy(block + kDibHeadersSize, dib.info.data() + 40, 12);
+    else if (bpp <= 8)
+        std::memcpy(block + kDibHeadersSize, dib.info.data() + h.biSize, tableOut);
+    BYTE* bits = block + fh.bfOffBits;
+    if (h.biHeight < 0) {
+        // Top-down rows are stored bottom-up like every other picture.
+        const std::size_t stride = std::size_t(StrideOf(h.biWidth, bpp));
+        const std::size_t rows = std::size_t(out.biHeight);
+        for (std::size_t r = 0; r < rows; ++r)
+            std::memcpy(bits + r * stride, dib.bits + (rows - 1 - r) * stride, stride);
+    } else {
+        std::memcpy(bits, dib.bits, bitsBytes);
     }
-    std::size_t colours = 0;
-    if (bpp <= 8) {
-        if (h.biClrUsed > (DWORD(1) << bpp))
-            return Fail(problem, DibProblem::badColorTable);
-        colours = h.biClrUsed ? h.biClrUsed : (std::size_t(1) << bpp);
-    } else if (h.biClrUsed > 256) {
-        return Fail(problem, DibProblem::badColorTable);
-    }
-    // An optional table of a deep picture is only a display hint: skipped.
-    const std::size_t tableIn = (bpp <= 8 ? colours : std::size_t(h.biClrUsed)) * 4;
-    if (size < pos + tableIn)
-        return Fail(problem, DibProblem::badColorTable);
-    const BYTE* table = in + pos;
-    const std::size_t bitsAt = pos + tableIn;
-    {
-        // The rows follow the table directly.
-        const std::size_t avail = size - bitsAt;
-        std::size_t bitsBytes = std::size_t(image);
-        if (rle) {
-            // The stream is what the header's image size says, as far as the block
-            // holds it; it is checked as it will be kept.
-            bitsBytes = avail;
-            if (h.biSizeImage && h.biSizeImage < avail)
-                bitsBytes = h.biSizeImage;
-            if (!RleStreamFits(in + bitsAt, bitsBytes, h.biWidth, h.biHeight, comp == BI_RLE4))
-                return Fail(problem, DibProblem::badRle);
-        } else if (avail < image) {
-            return Fail(problem, DibProblem::tooShort);
-        }
-        BITMAPINFOHEADER out = h;
-        out.biSize = 40;
-        out.biClrUsed = bpp <= 8 ? h.biClrUsed : 0;
-        out.biClrImportant = 0;
-        out.biSizeImage = rle ? DWORD(bitsBytes) : DWORD(image);
-        if (out.biHeight < 0)
-            out.biHeight = -out.biHeight;
-        const std::size_t tableOut = DibColorTableSize(out);
-        const std::size_t total = kDibHeadersSize + tableOut + bitsBytes;
-        if (total > 0xFFFFFFFFull)
-            return Fail(problem, DibProblem::badSize);
-        BYTE* block = AllocZero(total);
-        if (!block)
-            return Fail(problem, DibProblem::noMemory);
-        BITMAPFILEHEADER fh;
-        fh.bfType = 0x4D42;
-        fh.bfSize = DWORD(total);
-        fh.bfOffBits = DWORD(kDibHeadersSize + tableOut);
-        std::memcpy(block, &fh, sizeof fh);
-        std::memcpy(block + kDibFileHeaderSize, &out, sizeof out);
-        if (comp == BI_BITFIELDS)
-            std::memcpy(block + kDibHeadersSize, masks, 12);
-        else if (bpp <= 8)
-            std::memcpy(block + kDibHeadersSize, table, colours * 4);
-        BYTE* bits = block + fh.bfOffBits;
-        if (h.biHeight < 0) {
-            // Top-down rows are stored bottom-up like every other picture.
-            const std::size_t stride = std::size_t(StrideOf(h.biWidth, bpp));
-            const std::size_t rows = std::size_t(out.biHeight);
-            for (std::size_t r = 0; r < rows; ++r)
-                std::memcpy(bits + r * stride, in + bitsAt + (rows - 1 - r) * stride, stride);
-        } else {
-            std::memcpy(bits, in + bitsAt, bitsBytes);
-        }
-        return block;
-    }
+    return block;
 }
 
 BYTE* CheckPackedPicture(const void* data, std::size_t size, DibProblem* problem) {
@@ -282,25 +274,11 @@ BYTE* CheckPackedPicture(const void* data, std::size_t size, DibProblem* problem
     const std::size_t infoSize = size - kDibFileHeaderSize;
     BITMAPINFOHEADER h;
     std::memcpy(&h, info, sizeof h);
-    if (h.biSize != 40 && h.biSize != 108 && h.biSize != 124)
+    if (!IsPictureHeaderSize(h.biSize))
         return Fail(problem, DibProblem::badHeader);
     // The colour table follows the header (and a 40-byte header's masks); the rows
     // start at the stored offset, which must not fall inside the table.
-    const int bpp = h.biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return Fail(problem, DibProblem::badHeader);
-    if (h.biBitCount <= 8 && h.biClrUsed > (DWORD(1) << h.biBitCount))
-        return Fail(problem, DibProblem::badColorTable);
-    std::size_t tableEnd = h.biSize;
-    if (h.biCompression == BI_BITFIELDS && h.biSize == 40)
-        tableEnd += 12;
-    if (h.biBitCount <= 8) {
-        const std::size_t colours =
-            h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, 257) : (std::size_t(1) << std::min<int>(h.biBitCount, 8));
-        tableEnd += colours * 4;
-    } else {
-        tableEnd += std::min<std::size_t>(h.biClrUsed, 257) * 4;
-    }
+    const std::size_t tableEnd = BitsStart(h);
     if (fh.bfOffBits < kDibFileHeaderSize + tableEnd || fh.bfOffBits > size)
         return Fail(problem, DibProblem::badBitsOffset);
     const std::size_t gap = fh.bfOffBits - kDibFileHeaderSize - tableEnd;

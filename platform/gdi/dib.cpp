@@ -2,20 +2,16 @@
 
 #include "platform/gdi/dcimpl.h"
 
-#include <climits>
 #include <cstring>
 #include <map>
 
 namespace {
 
-struct Header {
-    int width = 0, height = 0, bpp = 0;
-    DWORD compression = BI_RGB;
-    bool topDown = false;
-    int colours = 0;
-    DWORD masks[3] = {0, 0, 0};
-    std::vector<QRgb> table;
-};
+using Header = DibHeader;
+
+bool ReadHeader(const BITMAPINFO* info, Header& h, std::size_t infoSize = kDibSizeUnknown) {
+    return ReadDibHeader(info, h, infoSize);
+}
 
 int BitsOfMask(DWORD m, int* shift) {
     int s = 0, n = 0;
@@ -31,86 +27,6 @@ int BitsOfMask(DWORD m, int* shift) {
     }
     *shift = s;
     return n;
-}
-
-// Where the bit-field masks are: inside headers of 52 bytes and more, else right after
-// the header (then they count as part of the info block).
-bool MasksFollowHeader(const BITMAPINFOHEADER& b) {
-    return b.biCompression == BI_BITFIELDS && b.biSize < 52;
-}
-
-// infoSize is the number of bytes readable at info (kDibSizeUnknown for the process's
-// own DIBs).
-bool ReadHeader(const BITMAPINFO* info, Header& h, std::size_t infoSize = kDibSizeUnknown) {
-    if (!info || infoSize < sizeof(BITMAPCOREHEADER))
-        return false;
-    const auto* raw = reinterpret_cast<const uchar*>(info);
-    DWORD size;
-    std::memcpy(&size, raw, sizeof size);
-    if (size != sizeof(BITMAPCOREHEADER) && (size < 40 || size > 124))
-        return false;
-    if (size > infoSize)
-        return false;
-    const std::size_t need = DibInfoSize(info->bmiHeader);
-    if (!need || need > infoSize)
-        return false;
-    const uchar* tab = raw + size;
-    int entry;
-    if (size == sizeof(BITMAPCOREHEADER)) {
-        const auto* c = reinterpret_cast<const BITMAPCOREHEADER*>(info);
-        h.width = c->bcWidth;
-        h.height = c->bcHeight;
-        h.bpp = c->bcBitCount;
-        entry = 3;
-        h.colours = h.bpp <= 8 ? (1 << h.bpp) : 0;
-    } else {
-        const BITMAPINFOHEADER& b = info->bmiHeader;
-        h.width = b.biWidth;
-        h.height = b.biHeight;
-        h.bpp = b.biBitCount;
-        h.compression = b.biCompression;
-        h.colours = DibColourCount(b);
-        entry = 4;
-        if (h.compression == BI_BITFIELDS) {
-            const uchar* m = MasksFollowHeader(b) ? tab : raw + 40;
-            std::memcpy(h.masks, m, 12);
-            if (MasksFollowHeader(b))
-                tab += 12;
-        }
-    }
-    if (h.height == INT_MIN)
-        return false;
-    if (h.height < 0) {
-        if (h.compression == BI_RLE8 || h.compression == BI_RLE4)
-            return false;
-        h.topDown = true;
-        h.height = -h.height;
-    }
-    if (h.width <= 0 || h.height <= 0 || h.width > 65535 || h.height > 65535)
-        return false;
-    if (std::uint64_t(h.width) * std::uint64_t(h.height) > kMaxDibPixels)
-        return false;
-    switch (h.bpp) {
-    case 1: case 4: case 8: case 24: break;
-    case 16: case 32:
-        if (h.compression != BI_BITFIELDS) {
-            h.masks[0] = h.bpp == 16 ? 0x7C00 : 0xFF0000;
-            h.masks[1] = h.bpp == 16 ? 0x03E0 : 0x00FF00;
-            h.masks[2] = h.bpp == 16 ? 0x001F : 0x0000FF;
-        }
-        break;
-    default: return false;
-    }
-    if ((h.compression == BI_RLE8 && h.bpp != 8) || (h.compression == BI_RLE4 && h.bpp != 4) ||
-        (h.compression == BI_BITFIELDS && h.bpp != 16 && h.bpp != 32) || h.compression > 3)
-        return false;
-    if (h.colours > 256)
-        return false;
-    for (int i = 0; i < h.colours; ++i) {
-        const uchar* e = tab + i * entry;
-        h.table.push_back(qRgb(e[2], e[1], e[0]));
-    }
-    return true;
 }
 
 // The number of bytes an uncompressed picture's bits take.
@@ -171,60 +87,6 @@ bool DecodeRle(const Header& h, const uchar* p, std::size_t n, std::vector<uchar
 }
 
 }  // namespace
-
-int DibColourCount(const BITMAPINFOHEADER& b) {
-    if (b.biBitCount > 8)
-        return 0;
-    if (b.biClrUsed)
-        return int(std::min<DWORD>(b.biClrUsed, DWORD(1) << b.biBitCount));
-    return 1 << b.biBitCount;
-}
-
-std::size_t DibInfoSize(const BITMAPINFOHEADER& b) {
-    if (b.biSize == sizeof(BITMAPCOREHEADER)) {
-        const auto& c = reinterpret_cast<const BITMAPCOREHEADER&>(b);
-        return c.bcBitCount <= 8 ? sizeof c + 3 * (std::size_t(1) << c.bcBitCount) : sizeof c;
-    }
-    if (b.biSize < 40 || b.biSize > 124)
-        return 0;
-    return std::size_t(b.biSize) + (MasksFollowHeader(b) ? 12 : 0) +
-           4 * std::size_t(DibColourCount(b));
-}
-
-bool ReadPackedDib(const void* block, std::size_t size, PackedDib& out, std::size_t bitsOffset) {
-    out = PackedDib();
-    if (!block || size < sizeof(BITMAPCOREHEADER))
-        return false;
-    const auto* raw = static_cast<const BYTE*>(block);
-    // The header is copied before it is looked at, so that it is aligned and whole.
-    BITMAPINFOHEADER head{};
-    std::memcpy(&head, raw, std::min(size, sizeof head));
-    const std::size_t infoSize = DibInfoSize(head);
-    if (!infoSize || infoSize > size || (head.biSize != sizeof(BITMAPCOREHEADER) &&
-                                         size < sizeof(BITMAPINFOHEADER)))
-        return false;
-    const std::size_t start = bitsOffset ? bitsOffset : infoSize;
-    if (start < infoSize || start > size)
-        return false;
-    std::vector<BYTE> info(raw, raw + infoSize);
-    Header h;
-    if (!ReadHeader(reinterpret_cast<const BITMAPINFO*>(info.data()), h, info.size()))
-        return false;
-    const std::uint64_t bytes = size - start;
-    const std::uint64_t pixels = std::uint64_t(h.width) * std::uint64_t(h.height);
-    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
-        if (!bytes || pixels > bytes * kMaxRlePixelsPerByte)
-            return false;
-    } else if (UncompressedSize(h) > bytes) {
-        return false;
-    }
-    out.info = std::move(info);
-    out.bits = raw + start;
-    out.bitsSize = std::size_t(bytes);
-    out.width = h.width;
-    out.height = h.height;
-    return true;
-}
 
 QImage DecodePackedDib(const void* block, std::size_t size, std::size_t bitsOffset) {
     PackedDib dib;

@@ -4,6 +4,7 @@
 // guard, generous for the sanitizer build) and the process must stay below
 // kMaxResidentBytes.
 #include "fuzz/entries/fuzz_entries.h"
+#include "platform/core/object.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
@@ -58,6 +60,22 @@ TEST_P(CorpusReplay, EveryInputEndsCleanlyWithinBounds) {
         EXPECT_LT(took.count(), kSecondsPerInput) << f;
     }
     EXPECT_LT(PeakResidentBytes(), kMaxResidentBytes);
+}
+
+// The label-file target reads every class a label file may name, pictures included,
+// from the libraries' registration tables: this program refers to none of the classes,
+// so one the linker dropped or a table forgot would be missing here.
+TEST(LabelFileTarget, KnowsEveryClassALabelFileMayName) {
+    const std::uint8_t one = 0;
+    EXPECT_EQ(ZvFuzzLabelFile(&one, 1), 0);
+    for (const char* name : {"CRectObj", "CPolyObj", "CGrpObj", "CBkgrObj", "CZvOleObj", "CZvItem",
+                             "CDBMerge", "CZvPanel", "CImageObj", "CImagePanel"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(CRuntimeClass::FromName(name), nullptr);
+        std::unique_ptr<CObject> made(CRuntimeClass::CreateObject(name));
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->GetRuntimeClass()->m_lpszClassName, name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,

@@ -1,0 +1,58 @@
+// Page rendering and the printer side of a print job: draws a label page on a
+// printer DC either directly or in bitmap bands at the printer's resolution,
+// and runs a whole job on a label's printer through the print loop.
+#pragma once
+
+#include "platform/core/geometry.h"
+#include "platform/core/wintypes.h"
+#include "platform/gdi/gdidefs.h"
+#include "shell/printing/print_loop.h"
+
+#include <functional>
+#include <string>
+
+class CZvDoc;
+class CLabelPrinterInfo;
+
+// The label-to-device mapping of a printer page: one label unit is 1/720
+// inch; offset (dots) is where printing starts on the page.
+struct PageMapping {
+    int dpiX = 0, dpiY = 0;
+    POINT offset{0, 0};
+};
+
+// Draws the label's objects straight onto the DC's page.
+void RenderPageDirect(CZvDoc& doc, HDC dc, const PageMapping& map);
+
+// Draws the page in bands of band size (each side limited to the page), one
+// bit per pixel when mono, reusing one band image, and copies each band onto
+// the DC. continueJob (optional) is asked after each band; false ends the
+// page. Answers the number of bands copied (0: nothing could be made).
+int RenderPageBands(CZvDoc& doc, HDC dc, const PageMapping& map, SIZE band, BOOL mono,
+                    const std::function<bool()>& continueJob = {});
+
+// Band count of a page: columns times rows, 0 for an empty band or page.
+std::int64_t BandCount(SIZE page, SIZE band);
+
+// How a job reaches its printer.
+struct LabelJobSettings {
+    std::string title;                         // the document title (cut for the spooler)
+    bool direct = false;                       // draw directly even on a label printer
+    std::function<bool()> abortProc;           // false cancels (optional)
+    std::function<void(int percent)> progress; // optional
+};
+
+struct LabelJobResult {
+    bool started = false;   // StartDoc succeeded
+    bool completed = false; // every page reached the printer
+    bool tooLarge = false;
+    bool banded = false; // pages went out as bitmap bands
+    std::int64_t pagesSent = 0;
+};
+
+// Prints the document on printer (its layout's printer when null): printer
+// DC, StartDoc, the print loop with page rendering, EndDoc or AbortDoc, the
+// DC deleted. Each page goes to the print layer when it ends; nothing of a
+// page is kept here after that.
+LabelJobResult PrintLabelJob(CZvDoc& doc, PrintOptions& options, const LabelJobSettings& settings,
+                             CLabelPrinterInfo* printer = nullptr);

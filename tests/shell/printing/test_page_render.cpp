@@ -1,0 +1,243 @@
+// Page rendering and whole jobs on the virtual label printer: bands equal
+// direct drawing, page counts as PNG pages in the printer's folder, and
+// automatic-length labels.
+#include "shell/printing/page_render.h"
+
+#include "document/label/label_services.h"
+#include "document/label/layout_sheet.h"
+#include "document/label/zvdoc.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/printers/label_printer_info.h"
+#include "platform/gdi/dc.h"
+#include "tests/support/printer_fixture.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A merge link over n records (all of them, or from-to).
+class CountingMergeSource : public IPrintMergeSource {
+public:
+    explicit CountingMergeSource(LONG records) : m_records(records) {}
+    BOOL SetPrintRange(DBPrintRange* range) override {
+        m_range = *range;
+        return TRUE;
+    }
+    LONG GetPrintCount(DBPrintRange* r) override {
+        return r->mode == kMergeFromTo ? r->to - r->from + 1 : m_records;
+    }
+    BOOL MoveFirst() override {
+        m_row = 0;
+        return m_records > 0;
+    }
+    BOOL MoveNext() override { return ++m_row < GetPrintCount(&m_range); }
+    void ClearPrintRange() override { m_range = DBPrintRange{}; }
+    LONG GetRecordCount() override { return m_records; }
+
+private:
+    LONG m_records;
+    LONG m_row = 0;
+    DBPrintRange m_range;
+};
+
+class PageRenderTest : public PrinterTest {
+protected:
+    void SetUp() override {
+        PrinterTest::SetUp();
+        InstallLabelDocumentServices();
+        RegisterLabelPrinter("ZV Label", true);
+        printer = GetPrinterList().Load("ZV Label", 0);
+        ASSERT_NE(printer, nullptr);
+        GetPrinterList().SetCurrent(printer);
+    }
+    void TearDown() override {
+        doc.reset();
+        RemoveLabelDocumentServices();
+        CLayoutSheet::s_autoLengthDefault = TRUE;
+        PrinterTest::TearDown();
+    }
+
+    void NewDoc(BOOL autoLength = FALSE) {
+        doc = std::make_unique<CZvDoc>();
+        doc->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_EQ(doc->GetLayout().m_pPrinter, printer);
+        doc->GetLayout().m_bAutoLength = autoLength;
+        doc->GetLayout().Recalc(0x1E);
+    }
+
+    // Shapes that cross band edges: rectangles, an ellipse, slanted lines.
+    void AddShapes(LONG right = 1400) {
+        auto* r = new CRectObj(CRect(20, 20, right, 300));
+        r->m_brush.color = RGB(0, 0, 0);
+        doc->AddObject(r, TRUE, nullptr);
+        auto* e = new CRectObj(CRect(200, 60, 900, 420));
+        e->m_nShape = CRectObj::ellipse;
+        doc->AddObject(e, TRUE, nullptr);
+        auto* p = new CPolyObj(CRect(0, 0, 0, 0));
+        p->m_nKind = CPolyObj::polyline;
+        for (POINT pt : {POINT{30, 400}, POINT{500, 90}, POINT{777, 433}, POINT{right, 150}})
+            p->AddPoint(pt, nullptr, FALSE);
+        doc->AddObject(p, TRUE, nullptr);
+    }
+
+    QStringList Pages() const {
+        return QDir(QString::fromStdString(OutputFolder("ZV Label")))
+            .entryList({"*.png"}, QDir::Files, QDir::Name);
+    }
+    QImage PageImage(const QString& name) const {
+        return QImage(QDir(QString::fromStdString(OutputFolder("ZV Label"))).filePath(name));
+    }
+    void ClearPages() const {
+        QDir(QString::fromStdString(OutputFolder("ZV Label"))).removeRecursively();
+    }
+
+    CLabelPrinterInfo* printer = nullptr;
+    std::unique_ptr<CZvDoc> doc;
+};
+
+TEST_F(PageRenderTest, BandsEqualDirectDrawingPixelForPixel) {
+    NewDoc();
+    AddShapes();
+    // A one-bit page at the printer's resolution.
+    SIZE res;
+    doc->GetLayout().GetResolution(res);
+    ASSERT_GT(res.cx, 0);
+    DeviceInfo info;
+    info.width = 301;
+    info.height = 197;
+    info.dpiX = res.cx;
+    info.dpiY = res.cy;
+    info.bitsPixel = 1;
+    info.technology = DT_RASPRINTER;
+    auto page = [&] {
+        QImage img(info.width, info.height, QImage::Format_Mono);
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        img.fill(1);
+        return img;
+    };
+    const PageMapping map{res.cx, res.cy, POINT{3, 5}};
+    QImage direct = page();
+    {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateImageDC(&direct, &info));
+        RenderPageDirect(*doc, dc.GetSafeHdc(), map);
+    }
+    ASSERT_NE(direct.convertToFormat(QImage::Format_RGB32),
+              page().convertToFormat(QImage::Format_RGB32))
+        << "the page shows the shapes";
+    struct Case {
+        SIZE band;
+        int bands;
+    } cases[] = {{{64, 50}, 5 * 4}, {{301, 197}, 1}, {{1000, 7}, 29}, {{1, 197}, 301}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "band " << c.band.cx << "x" << c.band.cy);
+        QImage banded = page();
+        CDC dc;
+        ASSERT_TRUE(dc.CreateImageDC(&banded, &info));
+        EXPECT_EQ(RenderPageBands(*doc, dc.GetSafeHdc(), map, c.band, TRUE), c.bands);
+        dc.DeleteDC();
+        EXPECT_EQ(banded.convertToFormat(QImage::Format_RGB32),
+                  direct.convertToFormat(QImage::Format_RGB32));
+    }
+    // A cancel after the first band ends the page there.
+    QImage cut = page();
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImageDC(&cut, &info));
+    EXPECT_EQ(RenderPageBands(*doc, dc.GetSafeHdc(), map, {64, 50}, TRUE, [] { return false; }), 1);
+    EXPECT_EQ(BandCount({0, 10}, {5, 5}), 0);
+    EXPECT_EQ(BandCount({10, 10}, {0, 5}), 0);
+}
+
+TEST_F(PageRenderTest, PagesWrittenByTheVirtualPrinter) {
+    const bool printerCopies = (printer->GetModelInfo()->capabilities & 0x20) != 0;
+    RecordProperty("printerMakesCopies", printerCopies);
+    struct Case {
+        int range;
+        LONG from, to;
+        int copies, numbering;
+        LONG records; // 0: no merge link
+    } cases[] = {
+        {kPrintAll, 0, 0, 2, -1, 0},   {kPrintAll, 0, 0, 1, 3, 0},     {kPrintAll, 0, 0, 2, 2, 3},
+        {kPrintFromTo, 2, 4, 1, 0, 6}, {kPrintCurrent, 0, 0, 3, 1, 5}, {kPrintAll, 0, 0, 0, 1, 2},
+    };
+    NewDoc();
+    AddShapes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "range " << c.range << " copies " << c.copies << " numbering "
+                     << c.numbering << " records " << c.records);
+        ClearPages();
+        CountingMergeSource merge(c.range == kPrintCurrent ? 1 : c.records);
+        PrintOptions o;
+        o.rangeMode = c.range;
+        o.from = c.from;
+        o.to = c.to;
+        o.copies = c.copies;
+        o.numberingCount = c.numbering;
+        o.merge = c.records ? &merge : nullptr;
+        LabelJobSettings s;
+        s.title = "shapes";
+        const LabelJobResult r = PrintLabelJob(*doc, o, s);
+        EXPECT_TRUE(r.started);
+        EXPECT_TRUE(r.completed);
+        EXPECT_TRUE(r.banded); // a label printer receives bands
+        const LONG records = c.records == 0 ? 1
+                                            : (c.range == kPrintFromTo    ? c.to - c.from + 1
+                                               : c.range == kPrintCurrent ? 1
+                                                                          : c.records);
+        const int steps = c.numbering >= 1 ? c.numbering : 1;
+        const int copiesSent = c.copies == 0 ? 0 : (printerCopies ? 1 : c.copies);
+        const qsizetype expected = qsizetype(copiesSent) * steps * records;
+        EXPECT_EQ(r.pagesSent, expected);
+        EXPECT_EQ(Pages().size(), expected);
+    }
+}
+
+TEST_F(PageRenderTest, CancelledJobWritesNothing) {
+    NewDoc();
+    AddShapes();
+    CLayoutSheet::s_directPrint = TRUE; // every printer then receives direct drawing
+    PrintOptions o;
+    o.copies = 1;
+    o.numberingCount = 4;
+    LabelJobSettings s;
+    int asked = 0;
+    s.abortProc = [&] { return ++asked < 3; };
+    const LabelJobResult r = PrintLabelJob(*doc, o, s);
+    CLayoutSheet::s_directPrint = FALSE;
+    EXPECT_FALSE(r.banded);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.pagesSent, 1);
+    EXPECT_TRUE(Pages().isEmpty());
+}
+
+TEST_F(PageRenderTest, AutoLengthPagesFollowTheLabel) {
+    std::vector<QSize> sizes;
+    for (LONG right : {1400, 2800}) {
+        ClearPages();
+        NewDoc(TRUE);
+        AddShapes(right);
+        PrintOptions o;
+        LabelJobSettings s;
+        const LabelJobResult r = PrintLabelJob(*doc, o, s);
+        ASSERT_TRUE(r.completed);
+        const QStringList pages = Pages();
+        ASSERT_EQ(pages.size(), 1);
+        sizes.push_back(PageImage(pages[0]).size());
+    }
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_NE(sizes[0], sizes[1]);
+    EXPECT_GT(std::max(sizes[1].width(), sizes[1].height()),
+              std::max(sizes[0].width(), sizes[0].height()));
+}
+
+} // namespace

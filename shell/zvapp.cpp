@@ -1,4 +1,5 @@
 #include "shell/zvapp.h"
+#include "shell/printing/print_command.h"
 
 #include "document/objects/bkgrobj.h"
 #include "document/objects/grpobj.h"
@@ -209,16 +210,15 @@ BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
             return IDOK;
         });
         m_nCmdShow = SW_HIDE;
-        if (!OpenDocumentFile(info.m_strFileName)) {
-            std::cerr << "zvdesign: " << zvfw::ToLocalPath(info.m_strFileName)
-                      << ": the label could not be opened\n";
-            m_nExitCode = 1;
-        } else {
-            CString text;
-            if (!text.LoadString(IDS_PRINT_UNAVAILABLE))
-                text = "Printing is not available yet.";
-            std::cerr << "zvdesign: " << zvfw::ToQString(text).toStdString() << '\n';
-            m_nExitCode = 2;
+        {
+            const PrintCommandResult result = PrintLabelFileCommand(
+                zvfw::ToLocalPath(info.m_strFileName),
+                info.m_nShellCommand == CCommandLineInfo::FilePrintTo
+                    ? std::string(info.m_strPrinterName.GetString())
+                    : std::string());
+            if (result.exitStatus != 0)
+                std::cerr << "zvdesign: " << result.message << '\n';
+            m_nExitCode = result.exitStatus;
         }
         AfxSetMessageBoxHandler(nullptr);
         // Printing from the command line ends the program afterwards.

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -222,29 +223,47 @@ TEST_F(EditorTest, ALabelOnTheCommandLineOpensAndASecondEditorHandsItsFileOver) 
               QFile::Permissions());
 }
 
-TEST_F(EditorTest, PrintingFromTheCommandLineReportsAndFails) {
+TEST_F(EditorTest, PrintingFromTheCommandLineWritesPagesOrFailsWithAMessage) {
     RegisterPrinter();
     ASSERT_TRUE(Start());
     const QString label = dir.filePath("print.lbl");
     SaveNewLabel(*app, label);
     Exit();
     app.reset();
+    const QString out = dir.filePath("out");
+    auto pagesWritten = [&] {
+        int n = 0;
+        QDirIterator it(out, {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        for (; it.hasNext(); it.next())
+            ++n;
+        return n;
+    };
     struct Case {
         QStringList args;
-        const char* message;
+        int pages;            // pages the printer writes, or -1 for a refused job
+        const char* message;  // on standard error when refused
     } cases[] = {
-        {{"-p", label}, "Printing is not available"},
-        {{"-pt", label, "Zelvo Label Printer", "drv", "port"}, "Printing is not available"},
-        {{"-p", dir.filePath("missing.lbl")}, "could not be opened"},
+        {{"-p", label}, 1, ""},
+        {{"-pt", label, "Zelvo Label Printer", "drv", "port"}, 1, ""},
+        {{"-p", dir.filePath("missing.lbl")}, -1, "no such label file"},
+        {{"-pt", label, "No Such Printer", "drv", "port"}, -1, "unknown printer"},
     };
     for (const Case& c : cases) {
+        const int before = pagesWritten();
         QProcess p;
         p.setEnvironment(ChildEnvironment());
         p.start(ZV_BIN_DIR "/zvdesign", c.args);
-        ASSERT_TRUE(p.waitForFinished(20000)) << c.args.join(' ').toStdString();
-        EXPECT_NE(p.exitCode(), 0) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(QString(p.readAllStandardError()).contains(c.message))
-            << c.args.join(' ').toStdString();
+        const std::string what = c.args.join(' ').toStdString();
+        ASSERT_TRUE(p.waitForFinished(20000)) << what;
+        const QString err = p.readAllStandardError();
+        if (c.pages < 0) {
+            EXPECT_NE(p.exitCode(), 0) << what;
+            EXPECT_TRUE(err.contains(c.message)) << what << ": " << err.toStdString();
+            EXPECT_EQ(pagesWritten(), before) << what;
+        } else {
+            EXPECT_EQ(p.exitCode(), 0) << what << ": " << err.toStdString();
+            EXPECT_EQ(pagesWritten(), before + c.pages) << what;
+        }
     }
 }
 

@@ -20,6 +20,7 @@ const CRuntimeClass* const* TextObjectClasses() {
 
 namespace {
 constexpr DWORD kQuery14 = 0x40AFF;
+constexpr int kMinLinePitch = -100, kMaxLinePitch = 300;
 constexpr int kQueryCanPaste = 2, kQueryEditable = 4, kQueryInEdit = 10, kQueryHasSelection = 11,
               kQueryHasRanges = 12, kQueryCanToggleRange = 13, kQueryFlags = 14;
 } // namespace
@@ -163,8 +164,26 @@ namespace {
 // failure leaves nothing behind; the count is bounded by what the archive holds.
 void ReadRunList(CArchive& ar, std::vector<CObject*>& out, const CRuntimeClass* cls) {
     try {
-        for (DWORD count = ar.ReadCount(); count > 0; --count)
-            out.push_back(ar.ReadObject(cls));
+        for (DWORD count = ar.ReadCount(); count > 0; --count) {
+            const std::uint64_t firstRun = CZvString::NextCreationSerial();
+            const std::uint64_t firstObj = CZvObj::NextCreationSerial();
+            CObject* o = ar.ReadObject(cls);
+            // Only objects made by this read are owned: a null entry, or a reference to
+            // one read before (this list's or another object's), would be used or freed
+            // twice. Only kinds that can tell new from old are accepted.
+            if (!o)
+                AfxThrowArchiveException(CArchiveException::badIndex);
+            bool fresh = false;
+            if (auto* run = DYNAMIC_DOWNCAST(CZvString, o))
+                fresh = run->GetCreationSerial() >= firstRun;
+            else if (auto* obj = DYNAMIC_DOWNCAST(CZvObj, o))
+                fresh = obj->GetCreationSerial() >= firstObj;
+            else
+                AfxThrowArchiveException(CArchiveException::badClass);
+            if (!fresh)
+                AfxThrowArchiveException(CArchiveException::badIndex);
+            out.push_back(o);
+        }
     } catch (...) {
         for (CObject* o : out)
             delete o;
@@ -241,7 +260,7 @@ void CTextObj::Serialize(CArchive& ar) {
         m_nLength = int(length);
         m_nTextOption = int(option);
         m_nCharPitch = int(charPitch);
-        m_nLinePitch = int(linePitch);
+        m_nLinePitch = std::clamp(int(linePitch), kMinLinePitch, kMaxLinePitch);
         m_nSelAnchor = m_nSelEnd = 0;
         m_bNewText = FALSE;
         m_ranges = std::move(ranges);
@@ -720,7 +739,11 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
             delete run;
         }
     }
-    CRect frame = m_position;
+    // Coordinates beyond any label (a damaged file) are brought within reach, so
+    // the frame arithmetic below cannot overflow.
+    constexpr LONG kReach = 1 << 28;
+    CRect frame(std::clamp(m_position.left, -kReach, kReach), std::clamp(m_position.top, -kReach, kReach),
+                std::clamp(m_position.right, -kReach, kReach), std::clamp(m_position.bottom, -kReach, kReach));
     frame.NormalizeRect();
     const int a = EffectiveAngle();
     if (m_nTextOption == 2 && !m_bNewText) {
@@ -777,8 +800,9 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     }
     const bool empty = m_runs.IsEmpty();
     if (empty || Run(m_runs.GetTailPosition())->EndsWithNewline()) {
-        m_fontMain.lf.lfHeight = -m_fontMain.Point;
-        H += empty ? m_fontMain.Point : (m_nLinePitch + 100) * m_fontMain.Point / 100;
+        const int point = std::max<LONG>(m_fontMain.Point, 0);
+        m_fontMain.lf.lfHeight = -point;
+        H += empty ? point : (m_nLinePitch + 100) * point / 100;
     }
     const CRect remembered = frame;
     m_rcText = frame;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ struct Record {
     std::vector<std::vector<WORD>> runs;
     DWORD runCount = DWORD(-1);
     bool trailingObject = false;
+    bool repeatRun = false; // the last run written again as a reference
 
     Bytes Build() const {
         CMemFile file;
@@ -69,13 +72,15 @@ struct Record {
             ar.WriteCount(rangeCount != DWORD(-1) ? rangeCount : DWORD(ranges.size()));
             for (const NUMBERRANGE& r : ranges)
                 ar.Write(&r, sizeof r);
-            ar.WriteCount(runCount != DWORD(-1) ? runCount : DWORD(runs.size()));
+            ar.WriteCount(runCount != DWORD(-1) ? runCount : DWORD(runs.size() + (repeatRun ? 1 : 0)));
             // Kept alive to the end: the archive tells objects apart by address.
             std::vector<std::unique_ptr<CZvString>> alive;
             for (const auto& chars : runs) {
                 alive.emplace_back(MakeRun(chars));
                 ar.WriteObject(alive.back().get());
             }
+            if (repeatRun)
+                ar.WriteObject(alive.back().get());
             if (version >= 110) {
                 ar.WriteCount(trailingObject ? 1 : 0);
                 if (trailingObject) {
@@ -260,12 +265,15 @@ TEST_F(TextObjTest, DamagedRecordsAreRefusedOrRepaired) {
     hugeRanges.rangeCount = 0x7FFFFFFF;
     Record hugeRuns = good;
     hugeRuns.runCount = 0x10000000;
+    Record sharedRun = good;
+    sharedRun.repeatRun = true;
     const std::vector<Bytes> refused = {
         Bytes(full.begin(), full.begin() + 100),
         Bytes(full.begin(), full.begin() + 250),
         Bytes(full.begin(), full.end() - 1),
         hugeRanges.Build(),
         hugeRuns.Build(),
+        sharedRun.Build(),
     };
     for (size_t i = 0; i < refused.size(); ++i) {
         CTextObj t;
@@ -491,6 +499,34 @@ TEST_F(TextObjTest, AnchorFrameGrowsByTheLargerHalfAtTheEnd) {
     EXPECT_EQ(t.m_rcText.right, 10);
     EXPECT_EQ(t.m_rcText.Width(), 40);
     EXPECT_EQ(t.m_rcText.Height(), 30);
+}
+
+// Writes the records above as seeds of the text object's fuzz target when asked.
+TEST_F(TextObjTest, FuzzSeeds) {
+    const char* dir = std::getenv("ZV_WRITE_FUZZ_SEEDS");
+    if (!dir)
+        GTEST_SKIP() << "set ZV_WRITE_FUZZ_SEEDS to a folder to write them";
+    Record current;
+    current.runs = {W("No.\r"), W("0A9-z")};
+    current.ranges = {{4, 7}};
+    current.length = 9;
+    Record older = current;
+    older.version = 105;
+    Record oldest = current;
+    oldest.version = 100;
+    oldest.codeA = 2;
+    Record damaged = current;
+    damaged.ranges = {{-1, 4}, {8, 2}, {3, 99}};
+    damaged.runs = {W("a\rb"), {}};
+    const std::pair<const char*, Record> seeds[] = {
+        {"current", current}, {"v105", older}, {"v100", oldest}, {"damaged", damaged}};
+    for (const auto& [name, r] : seeds) {
+        const Bytes b = r.Build();
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
 }
 
 TEST(TextObjClasses, LabelFilesCanCreateTheTextObject) {

@@ -25,4 +25,9 @@ if [ "$status" -ne 0 ]; then
   echo "run-editor: no label printer could be registered; the editor starts without one" >&2
 fi
 
+# The menu entry and the label and database file types, for this user only
+# (scripts/desktop-integration.sh remove takes them away again).
+bash "$(dirname "${BASH_SOURCE[0]}")/desktop-integration.sh" install "$bin" ||
+  echo "run-editor: the desktop entry could not be installed" >&2
+
 exec "$bin/zvdesign" "${@:2}"

@@ -29,9 +29,10 @@ public:
     // links the printer again.
     void Serialize(CArchive& ar) override;
 
-    // Hands the values named by bits (PaperSettings change bits, masked with
-    // 0x31F) to the printer and takes back what is in force. 0x80000000 asks
-    // for the printer call alone; 0 only reads the printer's settings.
+    // Hands the values named by bits (the CHANGE_ bits of printer_model.h) to
+    // the printer and takes back what is in force. kPrinterCallOnly asks for
+    // the printer call alone; 0 only reads the printer's settings.
+    static constexpr DWORD kPrinterCallOnly = 0x80000000u;
     BOOL Recalc(DWORD bits);
     BOOL ClampMargins(const RECT& requested);
 
@@ -42,6 +43,10 @@ public:
     BOOL MapToMinimumMargins(RECT& out, const RECT& rect) const;
     void GetResolution(SIZE& out) const;
     DWORD GetPrinterCaps() const;
+    // The name of the sheet's tape or media ("12 mm", "1/2 \"" when the
+    // display unit is not millimetres); FALSE and empty without a printer
+    // or a matching tape.
+    BOOL GetMediaText(CString& out) const;
     CString GetPrinterName() const;
     DWORD GetModelCode() const;
     void SetMonoFromPrinter();

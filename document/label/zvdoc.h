@@ -208,13 +208,15 @@ public:
     // Deletes the item and its sub-storage.
     void DeleteItem(CZvItem* item);
 
+    // An empty summary title takes the first editable text of the label.
+    void SetDefaultSummaryTitle();
+
     // Reports a failed open or save with its message (the message id's text).
     static void ReportFileError(UINT messageId);
 
 private:
     void NewSummary();
     std::vector<ILabelView*> LabelViews() const;
-    void SetDefaultSummaryTitle();
     // The items shown by objects of the list (groups included), in list order.
     std::vector<CZvItem*> LiveItems() const;
     BOOL SaveContents(LPCTSTR path, UINT* message);

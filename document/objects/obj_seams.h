@@ -7,6 +7,8 @@
 #include "platform/core/cstring.h"
 #include "platform/core/geometry.h"
 
+#include <vector>
+
 class CDocument;
 class CObList;
 class CZvObj;
@@ -27,6 +29,13 @@ public:
     virtual void GetFieldText(CString& out, const CDBMergeField* field) const = 0;
     // The text shown instead of values when the label shows field names.
     virtual void GetFieldName(CString& out, const CDBMergeField* field) const = 0;
+    // The field's value as stored bytes (picture fields); FALSE when the link has no
+    // such value. Links without binary fields keep this answer.
+    virtual bool GetFieldBytes(std::vector<BYTE>& out, const CDBMergeField* field) const {
+        (void)field;
+        out.clear();
+        return false;
+    }
 };
 
 // The label document as its objects reach it.

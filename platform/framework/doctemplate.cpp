@@ -256,6 +256,7 @@ BOOL CDocManager::DoPromptFileName(CString& fileName, UINT title, DWORD flags, B
     all.LoadString(AFX_IDS_ALLFILTER);
     filter += all + "|*||";
     dlg.m_strFilter = filter;
+    dlg.m_strInitialDir = GetInitialFolder(fileName);
     if (dlg.DoModal() != IDOK)
         return FALSE;
     fileName = dlg.GetPathName();

@@ -105,5 +105,7 @@ public:
     virtual void OnFileOpen();
 
 protected:
+    // The folder a file dialog starts in (empty: the system's choice).
+    virtual CString GetInitialFolder(const CString& /*proposedName*/) { return CString(); }
     std::vector<CDocTemplate*> m_templateList;
 };

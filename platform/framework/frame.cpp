@@ -515,6 +515,10 @@ void CMDIFrameWnd::ChildActivated(CMDIChildWnd* child) {
         oldView->OnActivateView(FALSE, newView, oldView);
     if (newView)
         newView->OnActivateView(TRUE, newView, oldView);
+    if (old)
+        old->OnMDIActivate(FALSE, child, old);
+    if (child)
+        child->OnMDIActivate(TRUE, child, old);
     OnUpdateFrameMenu();
     OnUpdateFrameTitle(TRUE);
 }

@@ -156,6 +156,8 @@ public:
     CMenu* GetSharedMenu() const { return m_pMenuShared; }
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL DestroyWindow() override;
+    // This child became the active one (bActivate) or stopped being it.
+    virtual void OnMDIActivate(BOOL, CWnd*, CWnd*) {}
 
 protected:
     QWidget* CreateFrameWidget(CWnd* pParent) override;

@@ -90,10 +90,10 @@ TEST(ResourceLibrary, BitmapsCursorAndMenusLoad) {
     ASSERT_FALSE(patterns.isNull());
     EXPECT_EQ(patterns.size(), QSize(480, 8));
     EXPECT_EQ(patterns.depth(), 1);
-    // The toolbar's images: five buttons of 16 x 15.
+    // The toolbar's images: eight buttons of 16 x 15.
     QImage toolbar = lib.LoadBitmap(151);
     ASSERT_FALSE(toolbar.isNull());
-    EXPECT_EQ(toolbar.size(), QSize(80, 15));
+    EXPECT_EQ(toolbar.size(), QSize(8 * 16, 15));
     EXPECT_FALSE(lib.LoadCursor(251).pixmap().isNull());
     EXPECT_TRUE(lib.LoadBitmap(4711).isNull());
     for (UINT id : {151u, 153u}) {

@@ -1,134 +1,98 @@
-// The editor's placeholder start-up: the resource library, the registry key,
-// the printer code's environment, the current printer from the printer list,
-// the MDI main window with the library's menus, toolbar and status bar, a
-// screenshot and a clean end; and the two ways start-up ends early.
-#include "shell/placeholder_app.h"
+// The editor's start-up and its ends: the order of start-up and its
+// failures, the label menu pruned for what cannot work here, the main-window
+// marker and the hand-over of a file to a running editor, the command line,
+// and the about box and splash window.
+#include "editor_fixture.h"
 
-#include "document/printers/editor_environment.h"
+#include "document/label/layout_sheet.h"
 #include "document/printers/printer_list.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
+#include "platform/core/paths.h"
+#include "platform/framework/frame.h"
+#include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
+#include "platform/ipc/instance_marker.h"
 #include "printer_world.h"
-
-#include <gtest/gtest.h>
+#include "platform/registry/profile.h"
+#include "shell/aboutdlg.h"
+#include "shell/docprops.h"
+#include "shell/childfrm.h"
+#include "shell/mainfrm.h"
+#include "shell/profile.h"
+#include "shell/zvview.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProcess>
-#include <QStatusBar>
-#include <QTemporaryDir>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 namespace {
-QApplication& TestQt() {
-    static int argc = 1;
-    static char name[] = "zvdesign";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+
+const char* kNoPrinter = "No printer could be found. Install a printer and start the editor again.";
+
+// Saves a new label with one rectangle under the path, through a running editor.
+void SaveNewLabel(CZvApp& app, const QString& path) {
+    auto* doc = dynamic_cast<CZvDoc*>(app.GetLabelTemplate()->OpenDocumentFile(nullptr, FALSE));
+    ASSERT_NE(doc, nullptr);
+    // The editor itself must know every object kind a file may hold.
+    doc->AddObject(new CRectObj(CRect(36, 36, 360, 180)), FALSE, nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(zvfw::FromLocalPath(path.toStdString())));
+    doc->OnCloseDocument();
 }
+
 } // namespace
 
-// A private settings store for each test (the profile and the printers), a
-// spooler that asks only that store, and message boxes that are recorded.
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TestQt();
-        ASSERT_TRUE(dir.isValid());
-        UsePrivatePrinterWorld(dir.path().toStdString());
-        AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r.text.str());
-            return IDOK;
-        });
-    }
-    void TearDown() override {
-        AfxSetMessageBoxHandler(nullptr);
-        RestorePrinterWorld();
-    }
-    // A virtual label printer below the maker's registry key, as a fresh install has.
-    void RegisterPrinter(const std::string& name) {
-        ASSERT_TRUE(RegisterTestLabelPrinter(name, dir.filePath("out").toStdString()));
-    }
-
-    QTemporaryDir dir;
-    std::vector<std::string> boxes;
-};
-
-TEST_F(StartupTest, MainWindowFromTheResourceLibraryAndScreenshot) {
-    RegisterPrinter("Zelvo Label Printer");
-    CPlaceholderApp app;
-    ASSERT_TRUE(app.InitInstance()) << "zvuitext.rcc must be in the program or working folder";
+TEST_F(EditorTest, StartUpBuildsTheMainFrameAndANewLabelWindow) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start()) << "zvuitext.rcc must be in the program or working folder";
     EXPECT_TRUE(boxes.empty());
-    auto* frame = dynamic_cast<CPlaceholderMainFrame*>(app.m_pMainWnd);
+    CMainFrame* frame = Main();
     ASSERT_NE(frame, nullptr);
     QMainWindow* mw = frame->GetMainWindowWidget();
-    EXPECT_EQ(mw->windowTitle(), "Zelvo Editor");
+    EXPECT_TRUE(mw->isVisible());
     EXPECT_NE(mw->findChild<QMdiArea*>(), nullptr);
+    EXPECT_EQ(app->GetAppRegistryKeyPath(), "Software\\Vantrel\\Zelvo Editor");
+    // The new label window and its menu.
+    ASSERT_NE(ActiveChild(), nullptr);
+    ASSERT_NE(ActiveView(), nullptr);
+    EXPECT_TRUE(ActiveView()->IsLabelViewActive());
     QStringList menus;
     for (QAction* a : mw->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
-    ASSERT_NE(frame->GetDefaultMenu()->FindAction(ID_APP_EXIT), nullptr);
-    EXPECT_EQ(frame->m_wndStatusBar.GetCount(), 5);
-    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0),
-              "Label editing is still being built: labels cannot be created or opened yet.");
-    // Seven entries, five buttons with their images from bitmap 151.
-    ASSERT_EQ(frame->m_wndToolBar.GetCount(), 7);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(frame->m_wndToolBar.GetAction(i)->icon().isNull(),
-                  frame->m_wndToolBar.GetItemID(i) == ID_SEPARATOR)
-            << i;
-    EXPECT_EQ(app.GetAppRegistryKeyPath(), "Software\\Vantrel\\Zelvo Editor");
-
-    // The printer is bound, and the printer code speaks through the framework.
-    std::string printer;
-    ASSERT_TRUE(GetPrinterList().GetCurrentName(printer));
-    EXPECT_EQ(printer, "Zelvo Label Printer");
-    EXPECT_EQ(GetEditorEnvironment().LoadString(1309), "Zelvo Label Printer");
-    EXPECT_EQ(GetEditorEnvironment().RegistryKey(), "Vantrel");
-    GetEditorEnvironment().MessageBox(1310);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "No printer could be found. Install a printer and start the editor again.");
-
-    // New says that label editing is not there yet.
-    boxes.clear();
-    frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
-    EXPECT_EQ(boxes,
-              std::vector<std::string>{
-                  "Label editing is still being built: labels cannot be created or opened yet."});
-
-    QCoreApplication::processEvents();
-    QImage shot = mw->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(1024, 720));
-    QString out = QDir(ZV_BIN_DIR "/../tests").filePath("zvdesign-startup.png");
-    EXPECT_TRUE(shot.save(out)) << out.toStdString();
-
-    // Exit through the menu command: the loop ends and exit processing runs.
-    QTimer::singleShot(0, [&] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT); });
-    EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Insert", "&Window", "&Help"}));
+    // The zoom box stands in for the zoom button of the first toolbar.
+    QComboBox* box = frame->GetZoomToolBar().GetZoomBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(frame->GetZoomToolBar().IsZoomBoxShown());
+    EXPECT_EQ(box->count(), 10);
+    EXPECT_EQ(box->itemText(0), "25%");
+    EXPECT_EQ(box->itemText(9), "Printer dots");
+    EXPECT_EQ(box->currentText(), "100%");
+    EXPECT_EQ(frame->GetStatusBar().GetCount(), 5);
+    // The marker is set at the end of start-up.
+    EXPECT_TRUE(zv::ipc::IsInstanceMarkerHeld(kMainWindowMarker));
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_FALSE(IsMainWindowMarkerSet()) << "gone with the main window";
     EXPECT_EQ(AfxGetResourceHandle(), nullptr);
-    EXPECT_EQ(GetEditorEnvironment().LoadString(1309), "") << "the default environment again";
 }
 
-TEST_F(StartupTest, WithoutAPrinterStartUpEndsAfterMessage1310) {
-    CPlaceholderApp app;
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(boxes,
-              std::vector<std::string>{
-                  "No printer could be found. Install a printer and start the editor again."});
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
-    app.ExitInstance();
+TEST_F(EditorTest, WithoutAPrinterStartUpEndsAfterMessage1310) {
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(boxes, std::vector<std::string>{kNoPrinter});
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_FALSE(IsMainWindowMarkerSet());
     EXPECT_EQ(AfxGetResourceHandle(), nullptr);
 }
 
@@ -139,8 +103,221 @@ TEST(Startup, WithoutTheResourceLibraryTheProgramEndsSilently) {
     ASSERT_TRUE(QFile::copy(ZV_BIN_DIR "/zvdesign", exe));
     QProcess p;
     p.setWorkingDirectory(dir.path());
+    QStringList env = QProcess::systemEnvironment();
+    env << "QT_QPA_PLATFORM=offscreen";
+    p.setEnvironment(env);
     p.start(exe, {});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardOutput(), "");
+    EXPECT_FALSE(QString(p.readAllStandardError()).contains("zvdesign:")) << "no message";
+}
+
+TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
+    RegisterPrinter();
+    // Face fonts beside the program: any outline font serves here.
+    const QString folder = zvfw::ToQString(GetProgramFolder());
+    const QString source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    struct Cleanup {
+        QString folder;
+        ~Cleanup() {
+            for (int i = 1; i <= 4; ++i)
+                QFile::remove(folder + QString("vtfacej%1.ttf").arg(i));
+            SetBarcodeAvailabilityProbe(nullptr);
+        }
+    } cleanup{folder};
+    ASSERT_TRUE(Start());
+    CMenu* menu = app->GetLabelTemplate()->GetSharedMenu();
+    ASSERT_NE(menu, nullptr);
+    // No barcode library, no postal library, no face fonts, and a virtual
+    // printer whose model has no numbering range.
+    for (UINT id : {ID_INSERT_BARCODE, ID_INSERT_POSTAL_TEXT, ID_INSERT_MONTAGE})
+        EXPECT_EQ(menu->FindAction(id), nullptr) << id;
+    CLayoutSheet layout(GetPrinterList().GetCurrent());
+    EXPECT_EQ(menu->FindAction(ID_NUMBERING_RANGE) != nullptr,
+              (layout.GetPrinterCaps() & 0x40) != 0);
+    EXPECT_NE(menu->FindAction(ID_FILE_PROPERTIES), nullptr);
+    Exit();
+    app.reset();
+    RestorePrinterWorld();
+
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "no outline font to stand in for the face fonts";
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(QFile::copy(source, folder + QString("vtfacej%1.ttf").arg(i)));
+    UsePrivatePrinterWorld(dir.path().toStdString());
+    SetBarcodeAvailabilityProbe([] { return TRUE; });
+    ASSERT_TRUE(Start());
+    menu = app->GetLabelTemplate()->GetSharedMenu();
+    EXPECT_NE(menu->FindAction(ID_INSERT_BARCODE), nullptr);
+    EXPECT_NE(menu->FindAction(ID_INSERT_MONTAGE), nullptr);
+    EXPECT_TRUE(AreMontageFontsInstalled());
+    EXPECT_EQ(menu->FindAction(ID_INSERT_POSTAL_TEXT), nullptr);
+}
+
+TEST(FontFiles, TheLastEditorToLetGoDeletesTheSharedCopy) {
+    TestQt();
+    QTemporaryDir dir;
+    const std::string runtime = dir.filePath("run").toStdString();
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const QString folder = zvfw::ToQString(GetProgramFolder());
+    const QString source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "no outline font";
+    const QString font = folder + "zvtestface.ttf";
+    ASSERT_TRUE(QFile::copy(source, font));
+    CFontFileInstaller first, second;
+    ASSERT_TRUE(first.Install("zvtestface"));
+    ASSERT_TRUE(second.Install("zvtestface"));
+    // One private copy, shared; its name is not the font's own.
+    EXPECT_EQ(first.GetInstalledPath(), second.GetInstalledPath());
+    const QString copy = zvfw::ToQString(first.GetInstalledPath());
+    EXPECT_FALSE(copy.endsWith("/zvtestface.for"));
+    EXPECT_TRUE(copy.startsWith(QString::fromStdString(runtime)));
+    first.Uninstall();
+    EXPECT_TRUE(QFile::exists(copy)) << "the other installer still uses it";
+    second.Uninstall();
+    EXPECT_FALSE(QFile::exists(copy));
+    // A missing font fails and installs nothing.
+    CFontFileInstaller missing;
+    EXPECT_FALSE(missing.Install("zvnosuchface"));
+    EXPECT_FALSE(missing.IsInstalled());
+    QFile::remove(font);
+}
+
+TEST_F(EditorTest, ALabelOnTheCommandLineOpensAndASecondEditorHandsItsFileOver) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start());
+    const QString first = dir.filePath("first.lbl"), second = dir.filePath("second.lbl");
+    SaveNewLabel(*app, first);
+    SaveNewLabel(*app, second);
+    Exit();
+    app.reset();
+
+    // The file named on the command line is open when start-up ends.
+    ASSERT_TRUE(Start({first.toStdString()}));
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(zvfw::ToQString(ActiveDoc()->GetPathName()), first);
+
+    // A second zvdesign with a file gives it to this one and ends with 0.
+    QProcess p;
+    p.setEnvironment(ChildEnvironment());
+    p.start(ZV_BIN_DIR "/zvdesign", {second});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    while (p.state() != QProcess::NotRunning)
+        Pump(20);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(zvfw::ToQString(ActiveDoc()->GetPathName()), second);
+    EXPECT_EQ(app->GetLabelTemplate()->GetDocuments().size(), 2u);
+
+    // The socket is the user's alone.
+    zv::ipc::InstanceMarker probe(kMainWindowMarker);
+    QFileInfo socket(QString::fromStdString(probe.SocketPath()));
+    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                      QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST_F(EditorTest, PrintingFromTheCommandLineReportsAndFails) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start());
+    const QString label = dir.filePath("print.lbl");
+    SaveNewLabel(*app, label);
+    Exit();
+    app.reset();
+    struct Case {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"-p", label}, "Printing is not available"},
+        {{"-pt", label, "Zelvo Label Printer", "drv", "port"}, "Printing is not available"},
+        {{"-p", dir.filePath("missing.lbl")}, "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.setEnvironment(ChildEnvironment());
+        p.start(ZV_BIN_DIR "/zvdesign", c.args);
+        ASSERT_TRUE(p.waitForFinished(20000)) << c.args.join(' ').toStdString();
+        EXPECT_NE(p.exitCode(), 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(QString(p.readAllStandardError()).contains(c.message))
+            << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(EditorTest, AnEmbeddedStartStaysHiddenAndStillSetsTheMarker) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start({"-Embedding"}));
+    EXPECT_FALSE(Main()->IsWindowVisible());
+    EXPECT_EQ(ActiveDoc(), nullptr) << "no shell command runs";
+    EXPECT_TRUE(IsMainWindowMarkerSet());
+}
+
+TEST_F(EditorTest, AboutBoxAndSplashShowTheProfileTexts) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start());
+    AfxGetProfile().WriteProfileString("Settings", "CompanyName", "Acme Labels");
+    // Only the machine-wide profile names the user.
+    AfxGetProfile().WriteMachineProfileString("Settings", "UserName", "Kim");
+    CAboutDlg splash;
+    splash.m_bSplash = TRUE;
+    ASSERT_TRUE(splash.Create(IDD_ABOUTBOX, nullptr));
+    EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_COMPANY), "Acme Labels");
+    EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_USER), "Kim");
+    EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_VERSION), "Version 3.0") << "template text kept";
+    // The splash ends above the OK button.
+    QWidget* ok = splash.GetDlgItemWidget(IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_LE(splash.GetWidget()->height(), ok->y() + 1);
+    splash.DestroyWindow();
+
+    AfxGetProfile().WriteProfileString("Settings", "ProductVersion", "3.1.4");
+    QString seen;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                for (QLabel* l : d->findChildren<QLabel*>())
+                    seen += l->text() + "|";
+                d->reject();
+            }
+    });
+    Main()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+    EXPECT_TRUE(seen.contains("Acme Labels|")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("Kim|"));
+    EXPECT_TRUE(seen.contains("3.1.4|"));
+}
+
+TEST(DesktopIntegration, InstallsForTheUserAndRemovesAgain) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        QStringList env = QProcess::systemEnvironment();
+        env << "XDG_DATA_HOME=" + data.path();
+        p.setEnvironment(env);
+        p.start("bash", QStringList{ZV_SOURCE_DIR "/scripts/desktop-integration.sh"} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.exitCode();
+    };
+    ASSERT_EQ(run({"install", ZV_BIN_DIR}), 0);
+    QFile entry(data.filePath("applications/zvdesign.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = entry.readAll();
+    EXPECT_TRUE(text.contains("Exec=\"" + QDir(ZV_BIN_DIR).absoluteFilePath("zvdesign") + "\" %f"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("MimeType=application/x-zelvo-label;application/x-zelvo-database;"));
+    QFile globs(data.filePath("mime/globs2"));
+    if (globs.open(QIODevice::ReadOnly)) {
+        const QString g = globs.readAll();
+        EXPECT_TRUE(g.contains("application/x-zelvo-label:*.lbl"));
+        EXPECT_TRUE(g.contains("application/x-zelvo-database:*.zvdb"));
+    }
+    ASSERT_EQ(run({"remove"}), 0);
+    EXPECT_FALSE(QFile::exists(data.filePath("applications/zvdesign.desktop")));
+    EXPECT_FALSE(QFile::exists(data.filePath("mime/packages/zelvo-label.xml")));
+    EXPECT_FALSE(QFile::exists(data.filePath("mime/packages/zelvo-database.xml")));
+    EXPECT_NE(run({"install", data.filePath("nowhere")}), 0);
 }

@@ -5,6 +5,7 @@
 #include "document/printers/editor_environment.h"
 #include "document/printers/label_printer_info.h"
 #include "document/label/layout_sheet.h"
+#include "document/label/measure_unit.h"
 #include "document/printers/printer_list.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
@@ -217,6 +218,28 @@ TEST_F(LayoutPrinterTest, RecalcTakesWhatThePrinterHolds) {
     s.Recalc(0x8);
     EXPECT_GE(s.m_margins.top, s.m_effective.top);
     EXPECT_GE(s.m_margins.left, s.m_effective.left);
+}
+
+TEST_F(LayoutPrinterTest, MediaTextNamesTheTapeInTheDisplayUnit) {
+    CLayoutSheet s;
+    ASSERT_TRUE(s.Recalc(0));
+    PaperSettings p;
+    printer->GetPaperSettings(p);
+    std::string mm, inch;
+    ASSERT_TRUE(printer->GetPaperName(mm, false, 0, 0, 0, int(p.paperId)));
+    ASSERT_TRUE(printer->GetPaperName(inch, true, 0, 0, 0, int(p.paperId)));
+    CString text;
+    SetAppDisplayUnit(0);
+    ASSERT_TRUE(s.GetMediaText(text));
+    EXPECT_EQ(text, CString(mm.c_str()));
+    SetAppDisplayUnit(1);
+    ASSERT_TRUE(s.GetMediaText(text));
+    EXPECT_EQ(text, CString(inch.c_str()));
+    SetAppDisplayUnit(0);
+    // Without a printer there is no media.
+    CLayoutSheet none(nullptr);
+    EXPECT_FALSE(none.GetMediaText(text));
+    EXPECT_TRUE(text.IsEmpty());
 }
 
 TEST_F(LayoutPrinterTest, AutoLengthOnMediaPrinterUsesTheLongestLabel) {

@@ -1,0 +1,392 @@
+// Drawing of the image object: bitmaps stretched (only the visible part on screen),
+// two-colour pictures in the context's ink and paper, inversion, transparency and clip
+// shapes through masks, the clip line, metafiles and the field-name placeholder.
+// Drawing never changes what the object stores: it works on copies.
+#include "graphics/picture/image_obj.h"
+
+#include "graphics/picture/metafile.h"
+#include "graphics/picture/mono_convert.h"
+#include "graphics/picture/packed_picture.h"
+#include "graphics/picture/picture_utils.h"
+
+#include "document/objects/obj_drawcontext.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/brush.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/rgn.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct BlockDeleter {
+    void operator()(BYTE* p) const { FreePackedPicture(p); }
+};
+using Block = std::unique_ptr<BYTE, BlockDeleter>;
+
+CRect Normalized(const RECT& r) {
+    CRect n(r);
+    n.NormalizeRect();
+    return n;
+}
+
+bool IsInverted(int mode) { return mode == ZV_R2_NOTCOPYPEN || mode == ZV_R2_NOTMASKPEN; }
+
+}  // namespace
+
+CPalette* GetPicturePalette() {
+    static CPalette* palette = [] {
+        std::vector<BYTE> buf(sizeof(LOGPALETTE) + 224 * sizeof(PALETTEENTRY));
+        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+        lp->palVersion = 0x300;
+        lp->palNumEntries = 224;
+        PALETTEENTRY* e = lp->palPalEntry;
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    e[r * 36 + g * 6 + b] = PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0};
+        const BYTE extra[8][3] = {{0, 0, 128},   {0, 128, 0},   {0, 128, 128},   {128, 0, 0},
+                                  {128, 0, 128}, {128, 128, 0}, {128, 128, 128}, {192, 192, 192}};
+        for (int i = 0; i < 8; ++i)
+            e[216 + i] = PALETTEENTRY{extra[i][0], extra[i][1], extra[i][2], 0};
+        auto* p = new CPalette;
+        p->CreatePalette(lp);
+        return p;
+    }();
+    return palette;
+}
+
+void CImageObj::Draw(CDC* dc, UINT flags) {
+    m_pictureRect.NormalizeRect();
+    m_clipRect.NormalizeRect();
+    m_position.NormalizeRect();
+    const CRect r = m_bClip ? m_clipRect : m_pictureRect;
+    if (r.Width() > 0 && r.Height() > 0) {
+        if (HasMergeLink() && s_bShowFieldNames && !dc->IsPrinting()) {
+            DrawFieldName(dc, r, m_strSource);
+        } else {
+            DrawPicture(dc, r, flags);
+            if (m_bClipLine)
+                DrawClipLine(dc, r, flags);
+        }
+    }
+    CZvObj::Draw(dc, flags);
+    m_lastWindowExt = dc->GetWindowExt();
+    m_lastViewportExt = dc->GetViewportExt();
+}
+
+void CImageObj::DrawFieldName(CDC* dc, const RECT& rect, const CString& text) {
+    CFont font;
+    font.CreateFont(88, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    CFont* old = dc->SelectObject(&font);
+    const CSize size = dc->GetTextExtent(text, text.GetLength());
+    CRect r(rect);
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    if (size.cx < r.Width())
+        format |= DT_CENTER;
+    dc->DrawText(text, text.GetLength(), &r, format);
+    dc->SelectObject(old);
+}
+
+void CImageObj::DrawPicture(CDC* dc, const RECT& dest, UINT flags) {
+    switch (m_nKind) {
+    case kindBitmap:
+        if (m_pData) {
+            const CRect source = m_bClip ? m_pixelClipRect : CRect(0, 0, m_nPictureWidth, m_nPictureHeight);
+            if (!DrawDib(dc, dest, flags, source) && !m_bClip && !IsTransparent()) {
+                // No bitmap of the whole picture: bands of 100 rows at the origin.
+                const CPoint org = dc->GetWindowOrg();
+                dc->SetWindowOrg(org.x - dest.left, org.y - dest.top);
+                DrawDibStretched(dc, dest.left, dest.top, dest.right, dest.bottom, m_pData, nullptr);
+                dc->SetWindowOrg(org);
+            }
+        }
+        break;
+    case kindPlaceable:
+    case kindEnhanced:
+        DrawMetafile(dc, dest, nullptr);
+        break;
+    default:
+        break;  // clip art is drawn by the shape library
+    }
+}
+
+BOOL CImageObj::MakeTwoColourCopy() {
+    if (!m_pData)
+        return FALSE;
+    const BITMAPINFOHEADER& h = *DibGetInfoHeader(m_pData);
+    if (h.biBitCount == 1) {
+        m_pTwoColour = DibDuplicate(m_pData);
+        m_nTwoColourSize = m_pTwoColour ? DibBlockSize(m_pTwoColour) : 0;
+        return m_pTwoColour != nullptr;
+    }
+    const BYTE* source = m_pData;
+    Block expanded;
+    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+        // Converted from an expanded copy; the stored picture stays as it is.
+        expanded.reset(DecompressedCopy(m_pData));
+        if (!expanded)
+            return FALSE;
+        source = expanded.get();
+    }
+    // The automatic conversion always uses the defaults, whatever the dialog last set.
+    const MonoConvertParams saved = CMonoConverter::GetParams();
+    CMonoConverter::SetParams(DefaultMonoConvertParams(), nullptr);
+    CMonoConverter conv;
+    m_pTwoColour = conv.Convert(source);
+    CMonoConverter::SetParams(saved, nullptr);
+    m_nTwoColourSize = m_pTwoColour ? DibBlockSize(m_pTwoColour) : 0;
+    return m_pTwoColour != nullptr;
+}
+
+BOOL CImageObj::ColourTwoColourCopy(CDC* dc, BYTE* copy) const {
+    if (!copy || DibGetInfoHeader(copy)->biBitCount != 1)
+        return FALSE;
+    auto quad = [](COLORREF c) {
+        const DWORD v = ColorRefToRgbQuad(c);
+        return RGBQUAD{BYTE(v), BYTE(v >> 8), BYTE(v >> 16), 0};
+    };
+    const RGBQUAD ink = quad(dc->GetTextColor()), paper = quad(dc->GetBkColor());
+    RGBQUAD* t = DibGetColorTable(copy);
+    if (DibGetInfoHeader(m_pData)->biBitCount > 1) {
+        t[0] = ink;
+        t[1] = paper;
+    } else {
+        const RGBQUAD* own = DibGetColorTable(m_pData);
+        const int s0 = own[0].rgbRed + own[0].rgbGreen + own[0].rgbBlue;
+        const int s1 = own[1].rgbRed + own[1].rgbGreen + own[1].rgbBlue;
+        if (s1 > s0) {
+            t[0] = ink;
+            t[1] = paper;
+        } else {
+            t[0] = paper;
+            t[1] = ink;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
+    if (!m_pData)
+        return FALSE;
+    if (!m_pTwoColour && !MakeTwoColourCopy())
+        return FALSE;
+    const CRect dest = Normalized(destIn);
+    const CRect src(srcIn);
+    const int sw = src.Width(), sh = src.Height();
+    CRect visible = dest;
+    if (!dc->IsPrinting()) {
+        CRect box;
+        dc->GetClipBox(&box);
+        if (!visible.IntersectRect(box, dest))
+            return TRUE;
+    }
+    // A palette display shows no transparency; the stored setting is left alone.
+    const bool transparent = IsTransparent() && !m_bPaletteDisplay;
+    const bool inverted = IsInverted(m_nDrawMode);
+    const bool twoColour = (dc->IsPrinting() && s_bPageAsBitmap) ||
+                           DibColorTableSize(*DibGetInfoHeader(m_pData)) == 8;
+    Block coloured;
+    const BYTE* picture = m_pData;
+    if (twoColour) {
+        coloured.reset(DibDuplicate(m_pTwoColour));
+        if (!coloured)
+            return FALSE;
+        ColourTwoColourCopy(dc, coloured.get());
+        if (inverted)
+            DibSwapMonoPalette(coloured.get());
+        picture = coloured.get();
+    }
+    HBITMAP handle = CreateDIBitmap(dc->m_hDC, DibGetInfoHeader(picture), CBM_INIT, DibGetBits(picture),
+                                    reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(picture)),
+                                    DIB_RGB_COLORS);
+    if (!handle)
+        return FALSE;
+    CBitmap bitmap;
+    bitmap.Attach(handle);
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    if (!twoColour && inverted)
+        mem.BitBlt(src.left, src.top, sw, sh, &mem, src.left, src.top, NOTSRCCOPY);
+    const int oldStretch = dc->SetStretchBltMode(COLORONCOLOR);
+
+    if (transparent || m_bClip) {
+        // Composed in device pixels: the picture stretched into a band of the visible
+        // area, a mask that is white where the label shows through, then
+        // target AND mask, band AND NOT mask, target OR band.
+        CRect vd = visible, dd = dest;
+        dc->LPtoDP(&vd);
+        dc->LPtoDP(&dd);
+        vd.NormalizeRect();
+        dd.NormalizeRect();
+        const int W = vd.Width(), H = vd.Height();
+        if (W > 0 && H > 0 && dd.Width() > 0 && dd.Height() > 0) {
+            CBitmap bandBmp, maskBmp;
+            bandBmp.CreateCompatibleBitmap(dc, W, H);
+            maskBmp.CreateBitmap(W, H, 1, 1, nullptr);
+            CDC band, mask;
+            band.CreateCompatibleDC(dc);
+            mask.CreateCompatibleDC(dc);
+            CBitmap* oldBand = band.SelectObject(&bandBmp);
+            CBitmap* oldMask = mask.SelectObject(&maskBmp);
+            band.SetStretchBltMode(COLORONCOLOR);
+            band.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(), &mem, src.left,
+                            src.top, sw, sh, SRCCOPY);
+            mask.PatBlt(0, 0, W, H, BLACKNESS);
+            if (transparent) {
+                // Pixels of the transparent colour become white in the mask. For a
+                // two-colour picture the colour is looked up in the stored picture.
+                CBitmap plainBmp;
+                CDC plain;
+                CDC* from = &band;
+                CBitmap* oldPlain = nullptr;
+                if (twoColour) {
+                    HBITMAP h = CreateDIBitmap(dc->m_hDC, DibGetInfoHeader(m_pData), CBM_INIT,
+                                               DibGetBits(m_pData),
+                                               reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(m_pData)),
+                                               DIB_RGB_COLORS);
+                    plainBmp.Attach(h);
+                    CBitmap stretchedBmp;
+                    plain.CreateCompatibleDC(dc);
+                    oldPlain = plain.SelectObject(&plainBmp);
+                    if (inverted)
+                        plain.BitBlt(src.left, src.top, sw, sh, &plain, src.left, src.top, NOTSRCCOPY);
+                    from = &plain;
+                }
+                if (from == &band) {
+                    const COLORREF oldBk = band.SetBkColor(m_transparentColor);
+                    mask.BitBlt(0, 0, W, H, &band, 0, 0, SRCCOPY);
+                    band.SetBkColor(oldBk);
+                } else {
+                    CBitmap tmpBmp;
+                    tmpBmp.CreateCompatibleBitmap(dc, W, H);
+                    CDC tmp;
+                    tmp.CreateCompatibleDC(dc);
+                    CBitmap* oldTmp = tmp.SelectObject(&tmpBmp);
+                    tmp.SetStretchBltMode(COLORONCOLOR);
+                    tmp.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(), &plain,
+                                   src.left, src.top, sw, sh, SRCCOPY);
+                    const COLORREF oldBk = tmp.SetBkColor(m_transparentColor);
+                    mask.BitBlt(0, 0, W, H, &tmp, 0, 0, SRCCOPY);
+                    tmp.SetBkColor(oldBk);
+                    tmp.SelectObject(oldTmp);
+                    plain.SelectObject(oldPlain);
+                }
+            }
+            if (m_bClip) {
+                // Outside the clip shape the label shows through.
+                CRgn inside;
+                const CRect box(dd.left - vd.left, dd.top - vd.top, dd.left - vd.left + dd.Width() + 1,
+                                dd.top - vd.top + dd.Height() + 1);
+                if (m_nClipShape == 1)
+                    inside.CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
+                else
+                    inside.CreateRectRgn(box.left, box.top, box.right, box.bottom);
+                CRgn outside;
+                outside.CreateRectRgn(0, 0, W, H);
+                outside.CombineRgn(&outside, &inside, RGN_DIFF);
+                CBrush white(RGB(255, 255, 255));
+                mask.FillRgn(&outside, &white);
+            }
+            CBitmap notMaskBmp;
+            notMaskBmp.CreateBitmap(W, H, 1, 1, nullptr);
+            CDC notMask;
+            notMask.CreateCompatibleDC(dc);
+            CBitmap* oldNot = notMask.SelectObject(&notMaskBmp);
+            notMask.BitBlt(0, 0, W, H, &mask, 0, 0, NOTSRCCOPY);
+            const COLORREF bandText = band.SetTextColor(RGB(0, 0, 0));
+            const COLORREF bandBk = band.SetBkColor(RGB(255, 255, 255));
+            band.BitBlt(0, 0, W, H, &notMask, 0, 0, SRCAND);
+            band.SetTextColor(bandText);
+            band.SetBkColor(bandBk);
+            // The final transfers in device pixels, one to one.
+            const int saved = dc->SaveDC();
+            dc->SetMapMode(MM_TEXT);
+            dc->SetWindowOrg(0, 0);
+            dc->SetViewportOrg(0, 0);
+            const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+            const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
+            dc->BitBlt(vd.left, vd.top, W, H, &mask, 0, 0, SRCAND);
+            dc->SetTextColor(oldText);
+            dc->SetBkColor(oldBk);
+            dc->BitBlt(vd.left, vd.top, W, H, &band, 0, 0, SRCPAINT);
+            dc->RestoreDC(saved);
+            notMask.SelectObject(oldNot);
+            band.SelectObject(oldBand);
+            mask.SelectObject(oldMask);
+        }
+    } else if (dc->IsPrinting()) {
+        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), &mem, src.left, src.top, sw, sh,
+                       SRCCOPY);
+    } else {
+        // On screen only the part within the clip box (grown by a tenth) is stretched.
+        CRect box;
+        dc->GetClipBox(&box);
+        box.InflateRect(box.Width() / 10, box.Height() / 10);
+        CRect v;
+        if (v.IntersectRect(box, dest) && dest.Width() > 0 && dest.Height() > 0) {
+            const double fx = double(sw) / dest.Width(), fy = double(sh) / dest.Height();
+            int sx = v.left > dest.left ? int((v.left - dest.left) * fx) : 0;
+            int sy = v.top > dest.top ? int((v.top - dest.top) * fy) : 0;
+            int w = int(v.Width() * fx + 0.5), h = int(v.Height() * fy + 0.5);
+            w = std::max(1, std::min(w, sw - sx));
+            h = std::max(1, std::min(h, sh - sy));
+            dc->StretchBlt(v.left, v.top, v.Width(), v.Height(), &mem, src.left + sx, src.top + sy, w, h,
+                           SRCCOPY);
+        }
+    }
+    dc->SetStretchBltMode(oldStretch);
+    mem.SelectObject(oldBitmap);
+    return TRUE;
+}
+
+void CImageObj::DrawMetafile(CDC* dc, const RECT& rect, const COLORREF* fill) {
+    if (fill)
+        dc->FillSolidRect(&rect, *fill);
+    if (!m_pData)
+        return;
+    std::unique_ptr<CMetafilePicture> mf =
+        m_nKind == kindPlaceable ? PlaceableToEnhMetafile(m_pData, m_nDataSize)
+                                 : CMetafilePicture::FromEnhanced(m_pData, m_nDataSize);
+    if (mf)
+        mf->Play(dc, rect);
+}
+
+void CImageObj::DrawClipShape(CDC* dc, const RECT& rect) {
+    const CRect r = Normalized(rect);
+    if (r.Width() < 5 || r.Height() < 5)
+        return;
+    if (m_nKind == kindBitmap && m_bClip && m_nClipShape != 0) {
+        if (m_nClipShape == 1)
+            dc->Ellipse(&r);
+        // Library shapes draw no outline without the shape library.
+        return;
+    }
+    dc->Rectangle(&r);
+}
+
+void CImageObj::DrawClipLine(CDC* dc, const RECT& rect, UINT flags) {
+    // Half the pen's width (a pen of width 1 masks instead), drawn from a copy of the
+    // object so that nothing stored changes.
+    CImageObj outline;
+    outline.CopyBase(this);
+    outline.m_nDrawMode = ZV_R2_COPYPEN;
+    if (m_pen.widthX <= 1) {
+        outline.m_nDrawMode = ZV_R2_MASKPEN;
+    } else {
+        outline.m_pen.widthX = m_pen.widthX / 2;
+        outline.m_pen.widthY = m_pen.widthY / 2;
+    }
+    outline.m_nKind = m_nKind;
+    outline.m_bClip = m_bClip;
+    outline.m_nClipShape = m_nClipShape;
+    CObjDrawContext ctx;
+    ctx.Select(dc, &outline, flags);
+    outline.DrawClipShape(dc, rect);
+    ctx.Restore(dc);
+}

@@ -1,0 +1,565 @@
+#include "graphics/picture/metafile.h"
+
+#include "graphics/picture/picture_utils.h"
+
+#include "platform/gdi/brush.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/pen.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+template <class T> T Load(const BYTE* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The pen and brush of a metafile as written; realised on the target for each figure.
+struct PenDesc {
+    int style = PS_SOLID;
+    double width = 0;
+    COLORREF colour = 0;
+};
+struct BrushDesc {
+    UINT style = BS_SOLID;
+    COLORREF colour = RGB(255, 255, 255);
+    int hatch = 0;
+};
+struct Obj {
+    enum Kind { none, penKind, brushKind, otherKind } kind = none;
+    PenDesc pen;
+    BrushDesc brush;
+};
+
+struct State {
+    int mapMode = MM_TEXT;
+    double wox = 0, woy = 0, wex = 1, wey = 1;
+    double vox = 0, voy = 0, vex = 1, vey = 1;
+    bool windowExtSet = false;
+    PenDesc pen;
+    BrushDesc brush;
+    int rop2 = R2_COPYPEN, fill = ALTERNATE;
+    POINT cur{0, 0};
+};
+
+// Playback: the metafile's coordinates to the target's logical coordinates.
+class Player {
+public:
+    Player(CDC* dc, const RECT& rect) : m_dc(dc), m_rect(rect) {}
+
+    // Frame of the picture in the metafile's "device" space, mapped onto the rect.
+    void SetFrame(double left, double top, double width, double height) {
+        m_fl = left;
+        m_ft = top;
+        m_fw = width ? width : 1;
+        m_fh = height ? height : 1;
+    }
+    // Enhanced metafiles: logical -> reference device pixels through the mapping.
+    bool useMapping = true;
+    State st;
+    std::vector<State> saved;
+    std::vector<Obj> objects;
+
+    POINT Map(double x, double y) const {
+        double dx = x, dy = y;
+        if (useMapping) {
+            if (st.mapMode == MM_ANISOTROPIC || st.mapMode == MM_ISOTROPIC) {
+                dx = (x - st.wox) * st.vex / (st.wex ? st.wex : 1) + st.vox;
+                dy = (y - st.woy) * st.vey / (st.wey ? st.wey : 1) + st.voy;
+            } else {
+                dx = x - st.wox + st.vox;
+                dy = y - st.woy + st.voy;
+            }
+        }
+        const double w = double(m_rect.right - m_rect.left), h = double(m_rect.bottom - m_rect.top);
+        return POINT{Bound(m_rect.left + (dx - m_fl) * w / m_fw),
+                     Bound(m_rect.top + (dy - m_ft) * h / m_fh)};
+    }
+    // Figures far outside any page are drawn at a bounded size: a metafile's
+    // coordinates must not make the drawing layer build regions of any size.
+    static LONG Bound(double v) {
+        constexpr double kLimit = 1 << 16;
+        return LONG(std::lround(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v)));
+    }
+    double ScaleX() const {
+        double s = double(m_rect.right - m_rect.left) / m_fw;
+        if (useMapping && (st.mapMode == MM_ANISOTROPIC || st.mapMode == MM_ISOTROPIC))
+            s *= st.vex / (st.wex ? st.wex : 1);
+        return std::fabs(s);
+    }
+
+    // Selects the current pen and brush, runs the figure, restores.
+    template <class F> void Figure(bool filled, F draw) {
+        CPen pen;
+        const double scaled = std::min(st.pen.width * ScaleX(), 4096.0);
+        const int width = st.pen.width > 0 ? std::max(1, int(std::lround(scaled))) : 0;
+        pen.CreatePen(st.pen.style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK), width,
+                      st.pen.colour);
+        CBrush brush;
+        if (!filled || st.brush.style == BS_NULL)
+            brush.CreateStockObject(NULL_BRUSH);
+        else if (st.brush.style == BS_HATCHED)
+            brush.CreateHatchBrush(st.brush.hatch, st.brush.colour);
+        else
+            brush.CreateSolidBrush(st.brush.colour);
+        CPen* oldPen = m_dc->SelectObject(&pen);
+        CBrush* oldBrush = m_dc->SelectObject(&brush);
+        const int oldRop = m_dc->SetROP2(st.rop2);
+        const int oldFill = m_dc->SetPolyFillMode(st.fill);
+        draw();
+        m_dc->SetPolyFillMode(oldFill);
+        m_dc->SetROP2(oldRop);
+        m_dc->SelectObject(oldBrush);
+        m_dc->SelectObject(oldPen);
+    }
+
+    void Rect(double l, double t, double r, double b, int kind, double ew = 0, double eh = 0) {
+        const POINT a = Map(l, t), z = Map(r, b);
+        Figure(true, [&] {
+            if (kind == 0)
+                m_dc->Rectangle(a.x, a.y, z.x, z.y);
+            else if (kind == 1)
+                m_dc->Ellipse(a.x, a.y, z.x, z.y);
+            else {
+                const POINT e = Map(l + ew, t + eh);
+                m_dc->RoundRect(a.x, a.y, z.x, z.y, e.x - a.x, e.y - a.y);
+            }
+        });
+    }
+    void Arc(int kind, double l, double t, double r, double b, double x1, double y1, double x2,
+             double y2) {
+        const POINT a = Map(l, t), z = Map(r, b), s = Map(x1, y1), e = Map(x2, y2);
+        Figure(kind != 0, [&] {
+            if (kind == 0)
+                m_dc->Arc(a.x, a.y, z.x, z.y, s.x, s.y, e.x, e.y);
+            else if (kind == 1)
+                m_dc->Chord(a.x, a.y, z.x, z.y, s.x, s.y, e.x, e.y);
+            else
+                m_dc->Pie(a.x, a.y, z.x, z.y, s.x, s.y, e.x, e.y);
+        });
+    }
+    // kind: 0 polyline, 1 polygon, 2 bezier; "to" figures start at the current point.
+    void Poly(const std::vector<POINT>& logical, int kind, bool to) {
+        std::vector<POINT> pts;
+        if (to)
+            pts.push_back(Map(st.cur.x, st.cur.y));
+        for (const POINT& p : logical)
+            pts.push_back(Map(p.x, p.y));
+        if (to && !logical.empty())
+            st.cur = logical.back();
+        if (pts.size() < 2)
+            return;
+        Figure(kind == 1, [&] {
+            if (kind == 1)
+                m_dc->Polygon(pts.data(), int(pts.size()));
+            else if (kind == 2) {
+                if ((pts.size() - 1) % 3 == 0)
+                    m_dc->PolyBezier(pts.data(), int(pts.size()));
+            } else {
+                m_dc->Polyline(pts.data(), int(pts.size()));
+            }
+        });
+    }
+    void PolyPoly(const std::vector<POINT>& logical, const std::vector<int>& counts, bool filled) {
+        std::vector<POINT> pts;
+        for (const POINT& p : logical)
+            pts.push_back(Map(p.x, p.y));
+        std::vector<INT> c(counts.begin(), counts.end());
+        Figure(filled, [&] {
+            if (filled) {
+                m_dc->PolyPolygon(pts.data(), c.data(), int(c.size()));
+            } else {
+                std::size_t at = 0;
+                for (int n : counts) {
+                    m_dc->Polyline(pts.data() + at, n);
+                    at += std::size_t(n);
+                }
+            }
+        });
+    }
+    void LineTo(double x, double y) {
+        const POINT a = Map(st.cur.x, st.cur.y), b = Map(x, y);
+        st.cur = POINT{LONG(x), LONG(y)};
+        Figure(false, [&] {
+            m_dc->MoveTo(a.x, a.y);
+            m_dc->LineTo(b.x, b.y);
+        });
+    }
+    void Select(std::size_t index) {
+        if (index < objects.size()) {
+            if (objects[index].kind == Obj::penKind)
+                st.pen = objects[index].pen;
+            else if (objects[index].kind == Obj::brushKind)
+                st.brush = objects[index].brush;
+        }
+    }
+    void Restore(int which) {
+        // Negative: relative to the newest; positive: an absolute level.
+        std::size_t target = which < 0 ? (std::size_t(-std::int64_t(which)) <= saved.size()
+                                               ? saved.size() - std::size_t(-std::int64_t(which))
+                                               : saved.size())
+                                       : std::size_t(which > 0 ? which - 1 : saved.size());
+        if (target < saved.size()) {
+            st = saved[target];
+            saved.resize(target);
+        }
+    }
+
+private:
+    CDC* m_dc;
+    RECT m_rect;
+    double m_fl = 0, m_ft = 0, m_fw = 1, m_fh = 1;
+};
+
+BrushDesc StockBrush(DWORD i) {
+    BrushDesc b;
+    switch (i) {
+    case WHITE_BRUSH: b.colour = RGB(255, 255, 255); break;
+    case LTGRAY_BRUSH: b.colour = RGB(192, 192, 192); break;
+    case GRAY_BRUSH: b.colour = RGB(128, 128, 128); break;
+    case DKGRAY_BRUSH: b.colour = RGB(64, 64, 64); break;
+    case BLACK_BRUSH: b.colour = 0; break;
+    default: b.style = BS_NULL; break;
+    }
+    return b;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ reading
+
+std::unique_ptr<CMetafilePicture> CMetafilePicture::FromEnhanced(const void* data,
+                                                                 std::size_t size) {
+    const BYTE* p = static_cast<const BYTE*>(data);
+    if (!p || size < 88 || Load<DWORD>(p) != 1)
+        return nullptr;
+    const DWORD bytes = Load<DWORD>(p + 48);
+    // The header's own length of the file; never trusted beyond the block.
+    if (bytes < 88 || bytes > size)
+        return nullptr;
+    std::unique_ptr<CMetafilePicture> mf(new CMetafilePicture);
+    mf->m_enhanced = true;
+    mf->m_data.assign(p, p + bytes);
+    const BYTE* d = mf->m_data.data();
+    mf->m_frame = RECT{Load<LONG>(d + 24), Load<LONG>(d + 28), Load<LONG>(d + 32), Load<LONG>(d + 36)};
+    mf->m_handles = Load<WORD>(d + 56);
+    mf->m_device = SIZE{Load<LONG>(d + 72), Load<LONG>(d + 76)};
+    mf->m_millimetres = SIZE{Load<LONG>(d + 80), Load<LONG>(d + 84)};
+    if (mf->m_device.cx <= 0 || mf->m_device.cy <= 0 || mf->m_millimetres.cx <= 0 ||
+        mf->m_millimetres.cy <= 0)
+        return nullptr;
+    std::size_t at = 0;
+    bool ended = false;
+    while (at + 8 <= bytes) {
+        const DWORD type = Load<DWORD>(d + at), len = Load<DWORD>(d + at + 4);
+        if (len < 8 || len % 4 != 0 || len > bytes - at)
+            return nullptr;
+        mf->m_records.push_back(Record{type, d + at + 8, std::size_t(len) - 8});
+        at += len;
+        if (type == 14) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended)
+        return nullptr;
+    return mf;
+}
+
+std::unique_ptr<CMetafilePicture> CMetafilePicture::FromPlaceable(const void* data,
+                                                                  std::size_t size) {
+    const BYTE* p = static_cast<const BYTE*>(data);
+    if (!p || size < kPlaceableHeaderSize + 18 || !IsPlaceableMetafile(p))
+        return nullptr;
+    const std::size_t total = PlaceableDataSize(p, size);
+    if (total < kPlaceableHeaderSize + 18)  // the placeable header and the METAHEADER
+        return nullptr;
+    std::unique_ptr<CMetafilePicture> mf(new CMetafilePicture);
+    mf->m_data.assign(p, p + total);
+    const BYTE* d = mf->m_data.data();
+    GetPlaceableBounds(&mf->m_frame, d);
+    const BYTE* wmf = d + kPlaceableHeaderSize;
+    const std::size_t wmfSize = total - kPlaceableHeaderSize;
+    const WORD headerWords = Load<WORD>(wmf + 2);
+    if (headerWords != 9)
+        return nullptr;
+    mf->m_handles = Load<WORD>(wmf + 10);
+    std::size_t at = 18;
+    bool ended = false;
+    while (at + 6 <= wmfSize) {
+        const DWORD words = Load<DWORD>(wmf + at);
+        const WORD fn = Load<WORD>(wmf + at + 4);
+        if (words < 3 || std::uint64_t(words) * 2 > wmfSize - at)
+            return nullptr;
+        mf->m_records.push_back(Record{fn, wmf + at + 6, std::size_t(words) * 2 - 6});
+        at += std::size_t(words) * 2;
+        if (fn == 0) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended)
+        return nullptr;
+    return mf;
+}
+
+std::unique_ptr<CMetafilePicture> PlaceableToEnhMetafile(const void* data, std::size_t size) {
+    return CMetafilePicture::FromPlaceable(data, size);
+}
+
+// ------------------------------------------------------------------ playing
+
+BOOL CMetafilePicture::Play(CDC* dc, const RECT& rect) const {
+    if (!dc)
+        return FALSE;
+    const int saved = dc->SaveDC();
+    if (m_enhanced)
+        PlayEmf(dc, rect);
+    else
+        PlayWmf(dc, rect);
+    dc->RestoreDC(saved);
+    return TRUE;
+}
+
+void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
+    Player pl(dc, rect);
+    // The frame (0.01 mm) in reference device pixels.
+    const double sx = double(m_device.cx) / (m_millimetres.cx * 100.0);
+    const double sy = double(m_device.cy) / (m_millimetres.cy * 100.0);
+    pl.SetFrame(m_frame.left * sx, m_frame.top * sy, (m_frame.right - m_frame.left) * sx,
+                (m_frame.bottom - m_frame.top) * sy);
+    pl.objects.resize(std::size_t(std::max(m_handles, 1)));
+    for (const Record& r : m_records) {
+        const BYTE* q = r.params;
+        const std::size_t n = r.size;
+        auto need = [&](std::size_t k) { return n >= k; };
+        auto points = [&](std::size_t at, DWORD count, bool small, std::vector<POINT>& out) {
+            const std::size_t each = small ? 4 : 8;
+            if (count > (n - std::min(n, at)) / each)
+                return false;
+            out.resize(count);
+            for (DWORD i = 0; i < count; ++i) {
+                const BYTE* e = q + at + i * each;
+                out[i] = small ? POINT{Load<SHORT>(e), Load<SHORT>(e + 2)}
+                               : POINT{Load<LONG>(e), Load<LONG>(e + 4)};
+            }
+            return true;
+        };
+        std::vector<POINT> pts;
+        switch (r.type) {
+        case 2: case 3: case 4: case 5: case 6: case 85: case 86: case 87: case 88: case 89: {
+            if (!need(20))
+                break;
+            const bool small = r.type >= 85;
+            const DWORD t = small ? r.type - 83 : r.type;  // 85..89 -> 2..6
+            if (!points(20, Load<DWORD>(q + 16), small, pts))
+                break;
+            const int kind = (t == 2 || t == 5) ? 2 : (t == 3 ? 1 : 0);
+            pl.Poly(pts, kind, t == 5 || t == 6);
+            break;
+        }
+        case 7: case 8: case 90: case 91: {
+            if (!need(24))
+                break;
+            const bool small = r.type >= 90;
+            const DWORD polys = Load<DWORD>(q + 16), count = Load<DWORD>(q + 20);
+            if (polys > (n - 24) / 4)
+                break;
+            std::vector<int> counts(polys);
+            std::uint64_t sum = 0;
+            for (DWORD i = 0; i < polys; ++i) {
+                counts[i] = int(std::min<DWORD>(Load<DWORD>(q + 24 + 4 * i), 0x7FFFFFFF));
+                sum += DWORD(counts[i]);
+            }
+            if (sum != count || !points(24 + 4 * std::size_t(polys), count, small, pts))
+                break;
+            pl.PolyPoly(pts, counts, r.type == 8 || r.type == 91);
+            break;
+        }
+        case 9: if (need(8)) { pl.st.wex = Load<LONG>(q); pl.st.wey = Load<LONG>(q + 4); } break;
+        case 10: if (need(8)) { pl.st.wox = Load<LONG>(q); pl.st.woy = Load<LONG>(q + 4); } break;
+        case 11: if (need(8)) { pl.st.vex = Load<LONG>(q); pl.st.vey = Load<LONG>(q + 4); } break;
+        case 12: if (need(8)) { pl.st.vox = Load<LONG>(q); pl.st.voy = Load<LONG>(q + 4); } break;
+        case 17: if (need(4)) pl.st.mapMode = int(Load<DWORD>(q)); break;
+        case 19: if (need(4)) pl.st.fill = Load<DWORD>(q) == WINDING ? WINDING : ALTERNATE; break;
+        case 20: if (need(4) && Load<DWORD>(q) >= 1 && Load<DWORD>(q) <= 16) pl.st.rop2 = int(Load<DWORD>(q)); break;
+        case 27: if (need(8)) pl.st.cur = POINT{Load<LONG>(q), Load<LONG>(q + 4)}; break;
+        case 54: if (need(8)) pl.LineTo(Load<LONG>(q), Load<LONG>(q + 4)); break;
+        case 33: pl.saved.push_back(pl.st); break;
+        case 34: if (need(4)) pl.Restore(Load<LONG>(q)); break;
+        case 37: {
+            if (!need(4))
+                break;
+            const DWORD i = Load<DWORD>(q);
+            if (i & 0x80000000u) {
+                const DWORD s = i & 0x7FFFFFFFu;
+                if (s <= NULL_BRUSH)
+                    pl.st.brush = StockBrush(s);
+                else if (s == WHITE_PEN)
+                    pl.st.pen = PenDesc{PS_SOLID, 0, RGB(255, 255, 255)};
+                else if (s == BLACK_PEN)
+                    pl.st.pen = PenDesc{PS_SOLID, 0, 0};
+                else if (s == NULL_PEN)
+                    pl.st.pen = PenDesc{PS_NULL, 0, 0};
+            } else {
+                pl.Select(i);
+            }
+            break;
+        }
+        case 38:
+            if (need(20) && Load<DWORD>(q) < pl.objects.size()) {
+                Obj& o = pl.objects[Load<DWORD>(q)];
+                o.kind = Obj::penKind;
+                o.pen = PenDesc{int(Load<DWORD>(q + 4)), double(Load<LONG>(q + 8)), Load<DWORD>(q + 16)};
+            }
+            break;
+        case 95:
+            if (need(40) && Load<DWORD>(q) < pl.objects.size()) {
+                Obj& o = pl.objects[Load<DWORD>(q)];
+                o.kind = Obj::penKind;
+                o.pen = PenDesc{int(Load<DWORD>(q + 20)), double(Load<DWORD>(q + 24)), Load<DWORD>(q + 32)};
+            }
+            break;
+        case 39:
+            if (need(16) && Load<DWORD>(q) < pl.objects.size()) {
+                Obj& o = pl.objects[Load<DWORD>(q)];
+                o.kind = Obj::brushKind;
+                o.brush = BrushDesc{Load<DWORD>(q + 4), Load<DWORD>(q + 8), int(Load<DWORD>(q + 12))};
+            }
+            break;
+        case 40:
+            if (need(4) && Load<DWORD>(q) < pl.objects.size())
+                pl.objects[Load<DWORD>(q)] = Obj{};
+            break;
+        case 42: case 43:
+            if (need(16))
+                pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12), r.type == 42);
+            break;
+        case 44:
+            if (need(24))
+                pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12), 2,
+                        Load<LONG>(q + 16), Load<LONG>(q + 20));
+            break;
+        case 45: case 46: case 47:
+            if (need(32))
+                pl.Arc(int(r.type - 45), Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8),
+                       Load<LONG>(q + 12), Load<LONG>(q + 16), Load<LONG>(q + 20), Load<LONG>(q + 24),
+                       Load<LONG>(q + 28));
+            break;
+        default:
+            break;  // records without a drawing here (text, bitmaps, paths) are skipped
+        }
+    }
+}
+
+void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
+    Player pl(dc, rect);
+    pl.useMapping = false;
+    const RECT& box = m_frame;
+    pl.SetFrame(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    pl.objects.resize(std::size_t(m_handles));
+    // New objects take the lowest free slot of the table.
+    auto add = [&](const Obj& o) {
+        for (Obj& slot : pl.objects)
+            if (slot.kind == Obj::none) {
+                slot = o;
+                return;
+            }
+    };
+    for (const Record& r : m_records) {
+        const BYTE* q = r.params;
+        const std::size_t n = r.size;
+        auto w = [&](std::size_t i) -> SHORT { return i * 2 + 2 <= n ? Load<SHORT>(q + i * 2) : 0; };
+        auto need = [&](std::size_t words) { return n >= words * 2; };
+        auto frameFromWindow = [&] {
+            if (pl.st.windowExtSet)
+                pl.SetFrame(pl.st.wox, pl.st.woy, pl.st.wex, pl.st.wey);
+        };
+        switch (r.type) {
+        case 0x0103: if (need(1)) pl.st.mapMode = w(0); break;
+        case 0x0104: if (need(1) && w(0) >= 1 && w(0) <= 16) pl.st.rop2 = w(0); break;
+        case 0x0106: if (need(1)) pl.st.fill = w(0) == WINDING ? WINDING : ALTERNATE; break;
+        case 0x020B: if (need(2)) { pl.st.woy = w(0); pl.st.wox = w(1); frameFromWindow(); } break;
+        case 0x020C:
+            if (need(2) && w(0) && w(1)) {
+                pl.st.wey = w(0);
+                pl.st.wex = w(1);
+                pl.st.windowExtSet = true;
+                frameFromWindow();
+            }
+            break;
+        case 0x0214: if (need(2)) pl.st.cur = POINT{w(1), w(0)}; break;
+        case 0x0213: if (need(2)) pl.LineTo(w(1), w(0)); break;
+        case 0x041B: if (need(4)) pl.Rect(w(3), w(2), w(1), w(0), 0); break;
+        case 0x0418: if (need(4)) pl.Rect(w(3), w(2), w(1), w(0), 1); break;
+        case 0x061C: if (need(6)) pl.Rect(w(5), w(4), w(3), w(2), 2, w(1), w(0)); break;
+        case 0x0817: case 0x0830: case 0x081A:
+            if (need(8))
+                pl.Arc(r.type == 0x0817 ? 0 : (r.type == 0x0830 ? 1 : 2), w(7), w(6), w(5), w(4),
+                       w(3), w(2), w(1), w(0));
+            break;
+        case 0x0324: case 0x0325: {
+            const int count = w(0);
+            if (count < 0 || !need(1 + 2 * std::size_t(count)))
+                break;
+            std::vector<POINT> pts(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                pts[i] = POINT{w(1 + 2 * i), w(2 + 2 * i)};
+            pl.Poly(pts, r.type == 0x0324 ? 1 : 0, false);
+            break;
+        }
+        case 0x0538: {
+            const int polys = w(0);
+            if (polys <= 0 || !need(1 + std::size_t(polys)))
+                break;
+            std::vector<int> counts(static_cast<std::size_t>(polys));
+            std::size_t total = 0;
+            for (int i = 0; i < polys; ++i) {
+                counts[i] = w(1 + i) < 0 ? 0 : w(1 + i);
+                total += std::size_t(counts[i]);
+            }
+            if (!need(1 + std::size_t(polys) + 2 * total))
+                break;
+            std::vector<POINT> pts(total);
+            for (std::size_t i = 0; i < total; ++i)
+                pts[i] = POINT{w(1 + polys + 2 * i), w(2 + polys + 2 * i)};
+            pl.PolyPoly(pts, counts, true);
+            break;
+        }
+        case 0x02FA:
+            if (need(5)) {
+                Obj o;
+                o.kind = Obj::penKind;
+                o.pen = PenDesc{WORD(w(0)), double(w(1)), Load<DWORD>(q + 6)};
+                add(o);
+            }
+            break;
+        case 0x02FC:
+            if (need(4)) {
+                Obj o;
+                o.kind = Obj::brushKind;
+                o.brush = BrushDesc{WORD(w(0)), Load<DWORD>(q + 2), WORD(w(3))};
+                add(o);
+            }
+            break;
+        case 0x00F7: case 0x01F9: case 0x0142: case 0x02FB: case 0x06FF: {
+            Obj o;
+            o.kind = Obj::otherKind;
+            add(o);
+            break;
+        }
+        case 0x012D: if (need(1)) pl.Select(WORD(w(0))); break;
+        case 0x01F0:
+            if (need(1) && WORD(w(0)) < pl.objects.size())
+                pl.objects[WORD(w(0))] = Obj{};
+            break;
+        case 0x001E: pl.saved.push_back(pl.st); break;
+        case 0x0127: if (need(1)) pl.Restore(w(0)); break;
+        default:
+            break;
+        }
+    }
+}

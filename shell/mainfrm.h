@@ -1,0 +1,70 @@
+// CMainFrame: the editor's MDI main window with its toolbars and status bar.
+// It keeps the window placement and the bar layout in the profile, switches
+// the first toolbar between the label and the database image, relays the
+// database windows' change notices to the label documents and holds the
+// main-window marker from the end of start-up until it is destroyed.
+#pragma once
+
+#include "platform/framework/frame.h"
+#include "shell/zoom.h"
+
+enum : UINT {
+    ID_VIEW_TOOLBAR2 = 32801,
+    ID_VIEW_OBJECTDOCK = 32803,
+    ID_VIEW_PROPERTYDOCK = 32804,
+    ID_HELP_OPENLINK = 34029,
+    IDS_WEB_ADDRESS = 1258,
+    IDS_ZOOM_BAR_CAPTION = 1300,
+    IDS_TOOLS_BAR_CAPTION = 1301,
+    IDR_TOOLS_TOOLBAR = 150,
+    IDW_TOOLBAR2 = 59502,
+};
+
+constexpr UINT WM_DB_DATACHANGED = WM_USER + 2096;
+constexpr UINT WM_DB_DATACHANGED2 = WM_USER + 2097;
+
+// The profile value of a window placement: flags, show command, minimized
+// and maximized positions, normal rectangle. Parse gives FALSE unless all
+// ten numbers are there.
+CString FormatWindowPlacement(const WINDOWPLACEMENT& wp);
+BOOL ParseWindowPlacement(const CString& text, WINDOWPLACEMENT& wp);
+// The rectangle moved onto the present screens: a rectangle that no screen
+// shows at least partly (a monitor that is gone) is moved onto the primary
+// screen and made to fit it.
+CRect FitToScreens(const CRect& rect);
+
+class CMainFrame : public CMDIFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnClose();
+    void OnDestroy();
+
+    // Applies the stored placement (its show command replaced by the
+    // requested one, except that a normal start keeps a maximized window
+    // maximized) and the bar state; returns the show command to use.
+    int RestoreWindowPlacement(int nCmdShow);
+    void SaveWindowPlacement();
+    void SetToolbarImage(UINT nIDResource);
+    void RefreshDocks();
+    static void PostToActiveView(UINT message, WPARAM wParam, LPARAM lParam);
+
+    CZoomToolBar& GetZoomToolBar() { return m_wndZoomBar; }
+    CToolBar& GetToolBar2() { return m_wndToolBar2; }
+    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+
+    void OnOpenLink();
+    void OnViewToolbar2();
+    void OnUpdateViewToolbar2(CCmdUI* pCmdUI);
+    LRESULT OnDbDataChanged(WPARAM wParam, LPARAM lParam);
+    bool PreQtEvent(QWidget* widget, QEvent* event) override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    CZoomToolBar m_wndZoomBar;
+    CToolBar m_wndToolBar2;
+    CStatusBar m_wndStatusBar;
+};

@@ -1,0 +1,380 @@
+#include "shell/zvapp.h"
+
+#include "document/objects/bkgrobj.h"
+#include "document/objects/grpobj.h"
+#include "document/label/label_services.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/label/zvoleobj.h"
+#include "document/label/layout_sheet.h"
+#include "document/printers/printer_list.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
+#include "platform/core/dbcs.h"
+#include "platform/core/paths.h"
+#include "platform/framework/frame.h"
+#include "platform/framework/menu.h"
+#include "platform/framework/msgbox.h"
+#include "platform/framework/textconv.h"
+#include "shell/aboutdlg.h"
+#include "shell/childfrm.h"
+#include "shell/dialoghelp.h"
+#include "shell/mainfrm.h"
+#include "shell/printer_settings_dialog.h"
+#include "shell/profile.h"
+#include "shell/zvview.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <clocale>
+#include <iostream>
+#include <unistd.h>
+
+BEGIN_MESSAGE_MAP(CZvApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, &CZvApp::OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, &CZvApp::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, &CZvApp::OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CZvApp::OnOpenRecent)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+END_MESSAGE_MAP()
+
+// The object kinds a label file may hold are created from their stored class
+// names only: this table, kept in the program, keeps them in it too.
+extern const CRuntimeClass* const g_labelObjectClasses[];
+[[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
+    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),
+    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj),
+};
+
+namespace {
+AvailabilityProbe g_barcodeProbe = nullptr;
+int g_colorPanelDefault = 0;
+} // namespace
+
+void SetBarcodeAvailabilityProbe(AvailabilityProbe probe) {
+    g_barcodeProbe = probe;
+}
+
+BOOL IsPostalLibraryPresent() {
+    // Found once and remembered for the run.
+    static int state = -1;
+    if (state < 0) {
+        CString name;
+        state = 0;
+        if (name.LoadString(IDS_POSTAL_LIBRARY) && !name.IsEmpty() && name.Find('/') < 0)
+            state = ::access(zvfw::ToLocalPath(GetProgramFolder() + name).c_str(), F_OK) == 0;
+    }
+    return state == 1;
+}
+
+// --- document manager ---------------------------------------------------------------------------
+
+BOOL CZvDocManager::DoPromptFileName(CString& fileName, UINT title, DWORD flags, BOOL open,
+                                     CDocTemplate* tmpl) {
+    if (!CDocManager::DoPromptFileName(fileName, title, flags, open, tmpl))
+        return FALSE;
+    m_bConfirmed = TRUE;
+    return TRUE;
+}
+
+CString CZvDocManager::GetInitialFolder(const CString& proposed) {
+    if (m_bConfirmed)
+        return CString();
+    QFileInfo info(zvfw::ToQString(proposed));
+    if (!proposed.IsEmpty() && info.path() != "." && !info.path().isEmpty())
+        return zvfw::FromQString(info.path());
+    CString folder = GetProfileStringEx("Settings", "DefPath", "");
+    if (folder.IsEmpty())
+        folder = GetDocumentsFolder();
+    if (folder.IsEmpty())
+        folder = zvfw::FromQString(QDir::currentPath());
+    return folder;
+}
+
+// --- application ----------------------------------------------------------------------------------
+
+CZvApp::CZvApp() : CWinApp("Zelvo Editor") {}
+
+CZvApp::~CZvApp() {
+    DeleteDocManager();
+}
+
+void CZvApp::DeleteDocManager() {
+    // The templates go with the document manager; the label template writes
+    // its options and colours as it goes, so this happens while the settings
+    // store still stands (the end of ExitInstance, not static destruction).
+    delete m_pDocManager;
+    m_pDocManager = nullptr;
+    m_pLabelTemplate = nullptr;
+}
+
+CZvApp* CZvApp::Get() {
+    return dynamic_cast<CZvApp*>(AfxGetApp());
+}
+
+int CZvApp::GetColorPanelDefault() {
+    return g_colorPanelDefault;
+}
+
+BOOL CZvApp::InitInstance() {
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    // A second editor started with a file hands it to the running one.
+    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !cmdInfo.m_bRunEmbedded &&
+        IsOtherEditorRunning()) {
+        const std::string path =
+            QFileInfo(QString::fromStdString(zvfw::ToLocalPath(cmdInfo.m_strFileName)))
+                .absoluteFilePath()
+                .toStdString();
+        if (HandOverToRunningEditor(path)) {
+            m_nExitCode = 0;
+            return FALSE;
+        }
+    }
+
+    m_pResources = CResourceLibrary::Load("zvuitext");
+    if (!m_pResources)
+        return FALSE;
+    AfxSetResourceHandle(m_pResources.get());
+    SetRegistryKey(IDS_REGISTRY_KEY);
+    SetEditorEnvironment(&m_environment);
+    m_bEnvironmentSet = true;
+    InstallVirtualPrinterSettingsDialog();
+    InstallLabelDocumentServices();
+    SetObjPanelList(&m_panels);
+
+    if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
+        cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo)
+        ShowSplash();
+
+    LoadStdProfileSettings(GetProfileInt("Settings", "MaxMRU", 6));
+    m_pDocManager = new CZvDocManager;
+    m_pLabelTemplate = new CZvDocTemplate(IDR_LABELTYPE, RUNTIME_CLASS(CZvDoc),
+                                          RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CZvView));
+    m_pDocManager->AddDocTemplate(m_pLabelTemplate);
+
+    if (!InitPrinterAndMenus(m_pLabelTemplate)) {
+        CloseSplash();
+        return FALSE;
+    }
+
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        CloseSplash();
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    frame->GetWidget()->resize(1024, 720);
+
+    m_pCmdInfo = &cmdInfo;
+    const int show = frame->RestoreWindowPlacement(cmdInfo.m_bRunEmbedded ? SW_HIDE : m_nCmdShow);
+    if (!cmdInfo.m_bRunEmbedded) {
+        BOOL ok = RunShellCommand(cmdInfo);
+        m_pCmdInfo = nullptr;
+        if (!ok) {
+            CloseSplash();
+            return FALSE;
+        }
+        m_nCmdShow = show;
+        frame->ShowWindow(show);
+        frame->UpdateWindow();
+    }
+    m_pCmdInfo = nullptr;
+    SetMainWindowMarker();
+    CloseSplash();
+    return TRUE;
+}
+
+BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        return TRUE;
+    case CCommandLineInfo::FileOpen:
+        if (OpenDocumentFile(info.m_strFileName))
+            return TRUE;
+        std::cerr << "zvdesign: " << zvfw::ToLocalPath(info.m_strFileName)
+                  << ": the label could not be opened\n";
+        m_nExitCode = 1;
+        return FALSE;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+        // Printing from the command line runs without anybody to answer a
+        // message box: messages go to standard error.
+        AfxSetMessageBoxHandler([](const MessageBoxRequest& r) {
+            std::cerr << "zvdesign: " << r.text.str() << '\n';
+            return IDOK;
+        });
+        m_nCmdShow = SW_HIDE;
+        if (!OpenDocumentFile(info.m_strFileName)) {
+            std::cerr << "zvdesign: " << zvfw::ToLocalPath(info.m_strFileName)
+                      << ": the label could not be opened\n";
+            m_nExitCode = 1;
+        } else {
+            CString text;
+            if (!text.LoadString(IDS_PRINT_UNAVAILABLE))
+                text = "Printing is not available yet.";
+            std::cerr << "zvdesign: " << zvfw::ToQString(text).toStdString() << '\n';
+            m_nExitCode = 2;
+        }
+        AfxSetMessageBoxHandler(nullptr);
+        // Printing from the command line ends the program afterwards.
+        return FALSE;
+    }
+    case CCommandLineInfo::AppUnregister:
+        return FALSE;
+    default:
+        return TRUE;
+    }
+}
+
+void CZvApp::ShowSplash() {
+    m_pSplash = new CAboutDlg;
+    m_pSplash->m_bSplash = TRUE;
+    if (!m_pSplash->Create(IDD_ABOUTBOX, nullptr)) {
+        delete m_pSplash;
+        m_pSplash = nullptr;
+        return;
+    }
+    CString caption;
+    if (caption.LoadString(IDS_SPLASH_CAPTION))
+        m_pSplash->SetWindowText(caption);
+    m_pSplash->ShowWindow(SW_SHOW);
+    m_pSplash->UpdateWindow();
+}
+
+void CZvApp::CloseSplash() {
+    if (!m_pSplash)
+        return;
+    m_pSplash->DestroyWindow();
+    delete m_pSplash;
+    m_pSplash = nullptr;
+}
+
+BOOL CZvApp::InitPrinterAndMenus(CZvDocTemplate* tmpl) {
+    // "DefPrn", "DefZvPrn", string 1309, then any installed printer; the
+    // printer list shows message 1310 itself when none binds.
+    if (!GetPrinterList().SelectDefault(""))
+        return FALSE;
+    CChildFrame::LoadSettings();
+    if (tmpl && tmpl->m_nNewSize == 1) {
+        CLayoutSheet scratch(GetPrinterList().GetCurrent());
+        scratch.LoadSheetSize();
+    }
+    if (CMenu* menu = tmpl ? tmpl->GetSharedMenu() : nullptr) {
+        if (!InstallMontageFonts())
+            menu->RemoveMenu(ID_INSERT_MONTAGE, MF_BYCOMMAND);
+        if (!(g_barcodeProbe && g_barcodeProbe()))
+            menu->RemoveMenu(ID_INSERT_BARCODE, MF_BYCOMMAND);
+        if (!IsPostalLibraryPresent())
+            menu->RemoveMenu(ID_INSERT_POSTAL_TEXT, MF_BYCOMMAND);
+        CLayoutSheet probe(GetPrinterList().GetCurrent());
+        if (!(probe.GetPrinterCaps() & 0x40))
+            menu->RemoveMenu(ID_NUMBERING_RANGE, MF_BYCOMMAND);
+    }
+    CLabelPrinterInfo* printer = GetPrinterList().GetCurrent();
+    g_colorPanelDefault = printer && (printer->GetCapsMask() & 0x48) ? 1 : 0;
+    // The code page of the labels is double-byte: the time locale stays "C".
+    return TRUE;
+}
+
+int CZvApp::ExitInstance() {
+    m_panels.SaveAll();
+    m_panels.DeleteAll();
+    SetObjPanelList(nullptr);
+    CChildFrame::SaveSettings();
+    RemoveMainWindowMarker();
+    int r = CWinApp::ExitInstance();
+    if (m_bEnvironmentSet) {
+        SetEditorEnvironment(nullptr);
+        m_bEnvironmentSet = false;
+    }
+    UninstallMontageFonts();
+    CloseSplash();
+    DeleteDocManager();
+    AfxSetResourceHandle(nullptr);
+    m_pResources.reset();
+    return m_nExitCode != 0 ? m_nExitCode : r;
+}
+
+BOOL CZvApp::OnIdle(LONG count) {
+    BOOL more = CWinApp::OnIdle(count);
+    if (count == 1 || count == 2)
+        return TRUE;
+    if (count == 3) {
+        if (auto* main = dynamic_cast<CMainFrame*>(m_pMainWnd))
+            main->RefreshDocks();
+        return TRUE;
+    }
+    return more;
+}
+
+void CZvApp::WinHelp(DWORD_PTR data, UINT cmd) {
+    const CString saved = m_pszHelpFilePath;
+    if (cmd == HELP_CONTEXT) {
+        cmd = HELP_CONTEXTPOPUP;
+        m_pszHelpFilePath = GetPopupHelpPath();
+    } else if (cmd == HELP_FINDER) {
+        CWinApp::WinHelp(0, HELP_QUIT);
+    }
+    CWinApp::WinHelp(data, cmd);
+    m_pszHelpFilePath = saved;
+}
+
+void CZvApp::AddPanel(CZvPanel* panel) {
+    m_panels.AddPanel(panel);
+}
+
+CZvPanel* CZvApp::FindPanel(const CRuntimeClass* cls) const {
+    return m_panels.FindPanel(cls);
+}
+
+CDocument* CZvApp::GetActiveDocOfClass(const CRuntimeClass* cls) {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CFrameWnd* frame = main ? main->GetActiveFrame() : nullptr;
+    if (!frame || frame == main)
+        return nullptr;
+    CDocument* doc = frame->GetActiveDocument();
+    return doc && doc->IsKindOf(cls) ? doc : nullptr;
+}
+
+CZvDoc* CZvApp::GetActiveLabelDoc() {
+    return static_cast<CZvDoc*>(GetActiveDocOfClass(RUNTIME_CLASS(CZvDoc)));
+}
+
+CZvView* CZvApp::GetActiveLabelView() {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CFrameWnd* frame = main ? main->GetActiveFrame() : nullptr;
+    if (!frame || frame == main)
+        return nullptr;
+    return dynamic_cast<CZvView*>(frame->GetActiveView());
+}
+
+BOOL CZvApp::IsStampEdition() {
+    CString title;
+    if (!title.LoadString(IDS_APP_TITLE))
+        return FALSE;
+    return DbcsCompareNoCase(title.c_str(), "Markvale Editor") == 0;
+}
+
+void CZvApp::OnAppAbout() {
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
+}
+
+void CZvApp::OnOpenRecent(UINT id) {
+    OnOpenRecentFile(id);
+}
+
+void CZvApp::OnFileNew() {
+    if (m_pLabelTemplate)
+        m_pLabelTemplate->OpenDocumentFile(nullptr, TRUE);
+}
+
+void CZvApp::OnFileOpen() {
+    if (m_pDocManager)
+        m_pDocManager->OnFileOpen();
+}

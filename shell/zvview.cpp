@@ -1,0 +1,557 @@
+#include "shell/zvview.h"
+
+#include "document/label/zvdoc.h"
+#include "document/objects/zvobj.h"
+#include "document/label/ole_item.h"
+#include "document/label/zvoleobj.h"
+#include "platform/framework/frame.h"
+#include "platform/framework/splitter.h"
+#include "platform/framework/winapp.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/syscolors.h"
+#include "shell/childfrm.h"
+#include "shell/docprops.h"
+#include "shell/ruler.h"
+#include "shell/tool.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+IMPLEMENT_DYNCREATE(CZvView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CZvView, CScrollView)
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_RBUTTONDOWN()
+ON_WM_CHAR()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_KILLFOCUS()
+ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+END_MESSAGE_MAP()
+
+namespace {
+// Label units per logical inch.
+constexpr int kUnitsPerInch = 720;
+// Space shown beyond the label in the scroll range (label units).
+constexpr int kScrollMargin = 48;
+
+DeviceInfo ScreenInfo() {
+    return ScreenDeviceInfo();
+}
+} // namespace
+
+CZvView::CZvView() {
+    m_crBackground = GetSysColor(COLOR_APPWORKSPACE);
+}
+
+CZvView::~CZvView() = default;
+
+CZvDoc* CZvView::GetDocument() const {
+    return dynamic_cast<CZvDoc*>(m_pDocument);
+}
+
+CRulerSplitWnd* CZvView::GetRulerSplitter() const {
+    return dynamic_cast<CRulerSplitWnd*>(GetParent());
+}
+
+// --- mapping ----------------------------------------------------------------------------------
+
+void CZvView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+    CScrollView::OnPrepareDC(dc, info);
+    if (!dc || info)
+        return;
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(kUnitsPerInch, kUnitsPerInch);
+    dc->SetViewportExt(MulDiv(dc->GetDeviceCaps(LOGPIXELSX), m_nZoomX, 1000),
+                       MulDiv(dc->GetDeviceCaps(LOGPIXELSY), m_nZoomY, 1000));
+}
+
+void CZvView::ClientToLabel(POINT& p) const {
+    CDC dc;
+    DeviceInfo info = ScreenInfo();
+    dc.CreateIC(info);
+    const_cast<CZvView*>(this)->OnPrepareDC(&dc, nullptr);
+    dc.DPtoLP(&p);
+}
+
+void CZvView::ClientRectToLabel(RECT& r) const {
+    CDC dc;
+    dc.CreateIC(ScreenInfo());
+    const_cast<CZvView*>(this)->OnPrepareDC(&dc, nullptr);
+    dc.DPtoLP(&r);
+}
+
+void CZvView::LabelToClient(POINT& p) const {
+    CDC dc;
+    dc.CreateIC(ScreenInfo());
+    const_cast<CZvView*>(this)->OnPrepareDC(&dc, nullptr);
+    dc.LPtoDP(&p);
+}
+
+void CZvView::LabelRectToClient(RECT& r) const {
+    CDC dc;
+    dc.CreateIC(ScreenInfo());
+    const_cast<CZvView*>(this)->OnPrepareDC(&dc, nullptr);
+    dc.LPtoDP(&r);
+    CRect n(r);
+    n.NormalizeRect();
+    r = n;
+}
+
+void CZvView::SetZoom(int zx, int zy) {
+    // A zoom of 0 would divide by zero in the tolerance and collapse the label.
+    if (zx <= 0 || zy <= 0)
+        return;
+    m_nZoomX = zx;
+    m_nZoomY = zy;
+}
+
+// --- scrolling --------------------------------------------------------------------------------
+
+void CZvView::UpdateScrollSizes(int width, int height) {
+    // Both axes are drawn at the x zoom, so that rulers and drawing agree.
+    m_nZoomY = m_nZoomX;
+    const DeviceInfo info = ScreenInfo();
+    const int dpiX = info.dpiX > 0 ? info.dpiX : 96;
+    const int dpiY = info.dpiY > 0 ? info.dpiY : 96;
+    CSize total(MulDiv(MulDiv(width + kScrollMargin, dpiX, kUnitsPerInch), m_nZoomX, 1000),
+                MulDiv(MulDiv(height + kScrollMargin, dpiY, kUnitsPerInch), m_nZoomY, 1000));
+    CRect client;
+    GetClientRect(&client);
+    CSize line(std::min(client.Width() / 10, 16), std::min(client.Height() / 10, 16));
+    line.cx = std::max<LONG>(line.cx, 1);
+    line.cy = std::max<LONG>(line.cy, 1);
+    CSize page(std::max<LONG>(client.Width() - line.cx, 1),
+               std::max<LONG>(client.Height() - line.cy, 1));
+    SetScrollSizes(MM_TEXT, total, page, line);
+    m_tolerance.cx = MulDiv(MulDiv(4, kUnitsPerInch, dpiX), 1000, m_nZoomX);
+    m_tolerance.cy = MulDiv(MulDiv(4, kUnitsPerInch, dpiY), 1000, m_nZoomY);
+}
+
+void CZvView::UpdateScrollSizes() {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    RECT paper{};
+    doc->GetLabelRect(&paper, nullptr, TRUE);
+    CRect r(paper);
+    UpdateScrollSizes(r.Width(), r.Height());
+}
+
+void CZvView::RefitZoom() {
+    CZvDoc* doc = GetDocument();
+    auto* frame = dynamic_cast<CChildFrame*>(GetParentFrame());
+    if (!doc || !frame)
+        return;
+    SIZE z = doc->GetPrinterScreenRatio();
+    if (!frame->RefitZoom(z.cx, z.cy)) {
+        UpdateScrollSizes();
+        SyncRulers(TRUE, TRUE);
+    }
+}
+
+void CZvView::SyncRulers(BOOL horz, BOOL vert) {
+    CRulerSplitWnd* splitter = GetRulerSplitter();
+    if (!splitter || !IsWindowVisible())
+        return;
+    CPoint pos = GetScrollPosition();
+    if (horz)
+        if (CRulerBar* r = splitter->GetRulerOfView(this, CRulerBar::kHorizontal))
+            r->SetScrollPos(pos.x);
+    if (vert)
+        if (CRulerBar* r = splitter->GetRulerOfView(this, CRulerBar::kVertical))
+            r->SetScrollPos(pos.y);
+}
+
+BOOL CZvView::OnScrollBy(CSize size, BOOL doScroll) {
+    BOOL r = CScrollView::OnScrollBy(size, doScroll);
+    if (r && doScroll) {
+        SyncRulers(size.cx != 0, size.cy != 0);
+        UpdateWindow();
+    }
+    return r;
+}
+
+void CZvView::OnScrolledByWidget(int dx, int dy) {
+    SyncRulers(dx != 0, dy != 0);
+}
+
+BOOL CZvView::ScrollByKey(UINT key, bool vertical) {
+    CSize page, line;
+    GetScrollBarSizes(page, line);
+    CSize total = GetTotalSize();
+    CPoint pos = GetScrollPosition();
+    int amount;
+    switch (key) {
+    case VK_PRIOR:
+        amount = -(vertical ? page.cy : page.cx);
+        break;
+    case VK_NEXT:
+        amount = vertical ? page.cy : page.cx;
+        break;
+    case VK_HOME:
+        amount = -(vertical ? pos.y : pos.x);
+        break;
+    case VK_END:
+        amount = vertical ? total.cy : total.cx;
+        break;
+    default:
+        return FALSE;
+    }
+    CSize by = vertical ? CSize(0, amount) : CSize(amount, 0);
+    if (CSplitterWnd* s = GetParentSplitter(this))
+        s->DoScrollBy(this, by, TRUE);
+    else
+        OnScrollBy(by, TRUE);
+    return TRUE;
+}
+
+// --- painting ---------------------------------------------------------------------------------
+
+void CZvView::RenderToImage(QImage& image, const CRect& area) {
+    image.fill(QColor(GetRValue(m_crBackground), GetGValue(m_crBackground),
+                      GetBValue(m_crBackground)));
+    CDC dc;
+    if (!dc.CreateImageDC(&image))
+        return;
+    int saved = dc.SaveDC();
+    OnPrepareDC(&dc, nullptr);
+    dc.OffsetViewportOrg(-area.left, -area.top);
+    dc.SetBrushOrg(((area.left % 8) + 8) % 8, ((area.top % 8) + 8) % 8);
+    if (CZvDoc* doc = GetDocument())
+        doc->SetTapeColors(&dc);
+    OnDraw(&dc);
+    dc.RestoreDC(saved);
+    ReportFirstPaint();
+}
+
+void CZvView::ReportFirstPaint() {
+    // The start-up benchmark asks the editor to end once the first label
+    // window has painted (ZV_EXIT_AFTER_FIRST_PAINT set).
+    static const bool wanted = qEnvironmentVariableIsSet("ZV_EXIT_AFTER_FIRST_PAINT");
+    static bool reported = false;
+    if (!wanted || reported || !m_pWidget || !m_pWidget->isVisible())
+        return;
+    reported = true;
+    std::fputs("first-paint\n", stderr);
+    std::fflush(stderr);
+    QTimer::singleShot(0, [] { AfxPostQuitMessage(0); });
+}
+
+void CZvView::OnDraw(CDC* dc) {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    RECT clip{};
+    dc->GetClipBox(&clip);
+    if (dc->IsPrinting())
+        doc->DrawLabelPaper(dc, &clip, 0, TRUE);
+    else
+        doc->DrawLabelPaper(dc, &clip, 7, TRUE);
+    doc->DrawObjects(dc, nullptr, clip);
+    if (dc->IsPrinting() || !m_bActive)
+        return;
+    for (POSITION p = m_selection.GetHeadPosition(); p;)
+        static_cast<CZvObj*>(m_selection.GetNext(p))->DrawTracker(dc, 1);
+}
+
+void CZvView::InvalidateClientRect(const RECT& rect, BOOL erase) {
+    InvalidateRect(&rect, erase);
+}
+
+void CZvView::InvalidateObject(CZvObj* object) {
+    if (object)
+        object->Invalidate(this);
+}
+
+void CZvView::InvalidateList(const CObList* list) {
+    if (!list)
+        list = &m_selection;
+    for (POSITION p = list->GetHeadPosition(); p;)
+        InvalidateObject(dynamic_cast<CZvObj*>(list->GetNext(p)));
+}
+
+// --- selection --------------------------------------------------------------------------------
+
+BOOL CZvView::IsSelected(const CObject* object) const {
+    const CObject* o = object;
+    if (auto* item = dynamic_cast<const CZvItem*>(object))
+        o = item->m_pOwner;
+    return m_selection.Find(const_cast<CObject*>(o)) != nullptr;
+}
+
+void CZvView::SelectObj(CZvObj* object, BOOL add) {
+    if (!add) {
+        OnUpdate(nullptr, ZV_HINT_LIST, nullptr);
+        m_selection.RemoveAll();
+    }
+    if (object && !IsSelected(object)) {
+        m_selection.AddTail(object);
+        InvalidateObject(object);
+    }
+}
+
+void CZvView::DeselectObj(CZvObj* object) {
+    if (POSITION p = m_selection.Find(object)) {
+        InvalidateObject(object);
+        m_selection.RemoveAt(p);
+    }
+}
+
+void CZvView::RemoveFromSelection(CZvObj* object) {
+    if (POSITION p = m_selection.Find(object))
+        m_selection.RemoveAt(p);
+}
+
+void CZvView::SelectInRect(const RECT& rect, BOOL add, BOOL toggle) {
+    if (!add)
+        SelectObj(nullptr, FALSE);
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    CRect r(rect);
+    CObList& objects = doc->GetObjects();
+    for (POSITION p = objects.GetHeadPosition(); p;) {
+        auto* o = static_cast<CZvObj*>(objects.GetNext(p));
+        // A corner on the right or bottom edge lies outside.
+        if (r.PtInRect(o->m_position.TopLeft()) && r.PtInRect(o->m_position.BottomRight())) {
+            if (toggle && IsSelected(o))
+                DeselectObj(o);
+            else
+                SelectObj(o, TRUE);
+        }
+    }
+}
+
+void CZvView::SortSelection() {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    CObList sorted;
+    CObList& objects = doc->GetObjects();
+    for (POSITION p = objects.GetHeadPosition(); p;) {
+        CObject* o = objects.GetNext(p);
+        if (m_selection.Find(o))
+            sorted.AddTail(o);
+    }
+    m_selection.RemoveAll();
+    m_selection.AddTail(&sorted);
+}
+
+BOOL CZvView::GetSelectionBounds(RECT& out) const {
+    CRect bounds(0, 0, 0, 0);
+    for (POSITION p = m_selection.GetHeadPosition(); p;) {
+        CRect r = static_cast<CZvObj*>(m_selection.GetNext(p))->m_position;
+        r.NormalizeRect();
+        bounds.UnionRect(bounds, r);
+    }
+    out = bounds;
+    return !bounds.IsRectEmpty();
+}
+
+void CZvView::AddListToSelection(const CObList& list) {
+    for (POSITION p = list.GetHeadPosition(); p;) {
+        auto* o = dynamic_cast<CZvObj*>(list.GetNext(p));
+        // An object listed twice in the selection would be moved twice.
+        if (o && !IsSelected(o)) {
+            m_selection.AddTail(o);
+            InvalidateObject(o);
+        }
+    }
+}
+
+void CZvView::SelectAndScrollIntoView(CZvObj* object, BOOL select) {
+    if (!object)
+        return;
+    if (select)
+        SelectObj(object, FALSE), SelectObj(object, TRUE);
+    RECT r = object->m_position;
+    LabelRectToClient(r);
+    CRect client;
+    GetClientRect(&client);
+    CRect o(r);
+    if (client.PtInRect(o.TopLeft()) && client.PtInRect(CPoint(o.right - 1, o.bottom - 1)))
+        return;
+    auto delta = [](int lo, int hi, int clientLo, int clientHi) {
+        bool loVisible = lo >= clientLo && lo < clientHi;
+        if (loVisible && hi - lo <= clientHi - clientLo)
+            return hi > clientHi ? hi - clientHi + 4 : 0;
+        return lo - clientLo - 4;
+    };
+    CSize by(delta(o.left, o.right, client.left, client.right),
+             delta(o.top, o.bottom, client.top, client.bottom));
+    if (CSplitterWnd* s = GetParentSplitter(this))
+        s->DoScrollBy(this, by, TRUE);
+    else
+        OnScrollBy(by, TRUE);
+}
+
+RECT& CZvView::GetDefaultInsertRect(RECT& out) {
+    CRect visible;
+    GetClientRect(&visible);
+    ClientRectToLabel(visible);
+    visible.NormalizeRect();
+    RECT labelRect{};
+    CZvDoc* doc = GetDocument();
+    if (doc)
+        doc->GetLabelRect(nullptr, &labelRect, FALSE);
+    CRect label(labelRect);
+    const int side = std::min({int(label.Width()), int(label.Height()), 2880});
+    CPoint corner = visible.TopLeft();
+    CRect meet;
+    if (doc && meet.IntersectRect(visible, label)) {
+        corner = meet.TopLeft();
+        RECT b{};
+        if (doc->GetObjectsBounds(b, &meet)) {
+            if (b.bottom < meet.bottom && b.bottom + side < label.bottom)
+                corner.y = b.bottom;
+            else if (b.right < meet.right && b.right + side < label.right)
+                corner.x = b.right;
+        }
+    }
+    out = CRect(corner.x, corner.y, corner.x + side, corner.y + side);
+    return out;
+}
+
+// --- activation and updates ---------------------------------------------------------------------
+
+void CZvView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
+    CScrollView::OnActivateView(activate, activated, deactivated);
+    if (bool(activate) != bool(m_bActive)) {
+        if (activate)
+            m_bActive = TRUE;
+        if (!m_selection.IsEmpty())
+            OnUpdate(nullptr, ZV_HINT_LIST, nullptr);
+        m_bActive = activate;
+    }
+    if (!activate && CZvTool::GetCurrentId() != 8)
+        if (CZvTool* tool = CZvTool::GetCurrent())
+            tool->OnCancel(this);
+}
+
+void CZvView::OnUpdate(CView*, LPARAM hint, CObject* object) {
+    switch (hint) {
+    case ZV_HINT_ALL:
+        Invalidate(FALSE);
+        break;
+    case ZV_HINT_OBJECT:
+        InvalidateObject(dynamic_cast<CZvObj*>(object));
+        break;
+    case ZV_HINT_LIST:
+        InvalidateList(dynamic_cast<CObList*>(object));
+        break;
+    case ZV_HINT_REMOVED: {
+        auto* list = dynamic_cast<CObList*>(object);
+        if (!list || list == &m_selection)
+            break;
+        for (POSITION p = list->GetHeadPosition(); p;) {
+            auto* o = dynamic_cast<CZvObj*>(list->GetNext(p));
+            InvalidateObject(o);
+            RemoveFromSelection(o);
+        }
+        break;
+    }
+    case ZV_HINT_OLE:
+    case ZV_HINT_MERGED: {
+        CZvDoc* doc = GetDocument();
+        if (!doc)
+            break;
+        CObList& objects = doc->GetObjects();
+        for (POSITION p = objects.GetHeadPosition(); p;) {
+            auto* o = static_cast<CZvObj*>(objects.GetNext(p));
+            if (hint == ZV_HINT_OLE ? dynamic_cast<CZvOleObj*>(o) != nullptr
+                                    : o->Query(15, 0, nullptr) != 0)
+                InvalidateObject(o);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+BOOL CZvView::RenderToBitmap(const CObList* objects, const CRect& bounds, SIZE resolution,
+                             BOOL mono, QImage& out) {
+    CZvDoc* doc = GetDocument();
+    return doc && RenderLabelObjects(*doc, objects, bounds, resolution, mono, out);
+}
+
+// --- messages ---------------------------------------------------------------------------------
+
+void CZvView::OnSize(UINT, int, int) {
+    UpdateScrollSizes();
+    SyncRulers(TRUE, TRUE);
+}
+
+CZvTool* CZvView::ActiveTool() const {
+    // Input reaches the tools only while this is the active view.
+    return m_bActive ? CZvTool::GetCurrent() : nullptr;
+}
+
+void CZvView::OnLButtonDown(UINT flags, CPoint point) {
+    if (CZvTool* tool = ActiveTool()) {
+        tool->OnLButtonDown(this, flags, point);
+        tool->PostTrackInfo(this, point);
+    }
+}
+
+void CZvView::OnLButtonUp(UINT flags, CPoint point) {
+    if (CZvTool* tool = ActiveTool()) {
+        tool->OnLButtonUp(this, flags, point);
+        tool->PostTrackInfo(this, point);
+    }
+}
+
+void CZvView::OnMouseMove(UINT flags, CPoint point) {
+    if (!m_bActive && m_pWidget)
+        m_pWidget->unsetCursor();
+    if (CZvTool* tool = ActiveTool()) {
+        tool->OnMouseMove(this, flags, point);
+        tool->PostTrackInfo(this, point);
+    }
+}
+
+void CZvView::OnLButtonDblClk(UINT flags, CPoint point) {
+    if (CZvTool* tool = ActiveTool())
+        tool->OnLButtonDblClk(this, flags, point);
+}
+
+void CZvView::OnRButtonDown(UINT flags, CPoint point) {
+    if (CZvTool* tool = ActiveTool())
+        tool->OnRButtonDown(this, flags, point);
+}
+
+void CZvView::OnChar(UINT ch, UINT repeat, UINT flags) {
+    if (CZvTool* tool = ActiveTool())
+        tool->OnChar(this, ch, repeat, flags);
+}
+
+void CZvView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (CZvTool* tool = ActiveTool())
+        tool->OnKeyDown(this, key, repeat, flags);
+}
+
+void CZvView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
+    if (CZvTool* tool = ActiveTool())
+        tool->OnKeyUp(this, key, repeat, flags);
+}
+
+void CZvView::OnKillFocus(CWnd*) {
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_RULER_CURSOR, 0, 0);
+}
+
+void CZvView::OnDocumentProperties() {
+    if (CZvDoc* doc = GetDocument())
+        RunDocumentProperties(*doc, this);
+}

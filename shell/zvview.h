@@ -1,0 +1,132 @@
+// CZvView: the editing view of a label window, one per pane of the window's
+// ruler splitter. It owns no label data: it maps label units (1/720 inch)
+// onto the screen at the window's zoom, paints the paper, the objects and the
+// selection handles through a back buffer, keeps the selection, hands every
+// mouse and key message to the current drawing tool and reacts to the
+// document's update hints.
+#pragma once
+
+#include "document/label/label_view.h"
+#include "document/objects/obj_seams.h"
+#include "platform/core/collections.h"
+#include "platform/framework/view.h"
+
+class CZvDoc;
+class CZvObj;
+class CRulerSplitWnd;
+
+// Update hints of the label views besides those of the document.
+enum : LPARAM {
+    ZV_HINT_LIST = 2,      // a CObList of objects, or nullptr for the view's selection
+    ZV_HINT_REMOVED = 3,   // a CObList of objects leaving the label
+    ZV_HINT_OLE = 4,       // every embedded object
+    ZV_HINT_TEXT_SEL = 6,  // the in-place text selection
+};
+
+// The private messages of the label window.
+constexpr UINT WM_PANEL_PAGE = WM_USER + 121;
+constexpr UINT WM_PANEL_FONT = WM_USER + 122;
+constexpr UINT WM_PANEL_REFRESH = WM_USER + 123;
+constexpr UINT WM_PANEL_TEXT = WM_USER + 124;
+constexpr UINT WM_PANEL_COLOR = WM_USER + 125;
+constexpr UINT WM_PANEL_SHOW = WM_USER + 126;
+constexpr UINT WM_VIEW_DROPOBJECT = WM_USER + 100;
+constexpr UINT WM_VIEW_INSERTOLE = WM_USER + 101;
+constexpr UINT WM_OBJDOCK_ENABLE = WM_USER + 104;
+constexpr UINT WM_OBJDOCK_REFRESH = WM_USER + 105;
+
+class CZvView : public CScrollView, public ILabelView, public IObjView {
+    DECLARE_DYNCREATE(CZvView)
+public:
+    CZvView();
+    ~CZvView() override;
+
+    CZvDoc* GetDocument() const;
+
+    // --- mapping
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    void ClientToLabel(POINT& p) const;
+    void ClientRectToLabel(RECT& r) const;
+    void LabelToClient(POINT& p) const;
+    void LabelRectToClient(RECT& r) const override;
+    int GetZoomX() const { return m_nZoomX; }
+    int GetZoomY() const { return m_nZoomY; }
+    // Set by the splitter for every pane; values of 0 or below are refused.
+    void SetZoom(int zx, int zy);
+    CSize GetHitTolerance() const override { return m_tolerance; }
+
+    // --- scrolling
+    // Scroll range of the label (label units) plus a 48-unit margin, the
+    // line and page sizes from the client area, and the hit tolerance.
+    void UpdateScrollSizes(int width, int height);
+    void SyncRulers(BOOL horz, BOOL vert);
+    BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE) override;
+    void OnScrolledByWidget(int dx, int dy) override;
+    // Page Up/Down, Home, End: a page back or forward, to the start or the
+    // end; horizontally, vertically with Shift. FALSE for other keys.
+    BOOL ScrollByKey(UINT key, bool vertical);
+
+    // --- painting
+    void OnDraw(CDC* pDC) override;
+    void RenderToImage(QImage& image, const CRect& clientArea) override;
+
+    // --- selection
+    BOOL IsSelected(const CObject* object) const override;
+    void SelectObj(CZvObj* object, BOOL add) override;
+    void DeselectObj(CZvObj* object);
+    void RemoveFromSelection(CZvObj* object) override;
+    void SelectInRect(const RECT& rect, BOOL add, BOOL toggle);
+    void SortSelection() override;
+    BOOL GetSelectionBounds(RECT& out) const;
+    // Objects already selected are not added twice.
+    void AddListToSelection(const CObList& list);
+    CObList& GetSelection() { return m_selection; }
+    void SelectAndScrollIntoView(CZvObj* object, BOOL select);
+    RECT& GetDefaultInsertRect(RECT& out);
+
+    // --- activation and updates
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnInitialUpdate() override {}
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL IsLabelViewActive() const override { return m_bActive; }
+    BOOL IsActiveLabelView() const override { return m_bActive; }
+    void InvalidateClientRect(const RECT& rect, BOOL erase) override;
+
+    // --- ILabelView
+    void UpdateScrollSizes() override;
+    void RefitZoom() override;
+    void SyncRulers() override { SyncRulers(TRUE, TRUE); }
+    void SetEditObject(CZvObj*) override {}
+    void ResumeEdit(BOOL) override {}
+    BOOL RenderToBitmap(const CObList* objects, const CRect& bounds, SIZE resolution, BOOL mono,
+                        QImage& out) override;
+
+    // --- messages
+    void OnSize(UINT nType, int cx, int cy);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKillFocus(CWnd* pNewWnd);
+    void OnSetFocus(CWnd*) {}
+    void OnDocumentProperties();
+
+    CRulerSplitWnd* GetRulerSplitter() const;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void InvalidateObject(CZvObj* object);
+    void InvalidateList(const CObList* list);
+    void ReportFirstPaint();
+    class CZvTool* ActiveTool() const;
+
+    CObList m_selection;
+    BOOL m_bActive = FALSE;
+    int m_nZoomX = 1000;
+    int m_nZoomY = 1000;
+    CSize m_tolerance{30, 30};
+};

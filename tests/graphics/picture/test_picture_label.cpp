@@ -1,0 +1,114 @@
+// Pictures in labels, through the label document: a label holding pictures of every
+// kind is saved and opened again, draws the same, and exports as a one-picture label.
+#include "picture_test_util.h"
+
+#include "tests/document/label/zvdoc_test_util.h"
+
+#include "graphics/picture/image_import.h"
+#include "graphics/picture/image_obj.h"
+#include "document/label/label_services.h"
+#include "document/label/zvdoc.h"
+#include "platform/core/paths.h"
+#include "platform/framework/msgbox.h"
+
+#include <gtest/gtest.h>
+
+using namespace pictest;
+
+namespace {
+
+class PictureLabel : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        SetProgramFolder(ZV_BIN_DIR);
+        InstallLabelDocumentServices();
+        InstallImageObjectServices();
+        AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            messages.push_back(r.helpId);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        AfxSetMessageBoxHandler({});
+        SetLabelPictureFactory(nullptr);
+    }
+    std::unique_ptr<CZvDoc> NewDoc() {
+        auto doc = std::make_unique<CZvDoc>();
+        doc->m_bAutoDelete = FALSE;
+        doc->GetLayout().m_pPrinter = nullptr;
+        doc->GetLayout().m_nWidth = 2880;
+        EXPECT_TRUE(doc->OnNewDocument());
+        return doc;
+    }
+    // The document's objects drawn at 1 label unit per pixel.
+    static QImage Render(CZvDoc& doc, const CRect& area) {
+        QImage image(area.Width(), area.Height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        dc.CreateImageDC(&image);
+        dc.SetWindowOrg(area.left, area.top);
+        for (POSITION p = doc.GetObjects().GetHeadPosition(); p;)
+            static_cast<CZvObj*>(doc.GetObjects().GetNext(p))->Draw(&dc, 0);
+        dc.DeleteDC();
+        return image;
+    }
+    std::string File(const char* name) const { return dir.filePath(name).toStdString(); }
+    QTemporaryDir dir;
+    std::vector<UINT> messages;
+};
+
+TEST_F(PictureLabel, SavedAndOpenedLabelDrawsTheSamePictures) {
+    auto doc = NewDoc();
+    int x = 0;
+    for (const char* name : {"imp.jpg", "d8.bmp", "shapes.wmf", "shapes.emf"}) {
+        auto* obj = new CImageObj(CRect(x, 0, x, 0), 0);
+        const std::string path = Fixture(name);
+        ASSERT_TRUE(obj->LoadFromFile(path.c_str(), doc.get())) << name;
+        obj->MoveTo(CRect(x, 0, x + 160, 100));
+        doc->AddObject(obj, TRUE, nullptr);
+        x += 170;
+    }
+    const CRect area(0, 0, 680, 100);
+    const QImage before = Render(*doc, area);
+    QImage white(before.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_GT(CountDiff(before, white), 680 * 100 / 4);  // the four pictures show
+    const std::string path = File("pictures.lbl");
+    ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+
+    auto back = NewDoc();
+    ASSERT_TRUE(back->OnOpenDocument(path.c_str()));
+    ASSERT_EQ(back->GetObjects().GetCount(), 4);
+    int kinds[4], i = 0;
+    for (POSITION p = back->GetObjects().GetHeadPosition(); p; ++i)
+        kinds[i] = static_cast<CImageObj*>(back->GetObjects().GetNext(p))->m_nKind;
+    EXPECT_EQ(kinds[0], CImageObj::kindBitmap);
+    EXPECT_EQ(kinds[2], CImageObj::kindPlaceable);
+    EXPECT_EQ(kinds[3], CImageObj::kindEnhanced);
+    EXPECT_EQ(CountDiff(Render(*back, area), before), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PictureLabel, OnePictureExportHoldsTheRenderedLabel) {
+    auto doc = NewDoc();
+    FakeLabelView view;
+    doc->AddView(&view);
+    auto* obj = new CImageObj(CRect(0, 0, 0, 0), 0);
+    const std::string path = Fixture("d24.bmp");
+    ASSERT_TRUE(obj->LoadFromFile(path.c_str(), doc.get()));
+    doc->AddObject(obj, TRUE, nullptr);
+    const std::string target = File("one.lbi");
+    ASSERT_TRUE(doc->ExportPictureLabel(target.c_str()));
+    doc->RemoveView(&view);
+    auto back = NewDoc();
+    ASSERT_TRUE(back->OnOpenDocument(target.c_str()));
+    ASSERT_EQ(back->GetObjects().GetCount(), 1);
+    auto* picture = dynamic_cast<CImageObj*>(back->GetObjects().GetHead());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_nKind, CImageObj::kindBitmap);
+    ASSERT_NE(picture->GetPictureData(), nullptr);
+    EXPECT_EQ(picture->m_position, obj->m_position);
+}
+
+}  // namespace

@@ -35,27 +35,9 @@ bool g_charsetsBuilt = false;
 // an enumeration shows otherwise.
 constexpr bool kAnsiCodePageIsDoubleByte = true;
 
-std::vector<CFontPanel::EnumEntry> SystemFamilies() {
+// One entry per family (no face) or per style of one face.
+std::vector<CFontPanel::EnumEntry> Enumerate(const char* face) {
     std::vector<CFontPanel::EnumEntry> out;
-    zvfont::EnumFonts(
-        nullptr, DEFAULT_CHARSET, false,
-        [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX*, DWORD type, LPARAM data) {
-            CFontPanel::EnumEntry e{};
-            e.elf.elfLogFont = elf->elfLogFont;
-            std::memcpy(e.elf.elfFullName, elf->elfFullName, LF_FULLFACESIZE);
-            std::memcpy(e.elf.elfStyle, elf->elfStyle, LF_FACESIZE);
-            e.fontType = type;
-            reinterpret_cast<std::vector<CFontPanel::EnumEntry>*>(data)->push_back(e);
-            return 1;
-        },
-        LPARAM(&out));
-    return out;
-}
-
-std::vector<CFontPanel::EnumEntry> SystemStyles(const char* face) {
-    std::vector<CFontPanel::EnumEntry> out;
-    if (!face || !*face)
-        return out;
     zvfont::EnumFonts(
         face, DEFAULT_CHARSET, false,
         [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX*, DWORD type, LPARAM data) {
@@ -69,6 +51,14 @@ std::vector<CFontPanel::EnumEntry> SystemStyles(const char* face) {
         },
         LPARAM(&out));
     return out;
+}
+
+std::vector<CFontPanel::EnumEntry> SystemFamilies() { return Enumerate(nullptr); }
+
+std::vector<CFontPanel::EnumEntry> SystemStyles(const char* face) {
+    if (!face || !*face)
+        return {};
+    return Enumerate(face);
 }
 
 CString SystemFace(const LOGFONT& lf) {

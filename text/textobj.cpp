@@ -12,12 +12,6 @@ IMPLEMENT_SERIAL(CTextObj, CFontObj, VERSIONABLE_SCHEMA | CTextObj::kSchema)
 
 CTextObj::CharClass CTextObj::s_charClass{};
 
-const CRuntimeClass* const* TextObjectClasses() {
-    static const CRuntimeClass* const classes[] = {RUNTIME_CLASS(CFontObj), RUNTIME_CLASS(CTextObj),
-                                                   RUNTIME_CLASS(CFontPanel), RUNTIME_CLASS(CZvString), nullptr};
-    return classes;
-}
-
 namespace {
 constexpr DWORD kQuery14 = 0x40AFF;
 constexpr int kMinLinePitch = -100, kMaxLinePitch = 300;
@@ -577,7 +571,9 @@ void CTextObj::SetText(const CString& text, int insertAtSelection) {
     // replacement: only the bytes themselves do.
     for (int i = 0; i < n; ++i)
         if (IsDBCSLeadByte(BYTE(bytes[i]))) {
-            UseMultiByteFont();
+            // A replacement (typed through a field, merged, pasted) leaves the
+            // shared default of new text alone.
+            UseMultiByteFont(FALSE);
             break;
         }
     if (!insertAtSelection) {
@@ -606,12 +602,14 @@ void CTextObj::SetText(const CString& text, int insertAtSelection) {
         m_bNewText = FALSE;
 }
 
-void CTextObj::UseMultiByteFont() {
+void CTextObj::UseMultiByteFont(BOOL makeDefault) {
     FONTREC mb;
     GetFontPanel()->GetCurrentFont(mb);
     const LONG width = m_fontMain.lf.lfWidth;
     CopyFontFace(m_fontMain, mb);
     m_fontMain.lf.lfWidth = width;
+    if (makeDefault)
+        GetFontPanel()->SetFont(m_fontMain);
 }
 
 void CTextObj::SyncFontWithCaret() {
@@ -620,6 +618,7 @@ void CTextObj::SyncFontWithCaret() {
         GetFontPanel()->GetFont(m_fontMain);
     else
         m_fontMain = GetRunAt(std::max(m_nCaret - 1, 0))->m_font;
+    GetFontPanel()->SetFont(m_fontMain);
     SaveSelection();
 }
 

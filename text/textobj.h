@@ -73,7 +73,9 @@ public:
     BOOL FontsDiffer(const FONTREC& a, const FONTREC& b) const;
     BOOL FontDiffersAt(int index) const;
     void GetText(CString& out, BOOL selectionOnly) const;
-    void UseMultiByteFont();
+    // The double-byte default becomes the current font; with makeDefault it also
+    // becomes the shared default of new text.
+    void UseMultiByteFont(BOOL makeDefault = TRUE);
     void SyncFontWithCaret();
     void LoadSelection() {}
     void SaveSelection() {}
@@ -132,7 +134,3 @@ enum : UINT {
     IDS_NUMBER_DB_LOWER_A = 14025,
     IDS_NUMBER_DB_LOWER_Z = 14026,
 };
-
-// The run-time classes of this library's label objects, so a program that reads
-// label files links them and can create them by the name a file gives.
-const CRuntimeClass* const* TextObjectClasses();

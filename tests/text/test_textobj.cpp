@@ -1,5 +1,6 @@
 // The text object: its record at every stored version, damaged records, character
 // editing over single- and double-byte text, and numbering.
+#include "text/text_classes.h"
 #include "text/textobj.h"
 
 #include "document/objects/obj_profile.h"
@@ -339,6 +340,15 @@ TEST_F(TextObjTest, DoubleByteTextRoundTrips) {
     t.m_nCaret = t.m_nSelAnchor = t.m_nSelEnd = 2;
     EXPECT_TRUE(t.DeleteChars(-1));
     EXPECT_EQ(Text(t), "AB\r\n\x82\x4f" "9");
+    // The double-byte characters went into the double-byte face; the shared
+    // default of new text did not change.
+    EXPECT_EQ(t.GetRunAt(1)->m_font.lf.lfCharSet, GetFontPanel()->m_multiByteFont.lf.lfCharSet);
+    FONTREC def;
+    GetFontPanel()->GetFont(def);
+    const FONTREC before = def;
+    t.SetText("\x82\xa0", FALSE);
+    GetFontPanel()->GetFont(def);
+    EXPECT_EQ(std::memcmp(&def, &before, sizeof def), 0);
     // A lone lead byte at the end is dropped, never read past.
     const char lone[] = {'x', char(0x82)};
     t.SetText(CString(lone, 2), FALSE);
@@ -530,10 +540,7 @@ TEST_F(TextObjTest, FuzzSeeds) {
 }
 
 TEST(TextObjClasses, LabelFilesCanCreateTheTextObject) {
-    bool found = false;
-    for (const CRuntimeClass* const* c = TextObjectClasses(); *c; ++c)
-        found |= std::string((*c)->m_lpszClassName) == "CTextObj";
-    EXPECT_TRUE(found);
+    RegisterTextClasses();
     std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CTextObj"));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CFontObj)));

@@ -20,6 +20,7 @@
 #include "shell/aboutdlg.h"
 #include "shell/childfrm.h"
 #include "shell/dialoghelp.h"
+#include "text/text_classes.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
@@ -145,6 +146,7 @@ BOOL CZvApp::InitInstance() {
     m_bEnvironmentSet = true;
     InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
+    RegisterTextClasses();
     SetObjPanelList(&m_panels);
 
     if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&

@@ -7,6 +7,7 @@
 #include "platform/core/dbcs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,14 @@ CZvString::CZvString(const CZvString& other)
 
 CZvString::~CZvString() = default;
 
+namespace {
+std::atomic<std::uint64_t> g_runSerial{1};
+} // namespace
+
+std::uint64_t CZvString::NextCreationSerial() { return g_runSerial.load(); }
+
 void CZvString::Init() {
+    m_nSerial = g_runSerial.fetch_add(1);
     int unit = GetObjProfile()->GetInt("Font", "FontPixelUnit", 64);
     m_nPixelUnit = std::clamp(unit, 1, 64);
     m_nTextAlign = ZV_ALIGN_BASELINE_LEFT;

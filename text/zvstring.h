@@ -13,6 +13,7 @@
 #include "platform/core/collections.h"
 #include "platform/gdi/dc.h"
 
+#include <cstdint>
 #include <vector>
 
 class CZvObj;
@@ -90,6 +91,12 @@ public:
     // The space and the double-byte blank, which effect 6 leaves without a box.
     static bool IsBlankChar(UINT ch);
 
+    // Runs carry a number that grows with every run made in the process, so an
+    // owner reading runs from an archive can tell a new run from a reference to
+    // one read before (which it must not own a second time).
+    std::uint64_t GetCreationSerial() const { return m_nSerial; }
+    static std::uint64_t NextCreationSerial();
+
     // Process-wide double-byte blank (32 until the owner loads it).
     static WORD DoubleByteBlank();
     static void SetDoubleByteBlank(WORD ch);
@@ -117,6 +124,7 @@ public:
     int m_nCharPitch = 0;
 
 private:
+    std::uint64_t m_nSerial = 0;
     void Init();
     // The LOGFONT the outline renderers and layout select: synthetic styles removed,
     // vertical face and escapement applied.

@@ -1,0 +1,46 @@
+// CFontObj: the base of every label object that shows text in a font. It carries the
+// object's current font and the single- and double-byte fonts it falls back on, and
+// is how other object kinds reach the font defaults.
+#pragma once
+
+#include "text/fontpanel.h"
+
+#include "document/objects/zvobj.h"
+
+class CFontObj : public CZvObj {
+    DECLARE_SERIAL(CFontObj)
+public:
+    static constexpr DWORD kFontGroup = 0x100;
+    static constexpr DWORD kTextLayoutGroup = 0x200;
+
+    CFontObj();
+    explicit CFontObj(const CRect& position);
+
+    void Serialize(CArchive& ar) override;
+    CZvPanel* GetPanel() const override;
+    DWORD GetAttrMask(DWORD mask) const override;
+    BOOL LoadAttrsFromPanel(DWORD mask, int which, CObject* source) override;
+    BOOL SaveAttrsToPanel(DWORD mask, int which, CObject* panel) override;
+    CZvObj* Clone() const override;
+
+    void CopyBase(const CFontObj* source);
+    // Copies the main font's face, names and those sizes and effects this kind uses.
+    virtual BOOL CopyFontAttrs(const CFontObj* source, BOOL fontOnly);
+    // Makes every font name an installed face; TRUE when one changed.
+    virtual BOOL ValidateFonts();
+
+    static CFontPanel* GetFontPanel() { return ::GetFontPanel(); }
+
+    FONTREC m_fontMain{};
+    FONTREC m_fontSingleByte{};
+    FONTREC m_fontMultiByte{};
+
+protected:
+    void InitFonts();
+};
+
+// The ENUMLOGFONT part of a font record.
+void CopyFontFace(FONTREC& to, const ENUMLOGFONT& from);
+void CopyFontFace(FONTREC& to, const FONTREC& from);
+// Style flags implied by the LOGFONT (1 italic, 2 bold).
+DWORD FontStyleBits(const LOGFONT& lf);

@@ -1,0 +1,12 @@
+#include "text/text_classes.h"
+
+#include "text/fontobj.h"
+#include "text/fontpanel.h"
+#include "text/textobj.h"
+#include "text/zvstring.h"
+
+void RegisterTextClasses() {
+    for (CRuntimeClass* cls : {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel), RUNTIME_CLASS(CFontObj),
+                               RUNTIME_CLASS(CTextObj)})
+        CRuntimeClass::Register(cls);
+}

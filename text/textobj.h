@@ -1,0 +1,136 @@
+// CTextObj: the multi-line text label object. Its characters live in runs (CZvString),
+// each run one font; the characters are addressed by one index across all runs, and a
+// carriage return (13) ends a line and is always the last character of its run.
+#pragma once
+
+#include "text/fontobj.h"
+#include "text/zvstring.h"
+
+#include <vector>
+
+class CSelectText;
+
+struct NUMBERRANGE {
+    int32_t first; // index of the first character
+    int32_t end;   // one past the last
+};
+static_assert(sizeof(NUMBERRANGE) == 8);
+
+// One laid-out line: its runs and measures, in label units.
+struct LINEMETRICS {
+    int firstRun = 0, lastRun = 0;
+    int inkLeft = 0;
+    int inkRightBeyond = 0;
+    int ascent = 0, descent = 0;
+    int advance = 0;
+};
+
+class CTextObj : public CFontObj {
+    DECLARE_SERIAL(CTextObj)
+public:
+    static constexpr WORD kArchiveVersion = 110;
+    static constexpr UINT kSchema = 1;
+    static constexpr WORD kCR = 13;
+
+    CTextObj();
+    explicit CTextObj(const CRect& position);
+    ~CTextObj() override;
+    CTextObj(const CTextObj&) = delete;
+    CTextObj& operator=(const CTextObj&) = delete;
+
+    void Serialize(CArchive& ar) override;
+    void GetTypeName(CString& out) const override;
+    DWORD GetAttrMask(DWORD mask) const override;
+    CZvObj* Clone() const override;
+    BOOL Query(int code, LPARAM argument, void* out) override;
+    void GetText(CString& out) const override { GetText(out, FALSE); }
+    void SetText(const CString& text, int insertAtSelection) override;
+    BOOL SetMergeLink(CDBMergeField* field, LPARAM argument) override;
+    void StepNumbering(int n) override;
+    void Draw(CDC* dc, UINT flags) override;
+    BOOL ValidateFonts() override;
+
+    void CopyBase(const CTextObj* source);
+    BOOL CopyTextFrom(const CTextObj* source, BOOL fontDone);
+    int GetLength() const { return m_nLength; }
+
+    // ---- characters and runs
+    WORD GetCharAt(int index) const;
+    WORD GetCharAtOrZero(int index) const;
+    void SetCharAt(int index, WORD ch);
+    BOOL IsLineStart(int index) const;
+    POSITION FindRunNode(int index) const;
+    CZvString* GetRunAt(int index) const;
+    int GetRunStart(POSITION run) const;
+    BOOL IsFirstRunOfLine(POSITION run) const;
+    BOOL IsLastRunOfLine(POSITION run) const;
+    CZvString* NewRun() const;
+
+    // ---- editing
+    void InsertChar(WORD ch);
+    BOOL DeleteChars(int n);
+    void MergeRuns();
+    BOOL FontsDiffer(const FONTREC& a, const FONTREC& b) const;
+    BOOL FontDiffersAt(int index) const;
+    void GetText(CString& out, BOOL selectionOnly) const;
+    // The double-byte default becomes the current font; with makeDefault it also
+    // becomes the shared default of new text.
+    void UseMultiByteFont(BOOL makeDefault = TRUE);
+    void SyncFontWithCaret();
+    void LoadSelection() {}
+    void SaveSelection() {}
+
+    // ---- numbering
+    void ToggleNumberingRange();
+    // One counting step of one character (+1 or -1); the carry (0 or the direction).
+    int StepChar(int index, int direction);
+    // The numbering characters: double-byte zero, nine, A, Z, a, z, blank.
+    struct CharClass {
+        WORD zero, nine, upperA, upperZ, lowerA, lowerZ, blank;
+    };
+    static CharClass s_charClass;
+    static WORD LoadCharClass(UINT id);
+
+    // ---- layout
+    void RecalcLayout(BOOL applyRect, UINT anchor);
+    void AnchorFrame(int w, int h);
+    int EffectiveAngle() const;
+
+    int m_nLinePitch = 0;
+    int m_nCharPitch = 0;
+    int m_nOrientation = 0;
+    int m_nReserved = 0;
+    int m_nHAlign = 0;
+    int m_nVAlign = 0;
+    int m_nCaret = 0;
+    int m_nLength = 0;
+    int m_nSelAnchor = 0;
+    int m_nSelEnd = 0;
+    BOOL m_bInEdit = FALSE;
+    std::vector<NUMBERRANGE> m_ranges;
+    CObList m_runs{10};
+    CRect m_rcText;
+    int m_nTextOption = 0;
+    BOOL m_bQuarterTurn = FALSE;
+    BOOL m_bNewText = TRUE;
+    CSelectText* m_pSelect = nullptr;
+    std::vector<LINEMETRICS> m_lines;
+
+private:
+    void InitTextFields();
+    void DeleteRuns();
+    // Brings a loaded text back to the rules editing relies on.
+    void RepairLoaded();
+    CZvString* Run(POSITION p) const { return static_cast<CZvString*>(m_runs.GetAt(p)); }
+};
+
+enum : UINT {
+    IDS_TEXTOBJ_TYPE = 14000,
+    IDS_NUMBER_DB_ZERO = 14020,
+    IDS_NUMBER_DB_NINE = 14021,
+    IDS_NUMBER_DB_BLANK = 14022,
+    IDS_NUMBER_DB_UPPER_A = 14023,
+    IDS_NUMBER_DB_UPPER_Z = 14024,
+    IDS_NUMBER_DB_LOWER_A = 14025,
+    IDS_NUMBER_DB_LOWER_Z = 14026,
+};

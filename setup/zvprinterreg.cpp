@@ -9,6 +9,7 @@
 #include "platform/ipc/shared_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
+#include "platform/print/virtual_label_printer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zvprinterreg: could not register \"%s\"\n", name.c_str());
         return 3;
     }
+    // An installed printer shows its jobs in the status monitor, as the driver's would.
+    GetPrinterSettingsStore()->WriteDword(StoreRoot::Machine,
+                                          std::string(kPrintersKey) + "\\" + name,
+                                          VirtualLabelPrinter::kStatusMonitorValue, 1);
     std::printf("zvprinterreg: registered \"%s\" (%s)%s\n", name.c_str(), port.c_str(),
                 makeDefault ? " as the default printer" : "");
     return 0;

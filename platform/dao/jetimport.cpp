@@ -1,5 +1,7 @@
 #include "platform/dao/jetimport.h"
 
+#include "platform/core/codepage.h"
+#include "platform/core/paths.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daoimpl.h"
 #include "platform/dao/jetschema.h"
@@ -79,7 +81,7 @@ std::string Utf16LeToUtf8(const BYTE* p, size_t units) {
 // with a fixed key; a Jet 4 password is 20 UTF-16 units at 0x42, each four
 // bytes masked with the creation date's whole days.
 std::string JetPasswordUtf8(const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = std::fopen(NativePath(path).c_str(), "rb");
     if (!f)
         DaoThrow(daoerr::FileNotFound);
     BYTE page[256] = {};
@@ -432,8 +434,10 @@ void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* c
     }
     bool clean = got == sizeof code && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!clean || code != 0) {
+        // A child that was stopped may leave its rollback journal as well.
         std::error_code ec;
-        std::filesystem::remove(temp, ec);
+        std::filesystem::remove(NativePath(temp.c_str()), ec);
+        std::filesystem::remove(NativePath(temp.c_str()) + "-journal", ec);
         DaoThrow(clean ? long(code) : daoerr::CannotOpen);
     }
 }
@@ -443,27 +447,30 @@ void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* c
 void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char* connect) {
     if (!mdbPath || !outPath)
         DaoThrow(daoerr::InvalidOperation);
-    if (!std::filesystem::exists(mdbPath))
+    const std::string target = NativePath(outPath);
+    if (!std::filesystem::exists(NativePath(mdbPath)))
         DaoThrow(daoerr::FileNotFound);
-    if (std::filesystem::exists(outPath))
+    if (std::filesystem::exists(target))
         DaoThrow(daoerr::DatabaseExists);
     std::string stored = JetPasswordUtf8(mdbPath);
     std::string given = ToUtf8(CString(PasswordOfConnect(connect)));
     if (stored != given)
         DaoThrow(daoerr::InvalidPassword);
-    std::string temp = std::string(outPath) + ".part";
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    ConvertIsolated(mdbPath, temp, connect);
-    std::filesystem::rename(temp, outPath, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    // The conversion writes a new database under the unpredictable name of a
+    // replacement beside the target, which is put in place only when complete.
+    FileReplacement part;
+    if (CreateFileReplacement(target, part) != 0)
         DaoThrow(daoerr::InternalError, "The converted database could not be put in place.");
-    }
+    ::close(part.fd);
+    part.fd = -1;
+    ::unlink(part.path.c_str()); // the database is created under this name
+    ConvertIsolated(mdbPath, std::string(PathFromNative(part.path).c_str()), connect);
+    if (CommitFileReplacement(part, target, ReplacementMode(target)) != 0)
+        DaoThrow(daoerr::InternalError, "The converted database could not be put in place.");
 }
 
 void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const char* connect) {
-    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(mdbPath, MDB_NOFLAGS));
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(NativePath(mdbPath).c_str(), MDB_NOFLAGS));
     if (!mdb)
         DaoThrow(daoerr::CannotOpen);
     bool jet4 = mdb->f->jet_version != MDB_VER_JET3;
@@ -672,7 +679,7 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
         db.Close();
     } catch (...) {
         std::error_code ec;
-        std::filesystem::remove(temp, ec);
+        std::filesystem::remove(NativePath(temp), ec);
         throw;
     }
 }

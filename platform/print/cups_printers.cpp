@@ -214,6 +214,9 @@ public:
             paper.transpose();
         return SendPagesToCupsQueue(printer.name, job, g.dpiX, g.dpiY, g.monochrome, o, paper);
     }
+    bool ControlJob(const PrinterRecord& printer, DWORD jobId, DWORD command) override {
+        return ControlCupsJob(printer.name, jobId, command);
+    }
 
 private:
     QueueInfo m_q;
@@ -464,4 +467,28 @@ bool SendPagesToCupsQueue(const std::string& queue, const PrintedJob& job, int d
         return false;
     }
     return true;
+}
+
+bool ControlCupsJob(const std::string& queue, DWORD jobId, DWORD command) {
+    if (jobId == 0 || jobId > DWORD(INT32_MAX))
+        return false;
+    if (command == JOB_CONTROL_CANCEL)
+        return cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), int(jobId), 0) == IPP_STATUS_OK;
+    ipp_op_t op;
+    if (command == JOB_CONTROL_PAUSE)
+        op = IPP_OP_HOLD_JOB;
+    else if (command == JOB_CONTROL_RESUME)
+        op = IPP_OP_RELEASE_JOB;
+    else
+        return false;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.c_str());
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", int(jobId));
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+    return cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
 }

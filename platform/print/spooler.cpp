@@ -403,7 +403,12 @@ BOOL SetJob(HANDLE printer, DWORD jobId, DWORD command) {
     Handle* h = Checked(printer);
     if (!h || jobId == 0)
         return FALSE;
-    return Spooler::Instance().ControlJob(h->printer.name, jobId, command) ? TRUE : FALSE;
+    // Jobs of this process's spooler first; else the printer's own system's jobs (a
+    // CUPS queue holds, releases or cancels its job of that number).
+    if (Spooler::Instance().ControlJob(h->printer.name, jobId, command))
+        return TRUE;
+    return h->printer.driver && h->printer.driver->ControlJob(h->printer, jobId, command) ? TRUE
+                                                                                          : FALSE;
 }
 
 LONG DocumentProperties(QWidget* parent, HANDLE printer, LPCSTR, DevModeBlob* out,

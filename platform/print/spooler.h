@@ -109,6 +109,11 @@ public:
     virtual PageGeometry Geometry(const PrinterRecord& printer, const DevModeBlob& settings) = 0;
     // Writes a finished job to the printer's port; FALSE when the port failed.
     virtual bool Deliver(const PrinterRecord& printer, const PrintedJob& job) = 0;
+    // Job control for jobs the printer's own system keeps (SetJob's JOB_CONTROL_
+    // commands); FALSE when the driver has no such jobs or refused.
+    virtual bool ControlJob(const PrinterRecord& /*printer*/, DWORD /*jobId*/, DWORD /*command*/) {
+        return false;
+    }
 };
 
 struct PrinterRecord {

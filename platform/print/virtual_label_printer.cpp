@@ -1,13 +1,17 @@
 #include "platform/print/virtual_label_printer.h"
 
+#include "platform/core/paths.h"
 #include "platform/print/cups_printers.h"
 #include "platform/print/info_library.h"
+#include "platform/print/printer_store.h"
+#include "platform/print/status_monitor_link.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -339,7 +343,8 @@ PageGeometry VirtualLabelPrinter::Geometry(const PrinterRecord&, const DevModeBl
 }
 
 bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const PrintedJob& job,
-                                             int dpiX, int dpiY) {
+                                             int dpiX, int dpiY,
+                                             const std::function<bool(std::size_t)>& beforePage) {
     QDir dir(QString::fromLocal8Bit(folder.c_str()));
     if (!dir.exists() && !dir.mkpath("."))
         return false;
@@ -349,6 +354,8 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
                               QString("-%1").arg(qint64(::getpid()));
     int n = 0;
     for (const QImage& page : job.pages) {
+        if (beforePage && !beforePage(std::size_t(n)))
+            return true;  // stopped by the caller: what was written stays
         QImage mono = page.format() == QImage::Format_Mono
                           ? page
                           : page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
@@ -367,14 +374,134 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
         if (!file.open(QIODevice::WriteOnly) || !mono.save(&file, "PNG") || !file.commit())
             return false;
     }
+    if (beforePage)
+        beforePage(std::size_t(n));
     return true;
 }
 
+namespace {
+bool StatusMonitorWanted(const std::string& printerName);
+} // namespace
+
 bool VirtualLabelPrinter::Deliver(const PrinterRecord& printer, const PrintedJob& job) {
     const std::string& port = printer.port;
-    if (port.rfind("FOLDER:", 0) == 0)
+    if (port.rfind("FOLDER:", 0) == 0) {
+        if (StatusMonitorWanted(printer.name))
+            return DeliverWatched(printer, job, port.substr(7));
         return WritePagesToFolder(port.substr(7), job, Dpi(), Dpi());
+    }
     if (port.rfind("QUEUE:", 0) == 0)
         return SendPagesToCupsQueue(port.substr(6), job, Dpi(), Dpi(), true);
     return false;
+}
+
+// ---- the status monitor's partner
+
+namespace {
+
+std::mutex g_failureMutex;
+std::optional<VirtualLabelPrinter::InjectedFailure> g_failure;
+std::function<void(std::size_t)> g_pageHook;
+
+bool StatusMonitorWanted(const std::string& printerName) {
+    const std::string key = std::string(kPrintersKey) + "\\" + printerName;
+    return GetPrinterSettingsStore()
+               ->ReadDword(StoreRoot::Machine, key, VirtualLabelPrinter::kStatusMonitorValue)
+               .value_or(0) == 1;
+}
+
+// The tape width codes the monitor names, from the tape's width in dots.
+std::uint8_t WidthCode(int widthDots, int dpi) {
+    if (widthDots <= 0 || dpi <= 0)
+        return 0;
+    const double mm = widthDots * 25.4 / dpi;
+    std::uint8_t best = 0;
+    double bestDistance = 1e9;
+    for (std::uint8_t code : {6, 9, 12, 18, 24}) {
+        const double d = std::abs(mm - code);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = code;
+        }
+    }
+    return best;
+}
+
+// Status texts of the monitor's text library the printer names.
+constexpr std::uint16_t kStatusPrinting = 34;
+
+} // namespace
+
+void VirtualLabelPrinter::SetInjectedFailureForTesting(std::optional<InjectedFailure> failure) {
+    std::lock_guard lock(g_failureMutex);
+    g_failure = failure;
+}
+
+void VirtualLabelPrinter::SetPageHookForTesting(std::function<void(std::size_t)> hook) {
+    std::lock_guard lock(g_failureMutex);
+    g_pageHook = std::move(hook);
+}
+
+bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const PrintedJob& job,
+                                         const std::string& folder) {
+    using namespace zv::monitor;
+    StatusMonitorLink link;
+    if (!link.Start(static_cast<const char*>(GetProgramFolder())))
+        return WritePagesToFolder(folder, job, Dpi(), Dpi());  // printing never waits on it
+
+    std::optional<InjectedFailure> failure;
+    std::function<void(std::size_t)> pageHook;
+    {
+        std::lock_guard lock(g_failureMutex);
+        failure = g_failure;
+        pageHook = g_pageHook;
+    }
+    link.Send(kClassWindow, 1);  // show as the user prefers
+    link.Announce(JobRecord{job.id, printer.name, job.document, link.EndpointId()});
+    MediaRecord media;
+    const Tape* tape = FindTapeByBase(job.settings.Private16(kPrivTape),
+                                      job.settings.Private16(kPrivRepeat));
+    if (!tape)
+        tape = FindTape(job.settings.Short(DevModeBlob::kPaperSize));
+    media.widthCode = tape ? WidthCode(tape->widthDots, Dpi()) : 0;
+    media.tapeKind = tape ? 1 : 10;
+    media.number = std::uint16_t(std::min<std::size_t>(job.pages.size(), 0xFFFF));
+    link.Announce(media);
+    link.Send(kClassStatus, kStatusPrinting);
+
+    const std::size_t total = job.pages.size();
+    bool failed = false;
+    const bool written = WritePagesToFolder(folder, job, Dpi(), Dpi(), [&](std::size_t done) {
+        const auto percent = std::uint16_t(total ? done * 100 / total : 100);
+        if (done > 0)
+            link.Announce(ProgressRecord{0, std::uint16_t(done), percent});
+        if (done == total)
+            return true;
+        if (pageHook)
+            pageHook(done);
+        if (failure && failure->atPage == done) {
+            if (failure->fatal) {
+                link.Send(kClassFatal, failure->code);
+                failed = true;
+                return false;
+            }
+            // The printer waits for the user to put things right and resume.
+            link.Send(kClassWarning, failure->code);
+            link.Hold();
+            link.WaitWhilePaused();
+            failure.reset();
+            if (!link.Cancelled())
+                link.Send(kClassStatus, kStatusPrinting);
+        }
+        link.WaitWhilePaused();
+        return !link.Cancelled();
+    });
+    if (failed || link.Cancelled() || !written) {
+        // A job that stops early ends the monitor's view of it as unfinished.
+        link.Send(kClassJobEnd, 1);
+    } else {
+        link.Announce(ProgressRecord{1, std::uint16_t(total), 100});
+    }
+    link.WaitForMonitorEnd(5000);
+    return written && !failed;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,30 @@ public:
         std::function<bool(QWidget* parent, VirtualLabelPrinter& printer, DevModeBlob& settings)>;
     static void SetPromptHook(PromptHook hook);
 
+    // `beforePage` (when given) is asked before each page with the number of pages
+    // written so far, and once more after the last one; false stops the job there.
     static bool WritePagesToFolder(const std::string& folder, const PrintedJob& job, int dpiX,
-                                   int dpiY);
+                                   int dpiY,
+                                   const std::function<bool(std::size_t written)>& beforePage = {});
+
+    // The printer key's "StatusMonitor" value: 1 starts the status monitor for each job
+    // printed to a folder port.
+    static constexpr const char* kStatusMonitorValue = "StatusMonitor";
+
+    // Tests make the printer report a warning or a fatal error (status text id `code`;
+    // with the error-number flag for a fatal one) before page `atPage` (0-based).
+    struct InjectedFailure {
+        std::size_t atPage = 0;
+        bool fatal = false;
+        std::uint16_t code = 0;
+    };
+    static void SetInjectedFailureForTesting(std::optional<InjectedFailure> failure);
+    // Tests run this before each page of a watched job (0-based page number).
+    static void SetPageHookForTesting(std::function<void(std::size_t page)> hook);
 
 private:
+    bool DeliverWatched(const PrinterRecord& printer, const PrintedJob& job,
+                        const std::string& folder);
     void LoadTables();
     const Tape* FindTape(int id);
     const Tape* FindTapeByBase(int base, int repeat);

@@ -49,20 +49,6 @@ void WriteRawLabel(const std::string& path, const std::vector<BYTE>& contents) {
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
 }
 
-bool HaveOlefile() {
-    int status = 0;
-    RunCommand("/usr/bin/python3 -c 'import olefile' 2>/dev/null", &status);
-    return status == 0;
-}
-
-std::string OlefileList(const std::string& path) {
-    int status = 0;
-    std::string out = RunCommand("/usr/bin/python3 " + std::string(ZV_TEST_SOURCE_DIR) +
-                                     "/olefile_list.py " + path + " 2>&1",
-                                 &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
 
 CDBMergeField* Field(const char* name, WORD type, BYTE id) {
     auto* f = new CDBMergeField;

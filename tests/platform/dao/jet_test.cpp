@@ -1,5 +1,6 @@
 #include "daotestutil.h"
 
+#include "platform/core/codepage.h"
 #include "platform/dao/jetimport.h"
 #include "platform/dao/jetschema.h"
 
@@ -38,6 +39,19 @@ TEST(JetImport, EachFixtureConvertsToWhatMdbtoolsPrints) {
         db.Open(out.c_str());
         EXPECT_EQ(RunShell("sqlite3 '" + out + "' 'PRAGMA integrity_check'"), "ok\n");
     }
+}
+
+TEST(JetImport, ConvertsInAFolderWithJapaneseNames) {
+    TempDir dir;
+    const std::string folder = dir.File("旧データ");
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(kJet + "V1997-test.mdb", folder + "/住所録.mdb");
+    const CString mdb(Utf8ToCp932(folder + "/住所録.mdb"));
+    const CString out = DaoJetConvertedPath(mdb.c_str());
+    EXPECT_EQ(out.str(), Utf8ToCp932(folder + "/住所録.zvdb"));
+    DaoConvertJetDatabase(mdb.c_str(), out.c_str());
+    EXPECT_EQ(RunShell("cd '" + folder + "' && LC_ALL=C ls"), "住所録.mdb\n住所録.zvdb\n");
+    EXPECT_EQ(Compare(folder + "/住所録.mdb", folder + "/住所録.zvdb"), "OK\n");
 }
 
 TEST(JetImport, PasswordProtectedFileConvertsOnlyWithItsPassword) {
@@ -94,7 +108,9 @@ TEST(JetImport, MalformedInputIsRefused) {
     EXPECT_EQ(DaoErrorOf([&] { DaoConvertJetDatabase(hostile.c_str(), out.c_str()); }),
               daoerr::CannotOpen);
     EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+    // Nor any temporary file: only the inputs are left in the folder.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
+        EXPECT_EQ(e.path().extension(), ".mdb") << e.path();
 }
 
 // The fixtures hold no user relations or queries, so the rebuilding from the

@@ -245,13 +245,23 @@ Media MediaFrom(ipp_t* col, const std::string& name) {
     }
     auto margin = [&](const char* attr) {
         ipp_attribute_t* a = ippFindAttribute(col, attr, IPP_TAG_INTEGER);
-        return a ? std::max(0, ippGetInteger(a, 0)) : 0;
+        return a ? std::clamp(ippGetInteger(a, 0), 0, 10'000'000) : 0;
     };
     m.left = margin("media-left-margin");
     m.top = margin("media-top-margin");
     m.right = margin("media-right-margin");
     m.bottom = margin("media-bottom-margin");
     return m;
+}
+
+// Resolutions a settings blob can hold.
+bool Sane(std::pair<int, int> r) {
+    return r.first > 0 && r.second > 0 && r.first <= 9600 && r.second <= 9600;
+}
+
+std::string Str(ipp_attribute_t* a, int i) {
+    const char* v = ippGetString(a, i, nullptr);
+    return v ? v : "";
 }
 
 // One queue from the attributes of its group in a CUPS-Get-Printers answer.
@@ -276,30 +286,31 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
         const std::string name(n);
         const int count = std::min(ippGetCount(attr), 1000);
         if (name == "printer-name")
-            q.name = ippGetString(attr, 0, nullptr);
+            q.name = Str(attr, 0);
         else if (name == "printer-state")
             q.stopped = ippGetInteger(attr, 0) == IPP_PSTATE_STOPPED;
         else if (name == "printer-is-accepting-jobs")
             q.accepting = ippGetBoolean(attr, 0) != 0;
         else if (name == "printer-state-message")
-            q.stateMessage = ippGetString(attr, 0, nullptr) ? ippGetString(attr, 0, nullptr) : "";
+            q.stateMessage = Str(attr, 0);
         else if (name == "media-supported")
             for (int i = 0; i < count; ++i)
-                names.push_back(ippGetString(attr, i, nullptr));
+                names.push_back(Str(attr, i));
         else if (name == "media-col-database")
             for (int i = 0; i < count; ++i)
                 cols.push_back(ippGetCollection(attr, i));
         else if (name == "media-default")
-            defaultName = ippGetString(attr, 0, nullptr) ? ippGetString(attr, 0, nullptr) : "";
-        else if (name == "printer-resolution-supported")
+            defaultName = Str(attr, 0);
+        else if (name == "printer-resolution-supported") {
             for (int i = 0; i < std::min(count, 64); ++i)
-                q.res.push_back(resolution(attr, i));
-        else if (name == "printer-resolution-default")
+                if (auto r = resolution(attr, i); Sane(r))
+                    q.res.push_back(r);
+        } else if (name == "printer-resolution-default")
             defaultRes = resolution(attr, 0);
         else if (name == "copies-supported") {
             int upper = 1;
             ippGetRange(attr, 0, &upper);
-            q.copies = std::max(1, upper);
+            q.copies = std::clamp(upper, 1, 9999);
         } else if (name == "print-color-mode-supported")
             for (int i = 0; i < count; ++i)
                 if (const char* v = ippGetString(attr, i, nullptr); v && !std::strcmp(v, "color"))
@@ -315,7 +326,11 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
             m.widthHundredths = pwg->width;
             m.lengthHundredths = pwg->length;
         }
-        if (m.widthHundredths <= 0 || m.lengthHundredths <= 0)
+        // Up to 100 m of paper; margins within it.
+        constexpr int kMax = 10'000'000;
+        if (m.widthHundredths <= 0 || m.lengthHundredths <= 0 || m.widthHundredths > kMax ||
+            m.lengthHundredths > kMax || m.left + m.right >= m.widthHundredths ||
+            m.top + m.bottom >= m.lengthHundredths)
             continue;
         m.widthTenths = (m.widthHundredths + 5) / 10;
         m.lengthTenths = (m.lengthHundredths + 5) / 10;
@@ -330,47 +345,22 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
     return q;
 }
 
-// Every queue of the server with what its settings need: one request.
-std::vector<QueueInfo> ReadQueues() {
-    static const char* const kWanted[] = {
-        "printer-name",          "printer-state",      "printer-is-accepting-jobs",
-        "printer-state-message", "media-supported",    "media-col-database",
-        "media-default",         "printer-resolution-supported",
-        "printer-resolution-default", "copies-supported", "print-color-mode-supported"};
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(kWanted)), nullptr, kWanted);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    std::vector<QueueInfo> out;
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response)
-        return out;
-    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr;) {
-        while (attr && ippGetGroupTag(attr) != IPP_TAG_PRINTER)
-            attr = ippNextAttribute(response);
-        if (!attr)
-            break;
-        QueueInfo q = QueueFrom(response, attr);
-        if (!q.name.empty())
-            out.push_back(std::move(q));
-        if (attr)
-            attr = ippNextAttribute(response);
-    }
-    ippDelete(response);
-    return out;
-}
-
 } // namespace
 
-std::vector<PrinterRecord> EnumerateCupsPrinters() {
+std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue) {
     std::vector<PrinterRecord> out;
-    std::vector<QueueInfo> queues = ReadQueues();
-    if (queues.empty())
-        return out;
-    const char* def = cupsGetDefault2(CUPS_HTTP_DEFAULT);
-    const std::string defaultQueue = def ? def : "";
-    for (QueueInfo& q : queues) {
+    for (ipp_attribute_t* attr = ippFirstAttribute(answer); attr;) {
+        while (attr && ippGetGroupTag(attr) != IPP_TAG_PRINTER)
+            attr = ippNextAttribute(answer);
+        if (!attr)
+            break;
+        QueueInfo q = QueueFrom(answer, attr);
+        if (attr)
+            attr = ippNextAttribute(answer);
+        // A name is unique: a second group of the same name is not another queue.
+        if (q.name.empty() ||
+            std::any_of(out.begin(), out.end(), [&](auto& r) { return r.name == q.name; }))
+            continue;
         PrinterRecord r;
         r.name = q.name;
         r.port = "QUEUE:" + q.name;
@@ -387,6 +377,31 @@ std::vector<PrinterRecord> EnumerateCupsPrinters() {
         r.driver = std::make_shared<CupsDriver>(std::move(q));
         out.push_back(std::move(r));
     }
+    return out;
+}
+
+// Every queue of the server with what its settings need in one request, and
+// the default queue.
+std::vector<PrinterRecord> EnumerateCupsPrinters() {
+    static const char* const kWanted[] = {
+        "printer-name",          "printer-state",      "printer-is-accepting-jobs",
+        "printer-state-message", "media-supported",    "media-col-database",
+        "media-default",         "printer-resolution-supported",
+        "printer-resolution-default", "copies-supported", "print-color-mode-supported"};
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(kWanted)), nullptr, kWanted);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ipp_t* answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!answer)
+        return {};
+    std::vector<PrinterRecord> out;
+    if (ippFirstAttribute(answer)) {
+        const char* def = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+        out = CupsPrintersFromAnswer(answer, def ? def : "");
+    }
+    ippDelete(answer);
     return out;
 }
 

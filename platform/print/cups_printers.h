@@ -5,6 +5,8 @@
 
 #include "platform/print/spooler.h"
 
+#include <cups/ipp.h>
+
 #include <QSizeF>
 #include <QString>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 std::vector<PrinterRecord> EnumerateCupsPrinters();
+// The printers of a CUPS-Get-Printers answer (the server's words, trusted for nothing).
+std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue);
 
 // What a job asks of the queue besides its pages.
 struct CupsJobOptions {

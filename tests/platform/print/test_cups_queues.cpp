@@ -248,3 +248,160 @@ TEST(CupsJobPdf, OnePdfPerJobWithExactPagesAndOneBitImages) {
         EXPECT_EQ(cols[7], "1") << "bits per component: " << rows[i].toStdString();
     }
 }
+
+TEST_F(CupsQueues, DefaultsAreTheQueuesOwnAndPapersAreFoundByEitherName) {
+    // Letter is the first paper of the sheet queue; A4 is its default.
+    ASSERT_EQ(m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd"), {"-o", "PageSize=A4"}),
+              "");
+    ASSERT_EQ(m_server.AddQueue("labels", CupsServer::LabelPpd()), "");
+
+    struct Expect {
+        const char* queue;
+        int paperW, paperH; // tenths of a millimetre
+        SHORT dpi;
+    };
+    for (const Expect& e : {Expect{"sheets", 2100, 2970, 300}, Expect{"labels", 286, 889, 300}}) {
+        SCOPED_TRACE(e.queue);
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinter(e.queue, &h, nullptr));
+        DevModeBlob dm;
+        ASSERT_EQ(DocumentProperties(nullptr, h, e.queue, &dm, nullptr, DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(dm.Short(DevModeBlob::kPaperSize), PaperOfSize(e.queue, e.paperW, e.paperH));
+        EXPECT_EQ(dm.Short(DevModeBlob::kPrintQuality), e.dpi);
+        // The page of a device context on the defaults is the default paper.
+        HDC ic = CreateIC(nullptr, e.queue, nullptr, nullptr);
+        ASSERT_NE(ic, nullptr);
+        EXPECT_NEAR(GetDeviceCaps(ic, PHYSICALWIDTH) * 254.0 / e.dpi, e.paperW, 2);
+        EXPECT_NEAR(GetDeviceCaps(ic, PHYSICALHEIGHT) * 254.0 / e.dpi, e.paperH, 2);
+        DeleteDC(ic);
+        ClosePrinter(h);
+    }
+    // The label queue offers several resolutions; its default is not the first.
+    std::vector<LONG> res(16);
+    const LONG nres =
+        DeviceCapabilities("labels", "", DC_ENUMRESOLUTIONS, res.data(), res.size() * 4, nullptr);
+    ASSERT_GT(nres, 1);
+    EXPECT_NE(res[0], 300);
+
+    // A form name chooses the paper by its stable name or by the name shown.
+    const int a4 = PaperOfSize("sheets", 2100, 2970);
+    const int letter = PaperOfSize("sheets", 2159, 2794);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("sheets", &h, nullptr));
+    struct Named {
+        const char* name;
+        int paper; // 0: refused
+    };
+    for (const Named& n : {Named{"iso_a4_210x297mm", a4}, Named{"A4", a4},
+                           Named{"na_letter_8.5x11in", letter}, Named{"Letter", letter},
+                           Named{"A4 (no such paper)", 0}}) {
+        SCOPED_TRACE(n.name);
+        DevModeBlob in = DevModeBlob::Create("sheets", 0);
+        in.SetFields(DM_FORMNAME);
+        for (std::size_t i = 0; n.name[i]; ++i)
+            in.Set8(DevModeBlob::kFormName + i, BYTE(n.name[i]));
+        DevModeBlob out;
+        const LONG rc =
+            DocumentProperties(nullptr, h, "sheets", &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER);
+        if (n.paper == 0) {
+            EXPECT_LT(rc, 0);
+        } else {
+            ASSERT_EQ(rc, IDOK);
+            EXPECT_EQ(out.Short(DevModeBlob::kPaperSize), n.paper);
+        }
+    }
+    ClosePrinter(h);
+    // The names shown hold the short name of a known size.
+    const LONG n = DeviceCapabilities("sheets", "", DC_PAPERNAMES, nullptr, 0, nullptr);
+    std::vector<char> names(std::size_t(n) * kPaperNameSize);
+    ASSERT_EQ(DeviceCapabilities("sheets", "", DC_PAPERNAMES, names.data(), names.size(), nullptr), n);
+    EXPECT_STREQ(&names[std::size_t(a4 - 1) * kPaperNameSize], "A4");
+}
+
+TEST_F(CupsQueues, StoppedAndRejectingQueuesAreReportedAndRefusedJobsFail) {
+    ASSERT_EQ(m_server.AddQueue("stopped", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.AddQueue("closed", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.AddQueue("open", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.Admin({"-r", "Paper jam", "stopped"}, "cupsdisable"), "");
+    ASSERT_EQ(m_server.Admin({"-r", "Out of labels", "closed"}, "cupsreject"), "");
+
+    std::vector<PRINTER_INFO_2> printers;
+    ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, printers));
+    auto info = [&](const std::string& name) {
+        for (const auto& p : printers)
+            if (p.pPrinterName == name)
+                return p;
+        ADD_FAILURE() << name << " not listed";
+        return PRINTER_INFO_2{};
+    };
+    EXPECT_EQ(info("stopped").Status, PRINTER_STATUS_PAUSED);
+    EXPECT_EQ(info("stopped").pComment, "Paper jam");
+    EXPECT_EQ(info("closed").Status, PRINTER_STATUS_NOT_AVAILABLE);
+    EXPECT_EQ(info("closed").pComment, "Out of labels");
+    EXPECT_EQ(info("open").Status, 0u);
+
+    auto print = [](const char* queue) {
+        HDC dc = CreateDC(nullptr, queue, nullptr, nullptr);
+        EXPECT_NE(dc, nullptr);
+        DOCINFO doc{"refused?", ""};
+        EXPECT_GT(StartDoc(dc, &doc), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        const int rc = EndDoc(dc);
+        DeleteDC(dc);
+        return rc;
+    };
+    // The server refuses the job: EndDoc fails and says why in the server's words.
+    EXPECT_EQ(print("closed"), SP_ERROR);
+    EXPECT_NE(LastSpoolerError().find("closed"), std::string::npos) << LastSpoolerError();
+    // A stopped queue keeps the job until it is started again.
+    EXPECT_GT(print("stopped"), 0) << LastSpoolerError();
+    EXPECT_EQ(LastSpoolerError(), "");
+    cups_job_t* jobs = nullptr;
+    const int held = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "stopped", 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(held, jobs);
+    EXPECT_EQ(held, 1);
+
+    // GetPrinter on an open handle sees a state that changed since.
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("closed", &h, nullptr));
+    ASSERT_EQ(m_server.Admin({"closed"}, "cupsaccept"), "");
+    PRINTER_INFO_2 now;
+    ASSERT_TRUE(GetPrinter(h, now));
+    EXPECT_EQ(now.Status, 0u);
+    ClosePrinter(h);
+}
+
+TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("queue" + std::to_string(i));
+        ASSERT_EQ(m_server.AddQueue(QString::fromStdString(names.back()),
+                                    CupsServer::PpdPath(i % 2 ? "generic.ppd" : "generpcl.ppd")),
+                  "");
+    }
+    auto requests = [&] { return m_server.Log("access_log").count('\n'); };
+    const int before = requests();
+    std::vector<PRINTER_INFO_4> list;
+    ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
+    ASSERT_EQ(list.size(), 10u);
+    // Everything a print dialog asks of every queue after the list was read.
+    for (const std::string& name : names) {
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinter(name.c_str(), &h, nullptr));
+        DevModeBlob dm;
+        EXPECT_EQ(DocumentProperties(nullptr, h, name.c_str(), &dm, nullptr, DM_OUT_BUFFER), IDOK);
+        EXPECT_GT(DeviceCapabilities(name.c_str(), "", DC_PAPERS, nullptr, 0, &dm), 0);
+        EXPECT_GT(DeviceCapabilities(name.c_str(), "", DC_ENUMRESOLUTIONS, nullptr, 0, &dm), 0);
+        HDC ic = CreateIC(nullptr, name.c_str(), nullptr, &dm);
+        EXPECT_NE(ic, nullptr);
+        DeleteDC(ic);
+        ClosePrinter(h);
+    }
+    const int once = requests() - before;
+    // The queues and the default queue: two requests, however many queues.
+    EXPECT_GE(once, 1);
+    EXPECT_LE(once, 2) << m_server.Log("access_log").toStdString();
+    // A refresh reads them again, once.
+    ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
+    EXPECT_EQ(requests() - before, 2 * once);
+}

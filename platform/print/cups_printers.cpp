@@ -2,53 +2,97 @@
 
 #include <cups/cups.h>
 
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 struct Media {
-    std::string name;
+    std::string name;    // the stable name the queue knows it by
+    std::string display; // the text shown to the user
     int widthTenths = 0, lengthTenths = 0;
     int left = 0, top = 0, right = 0, bottom = 0; // hundredths of a millimetre
+    int widthHundredths = 0, lengthHundredths = 0;
 };
+
+struct QueueInfo {
+    std::string name, stateMessage;
+    bool stopped = false, accepting = true;
+    std::vector<Media> media;
+    int defaultMedia = 0;
+    std::vector<std::pair<int, int>> res;
+    int defaultRes = 0;
+    int copies = 1;
+    bool color = false;
+};
+
+std::string FormName(const DevModeBlob& d) {
+    std::string s;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const BYTE c = d.Get8(DevModeBlob::kFormName + i);
+        if (!c)
+            break;
+        s.push_back(char(c));
+    }
+    return s;
+}
+
+void SetFormName(DevModeBlob& d, const std::string& name) {
+    for (std::size_t i = 0; i < 32; ++i)
+        d.Set8(DevModeBlob::kFormName + i, i < name.size() && i < 31 ? BYTE(name[i]) : 0);
+}
 
 // A CUPS queue's settings: the public part only, no private part.
 class CupsDriver : public PrinterDriver {
 public:
-    CupsDriver(std::vector<Media> media, std::vector<std::pair<int, int>> resolutions, int copies,
-               bool color)
-        : m_media(std::move(media)), m_res(std::move(resolutions)), m_copies(copies),
-          m_color(color) {
-        if (m_res.empty())
-            m_res.push_back({300, 300});
+    explicit CupsDriver(QueueInfo q) : m_q(std::move(q)) {
+        if (m_q.media.empty())
+            m_q.media.push_back({"iso_a4_210x297mm", "A4", 2100, 2970, 423, 423, 423, 423,
+                                 21000, 29700});
+        if (m_q.res.empty())
+            m_q.res.push_back({300, 300});
+        m_q.defaultMedia = std::clamp(m_q.defaultMedia, 0, int(m_q.media.size()) - 1);
+        m_q.defaultRes = std::clamp(m_q.defaultRes, 0, int(m_q.res.size()) - 1);
     }
 
     DevModeBlob DefaultDevMode(const PrinterRecord& printer) override {
         DevModeBlob d = DevModeBlob::Create(printer.name, 0);
         d.SetFields(Fields());
         d.SetShort(DevModeBlob::kOrientation, DMORIENT_PORTRAIT);
-        d.SetShort(DevModeBlob::kPaperSize, 1);
+        d.SetShort(DevModeBlob::kPaperSize, SHORT(m_q.defaultMedia + 1));
+        SetFormName(d, m_q.media[m_q.defaultMedia].name);
         d.SetShort(DevModeBlob::kCopies, 1);
-        d.SetShort(DevModeBlob::kPrintQuality, SHORT(m_res.front().first));
-        d.SetShort(DevModeBlob::kYResolution, SHORT(m_res.front().second));
-        d.SetShort(DevModeBlob::kColor, m_color ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
+        d.SetShort(DevModeBlob::kPrintQuality, SHORT(m_q.res[m_q.defaultRes].first));
+        d.SetShort(DevModeBlob::kYResolution, SHORT(m_q.res[m_q.defaultRes].second));
+        d.SetShort(DevModeBlob::kColor, m_q.color ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
         return d;
     }
     DWORD Fields() const {
         return DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION |
-               (m_color ? DM_COLOR : 0);
+               DM_FORMNAME | (m_q.color ? DM_COLOR : 0);
+    }
+    // The paper of a name, stable or as displayed (-1 when the queue has none).
+    int FindMedia(const std::string& name) const {
+        for (std::size_t i = 0; i < m_q.media.size(); ++i)
+            if (m_q.media[i].name == name || m_q.media[i].display == name)
+                return int(i);
+        return -1;
     }
     bool Merge(const PrinterRecord&, DevModeBlob& settings, const DevModeBlob& in) override {
         if (!in.IsWellFormed())
             return false;
         const DWORD f = in.dmFields() & Fields();
         const SHORT paper = in.Short(DevModeBlob::kPaperSize);
-        if ((f & DM_PAPERSIZE) && (paper < 1 || paper > SHORT(m_media.size())))
+        if ((f & DM_PAPERSIZE) && (paper < 1 || paper > SHORT(m_q.media.size())))
             return false;
         const SHORT copies = in.Short(DevModeBlob::kCopies);
-        if ((f & DM_COPIES) && (copies < 1 || copies > m_copies))
+        if ((f & DM_COPIES) && (copies < 1 || copies > m_q.copies))
             return false;
         static const std::pair<std::size_t, DWORD> kCopied[] = {
             {DevModeBlob::kOrientation, DM_ORIENTATION}, {DevModeBlob::kPaperSize, DM_PAPERSIZE},
@@ -57,13 +101,24 @@ public:
         for (auto [off, bit] : kCopied)
             if (f & bit)
                 settings.Set16(off, in.Get16(off));
+        // A paper chosen by number names its form; a form name alone (stable or
+        // displayed) chooses the paper.
+        if (f & DM_PAPERSIZE) {
+            SetFormName(settings, m_q.media[paper - 1].name);
+        } else if (f & DM_FORMNAME) {
+            const int i = FindMedia(FormName(in));
+            if (i < 0)
+                return false;
+            settings.SetShort(DevModeBlob::kPaperSize, SHORT(i + 1));
+            SetFormName(settings, m_q.media[i].name);
+        }
         return true;
     }
     bool Prompt(QWidget*, const PrinterRecord&, DevModeBlob&) override { return true; }
     LONG Capabilities(const PrinterRecord&, WORD cap, void* out, std::size_t outSize,
                       const DevModeBlob&) override {
         auto* b = static_cast<BYTE*>(out);
-        const std::size_t n = m_media.size();
+        const std::size_t n = m_q.media.size();
         auto fits = [&](std::size_t need) { return !out || outSize >= need; };
         switch (cap) {
         case DC_FIELDS:
@@ -80,33 +135,34 @@ public:
             if (!fits(n * kPaperNameSize))
                 return -1;
             for (std::size_t i = 0; b && i < n; ++i) {
+                const std::string& name = m_q.media[i].display;
                 std::memset(b + i * kPaperNameSize, 0, kPaperNameSize);
-                std::memcpy(b + i * kPaperNameSize, m_media[i].name.data(),
-                            std::min<std::size_t>(m_media[i].name.size(), kPaperNameSize - 1));
+                std::memcpy(b + i * kPaperNameSize, name.data(),
+                            std::min<std::size_t>(name.size(), kPaperNameSize - 1));
             }
             return LONG(n);
         case DC_PAPERSIZE:
             if (!fits(n * kPaperSizeBytes))
                 return -1;
             for (std::size_t i = 0; b && i < n; ++i) {
-                LONG xy[2] = {m_media[i].widthTenths, m_media[i].lengthTenths};
+                LONG xy[2] = {m_q.media[i].widthTenths, m_q.media[i].lengthTenths};
                 std::memcpy(b + 8 * i, xy, 8);
             }
             return LONG(n);
         case DC_ENUMRESOLUTIONS:
-            if (!fits(m_res.size() * kResolutionBytes))
+            if (!fits(m_q.res.size() * kResolutionBytes))
                 return -1;
-            for (std::size_t i = 0; b && i < m_res.size(); ++i) {
-                LONG xy[2] = {m_res[i].first, m_res[i].second};
+            for (std::size_t i = 0; b && i < m_q.res.size(); ++i) {
+                LONG xy[2] = {m_q.res[i].first, m_q.res[i].second};
                 std::memcpy(b + 8 * i, xy, 8);
             }
-            return LONG(m_res.size());
+            return LONG(m_q.res.size());
         case DC_COPIES:
-            return m_copies;
+            return m_q.copies;
         case DC_ORIENTATION:
             return 90;
         case DC_COLORDEVICE:
-            return m_color ? 1 : 0;
+            return m_q.color ? 1 : 0;
         case DC_SIZE:
             return DEVMODE_PUBLIC_SIZE;
         case DC_EXTRA:
@@ -115,138 +171,317 @@ public:
             return -1;
         }
     }
+    const Media& MediaOf(const DevModeBlob& s) const {
+        const int i = s.Short(DevModeBlob::kPaperSize) - 1;
+        return (i >= 0 && i < int(m_q.media.size())) ? m_q.media[i] : m_q.media[m_q.defaultMedia];
+    }
     PageGeometry Geometry(const PrinterRecord&, const DevModeBlob& s) override {
         PageGeometry g;
         g.dpiX = s.Short(DevModeBlob::kPrintQuality) > 0 ? s.Short(DevModeBlob::kPrintQuality)
-                                                         : m_res.front().first;
+                                                         : m_q.res[m_q.defaultRes].first;
         g.dpiY = s.Short(DevModeBlob::kYResolution) > 0 ? s.Short(DevModeBlob::kYResolution) : g.dpiX;
-        const int i = s.Short(DevModeBlob::kPaperSize) - 1;
-        const Media m = (i >= 0 && i < int(m_media.size())) ? m_media[i] : Media{"A4", 2100, 2970};
-        auto dots = [](int tenths, int dpi) { return int((long long)tenths * dpi / 254); };
-        auto hdots = [](int hundredths, int dpi) { return int((long long)hundredths * dpi / 2540); };
-        g.widthDots = dots(m.widthTenths, g.dpiX);
-        g.lengthDots = dots(m.lengthTenths, g.dpiY);
-        g.offsetX = hdots(m.left, g.dpiX);
-        g.offsetY = hdots(m.top, g.dpiY);
-        g.printableWidth = g.widthDots - g.offsetX - hdots(m.right, g.dpiX);
-        g.printableLength = g.lengthDots - g.offsetY - hdots(m.bottom, g.dpiY);
+        const Media& m = MediaOf(s);
+        auto dots = [](int hundredths, int dpi) { return int((long long)hundredths * dpi / 2540); };
+        g.widthDots = dots(m.widthHundredths, g.dpiX);
+        g.lengthDots = dots(m.lengthHundredths, g.dpiY);
+        g.offsetX = dots(m.left, g.dpiX);
+        g.offsetY = dots(m.top, g.dpiY);
+        g.printableWidth = g.widthDots - g.offsetX - dots(m.right, g.dpiX);
+        g.printableLength = g.lengthDots - g.offsetY - dots(m.bottom, g.dpiY);
         if (s.Short(DevModeBlob::kOrientation) == DMORIENT_LANDSCAPE) {
             std::swap(g.widthDots, g.lengthDots);
             std::swap(g.offsetX, g.offsetY);
             std::swap(g.printableWidth, g.printableLength);
         }
-        g.monochrome = !m_color || s.Short(DevModeBlob::kColor) != DMCOLOR_COLOR;
+        g.monochrome = !m_q.color || s.Short(DevModeBlob::kColor) != DMCOLOR_COLOR;
         return g;
     }
     bool Deliver(const PrinterRecord& printer, const PrintedJob& job) override {
-        const PageGeometry g = Geometry(printer, DefaultDevMode(printer));
-        return SendPagesToCupsQueue(printer.name, job, g.dpiX, g.dpiY, g.monochrome);
+        const DevModeBlob settings =
+            job.settings.IsEmpty() ? DefaultDevMode(printer) : job.settings;
+        const PageGeometry g = Geometry(printer, settings);
+        const Media& m = MediaOf(settings);
+        const bool landscape = settings.Short(DevModeBlob::kOrientation) == DMORIENT_LANDSCAPE;
+        CupsJobOptions o;
+        o.media = m.name;
+        o.copies = std::max<int>(1, settings.Short(DevModeBlob::kCopies));
+        o.landscape = landscape;
+        // A queue with one resolution has nothing to choose.
+        if (m_q.res.size() > 1)
+            o.resolution = g.dpiX;
+        QSizeF paper(m.widthHundredths / 100.0, m.lengthHundredths / 100.0);
+        if (landscape)
+            paper.transpose();
+        return SendPagesToCupsQueue(printer.name, job, g.dpiX, g.dpiY, g.monochrome, o, paper);
     }
     bool ControlJob(const PrinterRecord& printer, DWORD jobId, DWORD command) override {
         return ControlCupsJob(printer.name, jobId, command);
     }
 
 private:
-    std::vector<Media> m_media;
-    std::vector<std::pair<int, int>> m_res;
-    int m_copies;
-    bool m_color;
+    QueueInfo m_q;
 };
 
-std::shared_ptr<PrinterDriver> DriverFor(cups_dest_t* dest) {
-    std::vector<Media> media;
-    std::vector<std::pair<int, int>> res;
-    int copies = 1;
-    bool color = false;
-    http_t* http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 2000, nullptr, nullptr, 0, nullptr,
-                                   nullptr);
-    if (http) {
-        if (cups_dinfo_t* info = cupsCopyDestInfo(http, dest)) {
-            const int count = cupsGetDestMediaCount(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
-            for (int i = 0; i < count && i < 1000; ++i) {
-                cups_size_t size;
-                if (!cupsGetDestMediaByIndex(http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-                    continue;
-                const char* label =
-                    cupsLocalizeDestMedia(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
-                media.push_back({label ? label : size.media, size.width / 10, size.length / 10,
-                                 size.left, size.top, size.right, size.bottom});
-            }
-            if (ipp_attribute_t* a = cupsFindDestSupported(http, dest, info, "printer-resolution")) {
-                for (int i = 0; i < ippGetCount(a) && i < 64; ++i) {
-                    int y = 0;
-                    ipp_res_t units;
-                    const int x = ippGetResolution(a, i, &y, &units);
-                    if (units == IPP_RES_PER_CM)
-                        res.push_back({int(x * 2.54 + 0.5), int(y * 2.54 + 0.5)});
-                    else
-                        res.push_back({x, y});
-                }
-            }
-            if (ipp_attribute_t* a = cupsFindDestSupported(http, dest, info, "copies")) {
-                int upper = 1;
-                ippGetRange(a, 0, &upper);
-                copies = std::max(1, upper);
-            }
-            color = cupsCheckDestSupported(http, dest, info, "print-color-mode", "color") != 0;
-            cupsFreeDestInfo(info);
-        }
-        httpClose(http);
+std::string DisplayName(const std::string& name, int widthHundredths, int lengthHundredths) {
+    // Well-known sizes by their short names; others by their measure, the same
+    // under every locale.
+    if (pwg_media_t* pwg = pwgMediaForPWG(name.c_str()); pwg && pwg->ppd)
+        return pwg->ppd;
+    char text[64];
+    std::snprintf(text, sizeof text, "%g x %g mm", widthHundredths / 100.0,
+                  lengthHundredths / 100.0);
+    return text;
+}
+
+Media MediaFrom(ipp_t* col, const std::string& name) {
+    Media m;
+    m.name = name;
+    if (ipp_attribute_t* size = ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t* s = ippGetCollection(size, 0);
+        if (ipp_attribute_t* x = ippFindAttribute(s, "x-dimension", IPP_TAG_INTEGER))
+            m.widthHundredths = ippGetInteger(x, 0);
+        if (ipp_attribute_t* y = ippFindAttribute(s, "y-dimension", IPP_TAG_INTEGER))
+            m.lengthHundredths = ippGetInteger(y, 0);
     }
-    if (media.empty())
-        media.push_back({"A4", 2100, 2970, 423, 423, 423, 423});
-    return std::make_shared<CupsDriver>(std::move(media), std::move(res), copies, color);
+    auto margin = [&](const char* attr) {
+        ipp_attribute_t* a = ippFindAttribute(col, attr, IPP_TAG_INTEGER);
+        return a ? std::clamp(ippGetInteger(a, 0), 0, 10'000'000) : 0;
+    };
+    m.left = margin("media-left-margin");
+    m.top = margin("media-top-margin");
+    m.right = margin("media-right-margin");
+    m.bottom = margin("media-bottom-margin");
+    return m;
+}
+
+// Resolutions a settings blob can hold.
+bool Sane(std::pair<int, int> r) {
+    return r.first > 0 && r.second > 0 && r.first <= 9600 && r.second <= 9600;
+}
+
+std::string Str(ipp_attribute_t* a, int i) {
+    const char* v = ippGetString(a, i, nullptr);
+    return v ? v : "";
+}
+
+// One queue from the attributes of its group in a CUPS-Get-Printers answer.
+QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
+    QueueInfo q;
+    std::vector<std::string> names;
+    std::vector<ipp_t*> cols;
+    std::string defaultName;
+    std::pair<int, int> defaultRes{0, 0};
+    auto resolution = [](ipp_attribute_t* a, int i) {
+        int y = 0;
+        ipp_res_t units;
+        const int x = ippGetResolution(a, i, &y, &units);
+        if (units == IPP_RES_PER_CM)
+            return std::pair<int, int>{int(x * 2.54 + 0.5), int(y * 2.54 + 0.5)};
+        return std::pair<int, int>{x, y};
+    };
+    for (; attr && ippGetGroupTag(attr) == IPP_TAG_PRINTER; attr = ippNextAttribute(response)) {
+        const char* n = ippGetName(attr);
+        if (!n)
+            break;
+        const std::string name(n);
+        const int count = std::min(ippGetCount(attr), 1000);
+        if (name == "printer-name")
+            q.name = Str(attr, 0);
+        else if (name == "printer-state")
+            q.stopped = ippGetInteger(attr, 0) == IPP_PSTATE_STOPPED;
+        else if (name == "printer-is-accepting-jobs")
+            q.accepting = ippGetBoolean(attr, 0) != 0;
+        else if (name == "printer-state-message")
+            q.stateMessage = Str(attr, 0);
+        else if (name == "media-supported")
+            for (int i = 0; i < count; ++i)
+                names.push_back(Str(attr, i));
+        else if (name == "media-col-database")
+            for (int i = 0; i < count; ++i)
+                cols.push_back(ippGetCollection(attr, i));
+        else if (name == "media-default")
+            defaultName = Str(attr, 0);
+        else if (name == "printer-resolution-supported") {
+            for (int i = 0; i < std::min(count, 64); ++i)
+                if (auto r = resolution(attr, i); Sane(r))
+                    q.res.push_back(r);
+        } else if (name == "printer-resolution-default")
+            defaultRes = resolution(attr, 0);
+        else if (name == "copies-supported") {
+            int upper = 1;
+            ippGetRange(attr, 0, &upper);
+            q.copies = std::clamp(upper, 1, 9999);
+        } else if (name == "print-color-mode-supported")
+            for (int i = 0; i < count; ++i)
+                if (const char* v = ippGetString(attr, i, nullptr); v && !std::strcmp(v, "color"))
+                    q.color = true;
+    }
+    // The database lists the sizes in the order of the names when it has one per name.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Media m;
+        if (cols.size() == names.size()) {
+            m = MediaFrom(cols[i], names[i]);
+        } else if (pwg_media_t* pwg = pwgMediaForPWG(names[i].c_str())) {
+            m.name = names[i];
+            m.widthHundredths = pwg->width;
+            m.lengthHundredths = pwg->length;
+        }
+        // Up to 100 m of paper; margins within it.
+        constexpr int kMax = 10'000'000;
+        if (m.widthHundredths <= 0 || m.lengthHundredths <= 0 || m.widthHundredths > kMax ||
+            m.lengthHundredths > kMax || m.left + m.right >= m.widthHundredths ||
+            m.top + m.bottom >= m.lengthHundredths)
+            continue;
+        m.widthTenths = (m.widthHundredths + 5) / 10;
+        m.lengthTenths = (m.lengthHundredths + 5) / 10;
+        m.display = DisplayName(m.name, m.widthHundredths, m.lengthHundredths);
+        if (m.name == defaultName)
+            q.defaultMedia = int(q.media.size());
+        q.media.push_back(std::move(m));
+    }
+    for (std::size_t i = 0; i < q.res.size(); ++i)
+        if (q.res[i] == defaultRes)
+            q.defaultRes = int(i);
+    return q;
 }
 
 } // namespace
 
-std::vector<PrinterRecord> EnumerateCupsPrinters() {
+std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue) {
     std::vector<PrinterRecord> out;
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < n; ++i) {
-        cups_dest_t* d = &dests[i];
-        if (d->instance)
+    for (ipp_attribute_t* attr = ippFirstAttribute(answer); attr;) {
+        while (attr && ippGetGroupTag(attr) != IPP_TAG_PRINTER)
+            attr = ippNextAttribute(answer);
+        if (!attr)
+            break;
+        QueueInfo q = QueueFrom(answer, attr);
+        if (attr)
+            attr = ippNextAttribute(answer);
+        // A name is unique: a second group of the same name is not another queue.
+        if (q.name.empty() ||
+            std::any_of(out.begin(), out.end(), [&](auto& r) { return r.name == q.name; }))
             continue;
         PrinterRecord r;
-        r.name = d->name;
-        r.port = std::string("QUEUE:") + d->name;
+        r.name = q.name;
+        r.port = "QUEUE:" + q.name;
         r.driverName = "CUPS";
-        if (d->is_default)
+        if (q.name == defaultQueue)
             r.attributes |= PRINTER_ATTRIBUTE_DEFAULT;
-        if (const char* state = cupsGetOption("printer-state", d->num_options, d->options))
-            if (std::strcmp(state, "5") == 0)
-                r.status = PRINTER_STATUS_PAUSED;
-        r.driver = DriverFor(d);
+        if (q.stopped)
+            r.status |= PRINTER_STATUS_PAUSED;
+        if (!q.accepting)
+            r.status |= PRINTER_STATUS_NOT_AVAILABLE;
+        // Why it is stopped or refusing, in the server's words.
+        if (q.stopped || !q.accepting)
+            r.comment = q.stateMessage;
+        r.driver = std::make_shared<CupsDriver>(std::move(q));
         out.push_back(std::move(r));
     }
-    cupsFreeDests(n, dests);
     return out;
 }
 
-bool SendPagesToCupsQueue(const std::string& queue, const PrintedJob& job, int dpiX, int dpiY,
-                          bool monochrome) {
-    QTemporaryDir dir;
-    if (!dir.isValid() || job.pages.empty())
-        return false;
-    std::vector<std::string> files;
-    int n = 0;
-    for (const QImage& page : job.pages) {
-        QImage img = monochrome ? page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
-                                : page;
-        img.setDotsPerMeterX(int(dpiX / 0.0254 + 0.5));
-        img.setDotsPerMeterY(int(dpiY / 0.0254 + 0.5));
-        const QString f = dir.filePath(QString("page%1.png").arg(++n));
-        if (!img.save(f, "PNG"))
-            return false;
-        files.push_back(f.toStdString());
+// Every queue of the server with what its settings need in one request, and
+// the default queue.
+std::vector<PrinterRecord> EnumerateCupsPrinters() {
+    static const char* const kWanted[] = {
+        "printer-name",          "printer-state",      "printer-is-accepting-jobs",
+        "printer-state-message", "media-supported",    "media-col-database",
+        "media-default",         "printer-resolution-supported",
+        "printer-resolution-default", "copies-supported", "print-color-mode-supported"};
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(kWanted)), nullptr, kWanted);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ipp_t* answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!answer)
+        return {};
+    std::vector<PrinterRecord> out;
+    if (ippFirstAttribute(answer)) {
+        const char* def = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+        out = CupsPrintersFromAnswer(answer, def ? def : "");
     }
-    std::vector<const char*> names;
-    for (auto& f : files)
-        names.push_back(f.c_str());
-    const int id = cupsPrintFiles(queue.c_str(), int(names.size()), names.data(),
-                                  job.document.empty() ? "Label" : job.document.c_str(), 0, nullptr);
-    return id > 0;
+    ippDelete(answer);
+    return out;
+}
+
+bool WriteJobPdf(const QString& path, const PrintedJob& job, int dpiX, int dpiY, bool monochrome,
+                 QSizeF paperMm) {
+    if (job.pages.empty() || dpiX <= 0 || dpiY <= 0)
+        return false;
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Zelvo"));
+    writer.setTitle(QString::fromStdString(job.document));
+    // Painter units are the page's dots; a different vertical resolution is
+    // a scale of the painter.
+    writer.setResolution(dpiX);
+    QPainter painter;
+    for (std::size_t i = 0; i < job.pages.size(); ++i) {
+        QImage img = job.pages[i];
+        if (monochrome && img.format() != QImage::Format_Mono)
+            img = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        const QSizeF natural(img.width() * 25.4 / dpiX, img.height() * 25.4 / dpiY);
+        // The page is the paper when the image is the paper's (dots are whole, so a
+        // little short); a page of another size keeps its own.
+        const double dotMm = 25.4 / std::min(dpiX, dpiY);
+        QSizeF page = natural;
+        if (paperMm.isValid() && paperMm.width() >= natural.width() - dotMm / 2 &&
+            paperMm.height() >= natural.height() - dotMm / 2 &&
+            paperMm.width() - natural.width() < 2 * dotMm &&
+            paperMm.height() - natural.height() < 2 * dotMm)
+            page = paperMm;
+        writer.setPageSize(QPageSize(page, QPageSize::Millimeter, QString(),
+                                     QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        if (i == 0) {
+            if (!painter.begin(&writer))
+                return false;
+        } else if (!writer.newPage()) {
+            return false;
+        }
+        painter.save();
+        painter.scale(1.0, double(dpiX) / dpiY);
+        painter.drawImage(QPointF(0, 0), img);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+bool SendPagesToCupsQueue(const std::string& queue, const PrintedJob& job, int dpiX, int dpiY,
+                          bool monochrome, const CupsJobOptions& options, QSizeF paperMm) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || job.pages.empty()) {
+        SetLastSpoolerError("The job could not be prepared.");
+        return false;
+    }
+    const QString file = dir.filePath("job.pdf");
+    if (!WriteJobPdf(file, job, dpiX, dpiY, monochrome, paperMm)) {
+        SetLastSpoolerError("The job could not be prepared.");
+        return false;
+    }
+    cups_option_t* opts = nullptr;
+    int n = 0;
+    // The page images are already at the paper's size: never fit them again.
+    n = cupsAddOption("print-scaling", "none", n, &opts);
+    if (!options.media.empty())
+        n = cupsAddOption("media", options.media.c_str(), n, &opts);
+    if (options.copies > 1)
+        n = cupsAddIntegerOption("copies", options.copies, n, &opts);
+    n = cupsAddOption("orientation-requested", options.landscape ? "4" : "3", n, &opts);
+    if (options.resolution > 0) {
+        const std::string res = std::to_string(options.resolution) + "dpi";
+        n = cupsAddOption("printer-resolution", res.c_str(), n, &opts);
+    }
+    const std::string path = file.toStdString();
+    const int id = cupsPrintFile(queue.c_str(), path.c_str(),
+                                 job.document.empty() ? "Label" : job.document.c_str(), n, opts);
+    cupsFreeOptions(n, opts);
+    if (id <= 0) {
+        const char* why = cupsLastErrorString();
+        SetLastSpoolerError(why && *why ? why : "The print server refused the job.");
+        return false;
+    }
+    return true;
 }
 
 bool ControlCupsJob(const std::string& queue, DWORD jobId, DWORD command) {

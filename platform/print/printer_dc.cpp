@@ -231,8 +231,8 @@ int EndDoc(HDC dc) {
     s->inDoc = false;
     PrintedJob job = std::move(s->job);
     s->job = PrintedJob{};
-    Spooler::Instance().Submit(s->printer, std::move(job));
-    return 1;
+    // A job the printer refused is an error the print loop reports (LastSpoolerError).
+    return Spooler::Instance().Submit(s->printer, std::move(job)) ? 1 : SP_ERROR;
 }
 
 int AbortDoc(HDC dc) {

@@ -43,6 +43,8 @@ HDC ResetDC(HDC dc, const DevModeBlob& devmode);
 int StartDoc(HDC dc, const DOCINFO* info); // the job id
 int StartPage(HDC dc);
 int EndPage(HDC dc);
+// SP_ERROR also when the printer refused the finished job; LastSpoolerError()
+// (spooler.h) then holds the printer's reason.
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 // QUERYESCSUPPORT (the 16-bit escape number in `in`), GETPHYSPAGESIZE and

@@ -41,9 +41,27 @@ public:
     }
 };
 
+// The queues are read once per refresh: each read is a round trip to the
+// server (seconds when a remote server does not answer).
 class CupsSource : public PrinterSource {
 public:
-    std::vector<PrinterRecord> Enumerate() override { return EnumerateCupsPrinters(); }
+    std::vector<PrinterRecord> Enumerate() override {
+        std::lock_guard lock(m_mutex);
+        if (!m_read) {
+            m_printers = EnumerateCupsPrinters();
+            m_read = true;
+        }
+        return m_printers;
+    }
+    void Refresh() override {
+        std::lock_guard lock(m_mutex);
+        m_read = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_read = false;
+    std::vector<PrinterRecord> m_printers;
 };
 
 struct Handle {
@@ -131,6 +149,16 @@ std::vector<PrinterRecord> Spooler::Printers() {
     return out;
 }
 
+void Spooler::Refresh() {
+    std::vector<std::shared_ptr<PrinterSource>> sources;
+    {
+        std::lock_guard lock(m->mutex);
+        sources = m->sources;
+    }
+    for (auto& s : sources)
+        s->Refresh();
+}
+
 void Spooler::AddPortSource(std::shared_ptr<PortSource> source) {
     std::lock_guard lock(m->mutex);
     m->portSources.push_back(std::move(source));
@@ -192,19 +220,36 @@ DWORD Spooler::NewJobId() {
     return m->nextJob++;
 }
 
-void Spooler::Submit(const PrinterRecord& printer, PrintedJob job) {
+namespace {
+thread_local std::string t_lastError;
+}
+
+std::string LastSpoolerError() {
+    return t_lastError;
+}
+
+void SetLastSpoolerError(std::string reason) {
+    t_lastError = std::move(reason);
+}
+
+bool Spooler::Submit(const PrinterRecord& printer, PrintedJob job) {
+    SetLastSpoolerError({});
     {
         std::lock_guard lock(m->mutex);
         if (m->cancelled.count(job.id))
-            return;
+            return true;
         if (m->paused.count(job.id)) {
             const DWORD id = job.id;
             m->waiting[id] = Impl::Held{printer, std::move(job)};
-            return;
+            return true;
         }
     }
-    if (printer.driver)
-        printer.driver->Deliver(printer, job);
+    if (!printer.driver || !printer.driver->Deliver(printer, job)) {
+        if (LastSpoolerError().empty())
+            SetLastSpoolerError("The printer did not accept the job.");
+        return false;
+    }
+    return true;
 }
 
 bool Spooler::ControlJob(const std::string& printer, DWORD jobId, DWORD command) {
@@ -249,6 +294,7 @@ std::vector<DWORD> Spooler::HeldJobs(const std::string& printer) {
 
 BOOL EnumPrinters(DWORD flags, LPCSTR, std::vector<PRINTER_INFO_2>& out) {
     out.clear();
+    Spooler::Instance().Refresh();
     for (auto& r : Spooler::Instance().Printers()) {
         if ((flags & PRINTER_ENUM_DEFAULT) && !(r.attributes & PRINTER_ATTRIBUTE_DEFAULT))
             continue;
@@ -316,10 +362,12 @@ BOOL GetPrinter(HANDLE printer, PRINTER_INFO_2& out) {
     if (!h)
         return FALSE;
     // Status and port may have changed since the printer was opened.
+    Spooler::Instance().Refresh();
     PrinterRecord now;
     if (Spooler::Instance().Find(h->printer.name, &now)) {
         h->printer.port = now.port;
         h->printer.status = now.status;
+        h->printer.comment = now.comment;
     }
     const PrinterRecord& r = h->printer;
     out = PRINTER_INFO_2{};

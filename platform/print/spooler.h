@@ -28,6 +28,7 @@ constexpr DWORD PRINTER_ATTRIBUTE_HIDDEN = 0x00000020;
 // Printer status
 constexpr DWORD PRINTER_STATUS_PAUSED = 0x00000001;
 constexpr DWORD PRINTER_STATUS_OFFLINE = 0x00000080;
+constexpr DWORD PRINTER_STATUS_NOT_AVAILABLE = 0x00001000; // refuses new jobs
 // SetJob commands
 constexpr DWORD JOB_CONTROL_PAUSE = 1;
 constexpr DWORD JOB_CONTROL_RESUME = 2;
@@ -125,8 +126,11 @@ struct PrinterRecord {
 class PrinterSource {
 public:
     virtual ~PrinterSource() = default;
-    // The printers this source offers now, in their own order.
+    // The printers this source offers, in their own order. A source that is slow
+    // to ask may answer what it read before, until Refresh.
     virtual std::vector<PrinterRecord> Enumerate() = 0;
+    // The list may have changed: the next Enumerate reads it afresh.
+    virtual void Refresh() {}
 };
 
 // A list of ports the spooler knows besides its printers' ports: a port
@@ -153,6 +157,10 @@ public:
     // Back to the default sources (settings store, then CUPS).
     void UseDefaultSources();
     std::vector<PrinterRecord> Printers();
+    // Makes every source read its printers afresh on the next question
+    // (EnumPrinters and GetPrinter do this; opening, capabilities and device
+    // contexts use what was read).
+    void Refresh();
     // The port lists of monitors (kept until removed or ClearPortSources).
     void AddPortSource(std::shared_ptr<PortSource> source);
     void RemovePortSource(const std::shared_ptr<PortSource>& source);
@@ -164,7 +172,9 @@ public:
     bool Find(const std::string& name, PrinterRecord* out);
     // Jobs
     DWORD NewJobId();
-    void Submit(const PrinterRecord& printer, PrintedJob job);
+    // FALSE when the printer refused the job (LastSpoolerError says why); a job held
+    // by a pause or cancelled counts as accepted.
+    bool Submit(const PrinterRecord& printer, PrintedJob job);
     bool ControlJob(const std::string& printer, DWORD jobId, DWORD command);
     // Jobs held by a pause, for the status monitor and tests.
     std::vector<DWORD> HeldJobs(const std::string& printer);
@@ -174,6 +184,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// Why the last job this thread handed to a printer was refused (the printer's
+// own words, e.g. the CUPS server's reason); empty after a job went through.
+std::string LastSpoolerError();
+void SetLastSpoolerError(std::string reason);
 
 // Spooler functions in the shape the printing code calls them.
 BOOL EnumPrinters(DWORD flags, LPCSTR name, std::vector<PRINTER_INFO_2>& out);

@@ -1,0 +1,407 @@
+// The print layer against a real CUPS server of the test's own: jobs come out
+// at their drawn size with their settings, the queues' defaults are theirs,
+// refused jobs fail with the server's reason, and queue information is read
+// once per refresh.
+#include "cups_server.h"
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdidefs.h"
+#include "platform/print/cups_printers.h"
+#include "platform/print/printer_dc.h"
+#include "platform/print/spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "test_cups_queues";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);
+}
+
+// The sample PostScript driver with a 29 x 89 mm label size added, so label
+// jobs come out as PostScript that Ghostscript can render back.
+QString LabelPostScriptPpd(const QString& folder) {
+    QFile in(CupsServer::PpdPath("generic.ppd"));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QString out;
+    for (const QString& line : QString::fromLatin1(in.readAll()).split('\n')) {
+        out += line + '\n';
+        if (line.startsWith("*PageSize A4/"))
+            out += "*PageSize w81h252/29 x 89 mm: \"<</PageSize[81 252]/ImagingBBox null>>"
+                   "setpagedevice\"\n";
+        else if (line.startsWith("*PageRegion A4/"))
+            out += "*PageRegion w81h252/29 x 89 mm: \"<</PageSize[81 252]/ImagingBBox null>>"
+                   "setpagedevice\"\n";
+        else if (line.startsWith("*ImageableArea A4/"))
+            out += "*ImageableArea w81h252/29 x 89 mm: \"2 15 79 237\"\n";
+        else if (line.startsWith("*PaperDimension A4/"))
+            out += "*PaperDimension w81h252/29 x 89 mm: \"81 252\"\n";
+    }
+    const QString path = folder + "/label-ps.ppd";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(out.toLatin1());
+    return path;
+}
+
+class CupsQueues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        const QString why = m_server.Start();
+        if (!why.isEmpty())
+            GTEST_SKIP() << "no CUPS server of the test's own: " << why.toStdString();
+        Spooler::Instance().ClearSources();
+        Spooler::Instance().AddSource(MakeCupsPrinterSource());
+    }
+    void TearDown() override { Spooler::Instance().UseDefaultSources(); }
+
+    // The 1-based paper number of a size (tenths of a millimetre), 0 when none.
+    static int PaperOfSize(const char* queue, int w, int h) {
+        const LONG n = DeviceCapabilities(queue, "", DC_PAPERSIZE, nullptr, 0, nullptr);
+        std::vector<LONG> sizes(std::max<LONG>(n, 0) * 2);
+        if (n <= 0 ||
+            DeviceCapabilities(queue, "", DC_PAPERSIZE, sizes.data(), sizes.size() * 4, nullptr) != n)
+            return 0;
+        for (LONG i = 0; i < n; ++i)
+            if (std::abs(sizes[2 * i] - w) <= 1 && std::abs(sizes[2 * i + 1] - h) <= 1)
+                return int(i + 1);
+        return 0;
+    }
+
+    CupsServer m_server;
+};
+
+// Renders a PostScript file to one-bit pages at 254 dpi (a tenth of a millimetre each).
+std::vector<QImage> RenderBack(const QString& file, const QString& folder) {
+    QDir(folder).mkpath("pages");
+    QProcess gs;
+    gs.start("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r254",
+                    "-o", folder + "/pages/p%03d.pbm", file});
+    std::vector<QImage> pages;
+    if (!gs.waitForFinished(60000) || gs.exitCode() != 0)
+        return pages;
+    for (const QString& name : QDir(folder + "/pages").entryList({"*.pbm"}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(folder + "/pages/" + name));
+    return pages;
+}
+
+// The box around the page's black pixels, in tenths of a millimetre.
+QRect InkBox(const QImage& page) {
+    const QImage mono = page.convertToFormat(QImage::Format_Grayscale8);
+    int l = mono.width(), t = mono.height(), r = -1, b = -1;
+    for (int y = 0; y < mono.height(); ++y) {
+        const uchar* line = mono.constScanLine(y);
+        for (int x = 0; x < mono.width(); ++x)
+            if (line[x] < 128) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+    }
+    return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+}
+
+std::pair<double, double> Sorted(double a, double b) {
+    return {std::min(a, b), std::max(a, b)};
+}
+
+} // namespace
+
+TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
+    ASSERT_EQ(m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.AddQueue("labels", LabelPostScriptPpd(m_server.Folder())), "");
+
+    struct Job {
+        const char* queue;
+        int paperW, paperH; // tenths of a millimetre
+        SHORT orientation;
+        SHORT copies;
+        SHORT dpi;
+        int pages;
+        double frameW, frameH; // mm, as drawn
+    };
+    const Job jobs[] = {
+        {"sheets", 2100, 2970, DMORIENT_PORTRAIT, 1, 300, 1, 150, 200},
+        {"sheets", 2159, 2794, DMORIENT_LANDSCAPE, 2, 150, 2, 200, 120},
+        {"sheets", 2100, 2970, DMORIENT_LANDSCAPE, 1, 150, 1, 250, 150},
+        {"labels", 286, 889, DMORIENT_PORTRAIT, 1, 300, 3, 20, 60},
+        {"labels", 286, 889, DMORIENT_LANDSCAPE, 2, 600, 1, 70, 18},
+    };
+    for (const Job& j : jobs) {
+        SCOPED_TRACE(std::string(j.queue) + " " + std::to_string(j.paperW) + "x" +
+                     std::to_string(j.paperH) + " orientation " + std::to_string(j.orientation) +
+                     " copies " + std::to_string(j.copies) + " " + std::to_string(j.dpi) + " dpi");
+        const int paper = PaperOfSize(j.queue, j.paperW, j.paperH);
+        ASSERT_GT(paper, 0);
+        DevModeBlob dm = DevModeBlob::Create(j.queue, 0);
+        dm.SetFields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY |
+                     DM_YRESOLUTION | DM_COLOR);
+        dm.SetShort(DevModeBlob::kPaperSize, SHORT(paper));
+        dm.SetShort(DevModeBlob::kOrientation, j.orientation);
+        dm.SetShort(DevModeBlob::kCopies, j.copies);
+        dm.SetShort(DevModeBlob::kPrintQuality, j.dpi);
+        dm.SetShort(DevModeBlob::kYResolution, j.dpi);
+        dm.SetShort(DevModeBlob::kColor, DMCOLOR_MONOCHROME);
+        HDC dc = CreateDC(nullptr, j.queue, nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), j.dpi);
+        DOCINFO doc{"frame", ""};
+        ASSERT_GT(StartDoc(dc, &doc), 0);
+        const int fw = int(std::lround(j.frameW * j.dpi / 25.4));
+        const int fh = int(std::lround(j.frameH * j.dpi / 25.4));
+        const int line = std::max(1, j.dpi / 25); // about a millimetre
+        for (int p = 0; p < j.pages; ++p) {
+            ASSERT_GT(StartPage(dc), 0);
+            CDC* cdc = CDC::FromHandle(dc);
+            const int x = j.dpi / 10, y = j.dpi / 10; // 2.5 mm into the printable area
+            cdc->PatBlt(x, y, fw, line, BLACKNESS);
+            cdc->PatBlt(x, y + fh - line, fw, line, BLACKNESS);
+            cdc->PatBlt(x, y, line, fh, BLACKNESS);
+            cdc->PatBlt(x + fw - line, y, line, fh, BLACKNESS);
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        ASSERT_GT(EndDoc(dc), 0) << LastSpoolerError();
+        DeleteDC(dc);
+        ASSERT_TRUE(m_server.WaitIdle(j.queue));
+
+        const QString folder = m_server.Folder() + "/render-" + QString::number(&j - jobs);
+        const std::vector<QImage> pages = RenderBack(m_server.Output(j.queue), folder);
+        ASSERT_EQ(int(pages.size()), j.pages * j.copies);
+        for (const QImage& page : pages) {
+            // The paper comes out as the queue feeds it: either way round.
+            const auto [shortSide, longSide] = Sorted(page.width() / 10.0, page.height() / 10.0);
+            const auto [paperShort, paperLong] = Sorted(j.paperW / 10.0, j.paperH / 10.0);
+            EXPECT_NEAR(shortSide, paperShort, 0.5);
+            EXPECT_NEAR(longSide, paperLong, 0.5);
+            const QRect ink = InkBox(page);
+            ASSERT_FALSE(ink.isNull());
+            // Turned with the page or not, the frame keeps its drawn size: no fitting.
+            const bool turned = (page.width() > page.height()) !=
+                                ((j.orientation == DMORIENT_LANDSCAPE) != (j.paperW > j.paperH));
+            const double w = (turned ? ink.height() : ink.width()) / 10.0;
+            const double h = (turned ? ink.width() : ink.height()) / 10.0;
+            EXPECT_NEAR(w, j.frameW, 0.5);
+            EXPECT_NEAR(h, j.frameH, 0.5);
+        }
+    }
+}
+
+TEST(CupsJobPdf, OnePdfPerJobWithExactPagesAndOneBitImages) {
+    EnsureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PrintedJob job;
+    job.document = "two sizes";
+    QImage a4(2480, 3507, QImage::Format_Mono); // A4 at 300 dpi, whole dots
+    a4.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    a4.fill(1);
+    QImage label(337, 1050, QImage::Format_Mono); // 28.575 x 88.9 mm at 300 dpi
+    label.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    label.fill(0);
+    job.pages = {a4, a4, label};
+    const QString pdf = dir.filePath("job.pdf");
+    ASSERT_TRUE(WriteJobPdf(pdf, job, 300, 300, true, QSizeF(210, 297)));
+
+    QProcess info;
+    info.start("pdfinfo", {"-f", "1", "-l", "3", pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString text = QString::fromLatin1(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\b"))) << text.toStdString();
+    // The paper's size where the page is the paper's, the image's own elsewhere.
+    const QRegularExpression size("Page\\s+(\\d) size:\\s+([\\d.]+) x ([\\d.]+) pts");
+    std::vector<std::pair<double, double>> mm;
+    for (auto it = size.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        mm.push_back({m.captured(2).toDouble() * 25.4 / 72, m.captured(3).toDouble() * 25.4 / 72});
+    }
+    ASSERT_EQ(mm.size(), 3u);
+    EXPECT_NEAR(mm[0].first, 210, 0.5);
+    EXPECT_NEAR(mm[0].second, 297, 0.5);
+    EXPECT_NEAR(mm[2].first, 28.575, 0.5);
+    EXPECT_NEAR(mm[2].second, 88.9, 0.5);
+
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    ASSERT_TRUE(images.waitForFinished(20000));
+    const QStringList rows =
+        QString::fromLatin1(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 3);
+    for (int i = 2; i < rows.size(); ++i) {
+        const QStringList cols = rows[i].simplified().split(' ');
+        ASSERT_GE(cols.size(), 8) << rows[i].toStdString();
+        EXPECT_EQ(cols[7], "1") << "bits per component: " << rows[i].toStdString();
+    }
+}
+
+TEST_F(CupsQueues, DefaultsAreTheQueuesOwnAndPapersAreFoundByEitherName) {
+    // Letter is the first paper of the sheet queue; A4 is its default.
+    ASSERT_EQ(m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd"), {"-o", "PageSize=A4"}),
+              "");
+    ASSERT_EQ(m_server.AddQueue("labels", CupsServer::LabelPpd()), "");
+
+    struct Expect {
+        const char* queue;
+        int paperW, paperH; // tenths of a millimetre
+        SHORT dpi;
+    };
+    for (const Expect& e : {Expect{"sheets", 2100, 2970, 300}, Expect{"labels", 286, 889, 300}}) {
+        SCOPED_TRACE(e.queue);
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinter(e.queue, &h, nullptr));
+        DevModeBlob dm;
+        ASSERT_EQ(DocumentProperties(nullptr, h, e.queue, &dm, nullptr, DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(dm.Short(DevModeBlob::kPaperSize), PaperOfSize(e.queue, e.paperW, e.paperH));
+        EXPECT_EQ(dm.Short(DevModeBlob::kPrintQuality), e.dpi);
+        // The page of a device context on the defaults is the default paper.
+        HDC ic = CreateIC(nullptr, e.queue, nullptr, nullptr);
+        ASSERT_NE(ic, nullptr);
+        EXPECT_NEAR(GetDeviceCaps(ic, PHYSICALWIDTH) * 254.0 / e.dpi, e.paperW, 2);
+        EXPECT_NEAR(GetDeviceCaps(ic, PHYSICALHEIGHT) * 254.0 / e.dpi, e.paperH, 2);
+        DeleteDC(ic);
+        ClosePrinter(h);
+    }
+    // The label queue offers several resolutions; its default is not the first.
+    std::vector<LONG> res(16);
+    const LONG nres =
+        DeviceCapabilities("labels", "", DC_ENUMRESOLUTIONS, res.data(), res.size() * 4, nullptr);
+    ASSERT_GT(nres, 1);
+    EXPECT_NE(res[0], 300);
+
+    // A form name chooses the paper by its stable name or by the name shown.
+    const int a4 = PaperOfSize("sheets", 2100, 2970);
+    const int letter = PaperOfSize("sheets", 2159, 2794);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("sheets", &h, nullptr));
+    struct Named {
+        const char* name;
+        int paper; // 0: refused
+    };
+    for (const Named& n : {Named{"iso_a4_210x297mm", a4}, Named{"A4", a4},
+                           Named{"na_letter_8.5x11in", letter}, Named{"Letter", letter},
+                           Named{"A4 (no such paper)", 0}}) {
+        SCOPED_TRACE(n.name);
+        DevModeBlob in = DevModeBlob::Create("sheets", 0);
+        in.SetFields(DM_FORMNAME);
+        for (std::size_t i = 0; n.name[i]; ++i)
+            in.Set8(DevModeBlob::kFormName + i, BYTE(n.name[i]));
+        DevModeBlob out;
+        const LONG rc =
+            DocumentProperties(nullptr, h, "sheets", &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER);
+        if (n.paper == 0) {
+            EXPECT_LT(rc, 0);
+        } else {
+            ASSERT_EQ(rc, IDOK);
+            EXPECT_EQ(out.Short(DevModeBlob::kPaperSize), n.paper);
+        }
+    }
+    ClosePrinter(h);
+    // The names shown hold the short name of a known size.
+    const LONG n = DeviceCapabilities("sheets", "", DC_PAPERNAMES, nullptr, 0, nullptr);
+    std::vector<char> names(std::size_t(n) * kPaperNameSize);
+    ASSERT_EQ(DeviceCapabilities("sheets", "", DC_PAPERNAMES, names.data(), names.size(), nullptr), n);
+    EXPECT_STREQ(&names[std::size_t(a4 - 1) * kPaperNameSize], "A4");
+}
+
+TEST_F(CupsQueues, StoppedAndRejectingQueuesAreReportedAndRefusedJobsFail) {
+    ASSERT_EQ(m_server.AddQueue("stopped", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.AddQueue("closed", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.AddQueue("open", CupsServer::PpdPath("generic.ppd")), "");
+    ASSERT_EQ(m_server.Admin({"-r", "Paper jam", "stopped"}, "cupsdisable"), "");
+    ASSERT_EQ(m_server.Admin({"-r", "Out of labels", "closed"}, "cupsreject"), "");
+
+    std::vector<PRINTER_INFO_2> printers;
+    ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, printers));
+    auto info = [&](const std::string& name) {
+        for (const auto& p : printers)
+            if (p.pPrinterName == name)
+                return p;
+        ADD_FAILURE() << name << " not listed";
+        return PRINTER_INFO_2{};
+    };
+    EXPECT_EQ(info("stopped").Status, PRINTER_STATUS_PAUSED);
+    EXPECT_EQ(info("stopped").pComment, "Paper jam");
+    EXPECT_EQ(info("closed").Status, PRINTER_STATUS_NOT_AVAILABLE);
+    EXPECT_EQ(info("closed").pComment, "Out of labels");
+    EXPECT_EQ(info("open").Status, 0u);
+
+    auto print = [](const char* queue) {
+        HDC dc = CreateDC(nullptr, queue, nullptr, nullptr);
+        EXPECT_NE(dc, nullptr);
+        DOCINFO doc{"refused?", ""};
+        EXPECT_GT(StartDoc(dc, &doc), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        const int rc = EndDoc(dc);
+        DeleteDC(dc);
+        return rc;
+    };
+    // The server refuses the job: EndDoc fails and says why in the server's words.
+    EXPECT_EQ(print("closed"), SP_ERROR);
+    EXPECT_NE(LastSpoolerError().find("closed"), std::string::npos) << LastSpoolerError();
+    // A stopped queue keeps the job until it is started again.
+    EXPECT_GT(print("stopped"), 0) << LastSpoolerError();
+    EXPECT_EQ(LastSpoolerError(), "");
+    cups_job_t* jobs = nullptr;
+    const int held = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "stopped", 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(held, jobs);
+    EXPECT_EQ(held, 1);
+
+    // GetPrinter on an open handle sees a state that changed since.
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("closed", &h, nullptr));
+    ASSERT_EQ(m_server.Admin({"closed"}, "cupsaccept"), "");
+    PRINTER_INFO_2 now;
+    ASSERT_TRUE(GetPrinter(h, now));
+    EXPECT_EQ(now.Status, 0u);
+    ClosePrinter(h);
+}
+
+TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("queue" + std::to_string(i));
+        ASSERT_EQ(m_server.AddQueue(QString::fromStdString(names.back()),
+                                    CupsServer::PpdPath(i % 2 ? "generic.ppd" : "generpcl.ppd")),
+                  "");
+    }
+    auto requests = [&] { return m_server.Log("access_log").count('\n'); };
+    const int before = requests();
+    std::vector<PRINTER_INFO_4> list;
+    ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
+    ASSERT_EQ(list.size(), 10u);
+    // Everything a print dialog asks of every queue after the list was read.
+    for (const std::string& name : names) {
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinter(name.c_str(), &h, nullptr));
+        DevModeBlob dm;
+        EXPECT_EQ(DocumentProperties(nullptr, h, name.c_str(), &dm, nullptr, DM_OUT_BUFFER), IDOK);
+        EXPECT_GT(DeviceCapabilities(name.c_str(), "", DC_PAPERS, nullptr, 0, &dm), 0);
+        EXPECT_GT(DeviceCapabilities(name.c_str(), "", DC_ENUMRESOLUTIONS, nullptr, 0, &dm), 0);
+        HDC ic = CreateIC(nullptr, name.c_str(), nullptr, &dm);
+        EXPECT_NE(ic, nullptr);
+        DeleteDC(ic);
+        ClosePrinter(h);
+    }
+    const int once = requests() - before;
+    // The queues and the default queue: two requests, however many queues.
+    EXPECT_GE(once, 1);
+    EXPECT_LE(once, 2) << m_server.Log("access_log").toStdString();
+    // A refresh reads them again, once.
+    ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
+    EXPECT_EQ(requests() - before, 2 * once);
+}

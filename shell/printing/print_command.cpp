@@ -80,7 +80,11 @@ PrintCommandResult PrintLabelFileCommand(const std::string& path, const std::str
     if (!job.started)
         return Fail(path + ": the print job could not be started on " +
                     static_cast<const char*>(layout.GetPrinterName()));
-    if (!job.completed)
-        return Fail(path + ": printing stopped before every page reached the printer");
+    if (!job.completed) {
+        // The print layer keeps the printer's or server's own reason for a refused job.
+        const std::string why = LastSpoolerError();
+        return Fail(path + ": printing stopped before every page reached the printer" +
+                    (why.empty() ? "" : ": " + why));
+    }
     return PrintCommandResult{0, {}};
 }

@@ -116,7 +116,8 @@ Symbol encode(int protocol, const std::string& data, bool checkDigit)
         symbol->option_2 = 1;
     const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()),
                                    static_cast<int>(input.size()));
-    if (rc >= ZINT_ERROR)
+    // A symbol that breaks its standard (a GS1 key with a wrong check digit) is refused.
+    if (rc >= ZINT_ERROR || rc == ZINT_WARN_NONCOMPLIANT)
         return nullptr;
     return symbol;
 }

@@ -7,7 +7,9 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +210,154 @@ TEST(ZvLinearLibrary, PostnetAndIndustrial25ReadBackWithCheckDigits)
             EXPECT_EQ(readIndustrial25(first), c.reading);
         }
     }
+}
+
+}
+
+namespace {
+
+TEST(ZvLinearLibrary, ChecksLengthsAndCharacters)
+{
+    struct Case {
+        int protocol;
+        const char* data;
+        int lengthTest;
+        int alternative;
+        int result;
+        std::string out;
+    };
+    const std::string marked = std::string("12\xD5") + "34\xD6" + "5";
+    const std::vector<Case> cases = {
+        {0, "abc", 1, 0, 0, "abc"},                 // Code 39 takes no lower case
+        {0, "AB-1", 1, 0, 1, "AB-1"},
+        {4, "12345678901", 1, 0, 0, "12345678901"}, // EAN-13 wants 12 digits
+        {4, "123456789012", 1, 0, 1, "123456789012"},
+        {4, "12345678901X", 1, 0, 0, "12345678901X"},
+        {4, "12345678901", 0, 0, 1, "12345678901"}, // merged data: no length test
+        {6, "A123B", 1, 0, 1, "A123B"},
+        {6, "123", 1, 0, 0, "123"},                 // no start/stop letters
+        {6, "A1C2B", 1, 0, 0, "A1C2B"},             // a letter inside
+        {9, "1234567", 1, 0, 0, "1234567"},         // POSTNET: 5, 9 or 11 only
+        {9, "123456789", 1, 0, 1, "123456789"},
+        {10, "1234", 1, 0, 0, "1234"},              // even count
+        {10, "12345", 1, 0, 1, "12345"},
+        {8, "(01)09501101530004", 1, 0, 0, "(01)09501101530004"}, // wrong GTIN check digit
+        {8, "(01)09501101530003", 1, 0, 1, "(01)09501101530003"},
+        {7, "", 0, 0, 0, ""},
+        {13, "1", 0, 0, 0, ""},
+        {2, marked.c_str(), 0, 0, 1, "12345"},      // numbering markers are not data
+        {7, "1>2<3", 0, 1, 1, "123"},
+        {7, "1>2<3", 0, 0, 1, "1>2<3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.protocol) + " " + c.data);
+        char out[kBcdCheckOutSize];
+        std::memset(out, 'x', sizeof(out));
+        EXPECT_EQ(Bcd_CheckData(c.protocol, c.data, out, c.lengthTest, c.alternative), c.result);
+        EXPECT_EQ(std::string(out), c.out);
+    }
+}
+
+TEST(ZvLinearLibrary, OutBufferStaysBoundedForLongData)
+{
+    const std::string longData(300, '1');
+    char out[kBcdCheckOutSize + 8];
+    std::memset(out, 'x', sizeof(out));
+    EXPECT_EQ(Bcd_CheckData(7, longData.c_str(), out, 0, 0), 0);
+    EXPECT_EQ(std::strlen(out), static_cast<size_t>(kBcdCheckOutSize - 1));
+    EXPECT_EQ(out[kBcdCheckOutSize], 'x');
+}
+
+TEST(ZvLinearLibrary, LimitsAndControlsFollowTheProtocol)
+{
+    int minimum = -1;
+    int maximum = -1;
+    EXPECT_EQ(Bcd_GetProtocolLimit(2, &minimum, &maximum), 1);
+    EXPECT_EQ(minimum, 11);
+    EXPECT_EQ(maximum, 11);
+    EXPECT_EQ(Bcd_GetProtocolLimit(10, &minimum, &maximum), 1);
+    EXPECT_EQ(minimum, 3);
+    EXPECT_EQ(maximum, 15);
+    for (int length : {5, 9, 11})
+        EXPECT_EQ(Bcd_CheckDataLength(9, length), 1);
+    for (int length : {4, 6, 8, 10, 12})
+        EXPECT_EQ(Bcd_CheckDataLength(9, length), 0);
+    EXPECT_EQ(Bcd_CheckProtocol(12), 1);
+    EXPECT_EQ(Bcd_CheckProtocol(13), 0);
+    EXPECT_EQ(Bcd_CheckProtocol(269), 0);
+
+    BcdControlParam codabar{};
+    codabar.field[8] = codabar.field[9] = 1;
+    ASSERT_EQ(Bcd_GetControlParam(6, &codabar), 1);
+    EXPECT_EQ(codabar.field[2], 5); // ratio
+    EXPECT_EQ(codabar.field[7], 5); // start/stop letters
+    EXPECT_EQ(codabar.field[6], 0);
+    EXPECT_EQ(codabar.field[8], 1); // variable length keeps the caller's presets
+
+    BcdControlParam ean{};
+    ean.field[8] = ean.field[9] = 1;
+    ASSERT_EQ(Bcd_GetControlParam(4, &ean), 1);
+    EXPECT_EQ(ean.field[0], 0);
+    EXPECT_EQ(ean.field[1], 0); // the check digit is not optional
+    EXPECT_EQ(ean.field[4], 0); // digits sit under their bars
+    EXPECT_EQ(ean.field[8], 0);
+    EXPECT_EQ(ean.field[9], 0);
+}
+
+TEST(ZvLinearLibrary, WidthIndexAndRatioSetDotWidths)
+{
+    // Interleaved 2 of 5 starts with four narrow elements; its digits mix narrow and wide.
+    for (int width = 0; width <= 2; ++width) {
+        for (int ratio = 0; ratio <= 2; ++ratio) {
+            BcdBarcodeParam param = makeParam(10, "12345", width, 1, ratio);
+            ASSERT_EQ(Bcd_GetBarcode(&param), 1);
+            const int narrow = 2 + width;
+            const int wide = static_cast<int>(std::lround(narrow * (ratio == 0 ? 3.0 : ratio == 1 ? 2.5 : 2.0)));
+            std::set<int> widths;
+            for (auto [bar, length] : runs(param))
+                widths.insert(length);
+            EXPECT_EQ(widths, (std::set<int>{narrow, wide})) << width << " " << ratio;
+        }
+    }
+    // EAN modules scale with the width index: 95 modules.
+    for (int width = 0; width <= 2; ++width) {
+        BcdBarcodeParam param = makeParam(4, "400638133393", width);
+        ASSERT_EQ(Bcd_GetBarcode(&param), 1);
+        EXPECT_EQ(param.dotCount, 95 * (2 + width));
+        EXPECT_EQ(std::string(param.text, param.textLength), "4006381333931");
+    }
+}
+
+TEST(ZvLinearLibrary, RefusesHostileRecords)
+{
+    auto refused = [](BcdBarcodeParam param) { return Bcd_GetBarcode(&param) == 0; };
+    BcdBarcodeParam good = makeParam(7, "ABC");
+    ASSERT_FALSE(refused(good));
+
+    BcdBarcodeParam p = good;
+    p.dataLength = 4; // beyond the end byte
+    EXPECT_TRUE(refused(p));
+    p = good;
+    std::memset(p.data, 'A', sizeof(p.data)); // no end byte at all
+    p.dataLength = 92;
+    EXPECT_TRUE(refused(p));
+    p.dataLength = 0;
+    EXPECT_TRUE(refused(p));
+    p = good;
+    p.widthIndex = 3;
+    EXPECT_TRUE(refused(p));
+    p = good;
+    p.protocol = 13;
+    EXPECT_TRUE(refused(p));
+    p = good;
+    p.protocol = 255; // the object's mark of a failed generation
+    EXPECT_TRUE(refused(p));
+    p = good;
+    p.protocol |= kBcdSecondPass; // Code 128 has one pass
+    EXPECT_TRUE(refused(p));
+    p = makeParam(4, "40063813339X");
+    EXPECT_TRUE(refused(p));
+    EXPECT_EQ(Bcd_GetBarcode(nullptr), 0);
 }
 
 }

@@ -39,7 +39,8 @@ ZVPDF417_API int PDFSetSymbolStyle(int truncated);
 ZVPDF417_API int PDFSetECCLevel(int level);
 // 0 = rows and columns as given by PDFSetRowCol. Returns 0, or -1 for another value.
 ZVPDF417_API int PDFSetDimType(int type);
-// rows 3-90 or 0 (automatic), data columns 1-30 or 0 (automatic). Returns 0 or -1.
+// rows 3-90 or 0 (automatic), data columns 1-30 or 0 (automatic); when the data needs
+// more room than the rows give, the encoder adds rows. Returns 0 or -1.
 ZVPDF417_API int PDFSetRowCol(int rows, int columns);
 // Height to width of the symbol as "h:w" (both 1-99) when rows and columns are
 // automatic; the encoder picks the column count closest to it. Returns 0 or -1.

@@ -6,8 +6,11 @@ BUILD_TYPE ?= Release
 # A second, Debug build with AddressSanitizer and UBSan runs the same tests first.
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+# Fuzzing (clang, libFuzzer): every target runs FUZZ_SECONDS on its corpus.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build build-asan cups-backend run test bench clean
+.PHONY: all setup configure build build-asan cups-backend run test bench fuzz clean
 
 all: build
 
@@ -43,5 +46,13 @@ bench: build
 	@bash scripts/setup.sh --bench
 	@for b in $(BUILD_DIR)/bench/bin/*; do [ -x "$$b" ] && "$$b"; done
 
+$(FUZZ_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZV_FUZZ=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF
+
+fuzz: setup $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) --target zv_fuzz_targets -j $(JOBS)
+	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

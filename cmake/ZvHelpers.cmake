@@ -15,6 +15,7 @@ function(zv_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_compile_definitions(${name} PRIVATE
     ZV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    ZV_TEST_SUPPORT_DIR="${CMAKE_SOURCE_DIR}/tests/support"
     ZV_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
     ZV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name}

@@ -18,10 +18,19 @@
 
 namespace {
 
+// The folder goes when the process ends normally (each fork of a -fork run has its
+// own); its name is kept outside any object that is destroyed at exit.
+char gFolder[] = "/tmp/zvmdbfuzz-XXXXXX";
+
 std::string& Folder() {
     static std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zvmdbfuzz-XXXXXX").string();
-        return std::string(mkdtemp(tmpl.data()));
+        if (!mkdtemp(gFolder))
+            std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(gFolder, ec);
+        });
+        return std::string(gFolder);
     }();
     return dir;
 }
@@ -55,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         db.Close();
     }
     std::filesystem::remove(temp, ec);
+    std::filesystem::remove(in, ec);
     return 0;
 }

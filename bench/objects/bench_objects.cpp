@@ -91,4 +91,17 @@ BENCHMARK(BM_Label5000_Screen96)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// A freehand polygon of the most points a record can count, added one by one
+// as the editor's tracking adds them.
+void BM_AddPoints65535(benchmark::State& state) {
+    for (auto _ : state) {
+        CPolyObj poly;
+        poly.m_nKind = CPolyObj::polyline;
+        for (int i = 0; i < CPolyObj::kMaxStoredPoints; ++i)
+            poly.AddPoint(POINT{i % 1000, i / 1000}, nullptr, FALSE);
+        benchmark::DoNotOptimize(poly.GetCount());
+    }
+}
+BENCHMARK(BM_AddPoints65535)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -150,6 +150,7 @@ void SerializeLabelBody(CArchive& ar, LabelContents& c) {
         if (!item || !seenItems.insert(item).second)
             Refuse(ar, CArchiveException::badIndex);
         c.items.push_back(item);
+        item->m_bHeldByOwner = false;
         if (!numbers.insert(item->m_dwItemNumber).second)
             Refuse(ar, CArchiveException::badIndex); // two items, one storage
     }

@@ -1,8 +1,11 @@
 #include "document/label/label_services.h"
 
 #include "document/label/layout_sheet.h"
-#include "document/objects/obj_seams.h"
+#include "document/label/ole_item.h"
 #include "document/label/zvdoc.h"
+#include "document/label/zvoleobj.h"
+#include "document/objects/obj_seams.h"
+#include "document/objects/object_classes.h"
 #include "platform/framework/resources.h"
 #include "platform/registry/profile.h"
 
@@ -39,7 +42,15 @@ BOOL DocumentHasTemplate(CDocument* document) {
 
 } // namespace
 
+void RegisterLabelClasses() {
+    RegisterObjectClasses();
+    for (CRuntimeClass* cls : {RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CZvItem),
+                               RUNTIME_CLASS(CLayoutSheet), RUNTIME_CLASS(CZvDoc)})
+        CRuntimeClass::Register(cls);
+}
+
 void InstallLabelDocumentServices() {
+    RegisterLabelClasses();
     SetObjProfile(&g_profile);
     SetObjBitmapLoader(&LoadResourceBitmap);
     SetObjDocumentResolver(&ResolveZvDoc);

@@ -23,5 +23,8 @@ public:
 //  - layout sheets read by a document that has a template link the printer
 //    stored in the file.
 void InstallLabelDocumentServices();
+// Registers the serial classes of the label document and of the object model
+// by name (see object_classes.h); InstallLabelDocumentServices calls it.
+void RegisterLabelClasses();
 // Undoes the wiring (tests, and the application's exit).
 void RemoveLabelDocumentServices();

@@ -181,15 +181,15 @@ void CLayoutSheet::SetMonoColors(COLORREF paper, COLORREF ink, BOOL asDefault) {
 BOOL CLayoutSheet::Recalc(DWORD bits) {
     if (!m_pPrinter)
         return FALSE;
-    const bool callOnly = (bits & 0x80000000u) != 0;
-    bits &= 0x31F;
+    const bool callOnly = (bits & kPrinterCallOnly) != 0;
+    bits &= CHANGE_ALL;
     SIZE res;
     GetResolution(res);
     const PrinterModelInfo* model = m_pPrinter->GetModelInfo();
-    const bool mediaMode = (GetPrinterCaps() & 0x4) != 0;
+    const bool mediaMode = (GetPrinterCaps() & PRINTER_CAP_MEDIA) != 0;
     if (m_bAutoLength && mediaMode && model) {
         m_nLength = MulDiv(model->maxLength, 720, res.cy);
-        bits |= 0x4;
+        bits |= CHANGE_LENGTH;
     }
     PaperSettings s;
     BOOL result;
@@ -251,7 +251,7 @@ void CLayoutSheet::TakeSettings(const PaperSettings& s, DWORD bits) {
     m_nonPrintable = r;
     ScaleRect(r, s.minMargins, 720, 720, res.cx, res.cy);
     m_minMargins = r;
-    if (GetPrinterCaps() & 0x4)
+    if (GetPrinterCaps() & PRINTER_CAP_MEDIA)
         s_autoLengthDefault = m_bAutoLength;
     else
         m_bAutoLength = FALSE;
@@ -329,7 +329,7 @@ void CLayoutSheet::GetBandSize(SIZE& out, BOOL factor) const {
 }
 
 BOOL CLayoutSheet::MustPrintAsBitmap(BOOL asked) const {
-    return asked || (m_bMonochrome && (GetPrinterCaps() & 0x200) == 0);
+    return asked || (m_bMonochrome && (GetPrinterCaps() & PRINTER_CAP_MONO_DIRECT) == 0);
 }
 
 void CLayoutSheet::LoadProfile(LPCTSTR section) {
@@ -377,7 +377,7 @@ void CLayoutSheet::LoadSheetSize() {
     m_bAutoLength = f[3] != 0;
     m_margins.SetRect(f[4], f[5], f[6], f[7]);
     s_autoLengthDefault = m_bAutoLength;
-    Recalc(0x1E);
+    Recalc(CHANGE_LAYOUT);
 }
 
 void CLayoutSheet::SaveSheetSize() const {

@@ -29,9 +29,10 @@ public:
     // links the printer again.
     void Serialize(CArchive& ar) override;
 
-    // Hands the values named by bits (PaperSettings change bits, masked with
-    // 0x31F) to the printer and takes back what is in force. 0x80000000 asks
-    // for the printer call alone; 0 only reads the printer's settings.
+    // Hands the values named by bits (the CHANGE_ bits of printer_model.h) to
+    // the printer and takes back what is in force. kPrinterCallOnly asks for
+    // the printer call alone; 0 only reads the printer's settings.
+    static constexpr DWORD kPrinterCallOnly = 0x80000000u;
     BOOL Recalc(DWORD bits);
     BOOL ClampMargins(const RECT& requested);
 

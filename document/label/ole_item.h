@@ -23,6 +23,10 @@ public:
     DWORD m_dwItemNumber = 0;
     DWORD m_dwDrawAspect = 1; // content
     DWORD m_dwItemType = TYPE_EMBEDDED;
-    // The label object that shows the item; not owned.
+    // The label object that shows the item.
     CObject* m_pOwner = nullptr;
+    // True while the showing object owns the item: from the moment its record reads
+    // the item until a label's item list takes it over, so an item read before a
+    // failure is freed with the object that read it.
+    bool m_bHeldByOwner = false;
 };

@@ -29,29 +29,9 @@ namespace {
 ILabelDatabaseService* g_database = nullptr;
 LabelPictureFactory g_pictureFactory = nullptr;
 
-bool FileExists(const CString& path) {
-    if (path.IsEmpty())
-        return false;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(NativePath(path.c_str()), ec);
-}
-
 void RemoveFile(const CString& path) {
     if (!path.IsEmpty())
         ::unlink(NativePath(path.c_str()).c_str());
-}
-
-// Both separators count: stored database paths may come from the other system.
-int NameStart(const CString& path) {
-    return std::max(path.ReverseFind('/'), path.ReverseFind('\\')) + 1;
-}
-
-CString FileNamePart(const CString& path) {
-    return path.Mid(NameStart(path));
-}
-
-CString FolderPart(const CString& path) {
-    return path.Left(NameStart(path));
 }
 
 void CollectItems(const CObList& list, std::vector<CZvItem*>& out) {
@@ -210,8 +190,10 @@ BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
     // Items read inside object records but missing from the item list are
     // taken in, so the document owns (and saves) every one.
     for (CZvItem* item : LiveItemsOf(fresh.objects))
-        if (std::find(fresh.items.begin(), fresh.items.end(), item) == fresh.items.end())
+        if (std::find(fresh.items.begin(), fresh.items.end(), item) == fresh.items.end()) {
             fresh.items.push_back(item);
+            item->m_bHeldByOwner = false;
+        }
     // The history refers to the objects being replaced.
     m_undo.Clear();
     m_contents.Swap(fresh);
@@ -222,7 +204,7 @@ BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
     fresh.DeleteObjects();
     SetModifiedFlag(FALSE);
     RelinkDatabase(nullptr, path);
-    ChangeLayout(0x21E);
+    ChangeLayout(CHANGE_LAYOUT | CHANGE_REPEAT_FILTER);
     return TRUE;
 }
 
@@ -232,7 +214,7 @@ void CZvDoc::SetDefaultSummaryTitle() {
         return;
     for (POSITION p = m_contents.objects.GetHeadPosition(); p;) {
         auto* o = static_cast<CZvObj*>(m_contents.objects.GetNext(p));
-        if (!o->Query(4, 0, nullptr))
+        if (!o->Query(ZV_QUERY_EDITABLE_TEXT, 0, nullptr))
             continue;
         CString text;
         o->GetText(text);
@@ -392,7 +374,7 @@ void CZvDoc::OnFileExport() {
     filter.LoadString(IDS_EXPORT_FILTER);
     CFileDialog dlg(FALSE, "lbi", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
     dlg.m_strTitle.LoadString(IDS_EXPORT_TITLE);
-    dlg.m_strInitialDir = FolderPart(GetPathName());
+    dlg.m_strInitialDir = PathFolderPart(GetPathName());
     if (dlg.DoModal() != IDOK)
         return;
     if (dlg.GetFileExt().CompareNoCase("lbi") == 0)
@@ -406,15 +388,17 @@ void CZvDoc::OnFileExport() {
 BOOL CZvDoc::GetMergeDatabaseName(CString& path) const {
     if (m_contents.merge.IsEmpty())
         return FALSE;
-    path = FolderPart(path) + FileNamePart(m_contents.merge.GetDatabasePath());
+    path = PathFolderPart(path) + PathNamePart(m_contents.merge.GetDatabasePath());
     return TRUE;
 }
 
 BOOL CZvDoc::BrowseDatabase(CString& path) {
     CString filter;
     filter.LoadString(IDS_DATABASE_FILTER);
-    CFileDialog dlg(TRUE, "mdb", FileNamePart(path), 0x1806, filter);
-    dlg.m_strInitialDir = FolderPart(path);
+    CFileDialog dlg(TRUE, "mdb", PathNamePart(path),
+                    OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    filter);
+    dlg.m_strInitialDir = PathFolderPart(path);
     if (dlg.DoModal() != IDOK)
         return FALSE;
     path = dlg.GetPathName();
@@ -426,13 +410,13 @@ BOOL CZvDoc::RelinkDatabase(LPCTSTR databasePath, LPCTSTR documentPath) {
     if (!GetDocTemplate() || merge.IsEmpty())
         return FALSE;
     CString candidate = databasePath ? CString(databasePath) : merge.GetDatabasePath();
-    if (!FileExists(candidate)) {
+    if (!IsExistingFile(candidate)) {
         CString beside = documentPath ? documentPath : "";
-        if (GetMergeDatabaseName(beside) && FileExists(beside)) {
+        if (GetMergeDatabaseName(beside) && IsExistingFile(beside)) {
             candidate = beside;
         } else {
             CString prompt;
-            AfxFormatString1(prompt, IDP_DATABASE_NOT_FOUND, FileNamePart(candidate));
+            AfxFormatString1(prompt, IDP_DATABASE_NOT_FOUND, PathNamePart(candidate));
             if (AfxMessageBox(prompt, MB_YESNO | MB_ICONQUESTION, IDP_DATABASE_NOT_FOUND) != IDYES ||
                 !BrowseDatabase(candidate)) {
                 merge.SetLinkCheck(FALSE);

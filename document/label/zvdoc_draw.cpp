@@ -63,7 +63,7 @@ UINT CZvDoc::ComposeDrawFlags(CDC* dc, BOOL ownList) {
     }
     if (layout.m_bMonochrome)
         flags |= ZV_DRAW_MONO;
-    if (layout.GetPrinterCaps() & 0x400)
+    if (layout.GetPrinterCaps() & PRINTER_CAP_WIDEN)
         flags |= ZV_DRAW_WIDEN;
     BITMAP bm{};
     CBitmap* bitmap = dc->GetCurrentBitmap();
@@ -85,7 +85,7 @@ void CZvDoc::DrawObjects(CDC* dc, const CObList* list, const RECT& clip) {
         GetLabelRect(nullptr, &label, TRUE);
         CRect r = Normalized(label);
         r.InflateRect(1, 1);
-        if (m_contents.layout.GetPrinterCaps() & 0x1000) {
+        if (m_contents.layout.GetPrinterCaps() & PRINTER_CAP_ROUND_LABEL) {
             CRect d = r;
             dc->LPtoDP(&d);
             d.NormalizeRect();
@@ -149,7 +149,7 @@ void CZvDoc::DrawLabelPaper(CDC* dc, const RECT* clip, UINT paperFlags, BOOL fit
     if (paperFlags == 0)
         return;
 
-    const BOOL round = (layout.GetPrinterCaps() & 0x1000) != 0;
+    const BOOL round = (layout.GetPrinterCaps() & PRINTER_CAP_ROUND_LABEL) != 0;
     if (clip && layout.m_nRepeat <= 1 && !round) {
         const CRect c = Normalized(*clip);
         const CRect l = Normalized(labelRect);

@@ -301,9 +301,9 @@ void CZvDoc::GetStatistics(LabelStatistics& out, BOOL areas) {
     CObList& list = m_contents.objects;
     for (POSITION p = list.GetHeadPosition(); p;) {
         CZvObj* o = Obj(list.GetNext(p));
-        if (o->Query(15, 0, nullptr))
+        if (o->Query(ZV_QUERY_MERGE_LINK, 0, nullptr))
             ++out.mergedCount;
-        if (o->Query(12, 0, nullptr))
+        if (o->Query(ZV_QUERY_NUMBERING, 0, nullptr))
             ++out.numberingCount;
     }
     if (!areas)
@@ -318,7 +318,7 @@ void CZvDoc::GetStatistics(LabelStatistics& out, BOOL areas) {
         if (!i.IntersectRect(Normalized(o->m_position), l))
             continue;
         const std::int64_t area = std::int64_t(i.Width()) * i.Height();
-        if (o->Query(18, 1, nullptr))
+        if (o->Query(ZV_QUERY_COLOURED_AREA, 1, nullptr))
             out.colorArea += area;
         else
             out.plainArea += area;
@@ -328,7 +328,7 @@ void CZvDoc::GetStatistics(LabelStatistics& out, BOOL areas) {
 void CZvDoc::UpdateMergeFields(BOOL fieldNames) {
     for (POSITION p = m_contents.objects.GetHeadPosition(); p;) {
         CZvObj* o = Obj(m_contents.objects.GetNext(p));
-        if (o->Query(15, 0, nullptr))
+        if (o->Query(ZV_QUERY_MERGE_LINK, 0, nullptr))
             o->Merge(&m_mergeLink, fieldNames);
     }
 }
@@ -336,7 +336,7 @@ void CZvDoc::UpdateMergeFields(BOOL fieldNames) {
 void CZvDoc::StepNumbering(int steps) {
     for (POSITION p = m_contents.objects.GetHeadPosition(); p;) {
         CZvObj* o = Obj(m_contents.objects.GetNext(p));
-        if (o->Query(12, 0, nullptr))
+        if (o->Query(ZV_QUERY_NUMBERING, 0, nullptr))
             o->StepNumbering(steps);
     }
 }
@@ -349,7 +349,7 @@ void CZvDoc::RemoveMergeObjects() {
     for (POSITION p = list.GetHeadPosition(); p;) {
         POSITION at = p;
         CZvObj* o = Obj(list.GetNext(p));
-        if (!o->Query(15, 0, nullptr))
+        if (!o->Query(ZV_QUERY_MERGE_LINK, 0, nullptr))
             continue;
         list.RemoveAt(at);
         for (ILabelView* v : LabelViews())

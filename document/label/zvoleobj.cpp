@@ -62,22 +62,9 @@ QImage DecodePresentationStream(const std::vector<BYTE>& s) {
     at += 6 * 4; // aspect, index, advise flags, reserved, width, height
     const DWORD size = Dword(s, at);
     at += 4;
-    if (format != kClipDib || !need(size) || size < sizeof(BITMAPINFOHEADER))
+    if (format != kClipDib || !need(size))
         return {};
-    const BYTE* dib = s.data() + at;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, dib, sizeof h);
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size)
-        return {};
-    size_t offset = h.biSize + size_t(DibColourCount(h)) * 4;
-    if (h.biSize == sizeof(BITMAPINFOHEADER) && h.biCompression == 3) // BI_BITFIELDS
-        offset += 12;
-    if (offset > size)
-        return {};
-    // The header and colour table are copied so that they are aligned.
-    std::vector<BYTE> info(dib, dib + offset);
-    return DecodeDib(reinterpret_cast<const BITMAPINFO*>(info.data()), dib + offset,
-                     size - offset);
+    return DecodePackedDib(s.data() + at, size);
 }
 
 CZvOleObj::CZvOleObj() = default;
@@ -85,9 +72,13 @@ CZvOleObj::CZvOleObj() = default;
 CZvOleObj::CZvOleObj(const CRect& position) : CZvObj(position) {}
 
 CZvOleObj::~CZvOleObj() {
-    // The item stays with the document; it no longer has an owner.
-    if (m_pItem && m_pItem->m_pOwner == this)
-        m_pItem->m_pOwner = nullptr;
+    // A listed item stays with the document; it no longer has an owner.
+    if (m_pItem && m_pItem->m_pOwner == this) {
+        if (m_pItem->m_bHeldByOwner)
+            delete m_pItem;
+        else
+            m_pItem->m_pOwner = nullptr;
+    }
 }
 
 void CZvOleObj::Serialize(CArchive& ar) {
@@ -106,8 +97,10 @@ void CZvOleObj::Serialize(CArchive& ar) {
     if (item && item->m_pOwner && item->m_pOwner != this)
         AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
     m_pItem = item;
-    if (item)
+    if (item && !item->m_pOwner) {
         item->m_pOwner = this;
+        item->m_bHeldByOwner = true; // until the label's item list takes it
+    }
 }
 
 DWORD CZvOleObj::GetAttrMask(DWORD) const {

@@ -198,9 +198,9 @@ BOOL CGrpObj::SetRotation(int angle) {
 }
 
 BOOL CGrpObj::Query(int code, LPARAM argument, void* out) {
-    if (code == 15) {
+    if (code == ZV_QUERY_MERGE_LINK) {
         for (POSITION pos = m_members.GetHeadPosition(); pos;)
-            if (Member(m_members.GetNext(pos))->Query(15, argument, out))
+            if (Member(m_members.GetNext(pos))->Query(ZV_QUERY_MERGE_LINK, argument, out))
                 return TRUE;
         return FALSE;
     }
@@ -210,7 +210,7 @@ BOOL CGrpObj::Query(int code, LPARAM argument, void* out) {
 void CGrpObj::Merge(IObjMergeLink* merge, BOOL showNames) {
     for (POSITION pos = m_members.GetHeadPosition(); pos;) {
         CZvObj* m = Member(m_members.GetNext(pos));
-        if (m->Query(15, 0, nullptr))
+        if (m->Query(ZV_QUERY_MERGE_LINK, 0, nullptr))
             m->Merge(merge, showNames);
     }
     RecalcBounds();

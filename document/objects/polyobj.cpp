@@ -73,19 +73,54 @@ BOOL CPolyObj::RecalcBounds(BOOL normalise) {
         box.right = std::max(box.right, m_points[i].x);
         box.bottom = std::max(box.bottom, m_points[i].y);
     }
+    RememberBox(box);
     box.InflateRect(h, h);
-    if (box == m_frame)
-        return FALSE;
+    const BOOL changed = box != m_frame;
     m_frame = box;
-    if (normalise)
+    if (changed && normalise)
         m_position = box;
-    return TRUE;
+    m_boxFrame = m_frame;
+    return changed;
+}
+
+bool CPolyObj::GrowBoundsBy(POINT point, int countBefore) {
+    // The remembered box (without the pen) holds the earlier points only while
+    // nothing changed since it was taken: same points and frame, and a laid-out
+    // frame (else the full pass maps the points first). A point dropped as
+    // collinear lies between its neighbours, so the box of the others holds it.
+    if (m_boxCount < 1 || m_boxCount != countBefore || m_boxFrame != m_frame ||
+        m_frame != Normalized(m_position))
+        return false;
+    const int h = (m_pen.widthX + 1) / 2;
+    CRect box = m_pointBox;
+    box.left = std::min(box.left, point.x);
+    box.top = std::min(box.top, point.y);
+    box.right = std::max(box.right, point.x);
+    box.bottom = std::max(box.bottom, point.y);
+    RememberBox(box);
+    box.InflateRect(h, h);
+    m_frame = box;
+    m_position = box;
+    m_boxFrame = m_frame;
+    return true;
+}
+
+void CPolyObj::RememberBox(const CRect& box) {
+    m_pointBox = box;
+    m_boxCount = m_nCount;
 }
 
 void CPolyObj::AddPoint(POINT point, IObjView* view, BOOL dropCollinear) {
-    if (m_nCount == int(m_points.size()))
+    if (m_nCount == int(m_points.size())) {
+        // The capacity the record stores grows by ten points, as files written
+        // elsewhere expect; the memory behind it grows geometrically, so adding
+        // many points one by one stays linear.
+        if (m_points.capacity() < m_points.size() + 10)
+            m_points.reserve(std::max(m_points.size() * 2, m_points.size() + 10));
         m_points.resize(m_points.size() + 10);
+    }
     LabelToFrame(&point, 1);
+    const int countBefore = m_nCount;
     if (dropCollinear && m_nCount >= 2) {
         const POINT a = m_points[m_nCount - 2], b = m_points[m_nCount - 1];
         const std::int64_t dx1 = std::int64_t(b.x) - a.x, dy1 = std::int64_t(b.y) - a.y;
@@ -97,7 +132,8 @@ void CPolyObj::AddPoint(POINT point, IObjView* view, BOOL dropCollinear) {
         m_points[m_nCount - 1].y == point.y)
         return;
     m_points[m_nCount++] = point;
-    RecalcBounds(TRUE);
+    if (!GrowBoundsBy(point, countBefore))
+        RecalcBounds(TRUE);
     if (m_pDocument) {
         Invalidate(view);
         m_pDocument->SetModifiedFlag(TRUE);
@@ -140,6 +176,7 @@ void CPolyObj::Serialize(CArchive& ar) {
         }
         m_points.swap(pts);
         m_nCount = count;
+        m_boxCount = -1;
     }
 }
 
@@ -319,7 +356,7 @@ BOOL CPolyObj::SetRotation(int angle) {
 }
 
 BOOL CPolyObj::Query(int code, LPARAM argument, void* out) {
-    if (code == 6) {
+    if (code == ZV_QUERY_PEN_CHANGED) {
         if (m_nCount == 2)
             RecalcBounds(TRUE);
         return TRUE;
@@ -365,6 +402,7 @@ UINT CPolyObj::ImportOld(CFile* file, UINT, const LegacyLayoutRecord* layout) {
     m_position.SetRectEmpty();
     m_frame.SetRectEmpty();
     m_nCount = 0;
+    m_boxCount = -1;
     if (S16(head, 0) == 4) {
         AddPoint(header.TopLeft(), nullptr, FALSE);
         AddPoint(header.BottomRight(), nullptr, FALSE);

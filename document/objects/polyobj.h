@@ -67,8 +67,17 @@ public:
 
 private:
     bool UsesPointHandles(int mode) const { return m_nKind == line || mode == ZV_TRACK_CREATE; }
+    // Extends the laid-out frame by the point just added; false when the full
+    // RecalcBounds is needed instead.
+    bool GrowBoundsBy(POINT point, int countBefore);
+    void RememberBox(const CRect& box);
     int m_nCount = 0;
     std::vector<POINT> m_points; // size() is the capacity
+    // The box of the first m_boxCount points without the pen, as the last
+    // bounds pass left it with the frame m_boxFrame.
+    CRect m_pointBox;
+    CRect m_boxFrame;
+    int m_boxCount = -1;
 };
 
 // Raised when a polygon holds more points than its record can count.

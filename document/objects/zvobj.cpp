@@ -451,13 +451,13 @@ void CZvObj::Invalidate(IObjView* view) {
 
 BOOL CZvObj::Query(int code, LPARAM, void* out) {
     switch (code) {
-    case 1: return TRUE;
-    case 5:
+    case ZV_QUERY_LABEL_OBJECT: return TRUE;
+    case ZV_QUERY_NATURAL_RECT:
         if (out)
             *static_cast<RECT*>(out) = m_position;
         return FALSE;
-    case 15: return HasMergeLink();
-    case 16: return m_position.IsRectEmpty();
+    case ZV_QUERY_MERGE_LINK: return HasMergeLink();
+    case ZV_QUERY_EMPTY_POSITION: return m_position.IsRectEmpty();
     default: return FALSE;
     }
 }

@@ -199,7 +199,7 @@ void CLabelPrinterInfo::ApplyDeviceLimits() {
     m_model.yResolution = m_yRes;
     m_model.maxCopies = WORD(std::clamp<LONG>(m_maxCopies, 0, 5000));
     if (m_model.maxCopies > 1 && (m_supportedFields & DM_COPIES))
-        m_model.capabilities |= 0x20;
+        m_model.capabilities |= PRINTER_CAP_PRINTER_COPIES;
     if (m_orientationAngle != 0)
         m_model.changeMask |= CHANGE_ORIENTATION;
 }
@@ -238,7 +238,7 @@ LONG CLabelPrinterInfo::Refresh(QWidget* parent) {
 
 BOOL CLabelPrinterInfo::GetPaperSettingsAtOffsets(PaperSettings& out, int mode) const {
     out = m_paper;
-    const bool atOffsets = mode == 1 || (mode != 0 && !(m_model.capabilities & 0x4));
+    const bool atOffsets = mode == 1 || (mode != 0 && !(m_model.capabilities & PRINTER_CAP_MEDIA));
     if (!atOffsets)
         return TRUE;
     // With a media chosen as paper, the paper id is the media's; its tape gives the offsets.
@@ -592,7 +592,7 @@ void CLabelPrinterInfo::ReadDriverOptions() {
                                                                          : (m_chosen & ~0x8u);
         if (word & 0xF000) {
             m_chosen &= ~0xF000u;
-            m_model.capabilities |= 0x2000;
+            m_model.capabilities |= PRINTER_CAP_FEATURE_CHOICE;
             m_features |= 0xF000;
             for (DWORD bit : {0x1000u, 0x2000u, 0x4000u})
                 if (word & bit) {
@@ -859,7 +859,7 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
     const DevModeBlob devModeBefore = m_devMode;
     const PaperSettings paperBefore = m_paper;
     const BOOL mediaIsPaperBefore = m_mediaIsPaper;
-    const bool mediaMode = (m_model.capabilities & 0x4) != 0;
+    const bool mediaMode = (m_model.capabilities & PRINTER_CAP_MEDIA) != 0;
     if (!mediaMode) {
         if (bits & CHANGE_PAPER)
             bits &= ~(CHANGE_WIDTH | CHANGE_LENGTH);
@@ -981,7 +981,7 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
 }
 
 BOOL CLabelPrinterInfo::SetCopies(int n) {
-    if (n < 1 || n > m_model.maxCopies || (n > 1 && !(m_model.capabilities & 0x20)))
+    if (n < 1 || n > m_model.maxCopies || (n > 1 && !(m_model.capabilities & PRINTER_CAP_PRINTER_COPIES)))
         return FALSE;
     m_devMode.AddFields(DM_COPIES);
     m_devMode.SetShort(DevModeBlob::kCopies, SHORT(n));
@@ -998,7 +998,7 @@ HDC CLabelPrinterInfo::CreatePrinterDC() {
 }
 
 void CLabelPrinterInfo::WriteTapeToDriverData() {
-    if (!(m_model.capabilities & 0x4)) {
+    if (!(m_model.capabilities & PRINTER_CAP_MEDIA)) {
         m_devMode.SetPrivate16(P1_REQUEST, 0x1);
         m_devMode.SetPrivate16(P1_TAPE, WORD(FindTape(m_paper.paperId).id));
     } else {

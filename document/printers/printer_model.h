@@ -67,6 +67,22 @@ enum : DWORD {
     CHANGE_ORIENTATION = 0x10,
     CHANGE_MEDIA = 0x100,
     CHANGE_REPEAT_FILTER = 0x200,
+    // Everything but the paper: what a new or re-read layout hands over.
+    CHANGE_LAYOUT = CHANGE_WIDTH | CHANGE_LENGTH | CHANGE_MARGINS | CHANGE_ORIENTATION,
+    CHANGE_ALL = CHANGE_PAPER | CHANGE_LAYOUT | CHANGE_MEDIA | CHANGE_REPEAT_FILTER,
+};
+
+// Capability bits of a printer model (PrinterModelInfo::capabilities).
+enum : DWORD {
+    PRINTER_CAP_BARCODE = 0x1,          // barcodes may be printed
+    PRINTER_CAP_MEDIA = 0x4,            // media mode: lengths come from media entries
+    PRINTER_CAP_RECORD_RANGES = 0x10,   // record ranges may be printed
+    PRINTER_CAP_PRINTER_COPIES = 0x20,  // the printer makes the copies itself
+    PRINTER_CAP_NUMBERING = 0x40,       // numbering ranges
+    PRINTER_CAP_MONO_DIRECT = 0x200,    // monochrome labels need not go as a bitmap
+    PRINTER_CAP_WIDEN = 0x400,          // thin lines are drawn wider
+    PRINTER_CAP_ROUND_LABEL = 0x1000,   // round labels: an elliptic clip
+    PRINTER_CAP_FEATURE_CHOICE = 0x2000, // the driver offers a choice of features
 };
 
 struct PrinterModelInfo {

@@ -1,7 +1,9 @@
 #include "platform/core/paths.h"
 
 #include "platform/core/codepage.h"
+#include "platform/core/dbcs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -62,6 +64,34 @@ DWORD CopyOut(const CString& s, LPSTR buffer, DWORD size) {
 }
 } // namespace
 
+int PathNameStart(const char* path) {
+    int start = 0;
+    if (!path)
+        return 0;
+    for (const char* p = path; *p; p = CharNext(p))
+        if (*p == '/' || *p == '\\')
+            start = int(p - path) + 1;
+    return start;
+}
+
+CString PathFolderPart(const CString& path) {
+    return path.Left(PathNameStart(path.c_str()));
+}
+
+CString PathNamePart(const CString& path) {
+    return path.Mid(PathNameStart(path.c_str()));
+}
+
+bool PathExists(const char* path) {
+    struct stat st;
+    return path && *path && ::stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool IsExistingFile(const char* path) {
+    struct stat st;
+    return path && *path && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 CString AfxGetModuleFileName() {
     std::string buf(PATH_MAX, '\0');
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
@@ -120,54 +150,98 @@ CString CreateUniqueTempFile(LPCTSTR prefix, LPCTSTR extension, LPCTSTR folder) 
     CFileException::ThrowErrno(EEXIST, dir);
 }
 
-CSafeSaveFile::CSafeSaveFile(const char* target) : m_nativeTarget(NativePath(target ? target : "")) {
-    CString t = target ? target : "";
-    int slash = t.ReverseFind('/');
-    CString folder = slash < 0 ? CString("./") : t.Left(slash + 1);
-    m_temp = CreateUniqueTempFile(".zv", "tmp", folder);
-    m_nativeTemp = NativePath(m_temp);
-}
-
-CSafeSaveFile::~CSafeSaveFile() {
-    if (!m_done)
-        ::unlink(m_nativeTemp.c_str());
-}
-
-bool CSafeSaveFile::Commit() {
-    if (m_done)
-        return false;
-    m_done = true;
-    int fd = ::open(m_nativeTemp.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0;
-    if (ok) {
-        // The temporary file is private (0600): give it the permissions of the
-        // file it replaces, or those a new file gets under the process's umask.
-        struct stat old {};
-        mode_t mode;
-        if (::stat(m_nativeTarget.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
+int CreateFileReplacement(const std::string& nativeTarget, FileReplacement& out) {
+    DiscardFileReplacement(out);
+    if (nativeTarget.empty())
+        return ENOENT;
+    // "<folder>/.<name>.<random>.tmp"; a long name is cut so that the whole
+    // still fits a file name.
+    const std::size_t slash = nativeTarget.find_last_of('/');
+    const std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    const std::string stem = nativeTarget.substr(0, leaf) + "." +
+                             nativeTarget.substr(leaf, std::min<std::size_t>(
+                                                           nativeTarget.size() - leaf, 200));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path;
+        try {
+            path = stem + "." + RandomHex(8) + ".tmp";
+        } catch (const CFileException&) {
+            return EIO;
         }
-        ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
+        int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            out.fd = fd;
+            out.path = path;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
     }
-    if (ok)
-        ok = ::rename(m_nativeTemp.c_str(), m_nativeTarget.c_str()) == 0;
-    if (!ok) {
-        ::unlink(m_nativeTemp.c_str());
-        return false;
+    return EEXIST;
+}
+
+void DiscardFileReplacement(FileReplacement& r) {
+    if (r.fd >= 0)
+        ::close(r.fd);
+    if (!r.path.empty())
+        ::unlink(r.path.c_str());
+    r.fd = -1;
+    r.path.clear();
+}
+
+mode_t ReplacementMode(const std::string& nativeTarget) {
+    struct stat old {};
+    if (::stat(nativeTarget.c_str(), &old) == 0)
+        return old.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int CommitFileReplacement(FileReplacement& r, const std::string& nativeTarget, mode_t mode) {
+    if (r.path.empty())
+        return EINVAL;
+    int err = 0;
+    if (r.fd < 0)
+        r.fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (r.fd < 0 || ::fchmod(r.fd, mode) != 0 || ::fsync(r.fd) != 0)
+        err = errno ? errno : EIO;
+    if (r.fd >= 0 && ::close(r.fd) != 0 && err == 0)
+        err = errno;
+    r.fd = -1;
+    if (err == 0 && ::rename(r.path.c_str(), nativeTarget.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        DiscardFileReplacement(r);
+        return err;
     }
+    r.path.clear();
     // Make the rename itself durable.
-    std::string folder = m_nativeTarget.substr(0, m_nativeTarget.find_last_of('/') + 1);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::size_t slash = nativeTarget.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : nativeTarget.substr(0, slash + 1);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
+    return 0;
+}
+
+CSafeSaveFile::CSafeSaveFile(const char* target) : m_nativeTarget(NativePath(target ? target : "")) {
+    if (int err = CreateFileReplacement(m_nativeTarget, m_replacement))
+        CFileException::ThrowErrno(err, target ? target : "");
+    // The caller writes through its own CFile on the path.
+    ::close(m_replacement.fd);
+    m_replacement.fd = -1;
+    m_temp = PathFromNative(m_replacement.path);
+}
+
+CSafeSaveFile::~CSafeSaveFile() {
+    DiscardFileReplacement(m_replacement);
+}
+
+bool CSafeSaveFile::Commit() {
+    return CommitFileReplacement(m_replacement, m_nativeTarget, ReplacementMode(m_nativeTarget)) == 0;
 }
 
 CString GetDocumentsFolder() {

@@ -300,19 +300,39 @@ COleDateTime COleDateTime::GetCurrentTime() {
     return COleDateTime(CTime::GetCurrentTime());
 }
 
-int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
+bool OleDateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out) {
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59) {
+        second < 0 || second > 59)
+        return false;
+    long long days = DaysFromCivil(year, unsigned(month), unsigned(day)) - kOleEpoch;
+    double frac = (hour * 3600 + minute * 60 + second) / 86400.0;
+    out = days >= 0 ? double(days) + frac : double(days) - frac;
+    return true;
+}
+
+long long OleDateToCivil(DATE d, int& year, int& month, int& day, int& hour, int& minute,
+                         int& second) {
+    double whole = std::trunc(d);
+    long long days = (long long)whole;
+    long long secs = std::llround(std::fabs(d - whole) * 86400.0);
+    if (secs >= 86400) {
+        secs -= 86400;
+        days += d >= 0 ? 1 : -1;
+    }
+    CivilFromDays(days + kOleEpoch, year, month, day);
+    hour = int(secs / 3600);
+    minute = int(secs / 60 % 60);
+    second = int(secs % 60);
+    return days + kOleEpoch;
+}
+
+int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
+    if (!OleDateFromParts(year, month, day, hour, minute, second, m_dt)) {
         m_dt = 0;
         m_status = invalid;
         return 1;
     }
-    long long days = DaysFromCivil(year, unsigned(month), unsigned(day)) - kOleEpoch;
-    double frac = (hour * 3600 + minute * 60 + second) / 86400.0;
-    // Before the epoch the day count is negative and the time still counts
-    // forward from midnight: -1.25 is 29 December 1899, 06:00.
-    m_dt = days >= 0 ? double(days) + frac : double(days) - frac;
     m_status = valid;
     return 0;
 }
@@ -320,25 +340,17 @@ int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute
 bool COleDateTime::ToTm(struct tm& t) const {
     if (m_status != valid || !std::isfinite(m_dt) || std::fabs(m_dt) > 3000000.0)
         return false;
-    double whole = std::trunc(m_dt);
-    long long days = (long long)whole;
-    long long secs = std::llround(std::fabs(m_dt - whole) * 86400.0);
-    if (secs >= 86400) {
-        secs -= 86400;
-        days += m_dt >= 0 ? 1 : -1;
-    }
-    int y, m, d;
-    CivilFromDays(days + kOleEpoch, y, m, d);
+    int y, m, d, hh, mi, ss;
+    const long long z = OleDateToCivil(m_dt, y, m, d, hh, mi, ss);
     t = {};
     t.tm_year = y - 1900;
     t.tm_mon = m - 1;
     t.tm_mday = d;
-    t.tm_hour = int(secs / 3600);
-    t.tm_min = int(secs / 60 % 60);
-    t.tm_sec = int(secs % 60);
-    long long z = days + kOleEpoch; // 1970-01-01 was a Thursday
-    t.tm_wday = int(((z % 7) + 11) % 7);
-    t.tm_yday = int(days + kOleEpoch - DaysFromCivil(y, 1, 1));
+    t.tm_hour = hh;
+    t.tm_min = mi;
+    t.tm_sec = ss;
+    t.tm_wday = int(((z % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    t.tm_yday = int(z - DaysFromCivil(y, 1, 1));
     t.tm_isdst = -1;
     return true;
 }

@@ -94,6 +94,17 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t);
 
 using DATE = double;
 
+// OLE dates: days since 30 December 1899, the fraction the time of day counted
+// forward from midnight (also before day 0: -1.25 is 29 December 1899, 06:00).
+// The one calendar of the system (proleptic Gregorian).
+// A date from its parts; false for a part out of range (years 100-9999, real
+// calendar days, 0-23, 0-59, 0-59).
+bool OleDateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out);
+// The parts of a finite date, seconds rounded; no range check. Returns the
+// days since 1 January 1970 of its calendar day.
+long long OleDateToCivil(DATE d, int& year, int& month, int& day, int& hour, int& minute,
+                         int& second);
+
 class COleDateTime {
 public:
     enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };

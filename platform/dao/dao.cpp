@@ -1,6 +1,8 @@
 #include "platform/dao/dao.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
+#include "platform/core/paths.h"
 #include "platform/dao/daoimpl.h"
 
 #include <fcntl.h>
@@ -38,11 +40,6 @@ std::string CanonicalPath(const char* path) {
     if (realpath(path, buf))
         return buf;
     return path;
-}
-
-bool FileExists(const char* path) {
-    struct stat st;
-    return ::stat(path, &st) == 0;
 }
 
 std::shared_ptr<Db> OpenSqlite(const char* path, bool readOnly, bool create) {
@@ -163,13 +160,14 @@ void CDaoWorkspace::CompactDatabase(const char* src, const char* dst, const char
                                     const char* connect) {
     if (!src || !dst)
         DaoThrow(daoerr::InvalidOperation);
-    if (FileExists(dst))
+    const std::string target = NativePath(dst);
+    if (PathExists(dst))
         DaoThrow(daoerr::DatabaseExists);
     CDaoDatabase db;
     db.Open(src, FALSE, TRUE, connect ? connect : "");
     Db& d = *db.Impl();
     Stmt st(d.h, "VACUUM INTO ?");
-    st.Bind(1, std::string(dst));
+    st.Bind(1, target);
     st.Step();
 }
 
@@ -187,14 +185,15 @@ void CDaoDatabase::Create(const char* path, const char*, int) {
         DaoThrow(daoerr::InvalidOperation);
     if (!path || !*path)
         DaoThrow(daoerr::FileNotFound);
-    if (FileExists(path))
+    const std::string file = NativePath(path);
+    if (PathExists(path))
         DaoThrow(daoerr::DatabaseExists);
-    auto db = OpenSqlite(path, false, true);
+    auto db = OpenSqlite(file.c_str(), false, true);
     db->Exec("PRAGMA journal_mode=DELETE");
     db->CreateCatalog();
     db->PutSetting("format", "zvdb 1");
     db->LoadCatalog();
-    std::string canon = CanonicalPath(path);
+    std::string canon = CanonicalPath(file.c_str());
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
         OpenFiles()[canon].handles++;
@@ -207,9 +206,12 @@ void CDaoDatabase::Create(const char* path, const char*, int) {
 void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const char* connect) {
     if (IsOpen())
         DaoThrow(daoerr::InvalidOperation);
-    if (!path || !*path || !FileExists(path))
+    if (!path || !*path)
         DaoThrow(daoerr::FileNotFound);
-    std::string canon = CanonicalPath(path);
+    const std::string file = NativePath(path);
+    if (!PathExists(path))
+        DaoThrow(daoerr::FileNotFound);
+    std::string canon = CanonicalPath(file.c_str());
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
         auto it = OpenFiles().find(canon);
@@ -217,7 +219,7 @@ void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const c
             (!readOnly || it->second.exclusive) && !(readOnly))
             DaoThrow(daoerr::FileLocked);
     }
-    auto db = OpenSqlite(path, readOnly != FALSE, false);
+    auto db = OpenSqlite(file.c_str(), readOnly != FALSE, false);
     bool already;
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
@@ -225,7 +227,7 @@ void CDaoDatabase::Open(const char* path, BOOL exclusive, BOOL readOnly, const c
     }
     if (!already) {
         // Other processes: an exclusive open holds an exclusive lock on the file.
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
                 ::close(fd);
@@ -275,7 +277,7 @@ void CDaoDatabase::Close() {
 }
 
 CString CDaoDatabase::GetName() const {
-    return m_db ? CString(m_db->path) : CString();
+    return m_db ? PathFromNative(m_db->path) : CString();
 }
 BOOL CDaoDatabase::CanUpdate() const {
     return m_db && !m_db->readOnly;
@@ -341,10 +343,8 @@ void CDaoDatabase::DeleteTableDef(const char* name) {
         if (SameName(r.m_strTable, t->name) || SameName(r.m_strForeignTable, t->name))
             DaoThrow(3303, "The table takes part in a relation and cannot be deleted.");
     CString tn = t->name;
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("DROP TABLE " + QuoteIdent(tn));
         for (const char* tbl : {"zvsys_tables", "zvsys_fields", "zvsys_indexes"}) {
             Stmt st(d.h, std::string("DELETE FROM ") + tbl +
@@ -353,13 +353,7 @@ void CDaoDatabase::DeleteTableDef(const char* name) {
             st.BindText(1, tn);
             st.Step();
         }
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -528,28 +522,20 @@ void CDaoTableDef::Append() {
             sql += " PRIMARY KEY AUTOINCREMENT";
     }
     sql += ")";
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec(sql);
         TableDef t;
         t.name = m_name;
         t.attributes = m_newAttributes;
-        t.created = t.updated = NowAsOleDate();
+        t.created = t.updated = COleDateTime::GetCurrentTime().m_dt;
         d.SaveTable(t);
         short ord = 0;
         for (auto& f : m_newFields) {
             f.m_nOrdinalPosition = ord++;
             d.SaveField(m_name, f);
         }
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
     m_new = false;
@@ -588,10 +574,8 @@ void CDaoTableDef::SetName(const char* name) {
         return;
     if ((d.FindTable(n) && !SameName(n, m_name)) || d.FindQuery(n))
         DaoThrow(daoerr::ObjectExists);
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("ALTER TABLE " + QuoteIdent(m_name) + " RENAME TO " + QuoteIdent(n));
         for (const char* sql :
              {"UPDATE zvsys_tables SET name=?1 WHERE name=?2",
@@ -603,13 +587,7 @@ void CDaoTableDef::SetName(const char* name) {
             st.BindText(1, n).BindText(2, m_name);
             st.Step();
         }
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
     m_name = n;
@@ -764,20 +742,12 @@ void CDaoTableDef::CreateField(CDaoFieldInfo& info) {
         DaoThrow(daoerr::InvalidOperation, "An AutoNumber field cannot be added to a table.");
     f.m_nOrdinalPosition = short(t.fields.size());
     CString tn = t.name;
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("ALTER TABLE " + QuoteIdent(tn) + " ADD COLUMN " + QuoteIdent(f.m_strName) + " " +
                DeclaredType(f));
         d.SaveField(tn, f);
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -811,10 +781,8 @@ void CDaoTableDef::DeleteField(const char* name) {
     if (t.fields.size() == 1)
         DaoThrow(daoerr::InvalidOperation, "The last field of a table cannot be deleted.");
     CString tn = t.name, fn = f->m_strName;
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         d.Exec("ALTER TABLE " + QuoteIdent(tn) + " DROP COLUMN " + QuoteIdent(fn));
         Stmt st(d.h, "DELETE FROM zvsys_fields WHERE table_name=? AND name=?");
         st.BindText(1, tn).BindText(2, fn);
@@ -822,13 +790,7 @@ void CDaoTableDef::DeleteField(const char* name) {
         Stmt re(d.h, "UPDATE zvsys_fields SET ordinal=ordinal-1 WHERE table_name=? AND ordinal>?");
         re.BindText(1, tn).Bind(2, (long long)f->m_nOrdinalPosition);
         re.Step();
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -919,10 +881,8 @@ void CDaoTableDef::SetFieldInfo(const char* name, const CDaoFieldInfo& info) {
     nf.m_lSize = f->m_lSize;
     int nFields = int(t.fields.size());
     int newOrd = std::clamp(int(nf.m_nOrdinalPosition), 0, nFields - 1);
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         if (nf.m_strName != old.m_strName) {
             CheckName(nf.m_strName);
             if (!SameName(nf.m_strName, old.m_strName) && t.Field(nf.m_strName))
@@ -977,13 +937,7 @@ void CDaoTableDef::SetFieldInfo(const char* name, const CDaoFieldInfo& info) {
         }
         nf.m_nOrdinalPosition = short(newOrd);
         d.SaveField(tn, nf);
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -1018,10 +972,8 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info) {
         ix.m_bUnique = TRUE;
         ix.m_bRequired = TRUE;
     }
-    bool own = sqlite3_get_autocommit(d.h);
-    if (own)
-        d.Exec("SAVEPOINT zv_ddl");
-    try {
+    {
+        Savepoint sp(d, "zv_ddl", Savepoint::Structure);
         if (ix.m_bPrimary) {
             // Existing Null keys would break the primary key.
             std::string where;
@@ -1042,13 +994,7 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info) {
         }
         d.Exec(sql);
         d.SaveIndex(tn, ix);
-        if (own)
-            d.Exec("RELEASE zv_ddl");
-    } catch (CDaoException&) {
-        if (own)
-            sqlite3_exec(d.h, "ROLLBACK TO zv_ddl; RELEASE zv_ddl", nullptr, nullptr, nullptr);
-        d.LoadCatalog();
-        throw;
+        sp.Release();
     }
     d.LoadCatalog();
 }
@@ -1135,7 +1081,7 @@ void CDaoQueryDef::Append() {
     if (d.FindQuery(m_name) || d.FindTable(m_name))
         DaoThrow(daoerr::ObjectExists);
     Stmt st(d.h, "INSERT INTO zvsys_queries(name, sql, created, updated) VALUES(?,?,?,?)");
-    DATE now = NowAsOleDate();
+    DATE now = COleDateTime::GetCurrentTime().m_dt;
     st.BindText(1, m_name).BindText(2, m_sql).Bind(3, now).Bind(4, now);
     st.Step();
     d.LoadCatalog();
@@ -1185,7 +1131,7 @@ void CDaoQueryDef::SetSQL(const char* sql) {
         return;
     d.CheckWritable();
     Stmt st(d.h, "UPDATE zvsys_queries SET sql=?, updated=? WHERE name=?");
-    st.BindText(1, s).Bind(2, NowAsOleDate()).BindText(3, m_name);
+    st.BindText(1, s).Bind(2, COleDateTime::GetCurrentTime().m_dt).BindText(3, m_name);
     st.Step();
     d.LoadCatalog();
 }

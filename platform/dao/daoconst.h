@@ -62,6 +62,7 @@ constexpr long DiskFull = 3026;
 constexpr long ReadOnlyDatabase = 3027;
 constexpr long InvalidPassword = 3031;
 constexpr long CannotOpen = 3049;
+constexpr long Canceled = 3059;
 constexpr long FileLocked = 3045;
 constexpr long NullKey = 3058;
 constexpr long SyntaxError = 3075;

@@ -95,8 +95,8 @@ void CDaoDatabase::Execute(const char* sql, int) {
         c = FieldName(t, c);
 
     long affected = 0;
-    d.Exec("SAVEPOINT zv_execute");
     try {
+        Savepoint sp(d, "zv_execute");
         CDaoRecordset rs(this);
         rs.m_allowAutoNumber = a.kind == ActionStatement::Insert;
         CString source = "SELECT * FROM [" + t.name + "]";
@@ -175,9 +175,8 @@ void CDaoDatabase::Execute(const char* sql, int) {
             }
         }
         rs.Close();
-        d.Exec("RELEASE zv_execute");
-    } catch (CDaoException&) {
-        RollbackSavepoint(d, "zv_execute");
+        sp.Release();
+    } catch (...) {
         m_recordsAffected = 0;
         throw;
     }

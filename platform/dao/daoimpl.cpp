@@ -104,11 +104,6 @@ CString DaoErrorDescription(long code) {
 
 namespace zvdao {
 
-DATE NowAsOleDate() {
-    std::time_t t = std::time(nullptr);
-    return 25569.0 + double(t) / 86400.0;
-}
-
 // ---- statements ----
 
 Stmt::Stmt(sqlite3* db, const std::string& sql) : m_db(db) {
@@ -311,10 +306,28 @@ void Db::Exec(const std::string& sql) {
         ThrowSqlite(h, rc);
 }
 
-void RollbackSavepoint(Db& d, const char* name) {
-    std::string n = name;
-    sqlite3_exec(d.h, ("ROLLBACK TO " + n + "; RELEASE " + n).c_str(), nullptr, nullptr, nullptr);
-    d.rollbacks++;
+Savepoint::Savepoint(Db& d, const char* name, Kind kind) : m_db(d), m_name(name), m_kind(kind) {
+    m_db.Exec("SAVEPOINT " + m_name);
+}
+
+void Savepoint::Release() {
+    m_db.Exec("RELEASE " + m_name);
+    m_open = false;
+}
+
+Savepoint::~Savepoint() {
+    if (!m_open)
+        return;
+    sqlite3_exec(m_db.h, ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr,
+                 nullptr, nullptr);
+    m_db.rollbacks++;
+    if (m_kind == Structure) {
+        try {
+            m_db.LoadCatalog();
+        } catch (...) {
+            // The exception on its way out says what went wrong.
+        }
+    }
 }
 
 void Db::CheckWritable() const {

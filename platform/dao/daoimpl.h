@@ -118,9 +118,26 @@ public:
     void CheckWritable() const;
 };
 
-// Undoes everything since SAVEPOINT name and ends it; readers of the file
-// re-read what they cached (deletes undone come back).
-void RollbackSavepoint(Db& d, const char* name);
+// A savepoint over one operation, also inside a workspace transaction (where it
+// nests): Release keeps the work; leaving the scope without it, by any
+// exception, undoes everything since the savepoint, and readers of the file
+// re-read what they cached (deletes undone come back). A structure change
+// also reads the catalog again after a rollback.
+class Savepoint {
+public:
+    enum Kind { Data, Structure };
+    Savepoint(Db& d, const char* name, Kind kind = Data);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void Release();
+
+private:
+    Db& m_db;
+    std::string m_name;
+    Kind m_kind;
+    bool m_open = true;
+};
 
 // Registers the collation ZVJA (the Japanese code-page order, letters without
 // regard to case) and the LIKE function with the engine's wildcards.
@@ -182,7 +199,5 @@ std::string HashPassword(const std::string& password);
 bool VerifyPassword(const std::string& password, const std::string& hash);
 // The password of a ";PWD=..." connect string ("" when none).
 std::string PasswordOfConnect(const char* connect);
-
-DATE NowAsOleDate();
 
 } // namespace zvdao

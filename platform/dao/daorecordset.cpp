@@ -1068,13 +1068,10 @@ void CDaoRecordset::Update() {
     // The checks and the write succeed or fail together, also inside a
     // workspace transaction (a savepoint nests in it): a record refused after
     // its write (the table's rule) leaves nothing behind.
-    d.Exec("SAVEPOINT zv_update");
-    try {
-        ValidateAndWrite();
-        d.Exec("RELEASE zv_update");
-    } catch (CDaoException&) {
-        RollbackSavepoint(d, "zv_update");
-        throw; // the edit stays in progress
+    {
+        Savepoint sp(d, "zv_update");
+        ValidateAndWrite(); // on failure the edit stays in progress
+        sp.Release();
     }
     m_editMode = dbEditNone;
     m_edit.clear();
@@ -1093,8 +1090,8 @@ void CDaoRecordset::Delete() {
     if (!t)
         DaoThrow(daoerr::TableNotFound);
     long long key = m_keys[size_t(m_pos)];
-    d.Exec("SAVEPOINT zv_delete");
-    try {
+    {
+        Savepoint sp(d, "zv_delete");
         for (auto& r : d.relations) {
             if (r.m_lAttributes & dbRelationDontEnforce)
                 continue;
@@ -1129,10 +1126,7 @@ void CDaoRecordset::Delete() {
         Stmt st(d.h, "DELETE FROM " + QuoteIdent(t->name) + " WHERE rowid=?");
         st.Bind(1, key);
         st.Step();
-        d.Exec("RELEASE zv_delete");
-    } catch (CDaoException&) {
-        RollbackSavepoint(d, "zv_delete");
-        throw;
+        sp.Release();
     }
     m_deleted[size_t(m_pos)] = 1;
     ++m_deletedCount;

@@ -1,10 +1,14 @@
 #include "platform/dao/jetimport.h"
 
+#include "platform/core/codepage.h"
+#include "platform/core/paths.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daoimpl.h"
 #include "platform/dao/jetschema.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <mdbtools.h>
 #include <strings.h>
 #include <sys/resource.h>
@@ -79,7 +83,7 @@ std::string Utf16LeToUtf8(const BYTE* p, size_t units) {
 // with a fixed key; a Jet 4 password is 20 UTF-16 units at 0x42, each four
 // bytes masked with the creation date's whole days.
 std::string JetPasswordUtf8(const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = std::fopen(NativePath(path).c_str(), "rb");
     if (!f)
         DaoThrow(daoerr::FileNotFound);
     BYTE page[256] = {};
@@ -370,11 +374,23 @@ CString DaoJetPassword(const char* mdbPath) {
 
 namespace {
 
+// What the child sends through its pipe: progress records, then the result.
+struct ChildRecord {
+    std::int32_t kind; // 0 progress, 1 result
+    std::int32_t a;    // done, or the result's error code (0: converted)
+    std::int32_t b;    // total
+};
+
 // Runs the conversion in a child process: libmdb trusts the file's counts
 // and offsets, and a damaged or hostile file can make it crash, loop or eat
-// all memory. The child has limits on memory and processor time; whatever
-// ends it other than a clean exit is a file that cannot be read (3049).
-void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* connect) {
+// all memory. The child has limits on memory and processor time that grow
+// with the file; whatever ends it other than a clean exit is a file that
+// cannot be read (3049).
+void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* connect,
+                     const DaoJetProgress& progress) {
+    std::error_code sizeError;
+    const std::uint64_t fileBytes = std::filesystem::file_size(mdbPath, sizeError);
+    const DaoJetLimits limits = DaoJetConversionLimits(sizeError ? 0 : fileBytes);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         DaoThrow(daoerr::InternalError);
@@ -393,10 +409,10 @@ void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* c
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        rlimit cpu{300, 300};
+        rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds)};
         ::setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__) && !ZV_HAS_ASAN
-        // 1 GiB of data beyond what the process had when it forked.
+        // The data limit counts beyond what the process had when it forked.
         unsigned long pages[7] = {};
         if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &pages[0], &pages[1], &pages[2],
@@ -404,66 +420,114 @@ void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* c
                 pages[5] = 0;
             std::fclose(statm);
         }
-        rlim_t limit = rlim_t(pages[5]) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        rlim_t limit = rlim_t(pages[5]) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(limits.dataBytes);
         rlimit mem{limit, limit};
         ::setrlimit(RLIMIT_DATA, &mem);
 #endif
+        auto send = [&](ChildRecord r) {
+            ssize_t ignored = ::write(fds[1], &r, sizeof r);
+            (void)ignored;
+        };
         std::int32_t code = 0;
         try {
-            DaoConvertJetDatabaseInProcess(mdbPath, temp.c_str(), connect);
+            DaoConvertJetDatabaseInProcess(mdbPath, temp.c_str(), connect, [&](int done, int total) {
+                send(ChildRecord{0, done, total});
+            });
         } catch (CDaoException& e) {
             code = std::int32_t(e.m_pErrorInfo->m_lErrorCode);
         } catch (...) {
             code = daoerr::CannotOpen;
         }
-        ssize_t ignored = ::write(fds[1], &code, sizeof code);
-        (void)ignored;
+        send(ChildRecord{1, code, 0});
         ::_exit(0);
     }
     ::close(fds[1]);
+    bool gotResult = false, cancelled = false;
     std::int32_t code = -1;
-    ssize_t got;
-    do
-        got = ::read(fds[0], &code, sizeof code);
-    while (got < 0 && errno == EINTR);
+    int done = 0, total = 0;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, progress ? 200 : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0) {
+            ChildRecord r{};
+            ssize_t got;
+            do
+                got = ::read(fds[0], &r, sizeof r);
+            while (got < 0 && errno == EINTR);
+            if (got != ssize_t(sizeof r))
+                break; // the child ended (or died) without a result
+            if (r.kind == 1) {
+                code = r.a;
+                gotResult = true;
+                break;
+            }
+            done = r.a;
+            total = r.b;
+        } else if (ready < 0) {
+            break;
+        }
+        if (progress && !progress(done, total)) {
+            cancelled = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
     ::close(fds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    bool clean = got == sizeof code && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!clean || code != 0) {
+    bool clean = gotResult && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (cancelled || !clean || code != 0) {
+        // A child that was stopped may leave its rollback journal as well.
         std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        DaoThrow(clean ? long(code) : daoerr::CannotOpen);
+        std::filesystem::remove(NativePath(temp.c_str()), ec);
+        std::filesystem::remove(NativePath(temp.c_str()) + "-journal", ec);
+        DaoThrow(cancelled ? daoerr::Canceled : clean ? long(code) : daoerr::CannotOpen);
     }
 }
 
 } // namespace
 
-void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char* connect) {
+DaoJetLimits DaoJetConversionLimits(std::uint64_t fileBytes) {
+    constexpr std::uint64_t kMB = 1 << 20;
+    const std::uint64_t megabytes = (fileBytes + kMB - 1) / kMB;
+    // 5 s plus 2 s per megabyte, at most the old fixed 300 s; 256 MiB plus 32
+    // bytes per byte of the file, at most 4 GiB.
+    return DaoJetLimits{std::min<std::uint64_t>(5 + 2 * megabytes, 300),
+                        std::min<std::uint64_t>((256 * kMB) + 32 * fileBytes, 4096 * kMB)};
+}
+
+void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char* connect,
+                           const DaoJetProgress& progress) {
     if (!mdbPath || !outPath)
         DaoThrow(daoerr::InvalidOperation);
-    if (!std::filesystem::exists(mdbPath))
+    const std::string target = NativePath(outPath);
+    if (!std::filesystem::exists(NativePath(mdbPath)))
         DaoThrow(daoerr::FileNotFound);
-    if (std::filesystem::exists(outPath))
+    if (std::filesystem::exists(target))
         DaoThrow(daoerr::DatabaseExists);
     std::string stored = JetPasswordUtf8(mdbPath);
     std::string given = ToUtf8(CString(PasswordOfConnect(connect)));
     if (stored != given)
         DaoThrow(daoerr::InvalidPassword);
-    std::string temp = std::string(outPath) + ".part";
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    ConvertIsolated(mdbPath, temp, connect);
-    std::filesystem::rename(temp, outPath, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    // The conversion writes a new database under the unpredictable name of a
+    // replacement beside the target, which is put in place only when complete.
+    FileReplacement part;
+    if (CreateFileReplacement(target, part) != 0)
         DaoThrow(daoerr::InternalError, "The converted database could not be put in place.");
-    }
+    ::close(part.fd);
+    part.fd = -1;
+    ::unlink(part.path.c_str()); // the database is created under this name
+    ConvertIsolated(mdbPath, std::string(PathFromNative(part.path).c_str()), connect, progress);
+    if (CommitFileReplacement(part, target, ReplacementMode(target)) != 0)
+        DaoThrow(daoerr::InternalError, "The converted database could not be put in place.");
 }
 
-void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const char* connect) {
-    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(mdbPath, MDB_NOFLAGS));
+void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const char* connect,
+                                    const std::function<void(int done, int total)>& step) {
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(NativePath(mdbPath).c_str(), MDB_NOFLAGS));
     if (!mdb)
         DaoThrow(daoerr::CannotOpen);
     bool jet4 = mdb->f->jet_version != MDB_VER_JET3;
@@ -477,14 +541,29 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
         db.Create(temp);
         Db& d = *db.Impl();
         d.Exec("BEGIN");
+        auto isUserTable = [](const MdbCatalogEntry* e) {
+            return e && e->object_type == MDB_TABLE && !mdb_is_system_table(const_cast<MdbCatalogEntry*>(e));
+        };
+        int total = 1, done = 0; // the tables, then relations and queries
+        for (unsigned i = 0; i < mdb->num_catalog; ++i)
+            total += isUserTable(static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i)));
+        auto report = [&] {
+            if (step)
+                step(done, total);
+        };
         for (unsigned i = 0; i < mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+            if (!isUserTable(entry))
                 continue;
+            report(); // the tables before this one are done
+            ++done;
             std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
             if (!table)
                 continue;
-            mdb_read_columns(table.get());
+            // A table whose columns cannot be read is a file that cannot be
+            // read; its indexes are optional (left out when unreadable).
+            if (!mdb_read_columns(table.get()) || !table->columns)
+                DaoThrow(daoerr::CannotOpen);
             mdb_read_indices(table.get());
             CString tableName = FromUtf8(entry->object_name, std::strlen(entry->object_name));
             CDaoTableDef td(&db);
@@ -663,6 +742,8 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
         }
         ConvertRelations(mdb.get(), db);
         ConvertQueries(mdb.get(), db);
+        done = total;
+        report();
         // The converted file is opened with the same connect string: its
         // password is hashed as the layer checks it (code-page bytes).
         std::string password = PasswordOfConnect(connect);
@@ -672,7 +753,7 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
         db.Close();
     } catch (...) {
         std::error_code ec;
-        std::filesystem::remove(temp, ec);
+        std::filesystem::remove(NativePath(temp), ec);
         throw;
     }
 }

@@ -42,28 +42,6 @@ bool operator==(const COleVariant& a, const COleVariant& b) {
 }
 
 namespace {
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + (long long)doe - 719468;
-}
-void CivilFromDays(long long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long yy = (long long)yoe + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yy + (m <= 2));
-}
-const long long kOleEpoch = DaysFromCivil(1899, 12, 30);
 constexpr double kMinDate = -657434.0;        // 1 January 100
 constexpr double kMaxDate = 2958465.99999999; // 31 December 9999
 
@@ -359,37 +337,10 @@ double RoundEven(double x) {
 }
 } // namespace
 
-bool OleDateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out) {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 59)
-        return false;
-    static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int dim = mdays[month - 1] + (month == 2 && leap ? 1 : 0);
-    if (day > dim)
-        return false;
-    long long days = DaysFromCivil(year, unsigned(month), unsigned(day)) - kOleEpoch;
-    double frac = (hour * 3600 + minute * 60 + second) / 86400.0;
-    // Before day 0 the fraction still counts forward in time, kept as magnitude.
-    out = days >= 0 ? double(days) + frac : double(days) - frac;
-    return true;
-}
-
 bool OleDateToParts(DATE d, int& year, int& month, int& day, int& hour, int& minute, int& second) {
     if (!(d >= kMinDate && d <= kMaxDate + 1))
         return false;
-    double whole = std::trunc(d);
-    double frac = std::fabs(d - whole);
-    long long secs = std::llround(frac * 86400.0);
-    long long days = (long long)whole;
-    if (secs >= 86400) {
-        secs -= 86400;
-        days += d >= 0 ? 1 : -1;
-    }
-    CivilFromDays(days + kOleEpoch, year, month, day);
-    hour = int(secs / 3600);
-    minute = int(secs / 60 % 60);
-    second = int(secs % 60);
+    OleDateToCivil(d, year, month, day, hour, minute, second);
     return year <= 9999;
 }
 

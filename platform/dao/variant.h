@@ -154,8 +154,9 @@ HRESULT VariantChangeType(COleVariant& dst, const COleVariant& src, unsigned sho
 HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID lcid,
                             unsigned short flags, VARTYPE vt);
 
-// OLE date <-> calendar. Returns false for an out-of-range or invalid date.
-bool OleDateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out);
+// The calendar parts of a date the engine can hold (1 January 100 to 31
+// December 9999); false outside it. Dates are made with the core's
+// OleDateFromParts (timeval.h).
 bool OleDateToParts(DATE d, int& year, int& month, int& day, int& hour, int& minute, int& second);
 
 // The currency formatting the value-text conversions use.

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/dcimpl.h"
 
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -32,39 +33,53 @@ int BitsOfMask(DWORD m, int* shift) {
     return n;
 }
 
-bool ReadHeader(const BITMAPINFO* info, Header& h) {
-    if (!info)
+// Where the bit-field masks are: inside headers of 52 bytes and more, else right after
+// the header (then they count as part of the info block).
+bool MasksFollowHeader(const BITMAPINFOHEADER& b) {
+    return b.biCompression == BI_BITFIELDS && b.biSize < 52;
+}
+
+// infoSize is the number of bytes readable at info (kDibSizeUnknown for the process's
+// own DIBs).
+bool ReadHeader(const BITMAPINFO* info, Header& h, std::size_t infoSize = kDibSizeUnknown) {
+    if (!info || infoSize < sizeof(BITMAPCOREHEADER))
         return false;
     const auto* raw = reinterpret_cast<const uchar*>(info);
-    DWORD size = info->bmiHeader.biSize;
-    const uchar* tab;
+    DWORD size;
+    std::memcpy(&size, raw, sizeof size);
+    if (size != sizeof(BITMAPCOREHEADER) && (size < 40 || size > 124))
+        return false;
+    if (size > infoSize)
+        return false;
+    const std::size_t need = DibInfoSize(info->bmiHeader);
+    if (!need || need > infoSize)
+        return false;
+    const uchar* tab = raw + size;
     int entry;
     if (size == sizeof(BITMAPCOREHEADER)) {
         const auto* c = reinterpret_cast<const BITMAPCOREHEADER*>(info);
         h.width = c->bcWidth;
         h.height = c->bcHeight;
         h.bpp = c->bcBitCount;
-        tab = raw + size;
         entry = 3;
         h.colours = h.bpp <= 8 ? (1 << h.bpp) : 0;
-    } else if (size >= 40 && size <= 124) {
+    } else {
         const BITMAPINFOHEADER& b = info->bmiHeader;
         h.width = b.biWidth;
         h.height = b.biHeight;
         h.bpp = b.biBitCount;
         h.compression = b.biCompression;
         h.colours = DibColourCount(b);
-        tab = raw + size;
         entry = 4;
         if (h.compression == BI_BITFIELDS) {
-            const uchar* m = size >= 52 ? raw + 40 : tab;
+            const uchar* m = MasksFollowHeader(b) ? tab : raw + 40;
             std::memcpy(h.masks, m, 12);
-            if (size < 52)
+            if (MasksFollowHeader(b))
                 tab += 12;
         }
-    } else {
-        return false;
     }
+    if (h.height == INT_MIN)
+        return false;
     if (h.height < 0) {
         if (h.compression == BI_RLE8 || h.compression == BI_RLE4)
             return false;
@@ -72,6 +87,8 @@ bool ReadHeader(const BITMAPINFO* info, Header& h) {
         h.height = -h.height;
     }
     if (h.width <= 0 || h.height <= 0 || h.width > 65535 || h.height > 65535)
+        return false;
+    if (std::uint64_t(h.width) * std::uint64_t(h.height) > kMaxDibPixels)
         return false;
     switch (h.bpp) {
     case 1: case 4: case 8: case 24: break;
@@ -94,6 +111,11 @@ bool ReadHeader(const BITMAPINFO* info, Header& h) {
         h.table.push_back(qRgb(e[2], e[1], e[0]));
     }
     return true;
+}
+
+// The number of bytes an uncompressed picture's bits take.
+std::uint64_t UncompressedSize(const Header& h) {
+    return std::uint64_t(DibStride(h.width, h.bpp)) * std::uint64_t(h.height);
 }
 
 QRgb Lookup(const Header& h, int index) {
@@ -158,16 +180,73 @@ int DibColourCount(const BITMAPINFOHEADER& b) {
     return 1 << b.biBitCount;
 }
 
+std::size_t DibInfoSize(const BITMAPINFOHEADER& b) {
+    if (b.biSize == sizeof(BITMAPCOREHEADER)) {
+        const auto& c = reinterpret_cast<const BITMAPCOREHEADER&>(b);
+        return c.bcBitCount <= 8 ? sizeof c + 3 * (std::size_t(1) << c.bcBitCount) : sizeof c;
+    }
+    if (b.biSize < 40 || b.biSize > 124)
+        return 0;
+    return std::size_t(b.biSize) + (MasksFollowHeader(b) ? 12 : 0) +
+           4 * std::size_t(DibColourCount(b));
+}
+
+bool ReadPackedDib(const void* block, std::size_t size, PackedDib& out, std::size_t bitsOffset) {
+    out = PackedDib();
+    if (!block || size < sizeof(BITMAPCOREHEADER))
+        return false;
+    const auto* raw = static_cast<const BYTE*>(block);
+    // The header is copied before it is looked at, so that it is aligned and whole.
+    BITMAPINFOHEADER head{};
+    std::memcpy(&head, raw, std::min(size, sizeof head));
+    const std::size_t infoSize = DibInfoSize(head);
+    if (!infoSize || infoSize > size || (head.biSize != sizeof(BITMAPCOREHEADER) &&
+                                         size < sizeof(BITMAPINFOHEADER)))
+        return false;
+    const std::size_t start = bitsOffset ? bitsOffset : infoSize;
+    if (start < infoSize || start > size)
+        return false;
+    std::vector<BYTE> info(raw, raw + infoSize);
+    Header h;
+    if (!ReadHeader(reinterpret_cast<const BITMAPINFO*>(info.data()), h, info.size()))
+        return false;
+    const std::uint64_t bytes = size - start;
+    const std::uint64_t pixels = std::uint64_t(h.width) * std::uint64_t(h.height);
+    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
+        if (!bytes || pixels > bytes * kMaxRlePixelsPerByte)
+            return false;
+    } else if (UncompressedSize(h) > bytes) {
+        return false;
+    }
+    out.info = std::move(info);
+    out.bits = raw + start;
+    out.bitsSize = std::size_t(bytes);
+    out.width = h.width;
+    out.height = h.height;
+    return true;
+}
+
+QImage DecodePackedDib(const void* block, std::size_t size, std::size_t bitsOffset) {
+    PackedDib dib;
+    if (!ReadPackedDib(block, size, dib, bitsOffset))
+        return QImage();
+    return DecodeDib(dib.Info(), dib.bits, dib.bitsSize);
+}
+
 QImage DecodeDib(const BITMAPINFO* info, const void* bits, std::size_t bitsSize) {
     Header h;
-    if (!ReadHeader(info, h) || !bits)
+    if (!ReadHeader(info, h) || !bits || !bitsSize)
         return QImage();
     const auto* p = static_cast<const uchar*>(bits);
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    // Nothing is allocated for a picture its bits cannot fill.
+    if (bitsSize != kDibSizeUnknown && !rle && UncompressedSize(h) > bitsSize)
+        return QImage();
     QImage img(h.width, h.height, QImage::Format_RGB32);
     if (img.isNull())
         return img;
-    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
-        std::size_t n = bitsSize ? bitsSize : info->bmiHeader.biSizeImage;
+    if (rle) {
+        std::size_t n = bitsSize != kDibSizeUnknown ? bitsSize : info->bmiHeader.biSizeImage;
         if (!n)
             return QImage();
         std::vector<uchar> idx;
@@ -181,17 +260,16 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, std::size_t bitsSize)
         return img;
     }
     std::size_t stride = std::size_t(DibStride(h.width, h.bpp));
-    std::size_t need = stride * std::size_t(h.height);
-    if (bitsSize && bitsSize < need)
-        return QImage();
     int shifts[3] = {0, 0, 0}, widths[3];
     for (int c = 0; c < 3; ++c)
         widths[c] = BitsOfMask(h.masks[c], &shifts[c]);
     auto channel = [&](DWORD v, int c) -> int {
         if (!widths[c])
             return 0;
-        DWORD x = (v >> shifts[c]) & ((1u << widths[c]) - 1);
-        return widths[c] >= 8 ? int(x >> (widths[c] - 8)) : int((x * 255) / ((1u << widths[c]) - 1));
+        // 64-bit, since a mask may have all 32 bits set.
+        const DWORD all = DWORD((std::uint64_t(1) << widths[c]) - 1);
+        DWORD x = (v >> shifts[c]) & all;
+        return widths[c] >= 8 ? int(x >> (widths[c] - 8)) : int((x * 255) / all);
     };
     for (int y = 0; y < h.height; ++y) {
         const uchar* s = p + stride * std::size_t(h.topDown ? y : h.height - 1 - y);

@@ -10,6 +10,8 @@
 #include "platform/gdi/rgn.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 
 namespace {
@@ -61,55 +63,89 @@ const std::vector<int>* DashPattern(int kind) {
     }
 }
 
+// The device rectangle a figure is rasterised in: the surface within the clip's box,
+// two pixels wider on each side, so that a shape's boundary (which looks at each
+// pixel's neighbours) is the same inside it as for the whole shape. Figures are cut to
+// it before they become pixels, so that drawing costs what the target holds, however
+// far a damaged figure reaches.
+CRect DrawLimit(DeviceContext& dc) {
+    CRect r = dc.SurfaceBounds();
+    if (dc.st.hasClip)
+        r &= dc.st.clip.Box();
+    if (r.IsRectEmpty())
+        return CRect(0, 0, 0, 0);
+    r.InflateRect(2, 2);
+    return r;
+}
+
 // One-pixel line from a to b, b itself left out; the dash position runs on across the
-// segments of one figure.
-void ThinLine(POINT a, POINT b, const std::vector<int>* dashes, int& pos, PixelRows& on,
-              PixelRows& off) {
-    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-    int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int n = std::max(dx, dy);
+// segments of one figure. The line steps along its major axis and takes a minor step
+// whenever the error term runs out; the error after i steps has the closed form used
+// below, so only the steps inside the limit are visited, each giving the pixel the
+// step-by-step walk gives.
+void ThinLine(POINT a, POINT b, const std::vector<int>* dashes, std::int64_t& pos,
+              const CRect& limit, PixelRows& on, PixelRows& off) {
+    const std::int64_t dx = std::llabs(std::int64_t(b.x) - a.x), dy = std::llabs(std::int64_t(b.y) - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const bool xMajor = dx > dy;
+    const std::int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    const std::int64_t n = major;
     int total = 0;
     if (dashes)
         for (int d : *dashes)
             total += d;
-    int x = a.x, y = a.y;
-    int err = (dx > dy ? dx : -dy) / 2;
-    for (int i = 0; i < n; ++i) {
+    const std::int64_t start = pos;
+    if (dashes)
+        pos = (pos + n) % total;
+    if (n == 0 || limit.IsRectEmpty())
+        return;
+    // Steps whose major coordinate lies in the limit.
+    const std::int64_t m0 = xMajor ? a.x : a.y, sm = xMajor ? sx : sy;
+    const std::int64_t lo = xMajor ? limit.left : limit.top, hi = xMajor ? limit.right : limit.bottom;
+    std::int64_t first = sm > 0 ? lo - m0 : m0 - hi + 1;
+    std::int64_t last = sm > 0 ? hi - m0 : m0 - lo + 1;
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min(last, n);
+    // Error term after i steps: (major / 2 - i * minor) mod major, in [0, major).
+    const std::int64_t err0 = major / 2;
+    for (std::int64_t i = first; i < last; ++i) {
+        const auto k = std::int64_t((unsigned __int128)(i) * std::uint64_t(minor) +
+                                    std::uint64_t(major - 1 - err0)) / major;
+        const std::int64_t x = std::int64_t(a.x) + sx * (xMajor ? i : k);
+        const std::int64_t y = std::int64_t(a.y) + sy * (xMajor ? k : i);
+        if (x < limit.left || x >= limit.right || y < limit.top || y >= limit.bottom)
+            continue;
         bool isOn = true;
         if (dashes) {
-            int p = pos % total, k = 0;
-            while (p >= (*dashes)[std::size_t(k)]) {
-                p -= (*dashes)[std::size_t(k)];
-                ++k;
+            int p = int((start + i) % total), d = 0;
+            while (p >= (*dashes)[std::size_t(d)]) {
+                p -= (*dashes)[std::size_t(d)];
+                ++d;
             }
-            isOn = (k & 1) == 0;
-            ++pos;
+            isOn = (d & 1) == 0;
         }
-        (isOn ? on : off).Add(x, y);
-        int e2 = err;
-        if (e2 > -dx) {
-            err -= dy;
-            x += sx;
-        }
-        if (e2 < dy) {
-            err += dx;
-            y += sy;
-        }
+        (isOn ? on : off).Add(int(x), int(y));
     }
 }
 
 // Wide solid stroke along the points, round ends and joins; pixel-centred geometry so
 // that it lies on the pixels a thin pen would draw.
-PixelRegion WideStroke(const std::vector<POINT>& pts, bool closed, int w) {
+PixelRegion WideStroke(const std::vector<POINT>& pts, bool closed, int w, const CRect& limit) {
     std::vector<std::vector<DPoint>> quads;
     std::size_t n = pts.size();
     std::size_t segs = closed ? n : n - 1;
     PixelRegion discs;
-    for (std::size_t i = 0; i < n; ++i)
-        discs = discs | PixelRegion::Disc(pts[i].x + 0.5, pts[i].y + 0.5, w);
+    const double reach = w / 2.0 + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double cx = pts[i].x + 0.5, cy = pts[i].y + 0.5;
+        if (cx + reach < limit.left || cx - reach > limit.right || cy + reach < limit.top ||
+            cy - reach > limit.bottom)
+            continue;
+        discs = discs | PixelRegion::Disc(cx, cy, w, &limit);
+    }
     for (std::size_t i = 0; i < segs; ++i) {
         POINT a = pts[i], b = pts[(i + 1) % n];
-        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len = std::hypot(dx, dy);
         if (len == 0)
             continue;
         double nx = -dy / len * w / 2.0, ny = dx / len * w / 2.0;
@@ -119,7 +155,7 @@ PixelRegion WideStroke(const std::vector<POINT>& pts, bool closed, int w) {
     }
     PixelRegion r;
     for (auto& q : quads)
-        r = r | PixelRegion::FromPolygons({q}, WINDING);
+        r = r | PixelRegion::FromPolygons({q}, WINDING, &limit);
     return r | discs;
 }
 
@@ -128,18 +164,19 @@ Stroke StrokeFigure(DeviceContext& dc, const std::vector<POINT>& pts, bool close
     PenObject* pen = dc.st.pen;
     if (!pen || pen->Kind() == PS_NULL || pts.empty())
         return s;
+    const CRect limit = DrawLimit(dc);
     int w = dc.PenDeviceWidth(pen);
     if (w > 1) {
-        s.on = WideStroke(pts, closed, w);
+        s.on = WideStroke(pts, closed, w, limit);
         return s;
     }
     PixelRows on, off;
-    int pos = 0;
+    std::int64_t pos = 0;
     const std::vector<int>* dashes = DashPattern(pen->Kind());
     std::size_t n = pts.size();
     std::size_t segs = closed ? n : n - 1;
     for (std::size_t i = 0; i < segs && n > 1; ++i)
-        ThinLine(pts[i], pts[(i + 1) % n], dashes, pos, on, off);
+        ThinLine(pts[i], pts[(i + 1) % n], dashes, pos, limit, on, off);
     s.on = on.Build();
     s.off = off.Build();
     return s;
@@ -188,11 +225,18 @@ enum class Box { Rect, Round, Ellipse };
 
 // Rectangle, rounded rectangle and ellipse in a device box [l, r) x [t, b).
 void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
+    const CRect limit = DrawLimit(dc);
     auto shape = [&](int l, int t, int r, int b, int cw, int ch) {
         switch (kind) {
-        case Box::Rect: return PixelRegion(RECT{l, t, r, b});
-        case Box::Round: return PixelRegion::RoundRect(l, t, r, b, cw, ch);
-        default: return PixelRegion::Ellipse(l, t, r, b);
+        case Box::Rect: {
+            if (r <= l || b <= t)
+                return PixelRegion();
+            CRect cut(l, t, r, b);
+            cut &= limit;
+            return PixelRegion(cut);
+        }
+        case Box::Round: return PixelRegion::RoundRect(l, t, r, b, cw, ch, &limit);
+        default: return PixelRegion::Ellipse(l, t, r, b, &limit);
         }
     };
     int l = box.left, t = box.top, r = box.right, b = box.bottom;
@@ -217,18 +261,24 @@ void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
             interior = all - s.on;
         }
     } else {
-        int ol, ot, orr, ob;  // outer box
+        // 64-bit, saturated to int: a box may reach the ends of the coordinate range.
+        auto sat = [](std::int64_t v) {
+            return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+        };
+        std::int64_t ol, ot, orr, ob;  // outer box
         if (pen->Kind() == PS_INSIDEFRAME) {
             ol = l; ot = t; orr = r; ob = b;
         } else {
-            int a = w / 2, c = w - a;
+            std::int64_t a = w / 2, c = w - a;
             ol = l - a; ot = t - a; orr = r - 1 + c; ob = b - 1 + c;
         }
-        PixelRegion outer = shape(ol, ot, orr, ob, ew, eh);
+        PixelRegion outer = shape(sat(ol), sat(ot), sat(orr), sat(ob), ew, eh);
         PixelRegion inner;
-        if (orr - ol > 2 * w && ob - ot > 2 * w)
-            inner = shape(ol + w, ot + w, orr - w, ob - w, std::max(0, ew - 2 * w),
-                          std::max(0, eh - 2 * w));
+        if (orr - ol > 2 * std::int64_t(w) && ob - ot > 2 * std::int64_t(w))
+            inner = shape(sat(ol + w), sat(ot + w), sat(orr - w), sat(ob - w),
+                          sat(std::max<std::int64_t>(0, std::int64_t(ew) - 2 * w)),
+                          sat(std::max<std::int64_t>(0, std::int64_t(eh) - 2 * w)));
         s.on = outer - inner;
         interior = inner;
     }
@@ -418,7 +468,8 @@ BOOL CDC::Polygon(const POINT* pts, int count) {
     if (!dc || !pts || count < 2)
         return FALSE;
     std::vector<POINT> d = ToDevicePoints(*dc, pts, count);
-    PixelRegion interior = PixelRegion::FromPolygon(d.data(), count, dc->st.polyFillMode);
+    const CRect limit = DrawLimit(*dc);
+    PixelRegion interior = PixelRegion::FromPolygon(d.data(), count, dc->st.polyFillMode, &limit);
     PaintShape(*dc, interior, StrokeFigure(*dc, d, true));
     return TRUE;
 }
@@ -444,7 +495,8 @@ BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polyCount) {
         all.off = all.off | s.off;
     }
     all.off = all.off - all.on;
-    PaintShape(*dc, PixelRegion::FromPolygons(contours, dc->st.polyFillMode), all);
+    const CRect limit = DrawLimit(*dc);
+    PaintShape(*dc, PixelRegion::FromPolygons(contours, dc->st.polyFillMode, &limit), all);
     return TRUE;
 }
 
@@ -491,7 +543,8 @@ BOOL CDC::Chord(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
         return FALSE;
     std::vector<POINT> pts =
         ArcPoints(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
-    PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE);
+    const CRect limit = DrawLimit(*dc);
+    PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE, &limit);
     PaintShape(*dc, interior, StrokeFigure(*dc, pts, true));
     return TRUE;
 }
@@ -503,7 +556,8 @@ BOOL CDC::Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     CRect box = dc->ToDeviceRect(RECT{l, t, r, b});
     std::vector<POINT> pts = ArcPoints(*dc, box, dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
     pts.push_back(POINT{(box.left + box.right - 1) / 2, (box.top + box.bottom - 1) / 2});
-    PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE);
+    const CRect limit = DrawLimit(*dc);
+    PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE, &limit);
     PaintShape(*dc, interior, StrokeFigure(*dc, pts, true));
     return TRUE;
 }

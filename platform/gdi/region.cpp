@@ -3,7 +3,9 @@
 #include "platform/gdi/gdidefs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -61,6 +63,31 @@ void NormalizeRow(std::vector<int>& row) {
             row.push_back(b);
         }
     }
+}
+
+// The rows [top, bottom) a shape maker rasterises and the columns [left, right) its
+// spans are cut to: the clip one pixel wider at each side, or (without a clip) all
+// that an int holds.
+struct ClipSpan {
+    int left, top, right, bottom;
+};
+
+ClipSpan ClipSpanOf(const RECT* clip) {
+    constexpr int kMin = std::numeric_limits<int>::min() / 2, kMax = std::numeric_limits<int>::max() / 2;
+    if (!clip)
+        return ClipSpan{kMin, kMin, kMax, kMax};
+    return ClipSpan{int(std::max<std::int64_t>(std::int64_t(clip->left) - 1, kMin)), clip->top,
+                    int(std::min<std::int64_t>(std::int64_t(clip->right) + 1, kMax)),
+                    std::max(clip->top, clip->bottom)};
+}
+
+// A pixel coordinate computed in floating point, kept within [lo, hi].
+int ToPixel(double v, int lo, int hi) {
+    if (!(v > lo))  // also NaN
+        return lo;
+    if (v > hi)
+        return hi;
+    return int(v);
 }
 
 }  // namespace
@@ -220,7 +247,8 @@ PixelRegion PixelRegion::Erode(int w, int h) const {
 
 PixelRegion PixelRegion::Boundary() const { return *this - Erode(1, 1); }
 
-PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& contours, int fillMode) {
+PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& contours, int fillMode,
+                                      const RECT* clip) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -246,9 +274,10 @@ PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& co
     PixelRegion out;
     if (edges.empty())
         return out;
-    // Rows whose centre (y + 0.5) lies in [minY, maxY).
-    int yStart = int(std::ceil(minY - 0.5));
-    int yEnd = int(std::ceil(maxY - 0.5));
+    // Rows whose centre (y + 0.5) lies in [minY, maxY), inside the clip's rows.
+    const ClipSpan span = ClipSpanOf(clip);
+    const int yStart = ToPixel(std::ceil(minY - 0.5), span.top, span.bottom);
+    const int yEnd = ToPixel(std::ceil(maxY - 0.5), span.top, span.bottom);
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<std::pair<double, int>> xs;
@@ -281,7 +310,7 @@ PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& co
             bool wasIn = fillMode == WINDING ? before != 0 : (i & 1) != 0;
             bool isIn = fillMode == WINDING ? wind != 0 : ((i + 1) & 1) != 0;
             // Pixel x is inside when its centre x + 0.5 lies in [xl, xr).
-            int px = int(std::ceil(xs[i].first - 0.5));
+            int px = ToPixel(std::ceil(xs[i].first - 0.5), span.left, span.right);
             if (!wasIn && isIn)
                 row.push_back(px);
             else if (wasIn && !isIn)
@@ -295,65 +324,75 @@ PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& co
     return out;
 }
 
-PixelRegion PixelRegion::FromPolygon(const POINT* pts, int count, int fillMode) {
+PixelRegion PixelRegion::FromPolygon(const POINT* pts, int count, int fillMode, const RECT* clip) {
     std::vector<std::vector<DPoint>> c(1);
     for (int i = 0; i < count; ++i)
         c[0].push_back({double(pts[i].x), double(pts[i].y)});
-    return FromPolygons(c, fillMode);
+    return FromPolygons(c, fillMode, clip);
 }
 
-PixelRegion PixelRegion::RoundRect(int l, int t, int r, int b, int ew, int eh) {
+PixelRegion PixelRegion::RoundRect(int l, int t, int r, int b, int ew, int eh, const RECT* clip) {
     if (l > r)
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    int w = r - l, h = b - t;
+    const std::int64_t w = std::int64_t(r) - l, h = std::int64_t(b) - t;
     if (w <= 0 || h <= 0)
         return PixelRegion();
-    ew = std::clamp(std::abs(ew), 0, w);
-    eh = std::clamp(std::abs(eh), 0, h);
-    if (ew < 2 || eh < 2)
-        return PixelRegion(RECT{l, t, r, b});
-    double ra = ew / 2.0, rb = eh / 2.0;
-    // For each row of the top half, the inset of the corner at the row's centre;
-    // the bottom half mirrors it so that the shape is symmetric inside the box.
+    const ClipSpan span = ClipSpanOf(clip);
+    auto cut = [&](std::int64_t x) { return int(std::clamp<std::int64_t>(x, span.left, span.right)); };
+    const int y0 = int(std::clamp<std::int64_t>(t, span.top, span.bottom));
+    const int y1 = int(std::clamp<std::int64_t>(b, span.top, span.bottom));
+    ew = int(std::clamp<std::int64_t>(std::abs(std::int64_t(ew)), 0, w));
+    eh = int(std::clamp<std::int64_t>(std::abs(std::int64_t(eh)), 0, h));
     PixelRegion out;
-    int half = (h + 1) / 2;
-    std::vector<int> inset(std::size_t(half), 0);
-    for (int i = 0; i < half; ++i) {
-        double dy = rb - (i + 0.5);
+    if (ew < 2 || eh < 2) {
+        if (y1 > y0 && cut(l) < cut(r))
+            out.AppendBand(y0, y1, {cut(l), cut(r)});
+        return out;
+    }
+    const double ra = ew / 2.0, rb = eh / 2.0;
+    // The inset of the corner at the centre of the top half's row i; the bottom half
+    // mirrors it so that the shape is symmetric inside the box.
+    const std::int64_t half = (h + 1) / 2;
+    auto inset = [&](std::int64_t i) -> std::int64_t {
+        double dy = rb - (double(i) + 0.5);
         if (dy <= 0)
-            break;
+            return 0;
         double q = dy / rb;
         double dx = ra * std::sqrt(std::max(0.0, 1.0 - q * q));
-        inset[std::size_t(i)] = int(std::lround(ra - dx));
-    }
-    for (int y = t; y < b; ++y) {
-        int i = y - t;
-        int m = i < half ? i : h - 1 - i;
-        int in = inset[std::size_t(std::clamp(m, 0, half - 1))];
-        if (2 * in >= w)
+        return std::lround(ra - dx);
+    };
+    for (int y = y0; y < y1; ++y) {
+        std::int64_t i = std::int64_t(y) - t;
+        std::int64_t m = i < half ? i : h - 1 - i;
+        std::int64_t in = inset(std::clamp<std::int64_t>(m, 0, half - 1));
+        if (2 * in >= w || cut(l + in) >= cut(r - in))
             continue;
-        out.AppendBand(y, y + 1, {l + in, r - in});
+        out.AppendBand(y, y + 1, {cut(l + in), cut(r - in)});
     }
     return out;
 }
 
-PixelRegion PixelRegion::Ellipse(int l, int t, int r, int b) {
-    return RoundRect(l, t, r, b, std::abs(r - l), std::abs(b - t));
+PixelRegion PixelRegion::Ellipse(int l, int t, int r, int b, const RECT* clip) {
+    return RoundRect(l, t, r, b, int(std::min<std::int64_t>(std::llabs(std::int64_t(r) - l), INT_MAX)),
+                     int(std::min<std::int64_t>(std::llabs(std::int64_t(b) - t), INT_MAX)), clip);
 }
 
-PixelRegion PixelRegion::Disc(double cx, double cy, double d) {
+PixelRegion PixelRegion::Disc(double cx, double cy, double d, const RECT* clip) {
     double rad = d / 2.0;
     PixelRegion out;
-    int y0 = int(std::ceil(cy - rad - 0.5)), y1 = int(std::ceil(cy + rad - 0.5));
+    const ClipSpan span = ClipSpanOf(clip);
+    int y0 = ToPixel(std::ceil(cy - rad - 0.5), span.top, span.bottom);
+    int y1 = ToPixel(std::ceil(cy + rad - 0.5), span.top, span.bottom);
     for (int y = y0; y < y1; ++y) {
         double dy = y + 0.5 - cy;
         double s = rad * rad - dy * dy;
         if (s < 0)
             continue;
         double dx = std::sqrt(s);
-        int a = int(std::ceil(cx - dx - 0.5)), e = int(std::ceil(cx + dx - 0.5));
+        int a = ToPixel(std::ceil(cx - dx - 0.5), span.left, span.right);
+        int e = ToPixel(std::ceil(cx + dx - 0.5), span.left, span.right);
         if (e > a)
             out.AppendBand(y, y + 1, {a, e});
     }

@@ -28,14 +28,22 @@ public:
     // Pixels whose centre lies inside the polygons (several closed contours), with the
     // given fill mode (ALTERNATE or WINDING). Vertices are in pixel-corner coordinates:
     // the square (0,0)-(10,0)-(10,10)-(0,10) covers exactly 10 x 10 pixels.
-    static PixelRegion FromPolygons(const std::vector<std::vector<DPoint>>& contours, int fillMode);
-    static PixelRegion FromPolygon(const POINT* pts, int count, int fillMode);
+    //
+    // The shape makers take an optional clip rectangle: only the rows inside it are
+    // rasterised and spans are cut one pixel beyond its sides, so that the cost follows
+    // the clip, not the shape, and every pixel inside the clip is what the whole shape
+    // would give.
+    static PixelRegion FromPolygons(const std::vector<std::vector<DPoint>>& contours, int fillMode,
+                                    const RECT* clip = nullptr);
+    static PixelRegion FromPolygon(const POINT* pts, int count, int fillMode,
+                                   const RECT* clip = nullptr);
     // The ellipse inscribed in [l, r) x [t, b), symmetric inside the box.
-    static PixelRegion Ellipse(int l, int t, int r, int b);
+    static PixelRegion Ellipse(int l, int t, int r, int b, const RECT* clip = nullptr);
     // Rectangle [l, r) x [t, b) whose corners are quarters of an ew x eh ellipse.
-    static PixelRegion RoundRect(int l, int t, int r, int b, int ew, int eh);
+    static PixelRegion RoundRect(int l, int t, int r, int b, int ew, int eh,
+                                 const RECT* clip = nullptr);
     // Disc of the given diameter centred on (cx, cy) (pixel-corner coordinates).
-    static PixelRegion Disc(double cx, double cy, double diameter);
+    static PixelRegion Disc(double cx, double cy, double diameter, const RECT* clip = nullptr);
 
     // Rows of spans, each row y with its [x0, x1) pairs in any order; built by the pen.
     static PixelRegion FromRows(int top, std::vector<std::vector<int>>& rows);

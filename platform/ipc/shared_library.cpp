@@ -116,8 +116,12 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& file, Stat
 }
 
 SharedLibrary::~SharedLibrary() {
+#ifndef ZV_FUZZ_BUILD
     if (m_handle)
         dlclose(m_handle);
+#endif
+    // In a fuzz build a library stays loaded: it carries the fuzzer's coverage
+    // counters, which must outlive the fuzzer's last look at them.
 }
 
 void* SharedLibrary::Symbol(const char* name) const {

@@ -41,9 +41,9 @@ LONG InfoLibrary::AskRecords(const std::string& countDevice, const std::string& 
     constexpr BYTE kGuardByte = 0xA5;
     std::vector<BYTE> buffer(std::size_t(count) * recordSize + kGuard, 0);
     std::fill(buffer.end() - kGuard, buffer.end(), kGuardByte);
-    const LONG filled = m_entry(fillDevice.c_str(), port.c_str(), code,
-                                reinterpret_cast<char*>(buffer.data()),
-                                devmode && !devmode->IsEmpty() ? devmode->Data() : nullptr);
+    const LONG filled =
+        m_entry(fillDevice.c_str(), port.c_str(), code, reinterpret_cast<char*>(buffer.data()),
+                devmode && !devmode->IsEmpty() ? devmode->Data() : nullptr);
     if (filled != count ||
         std::any_of(buffer.end() - kGuard, buffer.end(), [](BYTE b) { return b != kGuardByte; }))
         return -1;

@@ -38,8 +38,7 @@ public:
     // the second time is not trusted: the answer is -1 and `out` stays empty.
     LONG AskRecords(const std::string& countDevice, const std::string& fillDevice,
                     const std::string& port, DWORD code, std::size_t recordSize,
-                    const DevModeBlob* devmode, std::vector<BYTE>& out,
-                    LONG maxCount = 4096) const;
+                    const DevModeBlob* devmode, std::vector<BYTE>& out, LONG maxCount = 4096) const;
 
 private:
     InfoLibrary() = default;

@@ -16,9 +16,9 @@ std::string ParentDir(const std::string& path);
 // mode. Returns 0 or the errno of the step that failed.
 int EnsureDir(const std::string& dir, mode_t mode);
 
-// Writes text to a new temporary file beside path (same folder, unpredictable name),
-// flushes it to disk and renames it over path, so readers see the old or the new
-// content and never a part. Returns 0 or an errno; on failure path is untouched.
+// Replaces path by text through the core's file replacement (paths.h), so readers
+// see the old or the new content and never a part. Returns 0 or an errno; on
+// failure path is untouched.
 int WriteAtomically(const std::string& path, const std::string& text, mode_t mode);
 
 // An errno of a failed write mapped to ERROR_ACCESS_DENIED or ERROR_WRITE_FAULT.

@@ -1,5 +1,6 @@
 #include "platform/registry/settingsstore.h"
 
+#include "platform/core/paths.h"
 #include "platform/registry/atomicfile.h"
 #include "platform/registry/winreg.h"
 
@@ -125,28 +126,15 @@ bool WriteAll(int fd, const std::string& text) {
 } // namespace
 
 int WriteAtomically(const std::string& path, const std::string& text, mode_t mode) {
-    std::string tmpl = path + ".tmp-XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0)
-        err = errno ? errno : EIO;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tmpl.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmpl.c_str());
+    FileReplacement r;
+    if (int err = CreateFileReplacement(path, r))
+        return err;
+    if (!WriteAll(r.fd, text)) {
+        int err = errno ? errno : EIO;
+        DiscardFileReplacement(r);
         return err;
     }
-    // Make the rename itself durable.
-    int dirfd = ::open(ParentDir(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        ::fsync(dirfd);
-        ::close(dirfd);
-    }
-    return 0;
+    return CommitFileReplacement(r, path, mode);
 }
 
 int FileLock::Acquire(const std::string& lockPath, mode_t mode) {

@@ -1,10 +1,10 @@
 #include "platform/storage/storage.h"
 
 #include "platform/core/codepage.h"
+#include "platform/core/paths.h"
 #include "platform/storage/cfb.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -86,27 +86,18 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Writes root as a compound file at path without ever leaving a partly
-// written file there: a temporary file in the same folder is written, flushed
-// to disk and renamed over path; the folder is flushed so the rename holds.
+// written file there: the core's file replacement beside path is written and
+// put in place (keeping the permissions of the file it replaces).
 HRESULT SaveTree(const Node& root, const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".~" + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return SetError(ErrnoToHresult(errno),
-                            "cannot create " + tmp + ": " + std::strerror(errno));
-    }
-    if (fd < 0)
-        return SetError(STG_E_WRITEFAULT, "cannot create a temporary file beside " + path);
+    FileReplacement r;
+    if (int err = CreateFileReplacement(path, r))
+        return SetError(ErrnoToHresult(err),
+                        "cannot create a temporary file beside " + path + ": " + std::strerror(err));
     auto fail = [&](HRESULT hr, const std::string& text) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        DiscardFileReplacement(r);
         return SetError(hr, text);
     };
-    FdSink sink(fd);
+    FdSink sink(r.fd);
     try {
         zv::cfb::Write(root, sink);
     } catch (const zv::cfb::IoError& e) {
@@ -117,30 +108,9 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
     } catch (const std::bad_alloc&) {
         return fail(STG_E_INSUFFICIENTMEMORY, "out of memory while saving");
     }
-    // Keep the permissions of the file being replaced.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    if (::fsync(fd) != 0)
-        return fail(ErrnoToHresult(errno),
-                    std::string("cannot flush ") + path + ": " + std::strerror(errno));
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        return SetError(ErrnoToHresult(err),
-                        std::string("cannot close ") + path + ": " + std::strerror(err));
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
+    if (int err = CommitFileReplacement(r, path, ReplacementMode(path)))
         return SetError(ErrnoToHresult(err),
                         std::string("cannot replace ") + path + ": " + std::strerror(err));
-    }
-    int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
     return S_OK;
 }
 

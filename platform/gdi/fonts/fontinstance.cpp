@@ -318,7 +318,7 @@ bool FontInstance::HasGlyph(UINT ch) const {
     return u != 0 && FT_Get_Char_Index(m_impl->face, u) != 0;
 }
 
-bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, OutlineData& out) const {
+bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, double escapement, OutlineData& out) const {
     const Impl& im = *m_impl;
     if (!im.face)
         return false;
@@ -365,7 +365,7 @@ bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, OutlineData& out) const
         out.advance.x = asc + desc;
     }
     // Escapement, then the caller's matrix.
-    double c = std::cos(m_escapement), s = std::sin(m_escapement);
+    double c = std::cos(escapement), s = std::sin(escapement);
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
     if (mat) {
         m11 = FixedToDouble(mat->eM11);
@@ -581,12 +581,17 @@ void WriteNative(OutlineData& od, std::vector<BYTE>& out) {
 
 DWORD FontInstance::GetGlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD cb, void* buffer,
                                     const MAT2* mat) const {
+    return GlyphOutline(ch, format, gm, cb, buffer, mat, m_escapement);
+}
+
+DWORD FontInstance::GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD cb, void* buffer,
+                                 const MAT2* mat, double escapement) const {
     if (format & GGO_GLYPH_INDEX)
         return GDI_ERROR; // the callers pass characters only
     if (format != GGO_METRICS && format != GGO_BITMAP && format != GGO_NATIVE)
         return GDI_ERROR;
     OutlineData od;
-    if (!LoadOutline(ch, mat, od))
+    if (!LoadOutline(ch, mat, escapement, od))
         return GDI_ERROR;
     std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
     GLYPHMETRICS m{};
@@ -645,7 +650,7 @@ bool FontInstance::RenderGlyph(UINT ch, bool mono, Image& img) const {
 bool FontInstance::RenderGlyphUncached(UINT ch, bool mono, Image& img) const {
     OutlineData od;
     img = Image{};
-    if (!LoadOutline(ch, nullptr, od)) {
+    if (!LoadOutline(ch, nullptr, m_escapement, od)) {
         // A character the face lacks draws as the face's missing-glyph box would:
         // nothing here, but the pen still moves by the default width.
         double adv = m_tm.tmAveCharWidth;
@@ -694,11 +699,7 @@ int FontInstance::CharAdvanceUncached(UINT ch) const {
     // Measured unrotated: the advance along the baseline.
     if (!m_impl->face)
         return 0;
-    double esc = m_escapement;
-    const_cast<FontInstance*>(this)->m_escapement = 0;
-    bool ok = LoadOutline(ch, &id, od);
-    const_cast<FontInstance*>(this)->m_escapement = esc;
-    if (!ok)
+    if (!LoadOutline(ch, &id, 0.0, od))
         return m_tm.tmAveCharWidth;
     return int(std::lround(od.advance.x / 64.0));
 }
@@ -706,11 +707,8 @@ int FontInstance::CharAdvanceUncached(UINT ch) const {
 bool FontInstance::CharABC(UINT ch, ABC& abc) const {
     GLYPHMETRICS gm{};
     MAT2 id = MakeMat2(1, 0, 0, 1);
-    double esc = m_escapement;
-    const_cast<FontInstance*>(this)->m_escapement = 0;
-    DWORD r = GetGlyphOutline(ch, GGO_METRICS, &gm, 0, nullptr, &id);
-    const_cast<FontInstance*>(this)->m_escapement = esc;
-    if (r == GDI_ERROR) {
+    // Measured unrotated, whatever the font's escapement.
+    if (GlyphOutline(ch, GGO_METRICS, &gm, 0, nullptr, &id, 0.0) == GDI_ERROR) {
         abc = ABC{0, UINT(m_tm.tmAveCharWidth), 0};
         return false;
     }

@@ -69,7 +69,10 @@ public:
 
 private:
     FontInstance() = default;
-    bool LoadOutline(UINT ch, const MAT2* mat, struct OutlineData& out) const;
+    // The outline turned by `escapement` (radians), then by `mat`.
+    bool LoadOutline(UINT ch, const MAT2* mat, double escapement, struct OutlineData& out) const;
+    DWORD GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD cb, void* buffer,
+                       const MAT2* mat, double escapement) const;
     bool RenderGlyphUncached(UINT ch, bool mono, Image& out) const;
     int CharAdvanceUncached(UINT ch) const;
 

@@ -7,6 +7,7 @@
 #include "platform/core/file.h"
 #include "platform/registry/profile.h"
 #include "platform/storage/olestreamfile.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,9 @@ IMPLEMENT_SERIAL(CTestStranger, CObject, 0)
 
 namespace {
 
+using zvtest::HaveOlefile;
+using zvtest::OlefileList;
+
 LabelClasses Classes() {
     LabelClasses k;
     k.object = RUNTIME_CLASS(CTestObj);
@@ -110,35 +114,6 @@ void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string Run(const std::string& cmd, int* status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
-
-bool HaveOlefile() {
-    int status = 0;
-    Run("/usr/bin/python3 -c 'import olefile' 2>/dev/null", &status);
-    return status == 0;
-}
-
-std::string OlefileList(const std::string& path) {
-    int status = 0;
-    std::string out = Run("/usr/bin/python3 " + std::string(ZV_TEST_SOURCE_DIR) +
-                              "/olefile_list.py " + path + " 2>&1",
-                          &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
 
 std::vector<BYTE> ContentsOf(const std::string& path) {
     ComPtr<IStorage> root;

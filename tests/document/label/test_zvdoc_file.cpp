@@ -20,6 +20,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -49,20 +51,6 @@ void WriteRawLabel(const std::string& path, const std::vector<BYTE>& contents) {
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
 }
 
-bool HaveOlefile() {
-    int status = 0;
-    RunCommand("/usr/bin/python3 -c 'import olefile' 2>/dev/null", &status);
-    return status == 0;
-}
-
-std::string OlefileList(const std::string& path) {
-    int status = 0;
-    std::string out = RunCommand("/usr/bin/python3 " + std::string(ZV_TEST_SOURCE_DIR) +
-                                     "/olefile_list.py " + path + " 2>&1",
-                                 &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
 
 CDBMergeField* Field(const char* name, WORD type, BYTE id) {
     auto* f = new CDBMergeField;
@@ -626,3 +614,60 @@ TEST_F(ZvDocFileTest, DatabaseIsRelinkedBesideTheLabelOrAfterAsking) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<BYTE> HostileFixture(const char* name) {
+    std::ifstream in(std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST_F(ZvDocFileTest, DamagedLabelsOpenAndDrawWithinTheTargetOrAreRefused) {
+    // Lines reaching 2e7 and 2e8 units out: drawing costs what the band holds (these
+    // took seconds and gigabytes per draw when every pixel of the line was made).
+    for (const char* name :
+         {"line_to_y_2e7.contents", "line_to_y_2e8.contents", "thin_lines_far_out.contents"}) {
+        SCOPED_TRACE(name);
+        const std::vector<BYTE> body = HostileFixture(name);
+        ASSERT_FALSE(body.empty());
+        const std::string path = File("far.lbl");
+        WriteRawLabel(path, body);
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        ASSERT_FALSE(doc->GetObjects().IsEmpty());
+        QImage band;
+        ASSERT_TRUE(RenderLabelObjects(*doc, &doc->GetObjects(), CRect(0, 0, 1440, 1440),
+                                       SIZE{90, 90}, TRUE, band));
+        EXPECT_EQ(band.size(), QSize(180, 180));
+    }
+    // An embedded item read inside an object record, then the body ends early: refused,
+    // and the item goes with the object that read it (the sanitizer pass checks leaks).
+    const std::string path = File("cut.lbl");
+    WriteRawLabel(path, HostileFixture("truncated_ole_item_leak.contents"));
+    auto doc = NewDoc();
+    messages.clear();
+    EXPECT_FALSE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(messages, std::vector<UINT>{IDP_FAILED_INVALID_FORMAT});
+}
+
+TEST_F(ZvDocFileTest, DamagedCachedPicturesAreRefusedBeforeAnythingIsAllocated) {
+    // Masks past a short header, no bits left after the colour table, 20000 x 20000 from
+    // 114 bytes, a mask of all 32 bits: refused, or (the mask) drawn from the bytes there.
+    const struct {
+        const char* name;
+        bool decodes;
+    } cases[] = {{"bitfields_masks_overread.presentation", false},
+                 {"zero_bits_rle_overread.presentation", false},
+                 {"rle8_20000x20000_oom.presentation", false},
+                 {"shift32_ub.presentation", true}};
+    for (const auto& c : cases) {
+        const std::vector<BYTE> stream = HostileFixture(c.name);
+        ASSERT_FALSE(stream.empty()) << c.name;
+        const QImage image = DecodePresentationStream(stream);
+        EXPECT_EQ(!image.isNull(), c.decodes) << c.name;
+        if (!image.isNull())
+            EXPECT_LE(qint64(image.width()) * image.height(), qint64(stream.size()) * 8) << c.name;
+    }
+}

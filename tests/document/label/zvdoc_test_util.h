@@ -7,6 +7,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/framework/view.h"
+#include "tests/support/test_util.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -68,15 +69,11 @@ public:
     BOOL succeed = TRUE;
 };
 
-inline std::vector<BYTE> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), {});
-}
-
-inline void WriteAll(const std::string& path, const std::vector<BYTE>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using zvtest::HaveOlefile;
+using zvtest::OlefileList;
+using zvtest::ReadAll;
+using zvtest::RunCommand;
+using zvtest::WriteAll;
 
 // The records of a list's objects as one archive (class names, records,
 // group members inside): equal bytes, equal objects.
@@ -105,17 +102,3 @@ inline std::vector<BYTE> ObjectBytes(CObject* o) {
     return b;
 }
 
-inline std::string RunCommand(const std::string& cmd, int* status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}

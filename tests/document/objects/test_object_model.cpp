@@ -233,6 +233,38 @@ TEST_F(ObjectModel, ShapesHitByArea) {
     EXPECT_FALSE(tri.Intersects(CRect(900, 900, 901, 901)));
 }
 
+TEST_F(ObjectModel, AddedPointsKeepTheBoundsAndStoredCapacityOfAFullPass) {
+    // After every added point the frame must be what a full pass over the
+    // points gives (RecalcBounds then reports no change), also after the pen,
+    // the position or the points changed between additions; the stored
+    // capacity still grows by ten.
+    CPolyObj p;
+    p.m_nKind = CPolyObj::polyline;
+    p.m_pen.widthX = 1;
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(range)) - range / 2;
+    };
+    for (int i = 0; i < 400; ++i) {
+        if (i == 100) {
+            p.m_pen.widthX = 25; // a thicker pen: this point needs the full pass
+        } else if (i == 200) {
+            p.MoveTo(CRect(0, 0, 300, 300)); // stretched: points are mapped first
+        } else if (i == 300) {
+            ASSERT_TRUE(p.MoveHandleTo(1, POINT{5000, 5000}, ZV_TRACK_CREATE));
+        }
+        const POINT q = i % 7 == 3 ? POINT{p.m_position.right + 5, p.m_position.bottom + 5}
+                                   : POINT{next(2000), next(1000)};
+        p.AddPoint(q, nullptr, i % 2 == 0);
+        const CRect frame = p.m_frame, position = p.m_position;
+        EXPECT_FALSE(p.RecalcBounds(TRUE)) << "after point " << i;
+        EXPECT_EQ(p.m_frame, frame) << "after point " << i;
+        EXPECT_EQ(p.m_position, position) << "after point " << i;
+        EXPECT_EQ(p.GetCapacity(), (p.GetCount() + 9) / 10 * 10) << "after point " << i;
+    }
+}
+
 TEST_F(ObjectModel, PolygonPoints) {
     // Dragging along a straight line extends one segment.
     CPolyObj p;
@@ -321,11 +353,11 @@ TEST_F(ObjectModel, GroupsScaleTurnAndUngroup) {
 
     // Merge links.
     Field f("f");
-    EXPECT_FALSE(g.Query(15, 0, nullptr));
+    EXPECT_FALSE(g.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
     b->SetMergeLink(f.p, 0);
-    EXPECT_TRUE(g.Query(15, 0, nullptr));
+    EXPECT_TRUE(g.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
     b->SetMergeLink(nullptr, 0);
-    EXPECT_FALSE(g.Query(15, 0, nullptr));
+    EXPECT_FALSE(g.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
 
     // Clones are deep.
     std::unique_ptr<CZvObj> copy(g.Clone());
@@ -374,10 +406,10 @@ TEST_F(ObjectModel, MergeHandsTheTextToTheObject) {
     EXPECT_EQ(o.text, CString("<Name>"));
     o.Merge(&merge, FALSE);
     EXPECT_EQ(o.text, CString("value of Name"));
-    EXPECT_TRUE(o.Query(15, 0, nullptr));
+    EXPECT_TRUE(o.Query(ZV_QUERY_MERGE_LINK, 0, nullptr));
     RECT r;
-    EXPECT_FALSE(o.Query(5, 0, &r));
-    EXPECT_TRUE(o.Query(1, 0, nullptr));
+    EXPECT_FALSE(o.Query(ZV_QUERY_NATURAL_RECT, 0, &r));
+    EXPECT_TRUE(o.Query(ZV_QUERY_LABEL_OBJECT, 0, nullptr));
 }
 
 TEST_F(ObjectModel, InvalidateGoesToTheViewOrTheDocument) {

@@ -183,3 +183,79 @@ TEST(SafeSaveFile, ReplacesOnlyOnCommitAndKeepsPermissions) {
     EXPECT_THROW(CSafeSaveFile((dir / "missing" / "x").c_str()), CFileException);
     fs::remove_all(dir);
 }
+
+TEST(FileReplacement, HiddenUnpredictableBesideTheTargetAndGoneOnFailure) {
+    fs::path dir = fs::temp_directory_path() / ("zvreplace-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string target = (dir / "user.reg").string();
+    FileReplacement a, b;
+    ASSERT_EQ(CreateFileReplacement(target, a), 0);
+    ASSERT_EQ(CreateFileReplacement(target, b), 0);
+    EXPECT_NE(a.path, b.path);
+    EXPECT_EQ(fs::path(a.path).parent_path(), dir);
+    EXPECT_EQ(fs::path(a.path).filename().string().rfind(".user.reg.", 0), 0u) << a.path;
+    EXPECT_EQ(fs::status(a.path).permissions() & fs::perms::all, fs::perms(0600));
+    const std::string discarded = b.path;
+    DiscardFileReplacement(b);
+    EXPECT_FALSE(fs::exists(discarded));
+
+    ASSERT_EQ(::write(a.fd, "new", 3), 3);
+    ASSERT_EQ(CommitFileReplacement(a, target, 0640), 0);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(ReplacementMode(target), mode_t(0640));
+
+    // A name as long as a file name may be still gets a replacement.
+    const std::string longName = (dir / std::string(255, 'n')).string();
+    FileReplacement l;
+    EXPECT_EQ(CreateFileReplacement(longName, l), 0);
+    DiscardFileReplacement(l);
+
+    // A replacement that cannot be put in place (a folder is in the way) is
+    // removed; the folder stays.
+    const std::string blocked = (dir / "blocked").string();
+    fs::create_directory(blocked);
+    FileReplacement c;
+    ASSERT_EQ(CreateFileReplacement(blocked, c), 0);
+    const std::string temp = c.path;
+    EXPECT_NE(CommitFileReplacement(c, blocked, 0644), 0);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
+}
+
+TEST(PathParts, BothSeparatorsAndNeverATrailByte) {
+    // "\x95\x5C" is one double-byte character whose trail byte is "\".
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/home/u/Labels/a.lbl", "/home/u/Labels/", "a.lbl"},
+        {"C:\\Data\\\x95\x5C.mdb", "C:\\Data\\", "\x95\x5C.mdb"},
+        {"\x83\x5C\x83\x74\x83\x67/\x95\x5C", "\x83\x5C\x83\x74\x83\x67/", "\x95\x5C"},
+        {"Data\\Sub/x.zvdb", "Data\\Sub/", "x.zvdb"},
+        {"plain.lbl", "", "plain.lbl"},
+        {"folder/", "folder/", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathFolderPart(c.path), CString(c.folder)) << c.path;
+        EXPECT_EQ(PathNamePart(c.path), CString(c.name)) << c.path;
+    }
+    EXPECT_EQ(PathNameStart(nullptr), 0);
+}
+
+TEST(PathParts, ExistenceOfEntriesAndFiles) {
+    fs::path dir = fs::temp_directory_path() / ("zvexists-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "\xE8\xA1\xA8"); // a folder named in UTF-8
+    { std::ofstream(dir / "\xE8\xA1\xA8" / "f.txt") << "x"; }
+    const std::string cpFolder = dir.string() + "/\x95\x5C"; // the same name in the code page
+    EXPECT_TRUE(PathExists(cpFolder.c_str()));
+    EXPECT_FALSE(IsExistingFile(cpFolder.c_str()));
+    EXPECT_TRUE(IsExistingFile((cpFolder + "/f.txt").c_str()));
+    EXPECT_FALSE(PathExists((cpFolder + "/g.txt").c_str()));
+    EXPECT_FALSE(PathExists(""));
+    EXPECT_FALSE(IsExistingFile(nullptr));
+    fs::remove_all(dir);
+}

@@ -1,7 +1,11 @@
 #include "daotestutil.h"
 
+#include "platform/core/codepage.h"
+#include "platform/dao/daoimpl.h"
+
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -240,6 +244,69 @@ TEST(DaoDatabase, RelationsRefuseOrphansAndDeletesOfReferencedRecords) {
     EXPECT_EQ(DaoErrorOf([&] { td.DeleteField("CustomerID"); }), 3280);
 }
 
+TEST(DaoDatabase, SavepointsUndoTheirOperationOnAnyExceptionAlsoInATransaction) {
+    TempDir dir;
+    CDaoWorkspace ws;
+    CDaoDatabase db(&ws);
+    db.Create(dir.File("sp.zvdb").c_str());
+    CreateNumberTable(db);
+    zvdao::Db& d = *db.Impl();
+    auto failingWrite = [&](long n, bool structure) {
+        try {
+            zvdao::Savepoint sp(d, "zv_test",
+                                structure ? zvdao::Savepoint::Structure : zvdao::Savepoint::Data);
+            d.Exec("INSERT INTO T (N) VALUES (" + std::to_string(n) + ")");
+            if (structure)
+                d.Exec("CREATE TABLE Half (X INTEGER)");
+            throw std::runtime_error("not the engine's exception");
+        } catch (const std::runtime_error&) {
+        }
+    };
+    struct Case {
+        bool inTransaction, structure;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        if (c.inTransaction)
+            ws.BeginTrans();
+        failingWrite(7, c.structure);
+        {
+            zvdao::Savepoint kept(d, "zv_test");
+            d.Exec("INSERT INTO T (N) VALUES (1)");
+            kept.Release();
+        }
+        if (c.inTransaction)
+            ws.CommitTrans();
+        EXPECT_EQ(RunShell("sqlite3 -readonly '" + dir.File("sp.zvdb") +
+                           "' 'SELECT group_concat(N) FROM T; SELECT count(*) FROM sqlite_master "
+                           "WHERE name=\"Half\"'"),
+                  "1\n0\n")
+            << c.inTransaction << c.structure;
+        d.Exec("DELETE FROM T");
+    }
+}
+
+TEST(DaoDatabase, StructureDatesAreLocalTime) {
+    // Nine hours east of UTC, so a clock in UTC would be far off.
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    TempDir dir;
+    CDaoDatabase db;
+    db.Create(dir.File("dates.zvdb").c_str());
+    CreateNumberTable(db);
+    CDaoTableDef td(&db);
+    td.Open("T");
+    const DATE now = COleDateTime::GetCurrentTime().m_dt;
+    EXPECT_NEAR(td.GetDateCreated(), now, 60.0 / 86400.0);
+    EXPECT_NEAR(td.GetDateLastUpdated(), now, 60.0 / 86400.0);
+    if (oldTz)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(DaoDatabase, TransactionsCommitAndRollBack) {
     TempDir dir;
     CDaoWorkspace ws;
@@ -447,6 +514,50 @@ TEST(DaoDatabase, PasswordIsHashedAndChecked) {
     CDaoWorkspace::CompactDatabase(path.c_str(), copy.c_str(), nullptr, 0, ";PWD=s3cret;x");
     CDaoDatabase db2;
     EXPECT_EQ(DaoErrorOf([&] { db2.Open(copy.c_str()); }), daoerr::InvalidPassword);
+}
+
+TEST(DaoDatabase, FilesInAFolderWithJapaneseNamesKeepTheirNames) {
+    // Callers name files in code-page bytes; the file system and sqlite3 see
+    // the same names in UTF-8.
+    TempDir dir;
+    const std::string folder = dir.File("ラベル 住所録");
+    std::filesystem::create_directory(folder);
+    auto cp = [](const std::string& utf8) { return CString(Utf8ToCp932(utf8)); };
+    const CString cpPath = cp(folder + "/顧客.zvdb");
+    const CString cpCompact = cp(folder + "/顧客（整理済み）.zvdb");
+    ASSERT_NE(cpPath.str(), folder + "/顧客.zvdb"); // really code-page bytes
+    {
+        CDaoDatabase db;
+        db.Create(cpPath.c_str());
+        EXPECT_EQ(db.GetName(), cpPath);
+        CDaoTableDef td(&db);
+        td.Create(cp("名簿"));
+        td.CreateField(cp("氏名"), dbText, 20);
+        td.Append();
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenDynaset, cp("名簿"));
+        rs.AddNew();
+        rs.SetFieldValue(cp("氏名"), COleVariant(cp("山田太郎")));
+        rs.Update();
+    }
+    EXPECT_EQ(DaoErrorOf([&] {
+                  CDaoDatabase again;
+                  again.Create(cpPath.c_str());
+              }),
+              daoerr::DatabaseExists);
+    {
+        CDaoDatabase db;
+        db.Open(cpPath.c_str(), FALSE, TRUE);
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenDynaset, cp("名簿"));
+        EXPECT_EQ(rs.GetRecordCount(), 1);
+    }
+    CDaoWorkspace::CompactDatabase(cpPath.c_str(), cpCompact.c_str());
+    EXPECT_EQ(RunShell("cd '" + folder + "' && LC_ALL=C ls"), "顧客.zvdb\n顧客（整理済み）.zvdb\n");
+    for (const char* name : {"/顧客.zvdb", "/顧客（整理済み）.zvdb"})
+        EXPECT_EQ(RunShell("sqlite3 -readonly '" + folder + name + "' 'SELECT * FROM \"名簿\"'"),
+                  "山田太郎\n")
+            << name;
 }
 
 TEST(DaoDatabase, OpenModesAndCompaction) {

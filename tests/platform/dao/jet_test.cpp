@@ -1,5 +1,6 @@
 #include "daotestutil.h"
 
+#include "platform/core/codepage.h"
 #include "platform/dao/jetimport.h"
 #include "platform/dao/jetschema.h"
 
@@ -38,6 +39,19 @@ TEST(JetImport, EachFixtureConvertsToWhatMdbtoolsPrints) {
         db.Open(out.c_str());
         EXPECT_EQ(RunShell("sqlite3 '" + out + "' 'PRAGMA integrity_check'"), "ok\n");
     }
+}
+
+TEST(JetImport, ConvertsInAFolderWithJapaneseNames) {
+    TempDir dir;
+    const std::string folder = dir.File("旧データ");
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(kJet + "V1997-test.mdb", folder + "/住所録.mdb");
+    const CString mdb(Utf8ToCp932(folder + "/住所録.mdb"));
+    const CString out = DaoJetConvertedPath(mdb.c_str());
+    EXPECT_EQ(out.str(), Utf8ToCp932(folder + "/住所録.zvdb"));
+    DaoConvertJetDatabase(mdb.c_str(), out.c_str());
+    EXPECT_EQ(RunShell("cd '" + folder + "' && LC_ALL=C ls"), "住所録.mdb\n住所録.zvdb\n");
+    EXPECT_EQ(Compare(folder + "/住所録.mdb", folder + "/住所録.zvdb"), "OK\n");
 }
 
 TEST(JetImport, PasswordProtectedFileConvertsOnlyWithItsPassword) {
@@ -94,7 +108,9 @@ TEST(JetImport, MalformedInputIsRefused) {
     EXPECT_EQ(DaoErrorOf([&] { DaoConvertJetDatabase(hostile.c_str(), out.c_str()); }),
               daoerr::CannotOpen);
     EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+    // Nor any temporary file: only the inputs are left in the folder.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
+        EXPECT_EQ(e.path().extension(), ".mdb") << e.path();
 }
 
 // The fixtures hold no user relations or queries, so the rebuilding from the
@@ -203,3 +219,76 @@ TEST(JetImport, QuerySqlFromItsRows) {
 }
 
 } // namespace
+
+namespace {
+
+std::string HostileJet(const char* name) {
+    return std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name;
+}
+
+} // namespace
+
+TEST(JetImport, DamagedFilesEndInAnErrorWithinTheirLimits) {
+    // A column read that fails, a reader crash, a reader that allocates and spins:
+    // each ends with 3049 and no file, the last one within the processor time
+    // DaoJetConversionLimits gives a file of its size (a few seconds).
+    TempDir dir;
+    for (const char* name : {"null_columns.mdb", "reader_crash.mdb", "reader_runaway.mdb"}) {
+        const std::string out = dir.File((std::string(name) + ".zvdb").c_str());
+        EXPECT_EQ(DaoErrorOf([&] { DaoConvertJetDatabase(HostileJet(name).c_str(), out.c_str()); }),
+                  daoerr::CannotOpen)
+            << name;
+        EXPECT_FALSE(std::filesystem::exists(out)) << name;
+        EXPECT_FALSE(std::filesystem::exists(out + ".part")) << name;
+    }
+    // The failed column read is refused by the conversion itself, not by its crash.
+    const std::string out = dir.File("direct.zvdb");
+    EXPECT_EQ(DaoErrorOf([&] {
+                  DaoConvertJetDatabaseInProcess(HostileJet("null_columns.mdb").c_str(), out.c_str());
+              }),
+              daoerr::CannotOpen);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(JetImport, LimitsGrowWithTheFile) {
+    constexpr std::uint64_t kMB = 1 << 20;
+    const struct {
+        std::uint64_t bytes, seconds, dataMB;
+    } table[] = {{0, 5, 256}, {140197, 7, 260}, {10 * kMB, 25, 576}, {200 * kMB, 300, 4096}};
+    for (const auto& t : table) {
+        const DaoJetLimits l = DaoJetConversionLimits(t.bytes);
+        EXPECT_EQ(l.cpuSeconds, t.seconds) << t.bytes;
+        EXPECT_EQ(l.dataBytes / kMB, t.dataMB) << t.bytes;
+    }
+}
+
+TEST(JetImport, ProgressIsReportedAndCancelLeavesNothing) {
+    TempDir dir;
+    const std::string mdb = kJet + "V2000-test.mdb";
+    std::vector<std::pair<int, int>> seen;
+    const std::string out = dir.File("progress.zvdb");
+    DaoConvertJetDatabase(mdb.c_str(), out.c_str(), "", [&](int done, int total) {
+        seen.push_back({done, total});
+        return true;
+    });
+    ASSERT_TRUE(std::filesystem::exists(out));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, seen.back().second);
+    EXPECT_GT(seen.back().second, 1);
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i].first, seen[i - 1].first);
+
+    // Cancelled at the first report: 3059, and neither the file nor its temporary.
+    const std::string cancelled = dir.File("cancelled.zvdb");
+    int calls = 0;
+    EXPECT_EQ(DaoErrorOf([&] {
+                  DaoConvertJetDatabase(mdb.c_str(), cancelled.c_str(), "", [&](int, int) {
+                      ++calls;
+                      return false;
+                  });
+              }),
+              daoerr::Canceled);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+    EXPECT_FALSE(std::filesystem::exists(cancelled + ".part"));
+}

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -383,3 +384,109 @@ TEST(GdiRegion, FillFrameInvert) {
 }
 
 }  // namespace
+
+namespace {
+
+// A packed DIB: header, then what follows it (masks, colour table, bits).
+std::vector<uchar> Pack(const BITMAPINFOHEADER& h, std::vector<uchar> rest) {
+    std::vector<uchar> block(sizeof h);
+    std::memcpy(block.data(), &h, sizeof h);
+    block.insert(block.end(), rest.begin(), rest.end());
+    return block;
+}
+
+BITMAPINFOHEADER Header(int w, int h, int bpp, DWORD compression = BI_RGB) {
+    BITMAPINFOHEADER b{};
+    b.biWidth = w;
+    b.biHeight = h;
+    b.biBitCount = WORD(bpp);
+    b.biCompression = compression;
+    return b;
+}
+
+}  // namespace
+
+TEST(GdiDib, PackedBlocksAreCheckedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::vector<uchar> block;
+        bool decodes;
+    };
+    auto masks = [](DWORD r, DWORD g, DWORD b) {
+        std::vector<uchar> m(12);
+        std::memcpy(m.data(), &r, 4);
+        std::memcpy(m.data() + 4, &g, 4);
+        std::memcpy(m.data() + 8, &b, 4);
+        return m;
+    };
+    auto withBits = [](std::vector<uchar> v, std::size_t n) {
+        v.resize(v.size() + n, 0x5A);
+        return v;
+    };
+    BITMAPINFOHEADER big = Header(60000, 60000, 1);
+    BITMAPINFOHEADER intMin = Header(4, std::numeric_limits<LONG>::min(), 24);
+    BITMAPINFOHEADER odd = Header(2, 2, 32, BI_BITFIELDS);
+    odd.biSize = 44;  // masks after a 44-byte header: 56 bytes before the bits
+    std::vector<uchar> oddBlock = Pack(odd, std::vector<uchar>(4));
+    const std::vector<Case> table{
+        {"24 bits, exact size", Pack(Header(3, 2, 24), std::vector<uchar>(24)), true},
+        {"24 bits, one byte short", Pack(Header(3, 2, 24), std::vector<uchar>(23)), false},
+        {"8 bits, colour table cut", Pack(Header(2, 2, 8), std::vector<uchar>(100)), false},
+        {"bit fields without their masks", Pack(Header(1, 1, 32, BI_BITFIELDS), {1, 2, 3}), false},
+        {"bit fields with all 32 bits in one mask",
+         withBits(Pack(Header(1, 1, 32, BI_BITFIELDS), masks(0xFFFFFFFFu, 0, 0)), 4), true},
+        {"header 44 bytes, masks after it, no bits", withBits(oddBlock, 12), false},
+        {"header 44 bytes, masks and bits", withBits(oddBlock, 12 + 16), true},
+        {"header larger than the block", std::vector<uchar>{124, 0, 0, 0, 1, 0, 0, 0}, false},
+        {"height INT_MIN", withBits(Pack(intMin, {}), 64), false},
+        {"beyond the maximum picture", withBits(Pack(big, std::vector<uchar>(8)), 1 << 20), false},
+        {"RLE with no bits", Pack(Header(4, 4, 8, BI_RLE8), std::vector<uchar>(1024)), false},
+        {"RLE claiming more than its bytes can hold",
+         Pack(Header(20000, 20000, 8, BI_RLE8), withBits(std::vector<uchar>(1024), 8)), false},
+        {"RLE, small and whole", Pack(Header(4, 1, 8, BI_RLE8), [] {
+             std::vector<uchar> v(1024);
+             v.insert(v.end(), {4, 7, 0, 1});
+             return v;
+         }()), true},
+    };
+    for (const Case& c : table) {
+        PackedDib dib;
+        const bool read = ReadPackedDib(c.block.data(), c.block.size(), dib);
+        QImage img = DecodePackedDib(c.block.data(), c.block.size());
+        EXPECT_EQ(!img.isNull(), c.decodes) << c.name;
+        EXPECT_EQ(read, c.decodes) << c.name;
+        if (read) {
+            EXPECT_LE(dib.bits + dib.bitsSize, c.block.data() + c.block.size()) << c.name;
+            EXPECT_EQ(img.width(), dib.width) << c.name;
+        }
+    }
+}
+
+TEST(GdiDib, AllBitsMaskAndBitsOffset) {
+    // Red from a mask of all 32 bits: its top eight bits.
+    std::vector<uchar> rest(12 + 4);
+    const DWORD m[3] = {0xFFFFFFFFu, 0, 0};
+    std::memcpy(rest.data(), m, 12);
+    const DWORD pixel = 0xC0123456u;
+    std::memcpy(rest.data() + 12, &pixel, 4);
+    std::vector<uchar> block = Pack(Header(1, 1, 32, BI_BITFIELDS), rest);
+    QImage img = DecodePackedDib(block.data(), block.size());
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0xC00000u);
+    // Bits at a stated offset (a gap after the masks); an offset inside the header's
+    // part or past the block is refused.
+    block.insert(block.begin() + 52, 4, 0);
+    EXPECT_EQ(DecodePackedDib(block.data(), block.size(), 56).pixel(0, 0) & 0xFFFFFF, 0xC00000u);
+    EXPECT_TRUE(DecodePackedDib(block.data(), block.size(), 20).isNull());
+    EXPECT_TRUE(DecodePackedDib(block.data(), block.size(), block.size() + 1).isNull());
+}
+
+TEST(GdiDib, HostilePackedDibsAreRefused) {
+    // Each asked for gigabytes or negated INT_MIN before it was checked.
+    for (const char* name : {"huge_qimage_oom.dib", "height_intmin_ub.dib"}) {
+        std::vector<uchar> block =
+            ReadFile(std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name);
+        ASSERT_FALSE(block.empty()) << name;
+        EXPECT_TRUE(DecodePackedDib(block.data(), block.size()).isNull()) << name;
+    }
+}

@@ -78,7 +78,7 @@ TEST_F(SettingsFiles, ConcurrentWritersInSeveralProcessesLoseNothing) {
     zv::settings::ParseResult r =
         zv::settings::ParseSettingsText(ReadFile(UserFile()), "HKEY_CURRENT_USER");
     EXPECT_FALSE(r.damaged) << r.problem;
-    EXPECT_TRUE(FilesStartingWith(m_userDir, "user.reg.tmp").empty());
+    EXPECT_TRUE(FilesStartingWith(m_userDir, ".user.reg.").empty());
     EXPECT_TRUE(s_reports.empty());
 }
 

@@ -268,8 +268,8 @@ TEST_F(Registry, FilesGetPrivateModesAndNoTemporaryFilesRemain) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(MachineFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_TRUE(FilesStartingWith(m_userDir, "user.reg.tmp").empty());
-    EXPECT_TRUE(FilesStartingWith(m_machineDir, "machine.reg.tmp").empty());
+    EXPECT_TRUE(FilesStartingWith(m_userDir, ".user.reg.").empty());
+    EXPECT_TRUE(FilesStartingWith(m_machineDir, ".machine.reg.").empty());
     EXPECT_NE(ReadFile(UserFile()).find("[HKEY_CURRENT_USER\\Software\\M]"), std::string::npos);
     EXPECT_NE(ReadFile(MachineFile()).find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\M]"), std::string::npos);
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zvfont;
@@ -210,6 +211,37 @@ std::vector<BYTE> NativeOutline(const FontInstance& fi, UINT ch, const MAT2* mat
         EXPECT_EQ(fi.GetGlyphOutline(ch, GGO_NATIVE, gm ? gm : &local, size, data.data(), mat), size);
     }
     return data;
+}
+
+TEST(FontInstance, UnrotatedMeasuresLeaveASharedRotatedFontAlone) {
+    // One cached instance turned a quarter: measuring along the baseline
+    // (CharABC, advances) while another thread asks for its rotated outline
+    // must never let the other see it unrotated.
+    auto fi = FontInstance::Get(MakeFont("DejaVu Sans", -40, 0, 900));
+    const MAT2 id{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS gm{};
+    ASSERT_NE(fi->GetGlyphOutline('W', GGO_METRICS, &gm, 0, nullptr, &id), GDI_ERROR);
+    const short incX = gm.gmCellIncX, incY = gm.gmCellIncY;
+    ASSERT_EQ(incX, 0);
+    ASSERT_NE(incY, 0);
+    int unrotated = 0;
+    std::thread measurer([&] {
+        for (int i = 0; i < 3000; ++i) {
+            ABC abc{};
+            fi->CharABC('A' + i % 26, abc);
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        GLYPHMETRICS g{};
+        fi->GetGlyphOutline('W', GGO_METRICS, &g, 0, nullptr, &id);
+        if (g.gmCellIncX != incX || g.gmCellIncY != incY)
+            ++unrotated;
+    }
+    measurer.join();
+    EXPECT_EQ(unrotated, 0);
+    ABC abc{};
+    ASSERT_TRUE(fi->CharABC('W', abc));
+    EXPECT_EQ(abc.abcA + int(abc.abcB) + abc.abcC, fi->CharAdvance('W'));
 }
 
 } // namespace

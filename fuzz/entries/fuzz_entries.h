@@ -1,0 +1,22 @@
+// The fuzz targets' entry points: each takes one input, returns 0 and aborts on a
+// broken promise (a crash or a sanitizer report is the other kind of finding). The
+// libFuzzer targets (fuzz/*_fuzz.cpp, clang) and the corpus replay of the normal test
+// suite (tests/fuzz, any compiler) call the same functions, so a corpus input that
+// once found a fault keeps being tried on every test run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A label file opened through the label document: a compound file, or a "Contents"
+// body that is first put into one. Opened labels are drawn at a low resolution,
+// saved, and must reopen to the same object list.
+int ZvFuzzLabelFile(const std::uint8_t* data, std::size_t size);
+// The settings store's text form: parsed, written and parsed again to the same text.
+int ZvFuzzSettingsText(const std::uint8_t* data, std::size_t size);
+// A packed DIB (header, masks, colour table, bits) through the one DIB entry.
+int ZvFuzzDib(const std::uint8_t* data, std::size_t size);
+// An embedded object's cached-picture stream.
+int ZvFuzzPresentation(const std::uint8_t* data, std::size_t size);
+// Delimited-text lines: the first byte picks the separator, the rest is the line.
+int ZvFuzzCsvLine(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,71 @@
+// Every fuzz target's corpus (its seeds and the inputs that once found a fault) through
+// the targets' own entry points, so that the normal suite and its sanitizer pass keep
+// trying them without clang. Each input must end within kSecondsPerInput (a hang
+// guard, generous for the sanitizer build) and the process must stay below
+// kMaxResidentBytes.
+#include "fuzz/entries/fuzz_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr double kSecondsPerInput = 20;
+constexpr long kMaxResidentBytes = 1536L << 20;
+
+struct Target {
+    const char* name;
+    int (*entry)(const std::uint8_t*, std::size_t);
+};
+
+void PrintTo(const Target& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class CorpusReplay : public ::testing::TestWithParam<Target> {};
+
+long PeakResidentBytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss * 1024L;
+}
+
+TEST_P(CorpusReplay, EveryInputEndsCleanlyWithinBounds) {
+    const Target t = GetParam();
+    const std::filesystem::path dir = std::filesystem::path(ZV_FUZZ_CORPUS_DIR) / t.name;
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(t.entry(bytes.data(), bytes.size()), 0) << f;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), kSecondsPerInput) << f;
+    }
+    EXPECT_LT(PeakResidentBytes(), kMaxResidentBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
+                         ::testing::Values(Target{"label_file", ZvFuzzLabelFile},
+                                           Target{"presentation", ZvFuzzPresentation},
+                                           Target{"dib", ZvFuzzDib},
+                                           Target{"settings_text", ZvFuzzSettingsText},
+                                           Target{"csv_line", ZvFuzzCsvLine}),
+                         [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -104,10 +104,8 @@ Symbol encode(int protocol, const std::string& data, bool checkDigit)
         symbol->input_mode = GS1_MODE | GS1PARENS_MODE;
         break;
     case kEan13Addon2:
-        input = data.substr(0, 12) + "+" + data.substr(12);
-        break;
     case kEan13Addon5:
-        input = data.substr(0, 12) + "+" + data.substr(12);
+        input = data.substr(0, 12) + "+" + data.substr(12); // zint's add-on separator
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "symbol_image.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -51,6 +53,19 @@ std::string decodeWithZbar(const std::string& path, const std::string& options)
 std::string decodeWithZxing(const std::string& path, const std::string& options)
 {
     return runCommand("ZXingReader -bytes " + options + " '" + path + "' 2>/dev/null");
+}
+
+std::vector<std::string> missingExports(const std::string& path, const std::vector<std::string>& names)
+{
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return {"<dlopen failed>"};
+    std::vector<std::string> missing;
+    for (const std::string& name : names)
+        if (!dlsym(module, name.c_str()))
+            missing.push_back(name);
+    dlclose(module);
+    return missing;
 }
 
 } // namespace zvtest

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -111,12 +109,10 @@ std::string readIndustrial25(const BcdBarcodeParam& param)
 
 TEST(ZvLinearLibrary, ExportsEveryEntryPointByName)
 {
-    void* module = dlopen(ZV_BIN_DIR "/libzvlinear.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    for (const char* name : {"Bcd_CheckProtocol", "Bcd_GetProtocolLimit", "Bcd_CheckDataLength",
-                             "Bcd_CheckData", "Bcd_GetBarcode", "Bcd_GetControlParam"})
-        EXPECT_NE(dlsym(module, name), nullptr) << name;
-    dlclose(module);
+    EXPECT_TRUE(zvtest::missingExports(ZV_BIN_DIR "/libzvlinear.so",
+                                       {"Bcd_CheckProtocol", "Bcd_GetProtocolLimit", "Bcd_CheckDataLength",
+                                        "Bcd_CheckData", "Bcd_GetBarcode", "Bcd_GetControlParam"})
+                    .empty());
 }
 
 struct DecodeCase {
@@ -130,10 +126,9 @@ struct DecodeCase {
 };
 
 // zbar reports an add-on as a symbol of its own, ZXing after a blank; ZXing leaves out
-// Codabar's start and stop letters.
-
-// Check digits in the expectations are computed by hand: UPC/EAN mod 10 with weights
-// 3 and 1, Code 39 mod 43, Interleaved 2 of 5 mod 10 (weights 3 and 1 from the right).
+// Codabar's start and stop letters. Check digits in the expectations are computed by
+// hand: UPC/EAN mod 10 with weights 3 and 1, Code 39 mod 43, Interleaved 2 of 5 mod 10
+// (weights 3 and 1 from the right).
 const std::vector<DecodeCase> kDecodeCases = {
     {0, "CODE 39-$/+%.", 0, 0, "CODE 39-$/+%.", "CODE 39-$/+%."},
     {0, "ABC123", 1, 1, "ABC123$", "ABC123$"}, // mod 43: 10+11+12+1+2+3 = 39 -> "$"
@@ -175,9 +170,6 @@ TEST(ZvLinearLibrary, EverySymbolDecodesToItsData)
         }
     }
 }
-}
-
-namespace {
 
 // Neither decoder reads POSTNET or Industrial 2 of 5; these readers follow the
 // symbologies' published tables, independently of the encoder.
@@ -212,9 +204,6 @@ TEST(ZvLinearLibrary, PostnetAndIndustrial25ReadBackWithCheckDigits)
     }
 }
 
-}
-
-namespace {
 
 TEST(ZvLinearLibrary, ChecksLengthsAndCharacters)
 {
@@ -360,4 +349,4 @@ TEST(ZvLinearLibrary, RefusesHostileRecords)
     EXPECT_EQ(Bcd_GetBarcode(nullptr), 0);
 }
 
-}
+} // namespace

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,13 +98,11 @@ std::string sampleData(size_t length)
 
 TEST(ZvPdf417Library, ExportsEveryEntryPointByName)
 {
-    void* module = dlopen(ZV_BIN_DIR "/libzvpdf417.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    for (const char* name : {"PDFSetDefaults", "PDFSetSymbolStyle", "PDFSetECCLevel", "PDFSetDimType",
-                             "PDFSetRowCol", "PDFSetAspect", "MakeMemoryObject", "PDFOutputAsPatterns",
-                             "PDFEncode", "PDFMakeImage"})
-        EXPECT_NE(dlsym(module, name), nullptr) << name;
-    dlclose(module);
+    EXPECT_TRUE(zvtest::missingExports(ZV_BIN_DIR "/libzvpdf417.so",
+                                       {"PDFSetDefaults", "PDFSetSymbolStyle", "PDFSetECCLevel",
+                                        "PDFSetDimType", "PDFSetRowCol", "PDFSetAspect", "MakeMemoryObject",
+                                        "PDFOutputAsPatterns", "PDFEncode", "PDFMakeImage"})
+                    .empty());
 }
 
 TEST(ZvPdf417Library, SymbolsDecodeAtSeveralShapesAndLevels)

@@ -275,8 +275,8 @@ ZVLINEAR_API int Bcd_GetBarcode(BcdBarcodeParam* param)
     Symbol symbol = encode(protocol, data, param->checkDigit != 0);
     if (!symbol)
         return 0;
-    static constexpr double kRatios[3] = {3.0, 2.5, 2.0};
-    const double ratio = kRatios[std::min<int>(param->ratio, 2)];
+    // Like the options page, any ratio but 1 and 2 is the widest, 3:1.
+    const double ratio = param->ratio == 1 ? 2.5 : param->ratio == 2 ? 2.0 : 3.0;
     const int narrow = 2 + param->widthIndex;
     if (!modulesToDots(modulesForPass(protocol, *symbol, secondPass), narrow, ratio, info.hasRatio, *param))
         return 0;

@@ -26,7 +26,7 @@
 //
 // Module widths: width index 0, 1, 2 gives a narrow module of 2, 3 or 4 dots. Code 39,
 // Industrial 2 of 5, Codabar and Interleaved 2 of 5 draw their wide elements at the
-// record's ratio: 0 = 3:1, 1 = 2.5:1, 2 = 2:1 (rounded to whole dots).
+// record's ratio: 1 = 2.5:1, 2 = 2:1, any other value 3:1 (rounded to whole dots).
 //
 // Two drawing passes: with bit 0x80 set in `protocol`, Bcd_GetBarcode gives the second
 // pattern: for UPC/EAN (2-5, 11, 12) the guard bars that reach below the digits (UPC-A
@@ -60,7 +60,7 @@ struct BcdBarcodeParam {
     uint16_t protocol;   // in; bit 0x80 asks for the second pass's pattern
     uint16_t widthIndex; // in: 0, 1, 2
     uint16_t checkDigit; // in: nonzero adds the optional check digit
-    uint16_t ratio;      // in: 0, 1, 2 (wide:narrow 3, 2.5, 2)
+    uint16_t ratio;      // in: 1 = wide:narrow 2.5, 2 = 2, others 3
     char data[kBcdDataSize];
     uint16_t dataLength;                 // in
     uint8_t pattern[kBcdPatternBytes];   // out: dot k is bit (k & 7) of byte k >> 3, 1 = bar

@@ -297,11 +297,11 @@ TEST(ZvLinearLibrary, WidthIndexAndRatioSetDotWidths)
 {
     // Interleaved 2 of 5 starts with four narrow elements; its digits mix narrow and wide.
     for (int width = 0; width <= 2; ++width) {
-        for (int ratio = 0; ratio <= 2; ++ratio) {
+        for (int ratio : {0, 1, 2, 7}) {
             BcdBarcodeParam param = makeParam(10, "12345", width, 1, ratio);
             ASSERT_EQ(Bcd_GetBarcode(&param), 1);
             const int narrow = 2 + width;
-            const int wide = static_cast<int>(std::lround(narrow * (ratio == 0 ? 3.0 : ratio == 1 ? 2.5 : 2.0)));
+            const int wide = static_cast<int>(std::lround(narrow * (ratio == 1 ? 2.5 : ratio == 2 ? 2.0 : 3.0)));
             std::set<int> widths;
             for (auto [bar, length] : runs(param))
                 widths.insert(length);

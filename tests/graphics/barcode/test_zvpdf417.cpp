@@ -127,10 +127,12 @@ TEST(ZvPdf417Library, SymbolsDecodeAtSeveralShapesAndLevels)
                          + std::to_string(s.truncated) + " module " + std::to_string(moduleWidth));
             const Pattern p = makeSymbol(s, data);
             ASSERT_TRUE(p.ok);
-            if (s.rows != 0)
+            if (s.rows != 0) {
                 EXPECT_EQ(p.rows, s.rows);
-            if (s.columns != 0) // start 17 + indicators 2 x 17 + stop 18, truncated 17 + 17 + 1
+            }
+            if (s.columns != 0) { // start 17 + indicators 2 x 17 + stop 18, truncated 17 + 17 + 1
                 EXPECT_EQ(p.modules, s.truncated ? 17 * s.columns + 35 : 17 * (s.columns + 2) + 35);
+            }
             const auto path = zvtest::writePgm(drawPattern(p, moduleWidth, moduleWidth * s.aspect), "pdf417.pgm");
             EXPECT_EQ(zvtest::decodeWithZxing(path, "-format PDF417"), data);
         }

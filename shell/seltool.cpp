@@ -208,8 +208,14 @@ void CZvSelectTool::OnLButtonDblClk(CZvView* view, UINT flags, CPoint point) {
             view->DeselectObj(o);
         return;
     }
-    if (!o)
+    if (!o) {
+        // A double click on the bare label opens the background's properties.
+        RECT paper;
+        doc->GetLabelRect(&paper, nullptr, TRUE);
+        if (CRect(paper).PtInRect(p))
+            view->PostMessage(WM_COMMAND, ID_BACKGROUND_PROPERTIES);
         return;
+    }
     const ToolDragState& s = GetToolDragState();
     if (m_bWasSelected && IsClick(point, s.pressClient)) {
         if (CZvObj* next = doc->NextObjectAt(p, &view->GetSelection(), FALSE, 0)) {

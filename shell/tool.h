@@ -31,6 +31,7 @@ enum : UINT {
     ID_TOOL_ROUNDRECT = 32796,
     ID_TOOL_SELECT = 32797,
     ID_TOOL_TEXT = 32798,
+    ID_BACKGROUND_PROPERTIES = 32840,
 };
 // Undo step names of the editing tools (the insert step is the document's).
 enum : UINT {

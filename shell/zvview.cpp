@@ -36,6 +36,10 @@ ON_WM_CHAR()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
 ON_WM_KILLFOCUS()
+ON_WM_TIMER()
+ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
+ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
 END_MESSAGE_MAP()
 
@@ -513,6 +517,7 @@ void CZvView::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CZvView::OnMouseMove(UINT flags, CPoint point) {
+    GetToolDragState().lastClient = point;
     if (!m_bActive && m_pWidget)
         m_pWidget->unsetCursor();
     if (CZvTool* tool = ActiveTool()) {
@@ -554,4 +559,72 @@ void CZvView::OnKillFocus(CWnd*) {
 void CZvView::OnDocumentProperties() {
     if (CZvDoc* doc = GetDocument())
         RunDocumentProperties(*doc, this);
+}
+
+void CZvView::OnTimer(UINT_PTR id) {
+    if (id == kAutoScrollTimer)
+        CZvTool::AutoScroll(this);
+}
+
+void CZvView::OnToolSelect(UINT command) {
+    if (CZvTool* tool = CZvTool::GetCurrent())
+        tool->OnCancel(this);
+    CZvTool::SetCurrentId(ToolIdForCommand(command));
+}
+
+void CZvView::OnTextTool() {
+    CZvTool::SetCurrentId(ZV_TOOL_TEXT);
+}
+
+void CZvView::OnUpdateToolSelect(CCmdUI* cmdUI) {
+    cmdUI->SetRadio(ToolIdForCommand(cmdUI->m_nID) == CZvTool::GetCurrentId());
+}
+
+void CZvView::ScrollByLines(int dx, int dy) {
+    CSize page, line;
+    GetScrollBarSizes(page, line);
+    CSize by(dx * line.cx, dy * line.cy);
+    if (CSplitterWnd* s = GetParentSplitter(this))
+        s->DoScrollBy(this, by, TRUE);
+    else
+        OnScrollBy(by, TRUE);
+}
+
+void CZvView::SetToolCursor(UINT cursor) {
+    if (!m_pWidget)
+        return;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursor) {
+    case ZV_CURSOR_SIZENWSE:
+        shape = Qt::SizeFDiagCursor;
+        break;
+    case ZV_CURSOR_SIZENESW:
+        shape = Qt::SizeBDiagCursor;
+        break;
+    case ZV_CURSOR_SIZEWE:
+        shape = Qt::SizeHorCursor;
+        break;
+    case ZV_CURSOR_SIZENS:
+        shape = Qt::SizeVerCursor;
+        break;
+    case ZV_CURSOR_HANDLE:
+        shape = Qt::PointingHandCursor;
+        break;
+    case kCursorCreate:
+    case kCursorFreehand:
+        shape = Qt::CrossCursor;
+        break;
+    case kCursorMove:
+        shape = Qt::SizeAllCursor;
+        break;
+    case kCursorCopy:
+        shape = Qt::DragCopyCursor;
+        break;
+    default:
+        break;
+    }
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        area->viewport()->setCursor(shape);
+    else
+        m_pWidget->setCursor(shape);
 }

@@ -65,6 +65,10 @@ public:
     // Page Up/Down, Home, End: a page back or forward, to the start or the
     // end; horizontally, vertically with Shift. FALSE for other keys.
     BOOL ScrollByKey(UINT key, bool vertical);
+    // Scrolls by whole lines (-1, 0 or 1 in each direction).
+    void ScrollByLines(int dx, int dy);
+    // The pointer over the view: 0 the arrow, a handle or tool cursor id.
+    void SetToolCursor(UINT cursor);
 
     // --- painting
     void OnDraw(CDC* pDC) override;
@@ -113,6 +117,10 @@ public:
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnKillFocus(CWnd* pNewWnd);
     void OnSetFocus(CWnd*) {}
+    void OnTimer(UINT_PTR id);
+    void OnToolSelect(UINT command);
+    void OnUpdateToolSelect(CCmdUI* cmdUI);
+    void OnTextTool();
     void OnDocumentProperties();
 
     CRulerSplitWnd* GetRulerSplitter() const;

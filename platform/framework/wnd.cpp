@@ -558,7 +558,8 @@ bool CWnd::PreQtEvent(QWidget* widget, QEvent* e) {
         }
         bool handled = false;
         UINT msg = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
-        LPARAM lp = MAKELPARAM(WORD(std::max(1, ke->count())), 0);
+        // Bit 14 of the key flags marks an automatic repeat of a held key.
+        LPARAM lp = MAKELPARAM(WORD(std::max(1, ke->count())), ke->isAutoRepeat() ? 0x4000 : 0);
         if (vk)
             handled = OnWndMsg(msg, vk, lp, &r);
         if (e->type() == QEvent::KeyPress && !ke->text().isEmpty()) {

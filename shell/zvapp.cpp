@@ -216,7 +216,7 @@ BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
             const PrintCommandResult result = PrintLabelFileCommand(
                 zvfw::ToLocalPath(info.m_strFileName),
                 info.m_nShellCommand == CCommandLineInfo::FilePrintTo
-                    ? std::string(info.m_strPrinterName.GetString())
+                    ? std::string(info.m_strPrinterName.c_str())
                     : std::string());
             if (result.exitStatus != 0)
                 std::cerr << "zvdesign: " << result.message << '\n';

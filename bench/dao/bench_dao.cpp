@@ -1,6 +1,7 @@
 // Data access on 100 000 rows: import, paging 1000 rows at a time, a Like
 // find and a sort on a text field, each beside the sqlite3 shell doing the
 // same work on a plain SQLite file.
+#include "bench/support/sqlite_shell.h"
 #include "platform/dao/daorecordset.h"
 
 #include <benchmark/benchmark.h>
@@ -101,15 +102,7 @@ const std::string& ShellDb() {
     return path;
 }
 
-double Shell(const std::string& db, const std::string& sql) {
-    std::string file = Dir() + "/q.sql";
-    std::ofstream(file) << sql;
-    auto t0 = std::chrono::steady_clock::now();
-    std::string cmd = "sqlite3 '" + db + "' < '" + file + "' > /dev/null";
-    if (std::system(cmd.c_str()) != 0)
-        std::abort();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double Shell(const std::string& db, const std::string& sql) { return TimeSqliteShell(Dir(), db, sql); }
 
 void BM_Import(benchmark::State& state) {
     for (auto _ : state)

@@ -2,6 +2,7 @@
 // (which builds the record index), stepping through every record reading a
 // field, and marking every record that holds a text, each beside the sqlite3 shell doing the same reading of the file.
 
+#include "bench/support/sqlite_shell.h"
 #include "database/document/dbdocument.h"
 #include "database/document/dbfindreplace.h"
 
@@ -26,15 +27,7 @@ const std::string& Dir() {
     return dir;
 }
 
-double Shell(const std::string& db, const std::string& sql) {
-    std::string file = Dir() + "/q.sql";
-    std::ofstream(file) << sql;
-    auto t0 = std::chrono::steady_clock::now();
-    std::string cmd = "sqlite3 '" + db + "' < '" + file + "' > /dev/null";
-    if (std::system(cmd.c_str()) != 0)
-        std::abort();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double Shell(const std::string& db, const std::string& sql) { return TimeSqliteShell(Dir(), db, sql); }
 
 const std::string& Database() {
     static std::string path = [] {

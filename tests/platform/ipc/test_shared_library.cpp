@@ -28,9 +28,13 @@ protected:
         SetProgramFolder("");
         std::error_code ec;
         fs::remove_all(m_writable, ec);
-        fs::remove(fs::path(ZV_IPC_SAMPLE_DIR) / "linked.so", ec);
+        if (!m_link.empty())
+            fs::remove(m_link, ec);
     }
     std::string m_writable;
+    // Tests of this suite run as parallel processes sharing the sample folder:
+    // the link carries the process id so no run removes another's.
+    fs::path m_link;
 };
 
 TEST_F(SharedLibraryTest, LoadsFromTheProgramFolderByAnyFormOfItsName) {
@@ -54,14 +58,15 @@ TEST_F(SharedLibraryTest, RefusesLibrariesOthersCouldHavePlaced) {
     fs::copy_file(original, copy);
     // A link in the program folder to a library in a writable folder is judged
     // by where the library really is.
-    const fs::path link = fs::path(ZV_IPC_SAMPLE_DIR) / "linked.so";
-    fs::create_symlink(copy, link);
+    const std::string stem = "linked-" + std::to_string(::getpid());
+    m_link = fs::path(ZV_IPC_SAMPLE_DIR) / (stem + ".so");
+    fs::create_symlink(copy, m_link);
     struct Case {
         std::string name;
         SharedLibrary::Status expected;
     } cases[] = {
         {copy.string(), SharedLibrary::Status::Refused},
-        {"linked.dll", SharedLibrary::Status::Refused},
+        {stem + ".dll", SharedLibrary::Status::Refused},
         {"no-such-library.dll", SharedLibrary::Status::NotFound},
         {"", SharedLibrary::Status::NotFound},
     };

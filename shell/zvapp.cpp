@@ -13,6 +13,7 @@
 #include "document/label/zvdoctempl.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
@@ -52,12 +53,14 @@ extern const CRuntimeClass* const g_labelObjectClasses[];
 };
 
 namespace {
-AvailabilityProbe g_barcodeProbe = nullptr;
+struct BarcodeProbeSlot {
+    using Value = AvailabilityProbe;
+};
 int g_colorPanelDefault = 0;
 } // namespace
 
 void SetBarcodeAvailabilityProbe(AvailabilityProbe probe) {
-    g_barcodeProbe = probe;
+    zv::CurrentServices().Set<BarcodeProbeSlot>(probe);
 }
 
 BOOL IsPostalLibraryPresent() {
@@ -142,10 +145,9 @@ BOOL CZvApp::InitInstance() {
         return FALSE;
     AfxSetResourceHandle(m_pResources.get());
     SetRegistryKey(IDS_REGISTRY_KEY);
-    SetEditorEnvironment(&m_environment);
-    m_bEnvironmentSet = true;
     InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
+    SetEditorServices(&m_services);
     RegisterTextClasses();
     SetObjPanelList(&m_panels);
 
@@ -269,7 +271,7 @@ BOOL CZvApp::InitPrinterAndMenus(CZvDocTemplate* tmpl) {
     if (CMenu* menu = tmpl ? tmpl->GetSharedMenu() : nullptr) {
         if (!InstallMontageFonts())
             menu->RemoveMenu(ID_INSERT_MONTAGE, MF_BYCOMMAND);
-        if (!(g_barcodeProbe && g_barcodeProbe()))
+        if (!(zv::Service<BarcodeProbeSlot>() && zv::Service<BarcodeProbeSlot>()()))
             menu->RemoveMenu(ID_INSERT_BARCODE, MF_BYCOMMAND);
         if (!IsPostalLibraryPresent())
             menu->RemoveMenu(ID_INSERT_POSTAL_TEXT, MF_BYCOMMAND);
@@ -290,10 +292,8 @@ int CZvApp::ExitInstance() {
     CChildFrame::SaveSettings();
     RemoveMainWindowMarker();
     int r = CWinApp::ExitInstance();
-    if (m_bEnvironmentSet) {
-        SetEditorEnvironment(nullptr);
-        m_bEnvironmentSet = false;
-    }
+    if (&EditorServices() == &m_services)
+        SetEditorServices(nullptr);
     UninstallMontageFonts();
     CloseSplash();
     DeleteDocManager();

@@ -5,13 +5,12 @@
 // settings and frees the resource library.
 #pragma once
 
-#include "document/printers/editor_environment.h"
+#include "document/label/label_services.h"
+#include "document/objects/zvpanel.h"
 #include "platform/core/collections.h"
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/winapp.h"
-#include "document/objects/zvpanel.h"
-#include "shell/editor_env.h"
 
 #include <memory>
 
@@ -104,8 +103,7 @@ protected:
     std::unique_ptr<CResourceLibrary> m_pResources;
     CZvPanelList m_panels;
     CZvDocTemplate* m_pLabelTemplate = nullptr;
-    CFrameworkEditorEnvironment m_environment;
-    bool m_bEnvironmentSet = false;
+    CAppEditorServices m_services;
     CAboutDlg* m_pSplash = nullptr;
     int m_nExitCode = 0;
 };

@@ -362,7 +362,7 @@ BOOL CFontPanel::ValidateFont(FONTREC& rec) {
 }
 
 void CFontPanel::LoadFontSection(LPCTSTR section, FONTREC& rec, BOOL singleByte) {
-    IObjProfile* p = GetObjProfile();
+    CEditorServices* p = &EditorServices();
     rec = FONTREC{};
     CString face = p->GetString(section, "FontName");
     if (face.IsEmpty())
@@ -391,7 +391,7 @@ void CFontPanel::LoadFontSection(LPCTSTR section, FONTREC& rec, BOOL singleByte)
 
 namespace {
 void WriteFontSection(LPCTSTR section, const FONTREC& f) {
-    IObjProfile* p = GetObjProfile();
+    CEditorServices* p = &EditorServices();
     p->WriteString(section, "FontName", CString(f.lf.lfFaceName, int(strnlen(f.lf.lfFaceName, LF_FACESIZE))));
     p->WriteString(section, "FontStyle", CString(f.styleName, int(strnlen(f.styleName, LF_FACESIZE))));
     p->WriteInt(section, "CharSet", f.lf.lfCharSet);
@@ -408,7 +408,7 @@ void CFontPanel::LoadSettings() {
     CZvPanel::LoadSettings();
     EnumDisplayFonts(this);
     if (s_nMultiByteMode) {
-        m_bSingleByteOnly = DWORD(GetObjProfile()->GetInt("Font", "IsSBFont", 0));
+        m_bSingleByteOnly = DWORD(EditorServices().GetInt("Font", "IsSBFont", 0));
         LoadFontSection("Font\\SingleByte", m_singleByteFont, TRUE);
         LoadFontSection("Font\\MultiByte", m_multiByteFont, FALSE);
         if (!IsMultiByteCharSet(m_multiByteFont.lf) && s_pFontList) {
@@ -428,7 +428,7 @@ void CFontPanel::LoadSettings() {
 
 void CFontPanel::SaveSettings() {
     if (s_nMultiByteMode) {
-        GetObjProfile()->WriteInt("Font", "IsSBFont", int(m_bSingleByteOnly));
+        EditorServices().WriteInt("Font", "IsSBFont", int(m_bSingleByteOnly));
         WriteFontSection("Font\\SingleByte", m_singleByteFont);
         WriteFontSection("Font\\MultiByte", m_multiByteFont);
     } else {

@@ -66,7 +66,7 @@ std::uint64_t CZvString::NextCreationSerial() { return g_runSerial.load(); }
 
 void CZvString::Init() {
     m_nSerial = g_runSerial.fetch_add(1);
-    int unit = GetObjProfile()->GetInt("Font", "FontPixelUnit", 64);
+    int unit = EditorServices().GetInt("Font", "FontPixelUnit", 64);
     m_nPixelUnit = std::clamp(unit, 1, 64);
     m_nTextAlign = ZV_ALIGN_BASELINE_LEFT;
     m_nLineAscent = m_nLineDescent = 0;

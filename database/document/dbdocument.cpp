@@ -6,6 +6,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/core/timeval.h"
 #include "platform/framework/msgbox.h"
 
@@ -21,8 +22,12 @@ IMPLEMENT_DYNCREATE(CDBDocument, CDocument)
 
 namespace {
 
-IDBNoticeSink* g_sink = nullptr;
-DBPasswordPrompt g_prompt;
+struct DBNoticeSinkSlot {
+    using Value = IDBNoticeSink*;
+};
+struct PasswordPromptSlot {
+    using Value = DBPasswordPrompt;
+};
 DWORD g_nextId = 1;
 
 std::map<DWORD, CDBDocument*>& LiveDocuments() {
@@ -79,15 +84,15 @@ CString FormatFileTime(time_t t) {
 } // namespace
 
 void SetDBNoticeSink(IDBNoticeSink* sink) {
-    g_sink = sink;
+    zv::CurrentServices().Set<DBNoticeSinkSlot>(sink);
 }
 
 IDBNoticeSink* GetDBNoticeSink() {
-    return g_sink;
+    return zv::Service<DBNoticeSinkSlot>();
 }
 
 void SetDBPasswordPrompt(DBPasswordPrompt prompt) {
-    g_prompt = std::move(prompt);
+    zv::CurrentServices().Set<PasswordPromptSlot>(std::move(prompt));
 }
 
 // ---- password ----
@@ -200,7 +205,8 @@ BOOL CDBDocument::OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoData
         AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
                       MB_OK);
         CString typed;
-        BOOL ok = g_prompt ? g_prompt(typed) : FALSE;
+        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
+        BOOL ok = prompt ? prompt(typed) : FALSE;
         if (ok)
             m_password.Set(typed);
         if (typed.GetLength() > 0)
@@ -431,7 +437,7 @@ BOOL CDBDocument::CompactDatabase() {
 }
 
 BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
-    if (g_sink && g_sink->CountLinks(m_nId) > 0)
+    if (zv::Service<DBNoticeSinkSlot>() && zv::Service<DBNoticeSinkSlot>()->CountLinks(m_nId) > 0)
         return FALSE;
     m_bClosing = TRUE;
     if (!CommitPending()) {
@@ -821,11 +827,11 @@ int CDBDocument::SendChangeNotice(DWORD code, const CString& object, BOOL post, 
     notice.m_nCode = code;
     notice.m_nDocumentId = m_nId;
     notice.m_strDatabase = m_strPath;
-    if (!g_sink)
+    if (!zv::Service<DBNoticeSinkSlot>())
         return 0;
     if (post) {
-        g_sink->PostNotice(message, notice);
+        zv::Service<DBNoticeSinkSlot>()->PostNotice(message, notice);
         return 0;
     }
-    return g_sink->SendNotice(message, notice);
+    return zv::Service<DBNoticeSinkSlot>()->SendNotice(message, notice);
 }

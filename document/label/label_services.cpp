@@ -6,27 +6,20 @@
 #include "document/label/zvoleobj.h"
 #include "document/objects/obj_seams.h"
 #include "document/objects/object_classes.h"
+#include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/registry/profile.h"
 
 #include <QImage>
 
-int CAppObjProfile::GetInt(LPCTSTR section, LPCTSTR key, int defaultValue) {
-    return int(AfxGetProfile().GetProfileInt(section, key, defaultValue));
-}
-void CAppObjProfile::WriteInt(LPCTSTR section, LPCTSTR key, int value) {
-    AfxGetProfile().WriteProfileInt(section, key, value);
-}
-CString CAppObjProfile::GetString(LPCTSTR section, LPCTSTR key) {
-    return AfxGetProfile().GetProfileString(section, key);
-}
-void CAppObjProfile::WriteString(LPCTSTR section, LPCTSTR key, const CString& value) {
-    AfxGetProfile().WriteProfileString(section, key, value);
+void CAppEditorServices::MessageBox(UINT id) {
+    messages.push_back(id);
+    AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION, id);
 }
 
 namespace {
 
-CAppObjProfile g_profile;
+CProfileEditorServices g_services;
 
 bool LoadResourceBitmap(UINT id, QImage& out) {
     CResourceLibrary* library = AfxGetResourceHandle();
@@ -51,14 +44,14 @@ void RegisterLabelClasses() {
 
 void InstallLabelDocumentServices() {
     RegisterLabelClasses();
-    SetObjProfile(&g_profile);
+    SetEditorServices(&g_services);
     SetObjBitmapLoader(&LoadResourceBitmap);
     SetObjDocumentResolver(&ResolveZvDoc);
     CLayoutSheet::SetDocumentTemplateProbe(&DocumentHasTemplate);
 }
 
 void RemoveLabelDocumentServices() {
-    SetObjProfile(nullptr);
+    SetEditorServices(nullptr);
     SetObjBitmapLoader(nullptr);
     SetObjDocumentResolver(nullptr);
     CLayoutSheet::SetDocumentTemplateProbe(nullptr);

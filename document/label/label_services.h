@@ -2,21 +2,21 @@
 // the settings store, the resource library's bitmaps and the label document.
 #pragma once
 
-#include "document/objects/obj_profile.h"
+#include "platform/registry/profile_services.h"
 
-// The object defaults holders' profile over the application profile
-// (AfxGetProfile()): integers as numbers, strings as strings.
-class CAppObjProfile : public IObjProfile {
+// The running editor's services: settings over the application profile
+// (AfxGetProfile()), texts from the string table, real message boxes. The
+// editor installs them over the ones InstallLabelDocumentServices sets, which
+// only record their message boxes.
+class CAppEditorServices : public CProfileEditorServices {
 public:
-    int GetInt(LPCTSTR section, LPCTSTR key, int defaultValue) override;
-    void WriteInt(LPCTSTR section, LPCTSTR key, int value) override;
-    CString GetString(LPCTSTR section, LPCTSTR key) override;
-    void WriteString(LPCTSTR section, LPCTSTR key, const CString& value) override;
+    // Shows the string as a message box (OK, the prompt's id as its help context).
+    void MessageBox(UINT id) override;
 };
 
 // Wires the object model's seams, called once by the application at
 // start-up after its profile and resource library are set:
-//  - the defaults holders read and write the application profile;
+//  - the editor services read and write the application profile;
 //  - object bitmaps (the pattern strip 503) come from the resource library
 //    installed with AfxSetResourceHandle;
 //  - objects read from a label file belong to the label document (CZvDoc);

@@ -5,6 +5,7 @@
 #include "document/printers/printer_list.h"
 #include "document/objects/rect_fit.h"
 #include "platform/core/archive.h"
+#include "platform/core/services.h"
 #include "platform/registry/profile.h"
 
 #include <algorithm>
@@ -27,7 +28,9 @@ constexpr DWORD kSpecialTapeModel = 0x10000;
 const char kLayoutSection[] = "Layout Settings";
 const char kPrintSection[] = "Settings\\Print";
 
-CLayoutSheet::DocumentProbe g_probe = nullptr;
+struct DocumentTemplateProbeSlot {
+    using Value = CLayoutSheet::DocumentProbe;
+};
 
 CString ColorText(COLORREF c) {
     CString s;
@@ -51,7 +54,7 @@ DWORD ModelCodeOf(const CLabelPrinterInfo* printer) {
 } // namespace
 
 void CLayoutSheet::SetDocumentTemplateProbe(DocumentProbe probe) {
-    g_probe = probe;
+    zv::CurrentServices().Set<DocumentTemplateProbeSlot>(probe);
 }
 
 CLayoutSheet::CLayoutSheet() : CLayoutSheet(GetPrinterList().GetCurrent()) {}
@@ -137,7 +140,8 @@ void CLayoutSheet::Serialize(CArchive& ar) {
     CLabelPrinterInfo* current = list.GetCurrent();
     const bool special =
         (modelCode & kSpecialTapeModel) || (ModelCodeOf(current) & kSpecialTapeModel);
-    const bool byTemplate = ar.m_pDocument && g_probe && g_probe(ar.m_pDocument);
+    const bool byTemplate = ar.m_pDocument && zv::Service<DocumentTemplateProbeSlot>() &&
+                            zv::Service<DocumentTemplateProbeSlot>()(ar.m_pDocument);
     if (!special && !byTemplate)
         m_pPrinter = current;
     else

@@ -1,8 +1,8 @@
 #include "document/label/measure_unit.h"
 
-#include "document/printers/editor_environment.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
+#include "platform/core/editor_services.h"
 
 #include <QLocale>
 
@@ -226,7 +226,7 @@ CString CMeasureUnit::Format(int value, BOOL withUnitText) const {
         number = buffer;
     if (!withUnitText)
         return number;
-    std::string unitText = GetEditorEnvironment().LoadString(k.textId);
+    std::string unitText = EditorServices().LoadString(k.textId);
     if (unitText.empty() || unitText.find("%s") == std::string::npos ||
         unitText.find('%', unitText.find("%s") + 2) != std::string::npos)
         unitText = k.fallbackText; // a format must take exactly the one number

@@ -11,6 +11,7 @@
 #include "platform/storage/olestreamfile.h"
 #include "platform/core/codepage.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/msgbox.h"
@@ -26,8 +27,12 @@
 
 namespace {
 
-ILabelDatabaseService* g_database = nullptr;
-LabelPictureFactory g_pictureFactory = nullptr;
+struct LabelDatabaseServiceSlot {
+    using Value = ILabelDatabaseService*;
+};
+struct LabelPictureFactorySlot {
+    using Value = LabelPictureFactory;
+};
 
 void RemoveFile(const CString& path) {
     if (!path.IsEmpty())
@@ -53,16 +58,16 @@ std::vector<CZvItem*> LiveItemsOf(const CObList& list) {
 } // namespace
 
 void SetLabelDatabaseService(ILabelDatabaseService* service) {
-    g_database = service;
+    zv::CurrentServices().Set<LabelDatabaseServiceSlot>(service);
 }
 ILabelDatabaseService* GetLabelDatabaseService() {
-    return g_database;
+    return zv::Service<LabelDatabaseServiceSlot>();
 }
 void SetLabelPictureFactory(LabelPictureFactory factory) {
-    g_pictureFactory = factory;
+    zv::CurrentServices().Set<LabelPictureFactorySlot>(factory);
 }
 LabelPictureFactory GetLabelPictureFactory() {
-    return g_pictureFactory;
+    return zv::Service<LabelPictureFactorySlot>();
 }
 
 IObjDocument* ResolveZvDoc(CDocument* document) {
@@ -81,8 +86,8 @@ CDBMergeField* CDocMergeLink::GetFieldAt(int index) const {
 
 void CDocMergeLink::GetFieldText(CString& out, const CDBMergeField* field) const {
     out.Empty();
-    if (m_pMerge && field && g_database)
-        g_database->GetFieldText(*m_pMerge, field, out);
+    if (m_pMerge && field && zv::Service<LabelDatabaseServiceSlot>())
+        zv::Service<LabelDatabaseServiceSlot>()->GetFieldText(*m_pMerge, field, out);
 }
 
 void CDocMergeLink::GetFieldName(CString& out, const CDBMergeField* field) const {
@@ -322,8 +327,8 @@ BOOL CZvDoc::ExportPictureLabel(LPCTSTR path) {
     CObList picture;
     QImage image;
     CRect bounds;
-    if (g_pictureFactory && RenderLabelImage(image, bounds)) {
-        if (CZvObj* object = g_pictureFactory(image, bounds)) {
+    if (zv::Service<LabelPictureFactorySlot>() && RenderLabelImage(image, bounds)) {
+        if (CZvObj* object = zv::Service<LabelPictureFactorySlot>()(image, bounds)) {
             object->m_pDocument = this;
             picture.AddTail(object);
         }
@@ -425,14 +430,17 @@ BOOL CZvDoc::RelinkDatabase(LPCTSTR databasePath, LPCTSTR documentPath) {
             SetModifiedFlag(TRUE);
         }
     }
-    if (g_database && g_database->Connect(merge, candidate))
+    if (zv::Service<LabelDatabaseServiceSlot>() &&
+        zv::Service<LabelDatabaseServiceSlot>()->Connect(merge, candidate))
         return TRUE;
     merge.SetLinkCheck(FALSE);
     return FALSE;
 }
 
 BOOL CZvDoc::OnDatabaseChanged(void* database, const void* notice) {
-    if (!g_database || !g_database->OnDatabaseChanged(m_contents.merge, database, notice))
+    if (!zv::Service<LabelDatabaseServiceSlot>() ||
+        !zv::Service<LabelDatabaseServiceSlot>()->OnDatabaseChanged(m_contents.merge, database,
+                                                                    notice))
         return FALSE;
     UpdateAllViews(nullptr, ZV_HINT_MERGED);
     UpdateMergeFields(GetFieldNameOption());

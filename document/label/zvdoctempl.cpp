@@ -5,6 +5,7 @@
 #include "document/printers/printer_list.h"
 #include "document/label/undo_history.h"
 #include "document/label/zvdoc.h"
+#include "platform/core/services.h"
 #include "platform/framework/view.h"
 #include "platform/registry/profile.h"
 
@@ -15,11 +16,13 @@ namespace {
 
 const char kSection[] = "Layout Settings";
 const char kPrintSection[] = "Settings\\Print";
-LayoutNoticeSink g_sink = nullptr;
+struct LayoutNoticeSinkSlot {
+    using Value = LayoutNoticeSink;
+};
 
 void Notify(WPARAM w, LPARAM l) {
-    if (g_sink)
-        g_sink(w, l);
+    if (zv::Service<LayoutNoticeSinkSlot>())
+        zv::Service<LayoutNoticeSinkSlot>()(w, l);
 }
 
 CString ColorKey(int i) {
@@ -31,7 +34,7 @@ CString ColorKey(int i) {
 } // namespace
 
 void SetLayoutNoticeSink(LayoutNoticeSink sink) {
-    g_sink = sink;
+    zv::CurrentServices().Set<LayoutNoticeSinkSlot>(sink);
 }
 
 BOOL CZvDocTemplate::s_bOleFrame = FALSE;

@@ -18,7 +18,7 @@ CBkgrObj::CBkgrObj() {
 }
 
 void CBkgrObj::LoadDefaults() {
-    IObjProfile* p = GetObjProfile();
+    CEditorServices* p = &EditorServices();
     m_brush.style = DWORD(p->GetInt(kSection, "BrushStyle", ZV_BS_NULL));
     m_brush.color = ReadObjProfileColor(p, kSection, "BrushColor", 0);
     m_brush.hatch = DWORD(p->GetInt(kSection, "BrushHatch", 0));
@@ -26,7 +26,7 @@ void CBkgrObj::LoadDefaults() {
 }
 
 void CBkgrObj::SaveDefaults() const {
-    IObjProfile* p = GetObjProfile();
+    CEditorServices* p = &EditorServices();
     p->WriteInt(kSection, "BrushStyle", int(m_brush.style));
     WriteObjProfileColor(p, kSection, "BrushColor", m_brush.color);
     p->WriteInt(kSection, "BrushHatch", int(m_brush.hatch));

@@ -1,5 +1,6 @@
 #include "document/objects/obj_drawcontext.h"
 
+#include "platform/core/services.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/rgn.h"
 #include "platform/ipc/shared_library.h"
@@ -12,13 +13,20 @@
 #include <vector>
 
 namespace {
-ObjBitmapLoader g_bitmapLoader = nullptr;
+struct ObjBitmapLoaderSlot {
+    using Value = ObjBitmapLoader;
+};
 
 constexpr int kWidthCorrection[12] = {1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 1};
 } // namespace
 
-void SetObjBitmapLoader(ObjBitmapLoader loader) { g_bitmapLoader = loader; }
-bool LoadObjBitmap(UINT id, QImage& out) { return g_bitmapLoader && g_bitmapLoader(id, out); }
+void SetObjBitmapLoader(ObjBitmapLoader loader) {
+    zv::CurrentServices().Set<ObjBitmapLoaderSlot>(loader);
+}
+bool LoadObjBitmap(UINT id, QImage& out) {
+    ObjBitmapLoader loader = zv::Service<ObjBitmapLoaderSlot>();
+    return loader && loader(id, out);
+}
 
 int CObjDrawContext::WidthCorrection(int value) {
     return kWidthCorrection[((value % 12) + 12) % 12];

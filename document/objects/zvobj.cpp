@@ -5,6 +5,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
+#include "platform/core/services.h"
 
 #include <atomic>
 #include <climits>
@@ -14,20 +15,27 @@
 IMPLEMENT_SERIAL(CZvObj, CObject, 0)
 
 namespace {
-ObjDocumentResolver g_resolver = nullptr;
-IObjShellHost* g_shellHost = nullptr;
+struct ObjDocumentResolverSlot {
+    using Value = ObjDocumentResolver;
+};
+struct ObjShellHostSlot {
+    using Value = IObjShellHost*;
+};
 std::atomic<std::uint64_t> g_serial{1};
 char g_legacyMarker;
 
 int Sign(std::int64_t v) { return v < 0 ? -1 : 1; }
 } // namespace
 
-void SetObjDocumentResolver(ObjDocumentResolver resolver) { g_resolver = resolver; }
-IObjDocument* ResolveObjDocument(CDocument* document) {
-    return (document && g_resolver) ? g_resolver(document) : nullptr;
+void SetObjDocumentResolver(ObjDocumentResolver resolver) {
+    zv::CurrentServices().Set<ObjDocumentResolverSlot>(resolver);
 }
-void SetObjShellHost(IObjShellHost* host) { g_shellHost = host; }
-IObjShellHost* GetObjShellHost() { return g_shellHost; }
+IObjDocument* ResolveObjDocument(CDocument* document) {
+    ObjDocumentResolver resolver = zv::Service<ObjDocumentResolverSlot>();
+    return (document && resolver) ? resolver(document) : nullptr;
+}
+void SetObjShellHost(IObjShellHost* host) { zv::CurrentServices().Set<ObjShellHostSlot>(host); }
+IObjShellHost* GetObjShellHost() { return zv::Service<ObjShellHostSlot>(); }
 
 std::uint64_t CZvObj::NextCreationSerial() { return g_serial.load(); }
 

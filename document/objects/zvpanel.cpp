@@ -2,6 +2,7 @@
 
 #include "document/objects/obj_profile.h"
 #include "platform/core/archive.h"
+#include "platform/core/services.h"
 
 #include <atomic>
 
@@ -13,10 +14,9 @@ constexpr LPCTSTR kSection = "Objects";
 // rectangle drawing covers the far edges; the drawing layer here does.
 constexpr int kDefaultAdjustDraw = 2;
 
-CZvPanelList*& InstalledList() {
-    static CZvPanelList* list = nullptr;
-    return list;
-}
+struct PanelListSlot {
+    using Value = CZvPanelList*;
+};
 } // namespace
 
 int CZvPanel::s_nAdjustDraw = kDefaultAdjustDraw;
@@ -39,7 +39,7 @@ void CZvPanel::Serialize(CArchive& ar) {
 }
 
 void CZvPanel::SaveSettings() {
-    IObjProfile* p = GetObjProfile();
+    CEditorServices* p = &EditorServices();
     p->WriteInt(kSection, "PenStyle", int(m_pen.style));
     p->WriteInt(kSection, "PenWidth", m_pen.widthX);
     WriteObjProfileColor(p, kSection, "PenColor", m_pen.color);
@@ -56,7 +56,7 @@ void CZvPanel::LoadSettings() {
         CopyFrom(first);
         return;
     }
-    IObjProfile* p = GetObjProfile();
+    CEditorServices* p = &EditorServices();
     m_pen.style = DWORD(p->GetInt(kSection, "PenStyle", ZV_PS_INSIDEFRAME));
     m_pen.widthX = m_pen.widthY = p->GetInt(kSection, "PenWidth", 5);
     m_pen.color = ReadObjProfileColor(p, kSection, "PenColor", 0);
@@ -119,10 +119,12 @@ void CZvPanelList::DeleteAll() {
 }
 
 CZvPanelList* GetObjPanelList() {
-    if (CZvPanelList* list = InstalledList())
+    zv::Services& services = zv::CurrentServices();
+    if (CZvPanelList* list = services.Get<PanelListSlot>())
         return list;
-    static CZvPanelList own;
-    return &own;
+    return &services.Own<CZvPanelList>();
 }
 
-void SetObjPanelList(CZvPanelList* list) { InstalledList() = list; }
+void SetObjPanelList(CZvPanelList* list) {
+    zv::CurrentServices().Set<PanelListSlot>(list);
+}

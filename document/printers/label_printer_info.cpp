@@ -1,9 +1,9 @@
 #include "document/printers/label_printer_info.h"
 #include "platform/print/printer_dc.h"
 
-#include "document/printers/editor_environment.h"
 #include "document/printers/printer_list.h"
 #include "document/printers/private_layouts.h"
+#include "platform/core/editor_services.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
@@ -25,14 +25,14 @@ LONG HiWord(LONG v) {
 }
 
 std::string DriverKeyPath() {
-    return LabelDriverKeyPath(GetEditorEnvironment().RegistryKey(), "");
+    return LabelDriverKeyPath(EditorServices().RegistryKey(), "");
 }
 } // namespace
 
 // ---- free operations -------------------------------------------------------
 
 std::string CLabelPrinterInfo::GetSpecialTapeSuffix() {
-    const std::string text = GetEditorEnvironment().LoadString(12157);
+    const std::string text = EditorServices().LoadString(12157);
     return text.empty() ? "(Special Tape)" : "(" + text + ")";
 }
 bool CLabelPrinterInfo::HasSpecialTapeSuffix(const std::string& name) {
@@ -57,7 +57,7 @@ std::unique_ptr<InfoLibrary> CLabelPrinterInfo::LoadInfoLibrary(const std::strin
                                                                 bool report) {
     auto lib = InfoLibrary::Load(file);
     if (!lib && report)
-        GetEditorEnvironment().MessageBox(1311);
+        EditorServices().MessageBox(1311);
     return lib;
 }
 
@@ -74,7 +74,7 @@ int CLabelPrinterInfo::IsLabelPrinter(const std::string& name, std::string& info
         if (name.compare(0, 3, m, 3) == 0)
             return 0;
     auto store = GetPrinterSettingsStore();
-    const std::string regKey = GetEditorEnvironment().RegistryKey();
+    const std::string regKey = EditorServices().RegistryKey();
     const auto top = store->EnumSubkeys(StoreRoot::Machine, "SOFTWARE");
     bool found = false;
     for (std::size_t i = 0; i < top.size() && i < 3000; ++i) {

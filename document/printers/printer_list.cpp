@@ -1,7 +1,7 @@
 #include "document/printers/printer_list.h"
 #include "platform/print/printer_dc.h"
 
-#include "document/printers/editor_environment.h"
+#include "platform/core/editor_services.h"
 #include "platform/print/spooler.h"
 #include "platform/registry/iniprofile.h"
 
@@ -68,7 +68,7 @@ void CPrinterList::Clear() {
 }
 
 BOOL CPrinterList::SelectDefault(const std::string& given) {
-    EditorEnvironment& env = GetEditorEnvironment();
+    CEditorServices& env = EditorServices();
     std::string name = given;
     if (name.empty())
         name = env.GetProfileString("Settings", "DefPrn");
@@ -112,7 +112,7 @@ CLabelPrinterInfo* CPrinterList::Load(const std::string& name, DWORD modelCode) 
             ok = p->SelectPrinter(other, 0);
     }
     if (!ok) {
-        GetEditorEnvironment().MessageBox(1310);
+        EditorServices().MessageBox(1310);
         return nullptr;
     }
     m_printers.push_back(std::move(p));

@@ -2,6 +2,7 @@
 
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
+#include "platform/core/services.h"
 
 #include "platform/framework/msgbox.h"
 #include "platform/framework/winapp.h"
@@ -18,11 +19,13 @@
 
 namespace {
 
-CImageImporter::MessageSink g_sink;
+struct MessageSinkSlot {
+    using Value = CImageImporter::MessageSink;
+};
 
 void ShowMessage(UINT id, bool modal) {
-    if (g_sink) {
-        g_sink(id, modal);
+    if (CImageImporter::MessageSink sink = zv::Service<MessageSinkSlot>()) {
+        sink(id, modal);
         return;
     }
     if (modal) {
@@ -94,7 +97,9 @@ bool IsEnhancedMetafile(const BYTE* data, std::size_t size) {
            bytes <= size;
 }
 
-void CImageImporter::SetMessageSink(MessageSink sink) { g_sink = std::move(sink); }
+void CImageImporter::SetMessageSink(MessageSink sink) {
+    zv::CurrentServices().Set<MessageSinkSlot>(std::move(sink));
+}
 
 CImageImporter::CImageImporter(const char* path, BOOL showMessages)
     : m_path(path), m_bShowMessages(showMessages) {}

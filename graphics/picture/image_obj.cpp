@@ -671,7 +671,7 @@ void CImageObj::InitRect() {
     if (m_nKind == kindBitmap) {
         // 0: one pixel per printer dot at the stored resolution; else the picture's own
         // pixels per metre.
-        const int initMode = GetObjProfile()->GetInt("Layout Settings", "Bitmap Size Init", 0);
+        const int initMode = EditorServices().GetInt("Layout Settings", "Bitmap Size Init", 0);
         if (initMode == 0) {
             if (m_nResolutionX != 0 && m_nResolutionY != 0)
                 m_position.SetRect(m_position.left, m_position.top,

@@ -1,5 +1,6 @@
 #include "platform/framework/commondlg.h"
 
+#include "platform/core/services.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
 
@@ -11,18 +12,16 @@ using zvfw::FromQString;
 using zvfw::ToQString;
 
 namespace {
-std::function<INT_PTR(CFileDialog&)>& FileHandler() {
-    static std::function<INT_PTR(CFileDialog&)> h;
-    return h;
-}
-std::function<INT_PTR(CColorDialog&)>& ColorHandler() {
-    static std::function<INT_PTR(CColorDialog&)> h;
-    return h;
-}
-std::function<INT_PTR(CString&)>& FolderHandler() {
-    static std::function<INT_PTR(CString&)> h;
-    return h;
-}
+// Stand-ins for the dialogs (tests, scripted runs), kept with the process's services.
+struct FileHandlerSlot {
+    using Value = std::function<INT_PTR(CFileDialog&)>;
+};
+struct ColorHandlerSlot {
+    using Value = std::function<INT_PTR(CColorDialog&)>;
+};
+struct FolderHandlerSlot {
+    using Value = std::function<INT_PTR(CString&)>;
+};
 QWidget* ParentWidget(CWnd* p) {
     if (!p)
         p = AfxGetMainWnd();
@@ -31,13 +30,13 @@ QWidget* ParentWidget(CWnd* p) {
 } // namespace
 
 void CFileDialog::SetHandler(std::function<INT_PTR(CFileDialog&)> h) {
-    FileHandler() = std::move(h);
+    zv::CurrentServices().Set<FileHandlerSlot>(std::move(h));
 }
 void CColorDialog::SetHandler(std::function<INT_PTR(CColorDialog&)> h) {
-    ColorHandler() = std::move(h);
+    zv::CurrentServices().Set<ColorHandlerSlot>(std::move(h));
 }
 void AfxSetFolderBrowseHandler(std::function<INT_PTR(CString&)> h) {
-    FolderHandler() = std::move(h);
+    zv::CurrentServices().Set<FolderHandlerSlot>(std::move(h));
 }
 
 CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
@@ -58,8 +57,8 @@ CString CFileDialog::GetFileExt() const {
 }
 
 INT_PTR CFileDialog::DoModal() {
-    if (FileHandler())
-        return FileHandler()(*this);
+    if (auto handler = zv::Service<FileHandlerSlot>())
+        return handler(*this);
     QStringList parts = ToQString(m_strFilter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -106,8 +105,8 @@ CColorDialog::CColorDialog(COLORREF init, DWORD flags, CWnd* parent)
     : m_lpCustColors(GetSavedCustomColors()), m_dwFlags(flags), m_color(init), m_pParent(parent) {}
 
 INT_PTR CColorDialog::DoModal() {
-    if (ColorHandler())
-        return ColorHandler()(*this);
+    if (auto handler = zv::Service<ColorHandlerSlot>())
+        return handler(*this);
     for (int i = 0; i < 16; ++i) {
         COLORREF c = m_lpCustColors[i];
         QColorDialog::setCustomColor(i, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
@@ -129,8 +128,8 @@ INT_PTR CColorDialog::DoModal() {
 }
 
 INT_PTR AfxBrowseForFolder(CWnd* owner, LPCTSTR title, CString& path) {
-    if (FolderHandler())
-        return FolderHandler()(path);
+    if (auto handler = zv::Service<FolderHandlerSlot>())
+        return handler(path);
     QFileDialog dlg(ParentWidget(owner), ToQString(title));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::Directory);

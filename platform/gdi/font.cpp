@@ -1,5 +1,6 @@
 #include "platform/gdi/font.h"
 
+#include "platform/core/services.h"
 #include "platform/gdi/dc.h"
 
 #include <algorithm>
@@ -148,14 +149,18 @@ FallbackFontService& Fallback() {
     static FallbackFontService f;
     return f;
 }
-std::atomic<IFontService*> g_service{nullptr};
+struct FontServiceSlot {
+    using Value = IFontService*;
+};
 
 }  // namespace
 
-void SetFontService(IFontService* service) { g_service = service; }
+void SetFontService(IFontService* service) {
+    zv::CurrentServices().Set<FontServiceSlot>(service);
+}
 
 IFontService& GetFontService() {
-    IFontService* s = g_service.load();
+    IFontService* s = zv::Service<FontServiceSlot>();
     return s ? *s : FaceFontService();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/print/status_monitor_link.h"
 
+#include "platform/core/services.h"
 #include "platform/ipc/local_socket.h"
 #include "platform/ipc/shared_memory.h"
 
@@ -19,7 +20,9 @@ namespace zv::monitor {
 namespace {
 
 std::mutex g_launcherMutex;
-StatusMonitorLink::Launcher g_launcher;
+struct LauncherSlot {
+    using Value = StatusMonitorLink::Launcher;
+};
 
 } // namespace
 
@@ -47,7 +50,7 @@ std::uint32_t RandomNonZero() {
 
 void StatusMonitorLink::SetLauncher(Launcher launcher) {
     std::lock_guard lock(g_launcherMutex);
-    g_launcher = std::move(launcher);
+    zv::CurrentServices().Set<LauncherSlot>(std::move(launcher));
 }
 
 StatusMonitorLink::StatusMonitorLink() = default;
@@ -67,7 +70,7 @@ bool StatusMonitorLink::Start(const std::string& programFolder, int timeoutMs) {
     Launcher launcher;
     {
         std::lock_guard lock(g_launcherMutex);
-        launcher = g_launcher;
+        launcher = zv::Service<LauncherSlot>();
     }
     const std::filesystem::path folder(programFolder);
     const std::string program = (folder / "zvwatch").string();

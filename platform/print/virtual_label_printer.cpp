@@ -1,6 +1,7 @@
 #include "platform/print/virtual_label_printer.h"
 
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/print/cups_printers.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
@@ -29,7 +30,9 @@ int Rd16(const BYTE* p) {
 }
 
 std::mutex g_hookMutex;
-VirtualLabelPrinter::PromptHook g_promptHook;
+struct PromptHookSlot {
+    using Value = VirtualLabelPrinter::PromptHook;
+};
 } // namespace
 
 std::shared_ptr<VirtualLabelPrinter> VirtualLabelPrinter::ForLibrary(const std::string& infoDll) {
@@ -49,7 +52,7 @@ VirtualLabelPrinter::VirtualLabelPrinter(std::string infoDll) : m_infoDll(std::m
 
 void VirtualLabelPrinter::SetPromptHook(PromptHook hook) {
     std::lock_guard lock(g_hookMutex);
-    g_promptHook = std::move(hook);
+    zv::CurrentServices().Set<PromptHookSlot>(std::move(hook));
 }
 
 void VirtualLabelPrinter::LoadTables() {
@@ -238,7 +241,7 @@ bool VirtualLabelPrinter::Prompt(QWidget* parent, const PrinterRecord&, DevModeB
     PromptHook hook;
     {
         std::lock_guard lock(g_hookMutex);
-        hook = g_promptHook;
+        hook = zv::Service<PromptHookSlot>();
     }
     // Without a dialog (a program with no windows) there is nobody to accept
     // new settings: the prompt is cancelled and the settings stay as they were.
@@ -400,8 +403,12 @@ bool VirtualLabelPrinter::Deliver(const PrinterRecord& printer, const PrintedJob
 namespace {
 
 std::mutex g_failureMutex;
-std::optional<VirtualLabelPrinter::InjectedFailure> g_failure;
-std::function<void(std::size_t)> g_pageHook;
+struct InjectedFailureSlot {
+    using Value = std::optional<VirtualLabelPrinter::InjectedFailure>;
+};
+struct PageHookSlot {
+    using Value = std::function<void(std::size_t)>;
+};
 
 bool StatusMonitorWanted(const std::string& printerName) {
     const std::string key = std::string(kPrintersKey) + "\\" + printerName;
@@ -434,12 +441,12 @@ constexpr std::uint16_t kStatusPrinting = 34;
 
 void VirtualLabelPrinter::SetInjectedFailureForTesting(std::optional<InjectedFailure> failure) {
     std::lock_guard lock(g_failureMutex);
-    g_failure = failure;
+    zv::CurrentServices().Set<InjectedFailureSlot>(failure);
 }
 
 void VirtualLabelPrinter::SetPageHookForTesting(std::function<void(std::size_t)> hook) {
     std::lock_guard lock(g_failureMutex);
-    g_pageHook = std::move(hook);
+    zv::CurrentServices().Set<PageHookSlot>(std::move(hook));
 }
 
 bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const PrintedJob& job,
@@ -453,8 +460,8 @@ bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const Pri
     std::function<void(std::size_t)> pageHook;
     {
         std::lock_guard lock(g_failureMutex);
-        failure = g_failure;
-        pageHook = g_pageHook;
+        failure = zv::Service<InjectedFailureSlot>();
+        pageHook = zv::Service<PageHookSlot>();
     }
     link.Send(kClassWindow, 1);  // show as the user prefers
     link.Announce(JobRecord{job.id, printer.name, job.document, link.EndpointId()});

@@ -1,19 +1,20 @@
 // A private world for each printer test: settings store files in a fresh
 // temporary folder (machine-wide and per-user), a spooler that asks only the
 // settings store (plus whatever fake sources the test adds), the application
-// profile under the default registry key, and an editor environment that
-// records the message boxes it is asked to show.
+// profile under the default registry key, and editor services over it that
+// record the message boxes it is asked to show.
 #pragma once
 
-#include "document/printers/editor_environment.h"
 #include "document/printers/printer_list.h"
-#include "platform/gdi/gdidefs.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
+#include "platform/gdi/gdidefs.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
 #include "platform/print/virtual_label_printer.h"
 #include "platform/registry/profile.h"
+#include "platform/registry/profile_services.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,10 @@ protected:
         AfxGetProfile().SetRegistryKey(kDefaultRegistryKey);
         AfxGetProfile().SetApplicationName("Zelvo Editor");
         VirtualLabelPrinter::SetPromptHook(nullptr);
-        SetEditorEnvironment(&env);
+        SetEditorServices(&env);
     }
     void TearDown() override {
         GetPrinterList().Clear();
-        SetEditorEnvironment(nullptr);
         VirtualLabelPrinter::SetPromptHook(nullptr);
         Spooler::Instance().UseDefaultSources();
         std::error_code ec;
@@ -59,7 +59,9 @@ protected:
                                                 infoDll, kDefaultRegistryKey, makeDefault));
     }
 
-    EditorEnvironment env;
+    // Declared first: everything the test installs goes when it ends.
+    zv::ScopedServices m_services;
+    CProfileEditorServices env;
     std::string m_dir;
 };
 

@@ -27,7 +27,7 @@ CFontPanel::EnumEntry Entry(const ENUMLOGFONT& e, DWORD type = TRUETYPE_FONTTYPE
 class FontPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetObjProfile(&profile);
+        SetEditorServices(&profile);
         CFontPanel::SetEnumerators(
             [] {
                 return std::vector<CFontPanel::EnumEntry>{
@@ -60,9 +60,9 @@ protected:
     }
     void TearDown() override {
         CFontPanel::SetEnumerators(nullptr, nullptr, nullptr);
-        SetObjProfile(nullptr);
+        SetEditorServices(nullptr);
     }
-    CObjMemoryProfile profile;
+    CEditorServices profile;
 };
 
 std::vector<std::string> Styles(const std::vector<ENUMLOGFONT>& list) {

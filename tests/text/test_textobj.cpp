@@ -148,12 +148,12 @@ std::string Runs(const CTextObj& t) {
 class TextObjTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetObjProfile(&profile);
+        SetEditorServices(&profile);
         // Full-width digits, letters and blank of the double-byte code page.
         CTextObj::s_charClass = {0x824F, 0x8258, 0x8260, 0x8279, 0x8281, 0x829A, 0x8140};
     }
-    void TearDown() override { SetObjProfile(nullptr); }
-    CObjMemoryProfile profile;
+    void TearDown() override { SetEditorServices(nullptr); }
+    CEditorServices profile;
 };
 
 // ---------------------------------------------------------------- record

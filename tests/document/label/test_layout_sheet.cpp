@@ -2,12 +2,12 @@
 // round trips, margin clamping, mapping, the file record and the defaults.
 #include "tests/support/printer_fixture.h"
 
-#include "document/printers/editor_environment.h"
-#include "document/printers/label_printer_info.h"
 #include "document/label/layout_sheet.h"
 #include "document/label/measure_unit.h"
+#include "document/printers/label_printer_info.h"
 #include "document/printers/printer_list.h"
 #include "platform/core/archive.h"
+#include "platform/core/editor_services.h"
 #include "platform/core/file.h"
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"

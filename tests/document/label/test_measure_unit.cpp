@@ -1,6 +1,7 @@
 // Unit conversions, locale formatting and parsing of typed lengths.
-#include "document/printers/editor_environment.h"
 #include "document/label/measure_unit.h"
+#include "platform/core/editor_services.h"
+#include "platform/core/services.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,9 @@ class MeasureUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        SetEditorEnvironment(&env);
+        SetEditorServices(&env);
     }
     void TearDown() override {
-        SetEditorEnvironment(nullptr);
         QLocale::setDefault(QLocale::c());
         SetAppDisplayUnit(ZV_UNIT_MM);
     }
@@ -24,7 +24,8 @@ protected:
         u.Set(unit, 720);
         return u;
     }
-    EditorEnvironment env;
+    zv::ScopedServices m_services;
+    CEditorServices env;
 };
 
 TEST_F(MeasureUnitTest, FormatTrimsZerosPerUnit) {

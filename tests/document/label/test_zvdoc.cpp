@@ -475,7 +475,7 @@ TEST_F(DocTest, TemplateKeepsOptionsAndCompactsCustomColours) {
 TEST(LabelServices, SeamsReachTheProfileTheResourcesAndTheDocument) {
     InstallLabelDocumentServices();
     // The defaults holders write the application profile.
-    GetObjProfile()->WriteInt("Objects", "ServiceProbe", 7);
+    EditorServices().WriteInt("Objects", "ServiceProbe", 7);
     EXPECT_EQ(AfxGetProfile().GetProfileInt("Objects", "ServiceProbe", 0), 7u);
     AfxGetProfile().WriteProfileString("Objects", "ServiceProbe", nullptr);
     // Objects read by a label document belong to it.

@@ -9,6 +9,7 @@
 #include "document/objects/zvpanel.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
+#include "platform/core/services.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +60,16 @@ inline void PlainAttrs(CZvObj& o) {
     o.m_wAutoKind = 0;
 }
 
-// A fresh in-memory profile and panel list for each test.
+// Fresh services for each test: an in-memory profile and panel list, and no
+// shell host or document resolver unless the test installs one.
 class ObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetObjProfile(&m_profile);
+        SetEditorServices(&m_profile);
         SetObjPanelList(&m_panels);
     }
-    void TearDown() override {
-        SetObjPanelList(nullptr);
-        SetObjProfile(nullptr);
-        SetObjShellHost(nullptr);
-        SetObjDocumentResolver(nullptr);
-    }
-    CObjMemoryProfile m_profile;
+    zv::ScopedServices m_services;
+    CEditorServices m_profile;
     CZvPanelList m_panels;
 };
 

@@ -257,9 +257,9 @@ TEST_F(ImageObj, GeometryNaturalSizeMovesAndTurns) {
 
     // With "Bitmap Size Init" the picture's own pixels per metre decide: 300 pixels at
     // 11811 per metre are 720 label units; a picture without them keeps its rectangle.
-    CObjMemoryProfile profile;
+    CEditorServices profile;
     profile.WriteInt("Layout Settings", "Bitmap Size Init", 1);
-    SetObjProfile(&profile);
+    SetEditorServices(&profile);
     Block dpm = MakePicture(300, 150, 24);
     DibGetInfoHeader(dpm.get())->biXPelsPerMeter = 11811;
     DibGetInfoHeader(dpm.get())->biYPelsPerMeter = 11811;
@@ -272,7 +272,7 @@ TEST_F(ImageObj, GeometryNaturalSizeMovesAndTurns) {
     ASSERT_TRUE(kept.SetPictureData(DibDuplicate(dpm.get()), DibBlockSize(dpm.get())));
     ASSERT_TRUE(kept.SetNaturalSize(TRUE));
     EXPECT_EQ(kept.m_position, CRect(10, 10, 20, 20));
-    SetObjProfile(nullptr);
+    SetEditorServices(nullptr);
 
     EXPECT_EQ(MapRectBetween(CRect(0, 0, 0, 10), CRect(0, 0, 5, 5), CRect(1, 1, 2, 2)), CRect(0, 0, 0, 10));
     EXPECT_EQ(MapRectBetween(CRect(0, 0, 3, 3), CRect(10, 10, 20, 20), CRect(1, 1, 2, 2)),

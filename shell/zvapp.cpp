@@ -1,16 +1,16 @@
 #include "shell/zvapp.h"
 #include "shell/printing/print_command.h"
 
-#include "document/objects/bkgrobj.h"
-#include "document/objects/grpobj.h"
 #include "document/label/label_services.h"
-#include "document/objects/polyobj.h"
-#include "document/objects/rectobj.h"
-#include "document/label/zvoleobj.h"
 #include "document/label/layout_sheet.h"
-#include "document/printers/printer_list.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "document/label/zvoleobj.h"
+#include "document/objects/bkgrobj.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -21,11 +21,12 @@
 #include "shell/aboutdlg.h"
 #include "shell/childfrm.h"
 #include "shell/dialoghelp.h"
-#include "text/text_classes.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
+#include "shell/propsheet/shell_host.h"
 #include "shell/zvview.h"
+#include "text/text_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,6 +151,7 @@ BOOL CZvApp::InitInstance() {
     SetEditorServices(&m_services);
     RegisterTextClasses();
     SetObjPanelList(&m_panels);
+    InstallObjectShellHost();
 
     if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
         cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo)
@@ -289,6 +291,7 @@ int CZvApp::ExitInstance() {
     m_panels.SaveAll();
     m_panels.DeleteAll();
     SetObjPanelList(nullptr);
+    RemoveObjectShellHost();
     CChildFrame::SaveSettings();
     RemoveMainWindowMarker();
     int r = CWinApp::ExitInstance();

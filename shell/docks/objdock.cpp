@@ -20,6 +20,9 @@
 
 namespace {
 CObjectDock* g_objectDock = nullptr;
+// Captions when the insert commands carry none.
+const char* const kFallbackNames[kBuiltinKinds] = {
+    "Barcode", "Clip Art", "Arranged Text", "Montage", "Illustration", "Picture", "Date/Time"};
 const char* const kGlyphs[kBuiltinKinds] = {"|||", "Art", "Abc", ":-)", "Ill", "Pic", "12:00"};
 const QColor kColors[kBuiltinKinds] = {
     QColor(40, 40, 40),  QColor(30, 120, 200), QColor(200, 80, 30), QColor(230, 170, 40),
@@ -160,7 +163,6 @@ BOOL CObjectDock::CreateDock(CWnd* frame) {
     auto* lay = new QHBoxLayout(m_pContent);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->addWidget(m_list);
-    m_pContent->setMinimumSize(80, 66);
     std::array<BYTE, kBuiltinKinds> available;
     available.fill(1);
     // Barcodes are offered where start-up kept their insert command.
@@ -170,17 +172,39 @@ BOOL CObjectDock::CreateDock(CWnd* frame) {
     available[0] = menu && menu->FindAction(kObjectKindCommands[0]) ? 1 : 0;
     available[3] = AreMontageFontsInstalled() ? 1 : 0;
     std::vector<CString> names;
-    for (UINT c : kObjectKindCommands)
-        names.push_back(CaptionOf(c));
+    for (int k = 0; k < kBuiltinKinds; ++k) {
+        CString c = CaptionOf(kObjectKindCommands[k]);
+        names.push_back(c.IsEmpty() ? CString(kFallbackNames[k]) : c);
+    }
     m_model.Load(AfxGetApp(), available, names);
     FillPalette();
-    QObject::connect(
-        GetDockWidget(), &QDockWidget::dockLocationChanged, m_list,
-        [this](Qt::DockWidgetArea area) {
-            bool vertical = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-            m_list->setFlow(vertical ? QListView::TopToBottom : QListView::LeftToRight);
-        });
+    QObject::connect(GetDockWidget(), &QDockWidget::dockLocationChanged, m_list,
+                     [this](Qt::DockWidgetArea area) { ApplyShape(area); });
+    QObject::connect(GetDockWidget(), &QDockWidget::topLevelChanged, m_list, [this](bool floating) {
+        if (floating)
+            ApplyShape(Qt::NoDockWidgetArea);
+    });
+    ApplyShape(Qt::BottomDockWidgetArea);
     return TRUE;
+}
+
+void CObjectDock::ApplyShape(int area) {
+    if (!m_pContent)
+        return;
+    // Docked across the frame the bar is 80 pixels high with captions, 66
+    // without; docked at a side it is 80 wide; floating it keeps its size.
+    const int across = m_model.ShowCaptions() ? 80 : 66;
+    m_pContent->setMinimumSize(0, 0);
+    m_pContent->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+        m_list->setFlow(QListView::LeftToRight);
+        m_pContent->setFixedHeight(across);
+    } else if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+        m_list->setFlow(QListView::TopToBottom);
+        m_pContent->setFixedWidth(80);
+    } else {
+        m_pContent->resize(m_floatRect.Width(), m_floatRect.Height());
+    }
 }
 
 void CObjectDock::FillPalette() {

@@ -39,6 +39,8 @@ public:
     LRESULT EnableKind(UINT command, BOOL enabled);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disable) override;
+    // The bar's shape for a dock area (a Qt::DockWidgetArea, none when floating).
+    void ApplyShape(int area);
 
 private:
     ObjectPaletteModel m_model;

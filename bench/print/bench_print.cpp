@@ -68,6 +68,7 @@ public:
 
 struct RunResult {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the child
     long peakKiB = 0;
     int status = -1;
 };
@@ -96,6 +97,8 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
         return r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.peakKiB = usage.ru_maxrss;
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
@@ -233,12 +236,14 @@ int main(int argc, char** argv) {
             WriteGlabelsTemplate(tmplPath, csv);
             gl = Run({glabels, "-o", base + "/glabels.pdf", tmplPath}, env);
         }
-        std::printf("%7d  %10.2f  %8.0f  %8.1f | ", n, zv.seconds, n / zv.seconds,
-                    zv.peakKiB / 1024.0);
+        // Labels per second of processor time: the machine may be shared.
+        std::printf("%7d | %19.2f  %5.2f  %8.0f  %8.1f | ", n, zv.seconds, zv.cpuSeconds,
+                    n / zv.cpuSeconds, zv.peakKiB / 1024.0);
         if (gl.status == 0)
-            std::printf("%17.2f  %8.0f  %8.1f\n", gl.seconds, n / gl.seconds, gl.peakKiB / 1024.0);
+            std::printf("%23.2f  %5.2f  %8.0f  %8.1f\n", gl.seconds, gl.cpuSeconds,
+                        n / gl.cpuSeconds, gl.peakKiB / 1024.0);
         else
-            std::printf("%17s\n", glabels.empty() ? "not installed" : "failed");
+            std::printf("%23s\n", glabels.empty() ? "not installed" : "failed");
         std::fflush(stdout);
         std::filesystem::remove_all(base);
     }

@@ -86,7 +86,7 @@ public:
     void AddListToSelection(const CObList& list);
     CObList& GetSelection() { return m_selection; }
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
-    RECT& GetDefaultInsertRect(RECT& out);
+    RECT& GetDefaultInsertRect(RECT& out) override;
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;

@@ -22,6 +22,9 @@
 #include "shell/childfrm.h"
 #include "shell/dialoghelp.h"
 #include "text/text_classes.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
+#include "shell/bcdsheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
@@ -49,7 +52,7 @@ END_MESSAGE_MAP()
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
     RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),
-    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj),
+    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
 };
 
 namespace {
@@ -149,7 +152,14 @@ BOOL CZvApp::InitInstance() {
     InstallLabelDocumentServices();
     SetEditorServices(&m_services);
     RegisterTextClasses();
+    RegisterBarcodeClasses();
     SetObjPanelList(&m_panels);
+    if (!zv::Service<BarcodeProbeSlot>())
+        SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
+    // The barcode pages run in the editor's own dialog until the object property sheet
+    // registers them.
+    if (!GetBcdSheetRunner())
+        SetBcdSheetRunner(&RunBarcodeSheetDialog);
 
     if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
         cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo)

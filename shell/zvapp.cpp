@@ -1,16 +1,17 @@
 #include "shell/zvapp.h"
 #include "shell/printing/print_command.h"
 
-#include "document/objects/bkgrobj.h"
-#include "document/objects/grpobj.h"
+#include "database/window/dbwindow.h"
 #include "document/label/label_services.h"
-#include "document/objects/polyobj.h"
-#include "document/objects/rectobj.h"
-#include "document/label/zvoleobj.h"
 #include "document/label/layout_sheet.h"
-#include "document/printers/printer_list.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "document/label/zvoleobj.h"
+#include "document/objects/bkgrobj.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -21,11 +22,11 @@
 #include "shell/aboutdlg.h"
 #include "shell/childfrm.h"
 #include "shell/dialoghelp.h"
-#include "text/text_classes.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
 #include "shell/zvview.h"
+#include "text/text_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,6 +161,10 @@ BOOL CZvApp::InitInstance() {
     m_pLabelTemplate = new CZvDocTemplate(IDR_LABELTYPE, RUNTIME_CLASS(CZvDoc),
                                           RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CZvView));
     m_pDocManager->AddDocTemplate(m_pLabelTemplate);
+    m_pDocManager->AddDocTemplate(DBCreateDocTemplate([](unsigned image) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->SetToolbarImage(image);
+    }));
 
     if (!InitPrinterAndMenus(m_pLabelTemplate)) {
         CloseSplash();

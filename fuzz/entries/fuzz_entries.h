@@ -20,3 +20,6 @@ int ZvFuzzDib(const std::uint8_t* data, std::size_t size);
 int ZvFuzzPresentation(const std::uint8_t* data, std::size_t size);
 // Delimited-text lines: the first byte picks the separator, the rest is the line.
 int ZvFuzzCsvLine(const std::uint8_t* data, std::size_t size);
+// Delimited text files: the first byte picks the separator, the second the encoding
+// (bit 1: UTF-8) and whether the first line holds names (bit 0); the rest is the file.
+int ZvFuzzDelimitedText(const std::uint8_t* data, std::size_t size);

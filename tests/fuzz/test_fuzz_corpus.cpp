@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                                            Target{"presentation", ZvFuzzPresentation},
                                            Target{"dib", ZvFuzzDib},
                                            Target{"settings_text", ZvFuzzSettingsText},
-                                           Target{"csv_line", ZvFuzzCsvLine}),
-                         [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+                                           Target{"csv_line", ZvFuzzCsvLine},
+                                           Target{"delimited_text", ZvFuzzDelimitedText}),
+                         [](const ::testing::TestParamInfo<Target>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

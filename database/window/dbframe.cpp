@@ -4,6 +4,7 @@
 #include "database/document/dbsettings.h"
 #include "database/window/dbimportdlg.h"
 #include "database/window/dboptions.h"
+#include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/paths.h"
 #include "platform/framework/commondlg.h"
@@ -46,6 +47,8 @@ ON_COMMAND(ID_WINDOW_NEW, &CDBFrame::OnWindowNew)
 ON_COMMAND(ID_DB_IMPORT, &CDBFrame::OnDbImport)
 ON_UPDATE_COMMAND_UI(ID_DB_IMPORT, &CDBFrame::OnUpdateDbImport)
 ON_COMMAND(ID_DB_OPTIONS, &CDBFrame::OnDbOptions)
+ON_COMMAND(ID_DB_NEW_TABLE, &CDBFrame::OnNewTable)
+ON_UPDATE_COMMAND_UI(ID_DB_NEW_TABLE, &CDBFrame::OnUpdateNewTable)
 ON_COMMAND(ID_DB_WRITEPROTECT, &CDBFrame::OnWriteProtect)
 ON_UPDATE_COMMAND_UI(ID_DB_WRITEPROTECT, &CDBFrame::OnUpdateWriteProtect)
 END_MESSAGE_MAP()
@@ -173,4 +176,31 @@ void CDBFrame::OnUpdateWriteProtect(CCmdUI* cmdUI) {
     auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
     cmdUI->Enable(doc && !doc->IsReadOnly());
     cmdUI->SetCheck(doc && doc->IsWriteProtected() ? 1 : 0);
+}
+
+void CDBFrame::OnUpdateNewTable(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    BOOL enable = FALSE;
+    if (doc && tree && !tree->IsOpenPending() && !doc->IsWriteProtected()) {
+        if (!tree->HasObjects())
+            enable = tree->IsTablesFolderSelected();
+        else
+            enable = doc->AreRowsLoaded() && doc->GetSourceKind() == 1;
+    }
+    cmdUI->Enable(enable);
+}
+
+void CDBFrame::OnNewTable() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    if (!doc || !tree || doc->IsWriteProtected())
+        return;
+    if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane()))
+        if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+            return;
+    if (!tree->HasObjects())
+        DBDesignNewTable(doc, this);
+    else
+        DBDesignOpenTable(doc, this);
 }

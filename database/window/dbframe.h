@@ -43,6 +43,9 @@ public:
     void OnDbImport();
     void OnUpdateDbImport(CCmdUI* cmdUI);
     void OnDbOptions();
+    // Table design (44019): the first table of an empty database, else the open table.
+    void OnNewTable();
+    void OnUpdateNewTable(CCmdUI* cmdUI);
     // Write protection (44010): on and off; a read-only file stays protected.
     void OnWriteProtect();
     void OnUpdateWriteProtect(CCmdUI* cmdUI);

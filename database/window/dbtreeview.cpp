@@ -205,6 +205,11 @@ int CDBTreeView::SelectByName(const CString& name) {
     return int(SendMessage(WM_DBTREE_OPENSELECTED));
 }
 
+BOOL CDBTreeView::HasObjects() const {
+    return (m_tables && m_tree.GetChildItem(m_tables)) ||
+           (m_queries && m_tree.GetChildItem(m_queries));
+}
+
 BOOL CDBTreeView::IsTablesFolderSelected() const {
     return m_tables && m_tree.GetSelectedItem() == m_tables;
 }

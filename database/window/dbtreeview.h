@@ -52,6 +52,8 @@ public:
     void HideRecordView();
     void Activate();
     BOOL IsTablesFolderSelected() const;
+    // Whether the tree shows any table or query.
+    BOOL HasObjects() const;
     BOOL RenameItem(HTREEITEM item, CString name);
     BOOL RenameCurrentItem(const CString& name);
     BOOL IsNameTaken(const CString& oldName, const CString& newName) const;

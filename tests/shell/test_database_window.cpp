@@ -9,6 +9,7 @@
 #include "database/window/dbframe.h"
 #include "database/window/dbimportdlg.h"
 #include "database/window/dboptions.h"
+#include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/codepage.h"
 #include "platform/dao/dao.h"
@@ -31,6 +32,7 @@
 
 #include <QTreeWidget>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -341,6 +343,189 @@ TEST_F(DatabaseWindowTest, OptionSheetEnablesOkOnlyForAChange) {
     EXPECT_EQ(okStates, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(DBCurrentDisplayOptions().optionLocale, 1);
     EXPECT_EQ(DBCurrentDisplayOptions().optionType, 0);
+}
+
+// Runs fn on the next visible dialog that holds a control with the id, once
+// the dialog is up (dialogs run modally inside the command).
+void OnDialog(int ctrlId, std::function<void(QDialog*)> fn, int tries = 100) {
+    QTimer::singleShot(50, [ctrlId, fn, tries] {
+        // The dialog running modally now, not one an earlier test left behind.
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            for (QWidget* c : d->findChildren<QWidget*>())
+                if (c->property("ctrlId").toInt() == ctrlId) {
+                    fn(d);
+                    return;
+                }
+        // Not up yet (a loaded machine): look again.
+        if (tries > 0)
+            OnDialog(ctrlId, fn, tries - 1);
+    });
+}
+
+QWidget* Control(QDialog* d, int ctrlId) {
+    for (QWidget* c : d->findChildren<QWidget*>())
+        if (c->property("ctrlId").toInt() == ctrlId)
+            return c;
+    return nullptr;
+}
+
+void Click(QDialog* d, int ctrlId) {
+    auto* b = qobject_cast<QPushButton*>(Control(d, ctrlId));
+    ASSERT_NE(b, nullptr) << ctrlId;
+    if (!b->isEnabled() && ctrlId == IDOK) {
+        // A dialog that would wait for ever fails the test instead.
+        ADD_FAILURE() << "OK is disabled in " << d->windowTitle().toStdString();
+        d->reject();
+        return;
+    }
+    EXPECT_TRUE(b->isEnabled()) << ctrlId;
+    b->click();
+}
+
+// The field dialog: types the name, picks the type by its text, presses OK.
+void DefineField(QDialog* d, const QString& name, const QString& type) {
+    qobject_cast<QLineEdit*>(Control(d, IDC_DB_FIELD_NAME))->setText(name);
+    auto* combo = qobject_cast<QComboBox*>(Control(d, IDC_DB_FIELD_TYPE));
+    int index = combo->findText(type);
+    if (index >= 0 && index != combo->currentIndex()) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    if (!Control(d, IDOK)->isEnabled())
+        ADD_FAILURE() << "field OK disabled for " << name.toStdString();
+    Click(d, IDOK);
+}
+
+TEST_F(DatabaseWindowTest, CreatesTheFirstTableThroughTheDesignDialog) {
+    std::string path = MakeDatabase("design.zvdb", {});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_TRUE(Tree()->IsTablesFolderSelected());
+    std::vector<std::string> offered;
+    bool okAtStart = true, okAfterAdd = false;
+    std::vector<std::string> rows;
+    OnDialog(IDC_DB_DESIGN_LIST, [&](QDialog* design) {
+        okAtStart = Control(design, IDOK)->isEnabled();
+        OnDialog(IDC_DB_FIELD_NAME, [&](QDialog* f) {
+            auto* combo = qobject_cast<QComboBox*>(Control(f, IDC_DB_FIELD_TYPE));
+            for (int i = 0; i < combo->count(); ++i)
+                offered.push_back(combo->itemText(i).toStdString());
+            DefineField(f, "  Name  ", "Text");
+        });
+        Click(design, IDC_DB_DESIGN_ADD);
+        okAfterAdd = Control(design, IDOK)->isEnabled();
+        // A name taken in other letter case, then one with a full stop, are refused.
+        OnDialog(IDC_DB_FIELD_NAME, [&](QDialog* f) {
+            DefineField(f, "NAME", "Long");
+            EXPECT_TRUE(f->isVisible());
+            DefineField(f, "a.b", "Long");
+            EXPECT_TRUE(f->isVisible());
+            DefineField(f, "Count", "Long");
+        });
+        Click(design, IDC_DB_DESIGN_ADD);
+        Click(design, IDC_DB_DESIGN_UP);
+        auto* list = qobject_cast<QTreeWidget*>(Control(design, IDC_DB_DESIGN_LIST));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows.push_back((list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1))
+                               .toStdString());
+        Click(design, IDOK);
+    });
+    boxes.clear();
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_NEW_TABLE);
+    EXPECT_FALSE(okAtStart);
+    EXPECT_TRUE(okAfterAdd);
+    // AutoNumber, Byte, Integer, Single, GUID and Long Binary are not offered.
+    EXPECT_EQ(offered, (std::vector<std::string>{"Text", "Memo", "Long", "Double", "Date/Time",
+                                                 "Currency", "Yes/No"}));
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Count|Long", "Name|Text"}));
+    ASSERT_EQ(StoredTables(), (std::vector<std::string>{"Database"}));
+    Pump(900);
+    EXPECT_EQ(Doc()->GetSourceName(), "Database");
+    CDaoTableDef def(Doc()->GetDatabase());
+    def.Open("Database");
+    ASSERT_EQ(def.GetFieldCount(), 2);
+    CDaoFieldInfo info;
+    def.GetFieldInfo(0, info);
+    EXPECT_EQ(info.m_strName, "Count");
+    EXPECT_EQ(info.m_nType, dbLong);
+    def.GetFieldInfo(1, info);
+    EXPECT_EQ(info.m_strName, "Name");
+    EXPECT_EQ(info.m_lSize, 255);
+}
+
+TEST_F(DatabaseWindowTest, ChangesAndReordersTheFieldsOfTheOpenTable) {
+    std::string path = dir.filePath("fields.zvdb").toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(path.c_str());
+        CDaoTableDef td(&db);
+        td.Create("items");
+        CDaoFieldInfo name;
+        name.m_strName = "Name";
+        name.m_nType = dbText;
+        name.m_lSize = 50;
+        name.m_lAttributes = dbVariableField | dbUpdatableField;
+        name.m_strDefaultValue = "\"none\"";
+        name.m_bAllowZeroLength = TRUE;
+        td.CreateField(name);
+        td.CreateField("Count", dbText, 20);
+        td.Append();
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenTable, "items");
+        for (auto [n, c] : {std::pair{"pen", "3"}, std::pair{"ink", "12"}}) {
+            rs.AddNew();
+            rs.SetFieldValue("Name", COleVariant(n));
+            rs.SetFieldValue("Count", COleVariant(c));
+            rs.Update();
+        }
+        rs.Close();
+        db.Close();
+    }
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_EQ(Doc()->GetSourceName(), "items");
+    OnDialog(IDC_DB_DESIGN_LIST, [&](QDialog* design) {
+        auto* list = qobject_cast<QTreeWidget*>(Control(design, IDC_DB_DESIGN_LIST));
+        // Name: renamed, same type. Count: text to Long. Then Title goes last.
+        list->setCurrentItem(list->topLevelItem(0));
+        OnDialog(IDC_DB_FIELD_NAME, [](QDialog* f) { DefineField(f, "Title", "Text"); });
+        Click(design, IDC_DB_DESIGN_EDIT);
+        list->setCurrentItem(list->topLevelItem(1));
+        OnDialog(IDC_DB_FIELD_NAME, [](QDialog* f) { DefineField(f, "Count", "Long"); });
+        Click(design, IDC_DB_DESIGN_EDIT);
+        list->setCurrentItem(list->topLevelItem(0));
+        Click(design, IDC_DB_DESIGN_DOWN);
+        Click(design, IDOK);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_NEW_TABLE);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"items"}));
+    EXPECT_EQ(Doc()->GetSourceName(), "items");
+    CDaoTableDef def(Doc()->GetDatabase());
+    def.Open("items");
+    ASSERT_EQ(def.GetFieldCount(), 2);
+    CDaoFieldInfo info;
+    def.GetFieldInfo(0, info, AFX_DAO_ALL_INFO);
+    EXPECT_EQ(info.m_strName, "Count");
+    EXPECT_EQ(info.m_nType, dbLong);
+    def.GetFieldInfo(1, info, AFX_DAO_ALL_INFO);
+    EXPECT_EQ(info.m_strName, "Title");
+    // The type stayed: the stored size and default value stay too.
+    EXPECT_EQ(info.m_lSize, 50);
+    EXPECT_EQ(info.m_strDefaultValue, "\"none\"");
+    def.Close();
+    CDaoRecordset rs(Doc()->GetDatabase());
+    rs.Open(dbOpenTable, "items");
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.GetFieldValue("Title").strVal, "pen");
+    EXPECT_EQ(rs.GetFieldValue("Count").lVal, 3);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue("Title").strVal, "ink");
+    EXPECT_EQ(rs.GetFieldValue("Count").lVal, 12);
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 
 #include "graphics/picture/picture_utils.h"
 
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/dib_read.h"
+#include "platform/gdi/gdiobj.h"
 #include "platform/gdi/pen.h"
+
+#include <QImage>
 
 #include <cmath>
 #include <cstring>
@@ -128,6 +134,57 @@ public:
                 m_dc->RoundRect(a.x, a.y, z.x, z.y, e.x - a.x, e.y - a.y);
             }
         });
+    }
+    // A picture record: the source rectangle of a packed DIB (checked at the drawing
+    // layer's entry: header, table and bits within the record) stretched onto the
+    // destination rectangle. Source rows count from the bottom of bottom-up pictures.
+    void Picture(const std::vector<BYTE>& block, std::size_t bitsOffset, double x, double y,
+                 double w, double h, int sx, int sy, int sw, int sh, DWORD rop) {
+        PackedDib dib;
+        if (sw <= 0 || sh <= 0 || !ReadPackedDib(block.data(), block.size(), dib, bitsOffset))
+            return;
+        const QImage image = DecodeDib(dib.Info(), dib.bits, dib.bitsSize);
+        if (image.isNull())
+            return;
+        if (dib.Info()->bmiHeader.biHeight > 0)
+            sy = image.height() - sy - sh;
+        const QRect src = QRect(sx, sy, sw, sh).intersected(image.rect());
+        if (src.isEmpty())
+            return;
+        POINT a = Map(x, y), z = Map(x + w, y + h);
+        QImage part = image.copy(src).convertToFormat(QImage::Format_RGB32);
+        part = part.mirrored(z.x < a.x, z.y < a.y);
+        if (z.x < a.x)
+            std::swap(a.x, z.x);
+        if (z.y < a.y)
+            std::swap(a.y, z.y);
+        if (z.x == a.x || z.y == a.y)
+            return;
+        switch (rop) {
+        case SRCCOPY:
+        case SRCAND:
+        case SRCPAINT:
+        case SRCINVERT:
+        case NOTSRCCOPY:
+        case SRCERASE:
+        case MERGEPAINT:
+        case NOTSRCERASE:
+            break;
+        default:
+            rop = SRCCOPY;
+        }
+        CBitmap bmp;
+        if (!bmp.Attach(CreateBitmapFromImage(part)))
+            return;
+        CDC mem;
+        if (!mem.CreateCompatibleDC(m_dc))
+            return;
+        CBitmap* old = mem.SelectObject(&bmp);
+        const int oldMode = m_dc->SetStretchBltMode(COLORONCOLOR);
+        m_dc->StretchBlt(a.x, a.y, z.x - a.x, z.y - a.y, &mem, 0, 0, part.width(), part.height(),
+                         rop);
+        m_dc->SetStretchBltMode(oldMode);
+        mem.SelectObject(old);
     }
     void Arc(int kind, double l, double t, double r, double b, double x1, double y1, double x2,
              double y2) {
@@ -449,8 +506,40 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
                        Load<LONG>(q + 12), Load<LONG>(q + 16), Load<LONG>(q + 20), Load<LONG>(q + 24),
                        Load<LONG>(q + 28));
             break;
+        case 81:
+        case 76:
+        case 77: {
+            // Stretched DIB bits, bit block transfers: a picture given by offsets from
+            // the record's start (its 8-byte head included), each checked against it.
+            const bool dibits = r.type == 81;
+            if (!need(dibits ? 72 : (r.type == 77 ? 100 : 92)))
+                break;
+            const std::size_t at = dibits ? 40 : 76;
+            const DWORD offBmi = Load<DWORD>(q + at), cbBmi = Load<DWORD>(q + at + 4);
+            const DWORD offBits = Load<DWORD>(q + at + 8), cbBits = Load<DWORD>(q + at + 12);
+            const DWORD usage = Load<DWORD>(q + (dibits ? 56 : 72));
+            const std::uint64_t len = std::uint64_t(n) + 8;
+            if (usage != DIB_RGB_COLORS || cbBmi < 40 || offBmi < 8 || offBits < 8 ||
+                std::uint64_t(offBmi) + cbBmi > len || std::uint64_t(offBits) + cbBits > len)
+                break;
+            std::vector<BYTE> block(q + offBmi - 8, q + offBmi - 8 + cbBmi);
+            block.insert(block.end(), q + offBits - 8, q + offBits - 8 + cbBits);
+            const LONG x = Load<LONG>(q + 16), y = Load<LONG>(q + 20);
+            if (dibits) {
+                pl.Picture(block, cbBmi, x, y, Load<LONG>(q + 64), Load<LONG>(q + 68),
+                           Load<LONG>(q + 24), Load<LONG>(q + 28), Load<LONG>(q + 32),
+                           Load<LONG>(q + 36), Load<DWORD>(q + 60));
+            } else {
+                const LONG cx = Load<LONG>(q + 24), cy = Load<LONG>(q + 28);
+                const bool stretch = r.type == 77;
+                pl.Picture(block, cbBmi, x, y, cx, cy, Load<LONG>(q + 36), Load<LONG>(q + 40),
+                           stretch ? Load<LONG>(q + 92) : cx, stretch ? Load<LONG>(q + 96) : cy,
+                           Load<DWORD>(q + 32));
+            }
+            break;
+        }
         default:
-            break;  // records without a drawing here (text, bitmaps, paths) are skipped
+            break; // records without a drawing here (text, paths) are skipped
         }
     }
 }
@@ -501,6 +590,27 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
                 pl.Arc(r.type == 0x0817 ? 0 : (r.type == 0x0830 ? 1 : 2), w(7), w(6), w(5), w(4),
                        w(3), w(2), w(1), w(0));
             break;
+        case 0x0F43:
+        case 0x0B41:
+        case 0x0940: {
+            // Stretched DIBs and DIB bit block transfers with their picture (the forms
+            // without one are the record's minimal size and are skipped).
+            const std::size_t head = r.type == 0x0F43 ? 22 : (r.type == 0x0B41 ? 20 : 16);
+            if (n <= head + 4 || (r.type != 0x0F43 && n == std::size_t((r.type >> 8) + 3) * 2 - 6))
+                break;
+            const DWORD rop = DWORD(WORD(w(0))) | (DWORD(WORD(w(1))) << 16);
+            const std::vector<BYTE> block(q + head, q + n);
+            if (r.type == 0x0F43) {
+                if (w(2) != DIB_RGB_COLORS)
+                    break;
+                pl.Picture(block, 0, w(10), w(9), w(8), w(7), w(6), w(5), w(4), w(3), rop);
+            } else if (r.type == 0x0B41) {
+                pl.Picture(block, 0, w(9), w(8), w(7), w(6), w(5), w(4), w(3), w(2), rop);
+            } else {
+                pl.Picture(block, 0, w(7), w(6), w(5), w(4), w(3), w(2), w(5), w(4), rop);
+            }
+            break;
+        }
         case 0x0324: case 0x0325: {
             const int count = w(0);
             if (count < 0 || !need(1 + 2 * std::size_t(count)))

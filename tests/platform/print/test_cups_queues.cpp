@@ -16,9 +16,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace {
 
@@ -50,6 +52,16 @@ QString LabelPostScriptPpd(const QString& folder) {
         else if (line.startsWith("*PaperDimension A4/"))
             out += "*PaperDimension w81h252/29 x 89 mm: \"81 252\"\n";
     }
+    // Custom sizes from 0.5 x 0.5 inch to 15 x 200 inches.
+    out += "*VariablePaperSize: True\n*MaxMediaWidth: \"1080\"\n*MaxMediaHeight: \"14400\"\n"
+           "*HWMargins: 0 0 0 0\n"
+           "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>"
+           "setpagedevice\"\n"
+           "*ParamCustomPageSize Width: 1 points 36 1080\n"
+           "*ParamCustomPageSize Height: 2 points 36 14400\n"
+           "*ParamCustomPageSize WidthOffset: 3 points 0 0\n"
+           "*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+           "*ParamCustomPageSize Orientation: 5 int 0 0\n";
     const QString path = folder + "/label-ps.ppd";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -126,6 +138,11 @@ std::pair<double, double> Sorted(double a, double b) {
 TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
     ASSERT_EQ(m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd")), "");
     ASSERT_EQ(m_server.AddQueue("labels", LabelPostScriptPpd(m_server.Folder())), "");
+    // A queue that writes PDF (it once kept only the first page of a job).
+    const QString pdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    const bool pdfQueue = QFile::exists(pdfPpd) && m_server.AddQueue("pdf", pdfPpd).isEmpty();
+    if (!pdfQueue)
+        std::cerr << "no PDF queue (cups-filters' generic PDF printer): its jobs are left out\n";
 
     struct Job {
         const char* queue;
@@ -142,13 +159,17 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
         {"sheets", 2100, 2970, DMORIENT_LANDSCAPE, 1, 150, 1, 250, 150},
         {"labels", 286, 889, DMORIENT_PORTRAIT, 1, 300, 3, 20, 60},
         {"labels", 286, 889, DMORIENT_LANDSCAPE, 2, 600, 1, 70, 18},
+        // A size the queue does not list: a custom size.
+        {"labels", 500, 800, DMORIENT_PORTRAIT, 1, 300, 2, 40, 70},
+        {"pdf", 2100, 2970, DMORIENT_PORTRAIT, 2, 300, 2, 150, 200},
     };
     for (const Job& j : jobs) {
+        if (!pdfQueue && std::string(j.queue) == "pdf")
+            continue;
         SCOPED_TRACE(std::string(j.queue) + " " + std::to_string(j.paperW) + "x" +
                      std::to_string(j.paperH) + " orientation " + std::to_string(j.orientation) +
                      " copies " + std::to_string(j.copies) + " " + std::to_string(j.dpi) + " dpi");
         const int paper = PaperOfSize(j.queue, j.paperW, j.paperH);
-        ASSERT_GT(paper, 0);
         DevModeBlob dm = DevModeBlob::Create(j.queue, 0);
         dm.SetFields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY |
                      DM_YRESOLUTION | DM_COLOR);
@@ -158,6 +179,22 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
         dm.SetShort(DevModeBlob::kPrintQuality, j.dpi);
         dm.SetShort(DevModeBlob::kYResolution, j.dpi);
         dm.SetShort(DevModeBlob::kColor, DMCOLOR_MONOCHROME);
+        if (paper == 0) {
+            // Not listed: given by its measures, taken through the queue's settings.
+            dm.SetFields(dm.dmFields() | DM_PAPERLENGTH | DM_PAPERWIDTH);
+            dm.SetShort(DevModeBlob::kPaperSize, DMPAPER_USER);
+            dm.SetShort(DevModeBlob::kPaperWidth, SHORT(j.paperW));
+            dm.SetShort(DevModeBlob::kPaperLength, SHORT(j.paperH));
+            HANDLE h = nullptr;
+            ASSERT_TRUE(OpenPrinter(j.queue, &h, nullptr));
+            DevModeBlob merged;
+            ASSERT_EQ(
+                DocumentProperties(nullptr, h, j.queue, &merged, &dm, DM_IN_BUFFER | DM_OUT_BUFFER),
+                IDOK);
+            ClosePrinter(h);
+            EXPECT_EQ(merged.Short(DevModeBlob::kPaperSize), DMPAPER_USER);
+            dm = merged;
+        }
         HDC dc = CreateDC(nullptr, j.queue, nullptr, &dm);
         ASSERT_NE(dc, nullptr);
         EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), j.dpi);
@@ -182,6 +219,7 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
 
         const QString folder = m_server.Folder() + "/render-" + QString::number(&j - jobs);
         const std::vector<QImage> pages = RenderBack(m_server.Output(j.queue), folder);
+        // The PDF queue makes the copies itself, as further pages.
         ASSERT_EQ(int(pages.size()), j.pages * j.copies);
         for (const QImage& page : pages) {
             // The paper comes out as the queue feeds it: either way round.
@@ -353,13 +391,16 @@ TEST_F(CupsQueues, StoppedAndRejectingQueuesAreReportedAndRefusedJobsFail) {
     // The server refuses the job: EndDoc fails and says why in the server's words.
     EXPECT_EQ(print("closed"), SP_ERROR);
     EXPECT_NE(LastSpoolerError().find("closed"), std::string::npos) << LastSpoolerError();
-    // A stopped queue keeps the job until it is started again.
-    EXPECT_GT(print("stopped"), 0) << LastSpoolerError();
-    EXPECT_EQ(LastSpoolerError(), "");
+    // A stopped queue would keep the job without a word: the job fails with the
+    // server's reason for the stop, and nothing waits in the queue.
+    EXPECT_EQ(print("stopped"), SP_ERROR);
+    EXPECT_NE(LastSpoolerError().find("Paper jam"), std::string::npos) << LastSpoolerError();
     cups_job_t* jobs = nullptr;
     const int held = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "stopped", 0, CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(held, jobs);
-    EXPECT_EQ(held, 1);
+    EXPECT_EQ(held, 0);
+    EXPECT_GT(print("open"), 0) << LastSpoolerError();
+    EXPECT_EQ(LastSpoolerError(), "");
 
     // GetPrinter on an open handle sees a state that changed since.
     HANDLE h = nullptr;
@@ -379,7 +420,18 @@ TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
                                     CupsServer::PpdPath(i % 2 ? "generic.ppd" : "generpcl.ppd")),
                   "");
     }
-    auto requests = [&] { return m_server.Log("access_log").count('\n'); };
+    // The server logs a request after answering it: read the log once it is still.
+    auto requests = [&] {
+        int last = -1;
+        for (int i = 0; i < 40; ++i) {
+            const int now = int(m_server.Log("access_log").count('\n'));
+            if (now == last)
+                return now;
+            last = now;
+            QThread::msleep(50);
+        }
+        return last;
+    };
     const int before = requests();
     std::vector<PRINTER_INFO_4> list;
     ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));

@@ -346,11 +346,21 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
     std::string defaultName;
     std::pair<int, int> defaultRes{0, 0};
     auto resolution = [](ipp_attribute_t* a, int i) {
+        if (ippGetValueTag(a) != IPP_TAG_RESOLUTION)
+            return std::pair<int, int>{0, 0};
         int y = 0;
-        ipp_res_t units;
+        ipp_res_t units = IPP_RES_PER_INCH;
         const int x = ippGetResolution(a, i, &y, &units);
-        if (units == IPP_RES_PER_CM)
-            return std::pair<int, int>{int(x * 2.54 + 0.5), int(y * 2.54 + 0.5)};
+        // The units are the byte the server sent: compared as a number, never loaded
+        // as the enumeration (any value may come); dots per centimetre are converted
+        // within the range a settings blob can hold.
+        int unit = 0;
+        static_assert(sizeof unit == sizeof units);
+        std::memcpy(&unit, &units, sizeof unit);
+        if (unit == IPP_RES_PER_CM) {
+            auto perInch = [](int v) { return int(std::clamp(v * 2.54 + 0.5, -1.0, 1e6)); };
+            return std::pair<int, int>{perInch(x), perInch(y)};
+        }
         return std::pair<int, int>{x, y};
     };
     for (; attr && ippGetGroupTag(attr) == IPP_TAG_PRINTER; attr = ippNextAttribute(response)) {

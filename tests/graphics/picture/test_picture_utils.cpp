@@ -5,6 +5,7 @@
 #include "graphics/picture/metafile.h"
 #include "graphics/picture/picture_utils.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/font.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,50 @@ TEST(Metafiles, PictureRecordsMatchTheReferenceRendering) {
         white.fill(Qt::white);
         EXPECT_EQ(CountDiff(Play(*mf, ref.width(), ref.height()), white), 0);
     }
+}
+
+// Text records (a font, colour, background mode and alignment, then the text at its
+// reference point): the same pixels as the drawing layer's own text drawn with that
+// font at that point, in both kinds of metafile.
+TEST(Metafiles, TextRecordsDrawTheTextInItsFont) {
+    QImage expected(254, 127, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        CDC dc;
+        dc.CreateImageDC(&expected);
+        LOGFONT lf;
+        lf.lfHeight = -30;
+        lf.lfWeight = 400;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        std::strcpy(lf.lfFaceName, "DejaVu Sans");
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        CFont* old = dc.SelectObject(&font);
+        dc.SetTextColor(RGB(255, 0, 0));
+        dc.SetBkMode(TRANSPARENT);
+        dc.TextOut(20, 40, "Label 42", 8);
+        dc.SelectObject(old);
+        dc.DeleteDC();
+    }
+    QImage white(expected.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_GT(CountDiff(expected, white), 200); // the text shows
+    const std::vector<BYTE> emf = ReadBytes(Fixture("text.emf"));
+    const std::vector<BYTE> wmf = ReadBytes(Fixture("text.wmf"));
+    const std::unique_ptr<CMetafilePicture> texts[] = {
+        CMetafilePicture::FromEnhanced(emf.data(), emf.size()),
+        PlaceableToEnhMetafile(wmf.data(), wmf.size())};
+    for (const auto& mf : texts) {
+        ASSERT_TRUE(mf);
+        EXPECT_EQ(CountDiff(Play(*mf, 254, 127), expected), 0);
+    }
+    // A string said to run past its record draws nothing.
+    std::vector<BYTE> bad = emf;
+    const DWORD count = 4000;
+    std::memcpy(bad.data() + 272 + 8 + 36, &count, 4);
+    auto mf = CMetafilePicture::FromEnhanced(bad.data(), bad.size());
+    ASSERT_TRUE(mf);
+    EXPECT_EQ(CountDiff(Play(*mf, 254, 127), white), 0);
 }
 
 TEST(Metafiles, TruncatedOrLyingMetafilesAreRefused) {

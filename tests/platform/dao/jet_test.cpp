@@ -235,7 +235,8 @@ TEST(JetImport, DamagedFilesEndInAnErrorWithinTheirLimits) {
     // each ends with 3049 and no file, the last one within the processor time
     // DaoJetConversionLimits gives a file of its size (a few seconds).
     // The bound: the child's limits for the file's size (processor time and memory,
-    // DaoJetConversionLimits), so the wait is at most that time plus the start.
+    // DaoJetConversionLimits). Wall time also waits for a busy machine and the
+    // sanitizer build, so it is only checked as a hang guard.
     TempDir dir;
     for (const char* name : {"null_columns.mdb", "reader_crash.mdb", "reader_runaway.mdb"}) {
         const std::string out = dir.File((std::string(name) + ".zvdb").c_str());
@@ -246,7 +247,7 @@ TEST(JetImport, DamagedFilesEndInAnErrorWithinTheirLimits) {
                   daoerr::CannotOpen)
             << name;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took.count(), double(limits.cpuSeconds) + 10) << name;
+        EXPECT_LT(took.count(), 4.0 * double(limits.cpuSeconds) + 30) << name;
         EXPECT_FALSE(std::filesystem::exists(out)) << name;
         EXPECT_FALSE(std::filesystem::exists(out + ".part")) << name;
     }

@@ -155,13 +155,19 @@ std::vector<Case> Cases() {
                          const CRect box(LONG(std::lround(cx - rx)), LONG(std::lround(cy - ry)),
                                          LONG(std::lround(cx + rx)), LONG(std::lround(cy + ry)));
                          // Radials a little before and after the point on the outline
-                         // (60 and 40 pixels of arc), or a whole turn.
+                         // (60 and 40 pixels of arc): the short way round, the long way
+                         // (clockwise) or a whole turn.
                          const POINT c0{LONG(std::lround(cx)), LONG(std::lround(cy))};
                          const POINT p1 = Far(c0, toward - 60.0 / r * 180 / kPi, r);
                          const POINT p2 = Far(c0, toward + 40.0 / r * 180 / kPi, r);
-                         dc.SetArcDirection(i % 2 ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE);
+                         // Dashed at 10^6, only the short arcs: the long ones walk
+                         // millions of points for their dash phase (slow in the
+                         // sanitizer build); 10^5 shows the phase across the gaps.
+                         const bool shortOnly = style != PS_SOLID && r > 1e5;
+                         dc.SetArcDirection(i % 2 && !shortOnly ? AD_CLOCKWISE
+                                                                : AD_COUNTERCLOCKWISE);
                          WithPen(dc, style, width, [&] {
-                             const POINT q = i == 3 ? p1 : p2;
+                             const POINT q = i == 3 && !shortOnly ? p1 : p2;
                              const LONG l = box.left, t = box.top, r2 = box.right, b = box.bottom;
                              switch (i % 3) {
                              case 0:
@@ -171,7 +177,10 @@ std::vector<Case> Cases() {
                                  dc.Chord(l, t, r2, b, p1.x, p1.y, p2.x, p2.y);
                                  break;
                              default:
-                                 dc.Pie(l, t, r2, b, p2.x, p2.y, p1.x, p1.y);
+                                 if (shortOnly)
+                                     dc.Pie(l, t, r2, b, p1.x, p1.y, p2.x, p2.y);
+                                 else
+                                     dc.Pie(l, t, r2, b, p2.x, p2.y, p1.x, p1.y);
                                  break;
                              }
                          });

@@ -20,7 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -456,4 +459,70 @@ TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
     // A refresh reads them again, once.
     ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
     EXPECT_EQ(requests() - before, 2 * once);
+}
+
+namespace {
+
+ssize_t WriteTo(void* context, ipp_uchar_t* buffer, size_t bytes) {
+    static_cast<std::vector<ipp_uchar_t>*>(context)->insert(
+        static_cast<std::vector<ipp_uchar_t>*>(context)->end(), buffer, buffer + bytes);
+    return ssize_t(bytes);
+}
+
+struct ReadFrom {
+    const std::vector<ipp_uchar_t>* bytes;
+    std::size_t at = 0;
+};
+
+ssize_t ReadBack(void* context, ipp_uchar_t* buffer, size_t bytes) {
+    auto* r = static_cast<ReadFrom*>(context);
+    const std::size_t n = std::min(bytes, r->bytes->size() - r->at);
+    std::memcpy(buffer, r->bytes->data() + r->at, n);
+    r->at += n;
+    return ssize_t(n);
+}
+
+} // namespace
+
+// A server's answer as bytes from the network: resolutions in units that do not exist
+// (found by fuzzing: the byte was loaded as the enumeration) or too large to convert,
+// and a custom range whose maximum the server wrote wrongly, give a queue of sane
+// settings.
+TEST(CupsAnswer, OddResolutionsAndCustomRangesGiveSaneSettings) {
+    ipp_t* made = ippNew();
+    ippSetOperation(made, IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(made, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "odd");
+    ippAddResolution(made, IPP_TAG_PRINTER, "printer-resolution-supported", IPP_RES_PER_INCH, 300,
+                     300);
+    ippAddResolution(made, IPP_TAG_PRINTER, "printer-resolution-default", IPP_RES_PER_CM,
+                     0x7FFFFFFF, 0x7FFFFFFF);
+    const char* media[] = {"custom_min_1x1in", "custom_max_15x-490.-931in", "iso_a4_210x297mm"};
+    ippAddStrings(made, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-supported", 3, nullptr, media);
+    std::vector<ipp_uchar_t> bytes;
+    ASSERT_EQ(ippWriteIO(&bytes, WriteTo, 1, nullptr, made), IPP_STATE_DATA);
+    ippDelete(made);
+    // The units byte of the supported resolution (x, y, units after the name and the
+    // value's length) becomes 44.
+    const std::string name = "printer-resolution-supported";
+    auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    const std::size_t units = std::size_t(at - bytes.begin()) + name.size() + 2 + 8;
+    ASSERT_LT(units, bytes.size());
+    ASSERT_EQ(bytes[units], IPP_RES_PER_INCH);
+    bytes[units] = 44;
+
+    ReadFrom reader{&bytes};
+    ipp_t* answer = ippNew();
+    ASSERT_EQ(ippReadIO(&reader, ReadBack, 1, nullptr, answer), IPP_STATE_DATA);
+    std::vector<PrinterRecord> printers = CupsPrintersFromAnswer(answer, "");
+    ippDelete(answer);
+    ASSERT_EQ(printers.size(), 1u);
+    PrinterRecord& r = printers[0];
+    const DevModeBlob dm = r.driver->DefaultDevMode(r);
+    const PageGeometry g = r.driver->Geometry(r, dm);
+    EXPECT_GT(g.dpiX, 0);
+    EXPECT_LE(g.dpiX, 9600);
+    EXPECT_GT(g.widthDots, 0);
+    // No custom sizes: the range's maximum could not be read.
+    EXPECT_EQ(r.driver->Capabilities(r, DC_FIELDS, nullptr, 0, dm) & DM_PAPERWIDTH, 0);
 }

@@ -160,10 +160,12 @@ std::vector<Case> Cases() {
                          const POINT c0{LONG(std::lround(cx)), LONG(std::lround(cy))};
                          const POINT p1 = Far(c0, toward - 60.0 / r * 180 / kPi, r);
                          const POINT p2 = Far(c0, toward + 40.0 / r * 180 / kPi, r);
-                         // Dashed at 10^6, only the short arcs: the long ones walk
-                         // millions of points for their dash phase (slow in the
-                         // sanitizer build); 10^5 shows the phase across the gaps.
-                         const bool shortOnly = style != PS_SOLID && r > 1e5;
+                         // At 10^6 only the short arcs: the long ones walk millions of
+                         // points for their dash phase (slow in the sanitizer build),
+                         // and their pixels follow the last bit of the sines, which
+                         // differs between optimised and unoptimised builds; 10^5
+                         // shows the cut figures with every pen.
+                         const bool shortOnly = r > 1e5;
                          dc.SetArcDirection(i % 2 && !shortOnly ? AD_CLOCKWISE
                                                                 : AD_COUNTERCLOCKWISE);
                          WithPen(dc, style, width, [&] {

@@ -33,6 +33,9 @@ public:
     // user and answers FALSE when it cannot (the link is left as it was).
     BOOL Connect(CDBMerge& merge, LPCTSTR path) override;
     void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
+    // A binary field's bytes (pictures); FALSE for other values and empty fields.
+    BOOL GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
+                       std::vector<BYTE>& out) override;
     // notice: a const DBCHANGENOTICE* (the caller's copy); database is not used.
     // While a print job walks the link's records a notice is kept and taken
     // in when the job ends (ClearPrintRange); FALSE meanwhile.
@@ -77,6 +80,8 @@ public:
     void Disconnect(const CDBMerge& merge);
 
 private:
+    // The field's value in the merge link's current record.
+    bool CurrentValue(const CDBMerge& merge, const CDBMergeField* field, COleVariant& value);
     struct Link {
         CString path;
         CString table;

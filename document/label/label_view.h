@@ -67,6 +67,15 @@ public:
     // TRUE when the change notice of the database document concerns the
     // merge link's database and table (the merge link has taken it in).
     virtual BOOL OnDatabaseChanged(CDBMerge& merge, void* database, const void* notice) = 0;
+    // The stored bytes of a binary field (a picture) in the merge link's current record;
+    // FALSE when the field holds no bytes.
+    virtual BOOL GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
+                               std::vector<BYTE>& out) {
+        (void)merge;
+        (void)field;
+        out.clear();
+        return FALSE;
+    }
 
     // ---- the merge link's operations for inserting fields (defaults: a
     // database side that cannot link anything).

@@ -90,6 +90,12 @@ void CDocMergeLink::GetFieldText(CString& out, const CDBMergeField* field) const
         zv::Service<LabelDatabaseServiceSlot>()->GetFieldText(*m_pMerge, field, out);
 }
 
+bool CDocMergeLink::GetFieldBytes(std::vector<BYTE>& out, const CDBMergeField* field) const {
+    out.clear();
+    return m_pMerge && field && zv::Service<LabelDatabaseServiceSlot>() &&
+           zv::Service<LabelDatabaseServiceSlot>()->GetFieldBytes(*m_pMerge, field, out);
+}
+
 void CDocMergeLink::GetFieldName(CString& out, const CDBMergeField* field) const {
     out = field ? field->m_strName : CString();
 }

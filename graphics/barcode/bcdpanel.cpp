@@ -7,6 +7,7 @@
 #include "platform/ipc/shared_library.h"
 
 #include <cstdlib>
+#include <vector>
 
 IMPLEMENT_SERIAL(CBcdPanel, CZvPanel, 0)
 
@@ -32,6 +33,12 @@ CString ProgramPath(UINT id, const char* fallback) {
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += '/';
     return folder + name;
+}
+
+// The linear libraries loaded in this run: they stay loaded until the process ends.
+std::vector<std::unique_ptr<zv::ipc::SharedLibrary>>& KeptLibraries() {
+    static std::vector<std::unique_ptr<zv::ipc::SharedLibrary>> kept;
+    return kept;
 }
 
 template <class F>
@@ -122,7 +129,8 @@ BOOL CBcdPanel::LoadLinearLibrary() {
             linearLoaded = FALSE;
             return FALSE;
         }
-    linearLibrary = lib.release();
+    linearLibrary = lib.get();
+    KeptLibraries().push_back(std::move(lib));
     linearLoaded = TRUE;
     return TRUE;
 }

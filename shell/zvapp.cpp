@@ -22,9 +22,14 @@
 #include "shell/childfrm.h"
 #include "shell/database_services.h"
 #include "shell/dialoghelp.h"
+#include "text/text_classes.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
+#include "shell/bcdsheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
+#include "shell/propsheet/shell_host.h"
 #include "shell/zvview.h"
 #include "text/text_classes.h"
 
@@ -50,7 +55,7 @@ END_MESSAGE_MAP()
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
     RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),
-    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj),
+    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
 };
 
 namespace {
@@ -151,7 +156,15 @@ BOOL CZvApp::InitInstance() {
     InstallDatabaseServices();
     SetEditorServices(&m_services);
     RegisterTextClasses();
+    RegisterBarcodeClasses();
     SetObjPanelList(&m_panels);
+    InstallObjectShellHost();
+    if (!zv::Service<BarcodeProbeSlot>())
+        SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
+    // The barcode pages run in the editor's own dialog until the object property sheet
+    // registers them.
+    if (!GetBcdSheetRunner())
+        SetBcdSheetRunner(&RunBarcodeSheetDialog);
 
     if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
         cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo)
@@ -291,6 +304,7 @@ int CZvApp::ExitInstance() {
     m_panels.SaveAll();
     m_panels.DeleteAll();
     SetObjPanelList(nullptr);
+    RemoveObjectShellHost();
     CChildFrame::SaveSettings();
     RemoveMainWindowMarker();
     int r = CWinApp::ExitInstance();

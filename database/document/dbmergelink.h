@@ -74,7 +74,7 @@ public:
     long GetRecordCount(const CDBMerge& merge) const;
     CDBRecordset* GetRecordset(const CDBMerge& merge) const;
     // Forgets the merge link's connection (the label resets or closes).
-    void Disconnect(const CDBMerge& merge);
+    void Disconnect(const CDBMerge& merge) override;
 
 private:
     struct Link {

@@ -90,6 +90,7 @@ BOOL CDBMergeService::Connect(CDBMerge& merge, LPCTSTR path) {
 
 void CDBMergeService::Disconnect(const CDBMerge& merge) {
     m_links.erase(&merge);
+    m_saved.erase(&merge);
 }
 
 BOOL CDBMergeService::CanAddSource(const CDBMerge& merge, const CString& path,

@@ -77,7 +77,7 @@ public:
     long GetRecordCount(const CDBMerge& merge) const;
     CDBRecordset* GetRecordset(const CDBMerge& merge) const;
     // Forgets the merge link's connection (the label resets or closes).
-    void Disconnect(const CDBMerge& merge);
+    void Disconnect(const CDBMerge& merge) override;
 
 private:
     // The field's value in the merge link's current record.

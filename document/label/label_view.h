@@ -113,6 +113,8 @@ public:
     // taken in now.
     virtual void ClearPrintRange(CDBMerge& /*merge*/) {}
     virtual LONG GetRecordCount(const CDBMerge& /*merge*/) { return 0; }
+    // The label goes: whatever the database side keeps for its merge link is freed.
+    virtual void Disconnect(const CDBMerge& /*merge*/) {}
 };
 // Installed by the application; nullptr: no database side (relinking fails).
 void SetLabelDatabaseService(ILabelDatabaseService* service);

@@ -126,6 +126,9 @@ CZvDoc::~CZvDoc() {
     // The history may hold objects that refer to list entries; it goes first.
     m_undo.Clear();
     m_contents.DeleteObjects();
+    // The database side keeps a connection for the merge link: it goes with the label.
+    if (ILabelDatabaseService* db = GetLabelDatabaseService())
+        db->Disconnect(m_contents.merge);
     RemoveFile(m_strTempFile);
 }
 

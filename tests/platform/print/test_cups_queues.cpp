@@ -379,7 +379,18 @@ TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
                                     CupsServer::PpdPath(i % 2 ? "generic.ppd" : "generpcl.ppd")),
                   "");
     }
-    auto requests = [&] { return m_server.Log("access_log").count('\n'); };
+    // The server writes its access log after answering: count once it has settled.
+    auto requests = [&] {
+        int n = m_server.Log("access_log").count('\n');
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int now = m_server.Log("access_log").count('\n');
+            if (now == n)
+                break;
+            n = now;
+        }
+        return n;
+    };
     const int before = requests();
     std::vector<PRINTER_INFO_4> list;
     ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));

@@ -1,4 +1,5 @@
 #include "platform/print/cups_printers.h"
+#include "platform/core/cform.h"
 
 #include <cups/cups.h>
 
@@ -302,8 +303,7 @@ std::string DisplayName(const std::string& name, int widthHundredths, int length
     if (pwg_media_t* pwg = pwgMediaForPWG(name.c_str()); pwg && pwg->ppd)
         return pwg->ppd;
     char text[64];
-    std::snprintf(text, sizeof text, "%g x %g mm", widthHundredths / 100.0,
-                  lengthHundredths / 100.0);
+    SnprintfC(text, sizeof text, "%g x %g mm", widthHundredths / 100.0, lengthHundredths / 100.0);
     return text;
 }
 

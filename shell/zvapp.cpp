@@ -1,4 +1,6 @@
 #include "shell/zvapp.h"
+
+#include "graphics/picture/image_obj.h"
 #include "shell/printing/print_command.h"
 
 #include "document/objects/bkgrobj.h"
@@ -147,6 +149,8 @@ BOOL CZvApp::InitInstance() {
     SetRegistryKey(IDS_REGISTRY_KEY);
     InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
+    // Pictures: pasted and dropped ones, and those of the labels opened.
+    InstallImageObjectServices();
     SetEditorServices(&m_services);
     RegisterTextClasses();
     SetObjPanelList(&m_panels);

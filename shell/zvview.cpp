@@ -10,9 +10,11 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
 #include "shell/childfrm.h"
+#include "shell/clipboard.h"
 #include "shell/docprops.h"
 #include "shell/ruler.h"
 #include "shell/tool.h"
+#include "shell/viewcmds.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -41,6 +43,10 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
+ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
+ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
+ON_MESSAGE(WM_PANEL_COLOR, &CZvView::OnPanelColor)
 END_MESSAGE_MAP()
 
 namespace {
@@ -54,8 +60,25 @@ DeviceInfo ScreenInfo() {
 }
 } // namespace
 
-CZvView::CZvView() {
+CZvView::CZvView() : m_pCommands(std::make_unique<CLabelCommands>(this)) {
     m_crBackground = GetSysColor(COLOR_APPWORKSPACE);
+}
+
+void CZvView::OnInitialUpdate() {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        area->viewport()->setAcceptDrops(true);
+}
+
+bool CZvView::PreQtEvent(QWidget* widget, QEvent* e) {
+    if (widget == m_pWidget && HandleViewDragEvent(this, e))
+        return true;
+    return CScrollView::PreQtEvent(widget, e);
+}
+
+BOOL CZvView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    if (m_pCommands && m_pCommands->OnCmdMsg(id, code, extra, info))
+        return TRUE;
+    return CScrollView::OnCmdMsg(id, code, extra, info);
 }
 
 CZvView::~CZvView() = default;

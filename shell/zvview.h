@@ -10,10 +10,14 @@
 #include "document/objects/obj_seams.h"
 #include "platform/core/collections.h"
 #include "platform/framework/view.h"
+#include "shell/panelmsg.h"
+
+#include <memory>
 
 class CZvDoc;
 class CZvObj;
 class CRulerSplitWnd;
+class CLabelCommands;
 
 // Update hints of the label views besides those of the document.
 enum : LPARAM {
@@ -22,18 +26,6 @@ enum : LPARAM {
     ZV_HINT_OLE = 4,       // every embedded object
     ZV_HINT_TEXT_SEL = 6,  // the in-place text selection
 };
-
-// The private messages of the label window.
-constexpr UINT WM_PANEL_PAGE = WM_USER + 121;
-constexpr UINT WM_PANEL_FONT = WM_USER + 122;
-constexpr UINT WM_PANEL_REFRESH = WM_USER + 123;
-constexpr UINT WM_PANEL_TEXT = WM_USER + 124;
-constexpr UINT WM_PANEL_COLOR = WM_USER + 125;
-constexpr UINT WM_PANEL_SHOW = WM_USER + 126;
-constexpr UINT WM_VIEW_DROPOBJECT = WM_USER + 100;
-constexpr UINT WM_VIEW_INSERTOLE = WM_USER + 101;
-constexpr UINT WM_OBJDOCK_ENABLE = WM_USER + 104;
-constexpr UINT WM_OBJDOCK_REFRESH = WM_USER + 105;
 
 class CZvView : public CScrollView, public ILabelView, public IObjView {
     DECLARE_DYNCREATE(CZvView)
@@ -90,7 +82,9 @@ public:
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
-    void OnInitialUpdate() override {}
+    void OnInitialUpdate() override;
+    // Drags over the view and drops (clipboard.cpp); then the view's own.
+    bool PreQtEvent(QWidget* widget, QEvent* event) override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL IsLabelViewActive() const override { return m_bActive; }
     BOOL IsActiveLabelView() const override { return m_bActive; }
@@ -100,7 +94,10 @@ public:
     void UpdateScrollSizes() override;
     void RefitZoom() override;
     void SyncRulers() override { SyncRulers(TRUE, TRUE); }
-    void SetEditObject(CZvObj*) override {}
+    // The text edited in place (nullptr: none). The text object's tool sets
+    // it; copy, cut, paste and clear then work on its characters.
+    void SetEditObject(CZvObj* text) override { m_pEditObject = text; }
+    CZvObj* GetEditObject() const { return m_pEditObject; }
     void ResumeEdit(BOOL) override {}
     BOOL RenderToBitmap(const CObList* objects, const CRect& bounds, SIZE resolution, BOOL mono,
                         QImage& out) override;
@@ -123,7 +120,20 @@ public:
     void OnTextTool();
     void OnDocumentProperties();
 
+    // --- the property dock's changes (panels.cpp)
+    LRESULT OnPanelPage(WPARAM code, LPARAM value);
+    LRESULT OnPanelFont(WPARAM code, LPARAM value);
+    LRESULT OnPanelText(WPARAM code, LPARAM value);
+    LRESULT OnPanelColor(WPARAM index, LPARAM color);
+    BOOL ApplyToEditedText(DWORD mask, int code, LPARAM value);
+    BOOL ApplyToSelection(DWORD mask, int code, LPARAM value);
+    // The change on the defaults for new objects; the main frame calls it
+    // when no label view is active.
+    static LRESULT ApplyToDefaults(UINT message, int code, LPARAM value);
+
     CRulerSplitWnd* GetRulerSplitter() const;
+    // The editing commands (viewcmds.h) come before the view's own map.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -137,4 +147,6 @@ protected:
     int m_nZoomX = 1000;
     int m_nZoomY = 1000;
     CSize m_tolerance{30, 30};
+    std::unique_ptr<CLabelCommands> m_pCommands;
+    CZvObj* m_pEditObject = nullptr;
 };

@@ -20,3 +20,7 @@ int ZvFuzzDib(const std::uint8_t* data, std::size_t size);
 int ZvFuzzPresentation(const std::uint8_t* data, std::size_t size);
 // Delimited-text lines: the first byte picks the separator, the rest is the line.
 int ZvFuzzCsvLine(const std::uint8_t* data, std::size_t size);
+// The native clipboard and drag payload of label objects, read into a label: it is
+// taken whole or refused with nothing left behind, and what was taken travels again
+// as the same objects.
+int ZvFuzzNativePayload(const std::uint8_t* data, std::size_t size);

@@ -12,6 +12,7 @@
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
 #include "platform/framework/afxres.h"
+#include "shell/inserts.h"
 #include "shell/tool.h"
 #include "shell/zvview.h"
 
@@ -42,6 +43,12 @@ ON_UPDATE_COMMAND_UI(ID_OBJECT_PROPERTIES_COMMON, &CLabelCommands::OnUpdatePrope
 ON_UPDATE_COMMAND_UI(ID_OBJECT_PROPERTIES, &CLabelCommands::OnUpdateProperties)
 ON_COMMAND(ID_OBJECT_SET_DEFAULT, &CLabelCommands::OnSetDefault)
 ON_UPDATE_COMMAND_UI(ID_OBJECT_SET_DEFAULT, &CLabelCommands::OnUpdateSetDefault)
+ON_COMMAND_RANGE(ID_INSERT_ARRANGED_TEXT, ID_INSERT_DATETIME, &CLabelCommands::OnInsert)
+ON_COMMAND_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnInsert)
+ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_ARRANGED_TEXT, ID_INSERT_DATETIME,
+                           &CLabelCommands::OnUpdateInsert)
+ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnUpdateInsert)
+ON_COMMAND(ID_CHANGE_PICTURE, &CLabelCommands::OnChangePicture)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CLabelCommands::OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CLabelCommands::OnUpdateSelectAll)
 ON_COMMAND(ID_EDIT_CLEAR, &CLabelCommands::OnClear)

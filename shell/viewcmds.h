@@ -96,6 +96,11 @@ public:
     void OnClear();
     void OnUpdateCopy(CCmdUI* ui);
 
+    // --- inserts (inserts.cpp)
+    void OnInsert(UINT id);
+    void OnUpdateInsert(CCmdUI* ui);
+    void OnChangePicture();
+
     // --- clipboard (clipboard.cpp)
     void OnCopy();
     void OnCut();

@@ -12,11 +12,13 @@
 #include "shell/childfrm.h"
 #include "shell/clipboard.h"
 #include "shell/docprops.h"
+#include "shell/inserts.h"
 #include "shell/ruler.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTimer>
@@ -47,6 +49,8 @@ ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
 ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
 ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
 ON_MESSAGE(WM_PANEL_COLOR, &CZvView::OnPanelColor)
+ON_MESSAGE(WM_VIEW_DROPOBJECT, &CZvView::OnViewDropObject)
+ON_MESSAGE(WM_VIEW_INSERTOLE, &CZvView::OnViewInsertOle)
 END_MESSAGE_MAP()
 
 namespace {
@@ -72,6 +76,12 @@ void CZvView::OnInitialUpdate() {
 bool CZvView::PreQtEvent(QWidget* widget, QEvent* e) {
     if (widget == m_pWidget && HandleViewDragEvent(this, e))
         return true;
+    if (widget == m_pWidget && e->type() == QEvent::ContextMenu) {
+        auto* ce = static_cast<QContextMenuEvent*>(e);
+        ShowContextMenu(this, POINT{ce->pos().x(), ce->pos().y()},
+                        POINT{ce->globalPos().x(), ce->globalPos().y()});
+        return true;
+    }
     return CScrollView::PreQtEvent(widget, e);
 }
 

@@ -131,6 +131,13 @@ public:
     // when no label view is active.
     static LRESULT ApplyToDefaults(UINT message, int code, LPARAM value);
 
+    // An insert command's kind dropped from the object dock (wParam the
+    // command, lParam the client point as signed words): centred there.
+    LRESULT OnViewDropObject(WPARAM command, LPARAM point);
+    // An embedded object of a class: this editor cannot make one; the class
+    // id copy is taken over and nothing is inserted.
+    LRESULT OnViewInsertOle(WPARAM, LPARAM message);
+
     CRulerSplitWnd* GetRulerSplitter() const;
     // The editing commands (viewcmds.h) come before the view's own map.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -43,10 +43,12 @@ ON_UPDATE_COMMAND_UI(ID_OBJECT_PROPERTIES_COMMON, &CLabelCommands::OnUpdatePrope
 ON_UPDATE_COMMAND_UI(ID_OBJECT_PROPERTIES, &CLabelCommands::OnUpdateProperties)
 ON_COMMAND(ID_OBJECT_SET_DEFAULT, &CLabelCommands::OnSetDefault)
 ON_UPDATE_COMMAND_UI(ID_OBJECT_SET_DEFAULT, &CLabelCommands::OnUpdateSetDefault)
-ON_COMMAND_RANGE(ID_INSERT_ARRANGED_TEXT, ID_INSERT_DATETIME, &CLabelCommands::OnInsert)
+// Barcodes (32821) are the view's own insert.
+ON_COMMAND(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnInsertArrangedText)
+ON_UPDATE_COMMAND_UI(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnUpdateInsert)
+ON_COMMAND_RANGE(ID_INSERT_CLIPART, ID_INSERT_DATETIME, &CLabelCommands::OnInsert)
 ON_COMMAND_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnInsert)
-ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_ARRANGED_TEXT, ID_INSERT_DATETIME,
-                           &CLabelCommands::OnUpdateInsert)
+ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_CLIPART, ID_INSERT_DATETIME, &CLabelCommands::OnUpdateInsert)
 ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnUpdateInsert)
 ON_COMMAND(ID_CHANGE_PICTURE, &CLabelCommands::OnChangePicture)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CLabelCommands::OnSelectAll)
@@ -495,7 +497,8 @@ void CLabelCommands::OnUpdateSelectAll(CCmdUI* ui) {
 void CLabelCommands::OnClear() {
     CZvDoc* doc = Doc();
     CObList& sel = m_pView->GetSelection();
-    if (!doc || sel.IsEmpty())
+    // The characters of text edited in place are the text tool's to delete.
+    if (!doc || sel.IsEmpty() || m_pView->GetEditedText())
         return;
     CObList leaving;
     leaving.AddTail(&sel);
@@ -512,8 +515,8 @@ void CLabelCommands::OnClear() {
 }
 
 void CLabelCommands::OnUpdateCopy(CCmdUI* ui) {
-    if (CZvObj* text = m_pView->GetEditObject())
-        ui->Enable(text->Query(ZV_QUERY_TEXT_SELECTION, 0, nullptr));
+    if (m_pView->GetEditedText())
+        ui->Enable(m_pView->GetSelectText().HasSelection());
     else
         ui->Enable(!m_pView->GetSelection().IsEmpty());
 }

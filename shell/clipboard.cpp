@@ -12,6 +12,8 @@
 #include "platform/framework/textconv.h"
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
+#include "text/nativetext.h"
+#include "text/textobj.h"
 
 #include <QDropEvent>
 #include <QImage>
@@ -96,8 +98,9 @@ BOOL BuildSelectionData(CZvView* view, COleDataSource& source) {
 }
 
 BOOL CanPasteData(CZvView* view, const COleDataObject& data) {
-    if (CZvObj* text = view->GetEditObject())
-        return text->Query(ZV_QUERY_CAN_PASTE_TEXT, reinterpret_cast<LPARAM>(&data), nullptr);
+    // Text edited in place takes its own records or plain text.
+    if (view->GetEditedText())
+        return data.IsDataAvailable(kNativeTextFormat) || data.HasText();
     return data.IsDataAvailable(kNativeLabelFormat) || CImageObj::CanPaste(data.GetMimeData());
 }
 
@@ -174,15 +177,10 @@ BOOL PasteDataIntoView(CZvView* view, const COleDataObject& data, const POINT* a
 // --- the Edit menu ------------------------------------------------------------------------------
 
 BOOL CLabelCommands::Copy() {
+    // Text edited in place copies its selected characters (the text tool's).
+    if (m_pView->GetEditedText())
+        return m_pView->CopyEditedText(FALSE);
     COleDataSource source;
-    if (CZvObj* text = m_pView->GetEditObject()) {
-        // Only a character selection of the edited text is copied.
-        if (!text->Query(ZV_QUERY_TEXT_SELECTION, 0, nullptr) || !text->CopyData(&source) ||
-            source.IsEmpty())
-            return FALSE;
-        source.SetClipboard();
-        return TRUE;
-    }
     if (!BuildSelectionData(m_pView, source))
         return FALSE;
     source.SetClipboard();
@@ -194,6 +192,10 @@ void CLabelCommands::OnCopy() {
 }
 
 void CLabelCommands::OnCut() {
+    if (m_pView->GetEditedText()) {
+        m_pView->CopyEditedText(TRUE);
+        return;
+    }
     // What did not reach the clipboard is not taken away.
     if (Copy())
         OnClear();
@@ -204,15 +206,8 @@ void CLabelCommands::OnPaste() {
     COleDataObject data;
     if (!doc || !data.AttachClipboard())
         return;
-    if (CZvObj* text = m_pView->GetEditObject()) {
-        if (!text->Query(ZV_QUERY_CAN_PASTE_TEXT, reinterpret_cast<LPARAM>(&data), nullptr))
-            return;
-        text->Invalidate(nullptr);
-        doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TEXT);
-        COleDataObject copy(data.GetMimeData());
-        if (text->PasteData(&copy))
-            doc->SetModifiedFlag();
-        text->Invalidate(nullptr);
+    if (m_pView->GetEditedText()) {
+        m_pView->PasteIntoEditedText();
         return;
     }
     PasteDataIntoView(m_pView, data, nullptr);

@@ -1,10 +1,9 @@
 // The label view's clipboard and drop target. Objects travel in the native
 // format (document/label/native_payload.h); other programs receive the one
 // selected object's text as UTF-8 plain text and a picture of the selection
-// as PNG. Text edited in place takes part through its object's CopyData,
-// PasteData and the queries ZV_QUERY_TEXT_SELECTION and
-// ZV_QUERY_CAN_PASTE_TEXT (the text object's own format, "ZV_NativeText",
-// is written and read there).
+// as PNG. Text edited in place copies and pastes its own characters through
+// the text tool (CZvView::CopyEditedText, PasteIntoEditedText: plain text and
+// "ZV_NativeText").
 #pragma once
 
 #include "platform/core/geometry.h"
@@ -18,8 +17,6 @@ class COleDataSource;
 class COleDataObject;
 class QEvent;
 class QImage;
-
-inline constexpr char kNativeTextFormat[] = "ZV_NativeText";
 
 // The largest picture of a selection offered to other programs (pixels).
 constexpr long long kMaxClipboardPixels = 64ll * 1024 * 1024;

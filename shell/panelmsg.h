@@ -73,11 +73,6 @@ struct ZvClassIdMessage {
 // give for the code (codes without a value accept any 32-bit value).
 BOOL IsPanelPageValueInRange(int code, LPARAM value);
 
-// The property dock's window, which the label views tell the state in force
-// (the layout after a page change). The dock registers itself; nullptr: none.
-void SetPanelDockWindow(CWnd* window);
-CWnd* GetPanelDockWindow();
-
 // Posts WM_PANEL_PAGE (ZV_PAGE_WHOLE) with a copy of the sheet to the window;
 // the receiver owns the copy. FALSE (and nothing posted) without a window.
 BOOL PostPanelLayout(CWnd* target, UINT message, const CLayoutSheet& sheet);

@@ -7,6 +7,7 @@
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
 #include "shell/panelmsg.h"
+#include "shell/propsheet/shell_host.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
@@ -16,8 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-CWnd* g_dockWindow = nullptr;
 
 CZvObj* Obj(CObject* o) {
     return static_cast<CZvObj*>(o);
@@ -42,12 +41,9 @@ bool IsKnownPageCode(int code) {
 
 } // namespace
 
-void SetPanelDockWindow(CWnd* window) {
-    g_dockWindow = window;
-}
-
-CWnd* GetPanelDockWindow() {
-    return g_dockWindow;
+// The dock is told the layout in force synchronously: the sheet outlives the call.
+void TellDockLayout(const CLayoutSheet& layout) {
+    SendToPropertyDock(WM_PANEL_PAGE, WPARAM(ZV_PAGE_WHOLE), reinterpret_cast<LPARAM>(&layout));
 }
 
 BOOL IsPanelPageValueInRange(int code, LPARAM value) {
@@ -83,7 +79,7 @@ LRESULT CZvView::OnPanelPage(WPARAM wParam, LPARAM lParam) {
         // A known code with a value out of range: the dock shows the layout
         // in force again. Unknown codes are answered with nothing.
         if (doc && IsKnownPageCode(code))
-            PostPanelLayout(GetPanelDockWindow(), WM_PANEL_PAGE, doc->GetLayout());
+            TellDockLayout(doc->GetLayout());
         return 0;
     }
     CLayoutSheet& layout = doc->GetLayout();
@@ -167,7 +163,7 @@ LRESULT CZvView::OnPanelPage(WPARAM wParam, LPARAM lParam) {
             doc->UpdateAllViews(nullptr, ZV_HINT_ALL, nullptr);
         }
     }
-    PostPanelLayout(GetPanelDockWindow(), WM_PANEL_PAGE, layout);
+    TellDockLayout(layout);
     return changed;
 }
 
@@ -208,7 +204,7 @@ LRESULT CZvView::OnPanelColor(WPARAM wParam, LPARAM lParam) {
 BOOL CZvView::ApplyToEditedText(DWORD mask, int code, LPARAM value) {
     mask &= 0xC0000300u;
     CZvDoc* doc = GetDocument();
-    CZvObj* text = m_pEditObject;
+    CZvObj* text = GetEditedText();
     // The postal look-up belongs to the barcode library, which the editor
     // does not load: an address change finds nothing.
     if (!doc || !text || !(mask & (ZV_APPLY_FONT | ZV_APPLY_TEXT)))
@@ -260,7 +256,7 @@ LRESULT CZvView::ApplyToDefaults(UINT message, int code, LPARAM value) {
         if (code == ZV_PAGE_WHOLE)
             whole = TakePanelLayout(value);
         if (CZvDoc* active = CZvDocTemplate::GetActiveLabelDoc()) {
-            PostPanelLayout(GetPanelDockWindow(), WM_PANEL_PAGE, active->GetLayout());
+            TellDockLayout(active->GetLayout());
             return 0;
         }
         if (!IsPanelPageValueInRange(code, value))

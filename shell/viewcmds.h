@@ -98,6 +98,7 @@ public:
 
     // --- inserts (inserts.cpp)
     void OnInsert(UINT id);
+    void OnInsertArrangedText() { OnInsert(32820); }
     void OnUpdateInsert(CCmdUI* ui);
     void OnChangePicture();
 

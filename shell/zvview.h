@@ -11,6 +11,7 @@
 #include "platform/core/collections.h"
 #include "platform/framework/view.h"
 #include "shell/panelmsg.h"
+#include "text/selecttext.h"
 
 #include <memory>
 
@@ -78,13 +79,14 @@ public:
     void AddListToSelection(const CObList& list);
     CObList& GetSelection() { return m_selection; }
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
-    RECT& GetDefaultInsertRect(RECT& out);
+    RECT& GetDefaultInsertRect(RECT& out) override;
+    // Inserts an object of the insert command in the rectangle: its property sheet runs
+    // first, and on OK it is added as one undo step and selected. FALSE otherwise.
+    BOOL InsertObject(UINT command, const RECT& rect);
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     void OnInitialUpdate() override;
-    // Drags over the view and drops (clipboard.cpp); then the view's own.
-    bool PreQtEvent(QWidget* widget, QEvent* event) override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL IsLabelViewActive() const override { return m_bActive; }
     BOOL IsActiveLabelView() const override { return m_bActive; }
@@ -94,11 +96,8 @@ public:
     void UpdateScrollSizes() override;
     void RefitZoom() override;
     void SyncRulers() override { SyncRulers(TRUE, TRUE); }
-    // The text edited in place (nullptr: none). The text object's tool sets
-    // it; copy, cut, paste and clear then work on its characters.
-    void SetEditObject(CZvObj* text) override { m_pEditObject = text; }
-    CZvObj* GetEditObject() const { return m_pEditObject; }
-    void ResumeEdit(BOOL) override {}
+    void SetEditObject(CZvObj* text) override;
+    void ResumeEdit(BOOL withCaret) override;
     BOOL RenderToBitmap(const CObList* objects, const CRect& bounds, SIZE resolution, BOOL mono,
                         QImage& out) override;
 
@@ -118,6 +117,8 @@ public:
     void OnToolSelect(UINT command);
     void OnUpdateToolSelect(CCmdUI* cmdUI);
     void OnTextTool();
+    void OnInsertBarcode();
+    void OnUpdateInsertBarcode(CCmdUI* cmdUI);
     void OnDocumentProperties();
 
     // --- the property dock's changes (panels.cpp)
@@ -142,6 +143,30 @@ public:
     // The editing commands (viewcmds.h) come before the view's own map.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // --- in-place text editing
+    CSelectText& GetSelectText() { return m_selectText; }
+    // The text this view edits, while it is one of the label's objects.
+    CTextObj* GetEditedText();
+    // Places the caret at the edited text's caret index and scrolls it into view.
+    void UpdateCaret();
+    void HideCaret();
+    BOOL IsCaretShown() const { return m_bCaretShown; }
+    // The caret bar in label units.
+    const CRect& GetCaretRect() const { return m_rcCaret; }
+    // The input method's composition, drawn at the caret until it is committed.
+    const CString& GetPreeditText() const { return m_strPreedit; }
+    // An input method is composing, or its committed text is being typed.
+    BOOL IsInputMethodOpen() const { return m_bImeCommitting || !m_strPreedit.IsEmpty(); }
+    // Drags over the view and drops (clipboard.cpp), the context menu
+    // (inserts.cpp), then the input method.
+    bool PreQtEvent(QWidget* widget, QEvent* event) override;
+    // The clipboard commands while a text is edited: the selected characters go to
+    // the clipboard as plain text and "ZV_NativeText" (cut removes them in an undo
+    // step); a paste inserts the native records, else the plain text, in an undo
+    // step. FALSE when nothing is edited or there was nothing to copy or paste.
+    BOOL CopyEditedText(BOOL cut);
+    BOOL PasteIntoEditedText();
+
 protected:
     DECLARE_MESSAGE_MAP()
     void InvalidateObject(CZvObj* object);
@@ -155,5 +180,14 @@ protected:
     int m_nZoomY = 1000;
     CSize m_tolerance{30, 30};
     std::unique_ptr<CLabelCommands> m_pCommands;
-    CZvObj* m_pEditObject = nullptr;
+
+private:
+    void DrawTextEditing(CDC* dc);
+    bool OnInputMethod(class QInputMethodEvent* event);
+
+    CSelectText m_selectText;
+    BOOL m_bCaretShown = FALSE;
+    CRect m_rcCaret;
+    CString m_strPreedit;
+    BOOL m_bImeCommitting = FALSE;
 };

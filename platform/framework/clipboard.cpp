@@ -18,6 +18,22 @@ namespace zvfw {
 
 namespace {
 
+// Qt's clipboard changed by other code of this process since this module
+// last set it: that data is newer than the session file.
+bool g_settingOwn = false;
+bool g_foreign = false;
+
+void WatchQtClipboard(QClipboard* cb) {
+    static bool watching = false;
+    if (watching || !cb)
+        return;
+    watching = true;
+    QObject::connect(cb, &QClipboard::dataChanged, [] {
+        if (!g_settingOwn)
+            g_foreign = true;
+    });
+}
+
 std::unique_ptr<QMimeData>& Cached() {
     static std::unique_ptr<QMimeData> data;
     return data;
@@ -127,12 +143,21 @@ void SetClipboardMimeData(QMimeData* data) {
             }
         }
     }
-    if (QClipboard* cb = QGuiApplication::clipboard())
+    if (QClipboard* cb = QGuiApplication::clipboard()) {
+        WatchQtClipboard(cb);
+        g_settingOwn = true;
         cb->setMimeData(owned.release());
+        g_settingOwn = false;
+        g_foreign = false;
+    }
 }
 
 const QMimeData* GetClipboardMimeData() {
-    if (UsesSessionClipboard()) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    WatchQtClipboard(cb);
+    const QMimeData* own = cb ? cb->mimeData() : nullptr;
+    const bool setHere = g_foreign && own && !own->formats().isEmpty();
+    if (UsesSessionClipboard() && !setHere) {
         const QString path = SessionFile();
         QFile f(path);
         if (!path.isEmpty() && f.open(QIODevice::ReadOnly) &&
@@ -141,9 +166,7 @@ const QMimeData* GetClipboardMimeData() {
             return Cached().get();
         }
     }
-    QClipboard* cb = QGuiApplication::clipboard();
-    const QMimeData* data = cb ? cb->mimeData() : nullptr;
-    return data && !data->formats().isEmpty() ? data : nullptr;
+    return own && !own->formats().isEmpty() ? own : nullptr;
 }
 
 } // namespace zvfw

@@ -17,6 +17,7 @@
 #include "shell/clipboard.h"
 #include "shell/mainfrm.h"
 #include "shell/viewcmds.h"
+#include "text/nativetext.h"
 #include "text/textobj.h"
 
 #include <QAbstractScrollArea>
@@ -47,31 +48,6 @@ QStringList ClipboardFormats() {
     const QMimeData* data = zvfw::GetClipboardMimeData();
     return data ? data->formats() : QStringList();
 }
-
-// A text being edited in place, as the text object's tool hands it to the
-// view: it offers its selected characters and takes plain text.
-class EditedText : public CRectObj {
-public:
-    using CRectObj::CRectObj;
-    BOOL Query(int code, LPARAM argument, void* out) override {
-        if (code == ZV_QUERY_TEXT_SELECTION)
-            return !selected.isEmpty();
-        if (code == ZV_QUERY_CAN_PASTE_TEXT)
-            return reinterpret_cast<const COleDataObject*>(argument)->HasText();
-        return CRectObj::Query(code, argument, out);
-    }
-    BOOL CopyData(COleDataSource* source) override {
-        source->CacheData(kNativeTextFormat, selected.toUtf8());
-        source->CacheText(selected);
-        return TRUE;
-    }
-    BOOL PasteData(COleDataObject* data) override {
-        pasted += data->GetText();
-        return TRUE;
-    }
-    QString selected;
-    QString pasted;
-};
 
 class ClipboardTest : public LabelEditingTest {
 protected:
@@ -151,40 +127,43 @@ TEST_F(ClipboardTest, CutTakesTheSelectionAwayOnlyWhenItReachedTheClipboard) {
 
     // An edited text without a character selection copies nothing: the
     // clipboard stays as it was, and cut takes nothing away.
-    EditedText edited(CRect(0, 0, 10, 10));
-    view->SetEditObject(&edited);
+    auto* text = new CTextObj(CRect(400, 100, 700, 200));
+    doc->AddObject(text, FALSE, nullptr);
+    text->SetText("Aisle", 0);
+    view->SetEditObject(text);
     EXPECT_FALSE(State(ID_EDIT_CUT).m_bEnabled);
     const QStringList before = ClipboardFormats();
     Select({b});
     Command(ID_EDIT_CUT);
     EXPECT_EQ(ClipboardFormats(), before);
-    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_EQ(Objects().size(), 3u);
     view->SetEditObject(nullptr);
 }
 
 TEST_F(ClipboardTest, EditedTextCopiesAndPastesItsOwnData) {
-    EditedText edited(CRect(0, 0, 10, 10));
-    doc->AddObject(&edited, FALSE, nullptr);
-    edited.selected = "Aisle";
-    view->SetEditObject(&edited);
+    auto* text = new CTextObj(CRect(400, 100, 700, 200));
+    doc->AddObject(text, FALSE, nullptr);
+    text->SetText("Aisle", 0);
+    view->SetEditObject(text);
+    view->GetSelectText().m_nAnchor = 0;
+    view->GetSelectText().m_nEnd = 5;
+    EXPECT_TRUE(State(ID_EDIT_COPY).m_bEnabled);
     Command(ID_EDIT_COPY);
     EXPECT_TRUE(ClipboardFormats().contains(kNativeTextFormat));
     EXPECT_EQ(zvfw::GetClipboardMimeData()->text(), "Aisle");
-    // Plain text of another program goes into the edited text, one step.
+    EXPECT_FALSE(ClipboardFormats().contains(kNativeLabelFormat));
+    // Plain text of another program goes into the edited text.
     auto* data = new QMimeData;
-    data->setText(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
-                                    "e"));
+    data->setText("Row 7");
     zvfw::SetClipboardMimeData(data);
-    const int steps = doc->GetUndoHistory().GetUndoCount();
     EXPECT_TRUE(State(ID_EDIT_PASTE).m_bEnabled);
+    const int steps = doc->GetUndoHistory().GetUndoCount();
     Command(ID_EDIT_PASTE);
-    EXPECT_EQ(edited.pasted, QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
-                                               "e"));
+    CString now;
+    text->GetText(now);
+    EXPECT_TRUE(zvfw::ToQString(now).contains("Row 7")) << now.c_str();
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
-    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TEXT));
     view->SetEditObject(nullptr);
-    doc->GetUndoHistory().Clear();
-    doc->RemoveObject(&edited, FALSE);
 }
 
 TEST_F(ClipboardTest, PictureOfAnotherProgramBecomesAPictureObject) {

@@ -79,19 +79,17 @@ TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
         {ID_INSERT_PICTURE, true},        {ID_INSERT_CLIPART, true},
         {ID_INSERT_ARRANGED_TEXT, false}, {ID_INSERT_DATETIME, false},
         {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE_OBJ, false},
-        {ID_INSERT_BARCODE_OBJ, false},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})
         for (auto [id, enabled] : rows) {
             Select(selection);
             EXPECT_EQ(bool(State(id).m_bEnabled), enabled) << id;
         }
-    // A kind registered later is offered; barcodes also need the printer.
-    RegisterInsertKind(ID_INSERT_BARCODE_OBJ,
+    // A kind registered later is offered.
+    RegisterInsertKind(ID_INSERT_DATETIME,
                        [](const RECT& r) -> CZvObj* { return new CRectObj(CRect(r)); });
-    EXPECT_EQ(bool(State(ID_INSERT_BARCODE_OBJ).m_bEnabled),
-              (doc->GetLayout().GetPrinterCaps() & 0x1) != 0);
-    RegisterInsertKind(ID_INSERT_BARCODE_OBJ, nullptr);
+    EXPECT_TRUE(State(ID_INSERT_DATETIME).m_bEnabled);
+    RegisterInsertKind(ID_INSERT_DATETIME, nullptr);
 }
 
 TEST_F(InsertTest, ContextMenuEntriesOverSelections) {

@@ -1,4 +1,5 @@
 #include "shell/zvapp.h"
+#include "graphics/picture/image_obj.h"
 #include "shell/printing/print_command.h"
 
 #include "database/window/dbwindow.h"
@@ -155,6 +156,8 @@ BOOL CZvApp::InitInstance() {
     InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
     InstallDatabaseServices();
+    // Pictures: pasted and dropped ones, and those of the labels opened.
+    InstallImageObjectServices();
     SetEditorServices(&m_services);
     RegisterTextClasses();
     RegisterBarcodeClasses();

@@ -3,6 +3,7 @@
 set(ZV_FUZZ_ENTRIES_DIR ${CMAKE_SOURCE_DIR}/fuzz/entries)
 set(ZV_FUZZ_LABEL_ENTRIES
   ${ZV_FUZZ_ENTRIES_DIR}/label_file_entry.cpp
+  ${ZV_FUZZ_ENTRIES_DIR}/native_payload_entry.cpp
   ${ZV_FUZZ_ENTRIES_DIR}/presentation_entry.cpp)
 set(ZV_FUZZ_DIB_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/dib_entry.cpp)
 set(ZV_FUZZ_SETTINGS_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/settings_text_entry.cpp)

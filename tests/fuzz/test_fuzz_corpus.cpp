@@ -80,6 +80,7 @@ TEST(LabelFileTarget, KnowsEveryClassALabelFileMayName) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                          ::testing::Values(Target{"label_file", ZvFuzzLabelFile},
+                                           Target{"native_payload", ZvFuzzNativePayload},
                                            Target{"presentation", ZvFuzzPresentation},
                                            Target{"dib", ZvFuzzDib},
                                            Target{"settings_text", ZvFuzzSettingsText},

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -154,23 +155,42 @@ TEST_F(DocksTest, PanelsSendTheirChangesToTheActiveView) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->wParam, 4u);
     EXPECT_EQ(reinterpret_cast<CFontStatus*>(font->lParam)->m_nStyle & 2, 2u);
-    // Page: a typed length goes out, a zero length is refused.
+    // Page: with a fixed length, a typed length goes out, a zero length is refused,
+    // and a spin step sends the next length.
+    CZvDoc* doc = ActiveDoc();
+    doc->GetLayout().m_bAutoLength = FALSE;
+    prop->SendMessage(WM_PANEL_PAGE, WPARAM(-1), LPARAM(&doc->GetLayout()));
     auto* length = qobject_cast<QLineEdit*>(PropItem(8410));
     ASSERT_NE(length, nullptr);
-    if (!length->isReadOnly()) {
-        tap.seen.clear();
-        length->setText("0");
-        emit length->editingFinished();
-        Pump();
-        EXPECT_EQ(tap.Find(WM_PANEL_PAGE), nullptr);
-        length->setText("50");
-        emit length->editingFinished();
-        Pump();
-        const Posted* page = tap.Find(WM_PANEL_PAGE);
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->wParam, 1u);
-        EXPECT_GT(page->lParam, 0);
-    }
+    ASSERT_EQ(prop->PageState().mode, 4);
+    ASSERT_FALSE(length->isReadOnly());
+    tap.seen.clear();
+    length->setText("0");
+    emit length->editingFinished();
+    Pump();
+    EXPECT_EQ(tap.Find(WM_PANEL_PAGE), nullptr);
+    length->setText("50");
+    emit length->editingFinished();
+    Pump();
+    const Posted* page = tap.Find(WM_PANEL_PAGE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->wParam, 1u);
+    EXPECT_EQ(page->lParam, 1417); // 50 mm in 1/720 inch
+    tap.seen.clear();
+    auto* spin = qobject_cast<QSpinBox*>(PropItem(8411));
+    ASSERT_NE(spin, nullptr);
+    spin->stepUp();
+    Pump();
+    page = tap.Find(WM_PANEL_PAGE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->wParam, 1u);
+    EXPECT_GT(page->lParam, 1417);
+    // The auto-length box and the orientation buttons.
+    tap.seen.clear();
+    Click(8412);
+    page = tap.Find(WM_PANEL_PAGE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->wParam, 8u);
     // Colour: a picker's choice.
     tap.seen.clear();
     auto* picker = dynamic_cast<CColorPicker*>(CWnd::FromWidget(PropItem(8471)));

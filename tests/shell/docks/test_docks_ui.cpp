@@ -273,6 +273,22 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     EXPECT_EQ(mainTap.Find(WM_COMMAND), nullptr);
 }
 
+TEST_F(DocksTest, CaptionsOffShrinkTheHorizontalPalette) {
+    mw->addDockWidget(Qt::BottomDockWidgetArea, obj->GetDockWidget());
+    Pump();
+    EXPECT_EQ(obj->GetContentWidget()->height(), 80);
+    obj->OnPaletteCommand(42005, -1);
+    Pump();
+    EXPECT_FALSE(obj->Model().ShowCaptions());
+    EXPECT_EQ(obj->GetContentWidget()->height(), 66);
+    EXPECT_TRUE(obj->Palette()->item(0)->text().isEmpty());
+    obj->OnPaletteCommand(42004, -1);
+    Pump();
+    EXPECT_FALSE(obj->IsDocked());
+    obj->OnPaletteCommand(42004, -1);
+    EXPECT_TRUE(obj->IsDocked());
+}
+
 void CompareWithGolden(const QImage& image, const char* name) {
     const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
     if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {

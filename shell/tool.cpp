@@ -9,6 +9,7 @@
 #include "platform/gdi/syscolors.h"
 #include "shell/drawtools.h"
 #include "shell/ruler.h"
+#include "shell/texttool.h"
 #include "shell/zvview.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ CZvRectTool g_roundRectTool(ZV_TOOL_ROUNDRECT);
 CZvRectTool g_ellipseTool(ZV_TOOL_ELLIPSE);
 CZvPolyTool g_polygonTool(ZV_TOOL_POLYGON);
 CZvPolyTool g_freehandTool(ZV_TOOL_FREEHAND);
+CZvTextTool g_textTool;
 
 bool KeyRepeats(UINT flags) {
     return (flags & 0x4000) != 0;

@@ -41,7 +41,13 @@ enum : UINT {
     IDS_FREEHAND_POINT_LIMIT = 1230,
 };
 // Pointer shapes of the tools (besides the objects' handle cursors).
-enum : UINT { kCursorCreate = 250, kCursorMove = 252, kCursorCopy = 253, kCursorFreehand = 254 };
+enum : UINT {
+    kCursorCreate = 250,
+    kCursorMove = 252,
+    kCursorCopy = 253,
+    kCursorFreehand = 254,
+    kCursorText = 255
+};
 // The view's timer that scrolls while a drag leaves the window.
 constexpr UINT_PTR kAutoScrollTimer = 2;
 constexpr UINT kAutoScrollPeriodMs = 160;

@@ -1,21 +1,34 @@
 #include "shell/zvview.h"
 
-#include "document/label/zvdoc.h"
-#include "document/objects/zvobj.h"
 #include "document/label/ole_item.h"
+#include "document/label/zvdoc.h"
 #include "document/label/zvoleobj.h"
+#include "document/objects/zvobj.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"
+#include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/syscolors.h"
 #include "shell/childfrm.h"
 #include "shell/docprops.h"
 #include "shell/ruler.h"
+#include "shell/texttool.h"
 #include "shell/tool.h"
+#include "text/nativetext.h"
+#include "text/textobj.h"
+#include "shell/zvapp.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +54,8 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
+ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 END_MESSAGE_MAP()
 
 namespace {
@@ -267,6 +282,231 @@ void CZvView::OnDraw(CDC* dc) {
         return;
     for (POSITION p = m_selection.GetHeadPosition(); p;)
         static_cast<CZvObj*>(m_selection.GetNext(p))->DrawTracker(dc, 1);
+    DrawTextEditing(dc);
+}
+
+// --- in-place text editing ----------------------------------------------------------------------
+
+CTextObj* CZvView::GetEditedText() {
+    CTextObj* text = m_selectText.GetObject();
+    CZvDoc* doc = GetDocument();
+    if (text && (!doc || !doc->GetObjects().Find(text))) {
+        // Taken out of the label (undone, cut, deleted): nothing is edited any more.
+        m_selectText.SetObject(nullptr);
+        HideCaret();
+        return nullptr;
+    }
+    return text;
+}
+
+void CZvView::SetEditObject(CZvObj* object) {
+    m_selectText.SetObject(dynamic_cast<CTextObj*>(object));
+    if (!m_selectText.GetObject())
+        HideCaret();
+    Invalidate(FALSE);
+}
+
+void CZvView::ResumeEdit(BOOL withCaret) {
+    CTextObj* text = GetEditedText();
+    if (!text || !withCaret) {
+        HideCaret();
+        return;
+    }
+    text->m_bInEdit = TRUE;
+    if (CZvTool::GetCurrentId() != ZV_TOOL_TEXT)
+        CZvTool::SetCurrentId(ZV_TOOL_TEXT);
+    UpdateCaret();
+    CSelectText::s_bNewTypingStep = TRUE;
+}
+
+void CZvView::HideCaret() {
+    if (m_bCaretShown)
+        Invalidate(FALSE);
+    m_bCaretShown = FALSE;
+}
+
+void CZvView::UpdateCaret() {
+    CTextObj* text = GetEditedText();
+    if (!text) {
+        HideCaret();
+        return;
+    }
+    CSize size;
+    CPoint pos;
+    text->GetCaretRect(size, pos);
+    m_rcCaret = CRect(pos, size);
+    m_bCaretShown = TRUE;
+    if (m_pWidget)
+        m_pWidget->setAttribute(Qt::WA_InputMethodEnabled, true);
+    // Keep the caret at least 5 pixels inside the window.
+    CRect c = m_rcCaret;
+    LabelRectToClient(c);
+    CRect client;
+    GetClientRect(&client);
+    CSize by(0, 0);
+    constexpr int kMargin = 5;
+    if (c.right > client.right - kMargin)
+        by.cx = c.left - client.right + kMargin + c.Width();
+    else if (c.left < client.left + kMargin)
+        by.cx = c.left - client.left - kMargin;
+    if (c.bottom > client.bottom - kMargin)
+        by.cy = c.top - client.bottom + kMargin + c.Height();
+    else if (c.top < client.top + kMargin)
+        by.cy = c.top - client.top - kMargin;
+    if (by.cx || by.cy) {
+        if (CSplitterWnd* s = GetParentSplitter(this))
+            s->DoScrollBy(this, by, TRUE);
+        else
+            OnScrollBy(by, TRUE);
+    }
+    Invalidate(FALSE);
+    if (m_pWidget && m_pWidget->hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImFont);
+}
+
+void CZvView::DrawTextEditing(CDC* dc) {
+    CTextObj* text = GetEditedText();
+    if (!text)
+        return;
+    text->LoadSelection();
+    text->InvertRange(dc, text->m_nSelAnchor, text->m_nSelEnd);
+    if (!m_bCaretShown)
+        return;
+    // The bar is at least a pixel wide at any zoom.
+    CSize onePixel(1, 1);
+    dc->DPtoLP(&onePixel);
+    CRect bar = m_rcCaret;
+    if (bar.Width() < onePixel.cx)
+        bar.right = bar.left + std::max<LONG>(1, onePixel.cx);
+    if (bar.Height() < onePixel.cy)
+        bar.bottom = bar.top + std::max<LONG>(1, onePixel.cy);
+    if (!m_strPreedit.IsEmpty()) {
+        // The composition stands at the caret, underlined, in the text's double-byte font.
+        FONTREC mb;
+        text->GetMultiByteFont(mb);
+        LOGFONT lf = mb.lf;
+        lf.lfHeight = -std::max<LONG>(mb.Point, 1);
+        lf.lfWidth = 0;
+        lf.lfEscapement = lf.lfOrientation = 0;
+        lf.lfUnderline = 1;
+        CFont font;
+        if (font.CreateFontIndirect(&lf)) {
+            CFont* old = dc->SelectObject(&font);
+            const int mode = dc->SetBkMode(OPAQUE);
+            dc->TextOut(bar.left, bar.top, m_strPreedit, m_strPreedit.GetLength());
+            const CSize extent = dc->GetTextExtent(m_strPreedit, m_strPreedit.GetLength());
+            dc->SetBkMode(mode);
+            dc->SelectObject(old);
+            bar.OffsetRect(extent.cx, 0);
+        }
+    }
+    dc->PatBlt(bar.left, bar.top, bar.Width(), bar.Height(), DSTINVERT);
+}
+
+BOOL CZvView::CopyEditedText(BOOL cut) {
+    CTextObj* text = GetEditedText();
+    CString plain;
+    std::vector<BYTE> native;
+    if (!text || !text->CopySelection(plain, native))
+        return FALSE;
+    auto* data = new QMimeData;
+    data->setText(zvfw::ToQString(plain));
+    data->setData(kNativeTextFormat,
+                  QByteArray(reinterpret_cast<const char*>(native.data()), int(native.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    if (cut) {
+        GetDocument()->RecordUndo(text, UNDO_TEXT, IDS_UNDO_DELETE_CHARS);
+        text = GetEditedText();
+        text->DeleteChars(0);
+        text->RecalcLayout(TRUE, 0);
+        GetDocument()->SetModifiedFlag();
+        CSelectText::s_bNewTypingStep = TRUE;
+        Invalidate(FALSE);
+        UpdateCaret();
+    }
+    return TRUE;
+}
+
+BOOL CZvView::PasteIntoEditedText() {
+    CTextObj* text = GetEditedText();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!text || !data)
+        return FALSE;
+    const QByteArray native = data->data(kNativeTextFormat);
+    const CString plain = zvfw::FromQString(data->text());
+    std::vector<NativeTextChar> probe;
+    if (!ReadNativeText(reinterpret_cast<const BYTE*>(native.constData()), size_t(native.size()),
+                        probe) &&
+        plain.IsEmpty())
+        return FALSE;
+    text->LoadSelection();
+    GetDocument()->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+    text->PasteText(reinterpret_cast<const BYTE*>(native.constData()), size_t(native.size()),
+                    &plain);
+    text->SyncFontWithCaret();
+    GetDocument()->SetModifiedFlag();
+    CSelectText::s_bNewTypingStep = TRUE;
+    Invalidate(FALSE);
+    UpdateCaret();
+    return TRUE;
+}
+
+bool CZvView::OnInputMethod(QInputMethodEvent* e) {
+    CTextObj* text = GetEditedText();
+    CZvTool* tool = ActiveTool();
+    if (!text || !tool || tool->GetId() != ZV_TOOL_TEXT) {
+        m_strPreedit.Empty();
+        return false;
+    }
+    const CString commit = zvfw::FromQString(e->commitString());
+    m_strPreedit = zvfw::FromQString(e->preeditString());
+    if (!commit.IsEmpty()) {
+        // The committed text goes in as typed bytes, with the input method open.
+        m_bImeCommitting = TRUE;
+        for (int i = 0; i < commit.GetLength(); ++i)
+            tool->OnChar(this, BYTE(commit[i]), 1, 0);
+        m_bImeCommitting = FALSE;
+        CZvTextTool::ClearPendingLead();
+    }
+    UpdateCaret();
+    e->accept();
+    return true;
+}
+
+bool CZvView::PreQtEvent(QWidget* widget, QEvent* e) {
+    if (widget == m_pWidget) {
+        if (e->type() == QEvent::InputMethod)
+            return OnInputMethod(static_cast<QInputMethodEvent*>(e));
+        if (e->type() == QEvent::InputMethodQuery) {
+            auto* q = static_cast<QInputMethodQueryEvent*>(e);
+            CTextObj* text = GetEditedText();
+            if (q->queries() & Qt::ImEnabled)
+                q->setValue(Qt::ImEnabled, text != nullptr);
+            if (text && (q->queries() & Qt::ImCursorRectangle)) {
+                CRect c = m_rcCaret;
+                LabelRectToClient(c);
+                q->setValue(Qt::ImCursorRectangle,
+                            QRect(c.left, c.top, std::max<LONG>(1, c.Width()),
+                                  std::max<LONG>(1, c.Height())));
+            }
+            if (text && (q->queries() & Qt::ImFont)) {
+                FONTREC mb;
+                text->GetMultiByteFont(mb);
+                CRect size(0, 0, 0, std::max<LONG>(mb.Point, 1));
+                LabelRectToClient(size);
+                QFont f(zvfw::ToQString(CString(mb.lf.lfFaceName)));
+                f.setPixelSize(std::max(1, int(size.Height())));
+                q->setValue(Qt::ImFont, f);
+            }
+            q->accept();
+            return true;
+        }
+        if (e->type() == QEvent::FocusOut) {
+            CZvTextTool::ClearPendingLead();
+            m_strPreedit.Empty();
+        }
+    }
+    return CScrollView::PreQtEvent(widget, e);
 }
 
 void CZvView::InvalidateClientRect(const RECT& rect, BOOL erase) {
@@ -427,6 +667,40 @@ RECT& CZvView::GetDefaultInsertRect(RECT& out) {
     return out;
 }
 
+// --- inserting objects ---------------------------------------------------------------------------
+
+BOOL CZvView::InsertObject(UINT command, const RECT& rect) {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return FALSE;
+    OnToolSelect(ID_TOOL_SELECT);
+    CZvObj* object = nullptr;
+    if (command == ID_INSERT_BARCODE)
+        object = new CBcdObj(CRect(rect));
+    if (!object)
+        return FALSE;
+    // The sheet sees the label the object goes to (a new object is no defaults object).
+    object->m_pDocument = ResolveObjDocument(doc);
+    if (!object->OnEditProperties()) {
+        object->Remove();
+        return FALSE;
+    }
+    SelectObj(nullptr, FALSE);
+    doc->AddObject(object, TRUE, nullptr);
+    SelectObj(object, FALSE);
+    object->Invalidate(nullptr);
+    return TRUE;
+}
+
+void CZvView::OnInsertBarcode() {
+    RECT r;
+    InsertObject(ID_INSERT_BARCODE, GetDefaultInsertRect(r));
+}
+
+void CZvView::OnUpdateInsertBarcode(CCmdUI* cmdUI) {
+    cmdUI->Enable(CBcdPanel::IsAvailable());
+}
+
 // --- activation and updates ---------------------------------------------------------------------
 
 void CZvView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
@@ -462,6 +736,10 @@ void CZvView::OnUpdate(CView*, LPARAM hint, CObject* object) {
             auto* o = dynamic_cast<CZvObj*>(list->GetNext(p));
             InvalidateObject(o);
             RemoveFromSelection(o);
+            if (o && o == m_selectText.GetObject()) {
+                m_selectText.SetObject(nullptr);
+                HideCaret();
+            }
         }
         break;
     }
@@ -552,6 +830,7 @@ void CZvView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
 }
 
 void CZvView::OnKillFocus(CWnd*) {
+    CZvTextTool::ClearPendingLead();
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_RULER_CURSOR, 0, 0);
 }
@@ -619,6 +898,9 @@ void CZvView::SetToolCursor(UINT cursor) {
         break;
     case kCursorCopy:
         shape = Qt::DragCopyCursor;
+        break;
+    case kCursorText:
+        shape = Qt::IBeamCursor;
         break;
     default:
         break;

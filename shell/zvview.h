@@ -10,6 +10,7 @@
 #include "document/objects/obj_seams.h"
 #include "platform/core/collections.h"
 #include "platform/framework/view.h"
+#include "text/selecttext.h"
 
 class CZvDoc;
 class CZvObj;
@@ -86,7 +87,10 @@ public:
     void AddListToSelection(const CObList& list);
     CObList& GetSelection() { return m_selection; }
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
-    RECT& GetDefaultInsertRect(RECT& out);
+    RECT& GetDefaultInsertRect(RECT& out) override;
+    // Inserts an object of the insert command in the rectangle: its property sheet runs
+    // first, and on OK it is added as one undo step and selected. FALSE otherwise.
+    BOOL InsertObject(UINT command, const RECT& rect);
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -100,8 +104,8 @@ public:
     void UpdateScrollSizes() override;
     void RefitZoom() override;
     void SyncRulers() override { SyncRulers(TRUE, TRUE); }
-    void SetEditObject(CZvObj*) override {}
-    void ResumeEdit(BOOL) override {}
+    void SetEditObject(CZvObj* text) override;
+    void ResumeEdit(BOOL withCaret) override;
     BOOL RenderToBitmap(const CObList* objects, const CRect& bounds, SIZE resolution, BOOL mono,
                         QImage& out) override;
 
@@ -121,9 +125,33 @@ public:
     void OnToolSelect(UINT command);
     void OnUpdateToolSelect(CCmdUI* cmdUI);
     void OnTextTool();
+    void OnInsertBarcode();
+    void OnUpdateInsertBarcode(CCmdUI* cmdUI);
     void OnDocumentProperties();
 
     CRulerSplitWnd* GetRulerSplitter() const;
+
+    // --- in-place text editing
+    CSelectText& GetSelectText() { return m_selectText; }
+    // The text this view edits, while it is one of the label's objects.
+    CTextObj* GetEditedText();
+    // Places the caret at the edited text's caret index and scrolls it into view.
+    void UpdateCaret();
+    void HideCaret();
+    BOOL IsCaretShown() const { return m_bCaretShown; }
+    // The caret bar in label units.
+    const CRect& GetCaretRect() const { return m_rcCaret; }
+    // The input method's composition, drawn at the caret until it is committed.
+    const CString& GetPreeditText() const { return m_strPreedit; }
+    // An input method is composing, or its committed text is being typed.
+    BOOL IsInputMethodOpen() const { return m_bImeCommitting || !m_strPreedit.IsEmpty(); }
+    bool PreQtEvent(QWidget* widget, QEvent* event) override;
+    // The clipboard commands while a text is edited: the selected characters go to
+    // the clipboard as plain text and "ZV_NativeText" (cut removes them in an undo
+    // step); a paste inserts the native records, else the plain text, in an undo
+    // step. FALSE when nothing is edited or there was nothing to copy or paste.
+    BOOL CopyEditedText(BOOL cut);
+    BOOL PasteIntoEditedText();
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -137,4 +165,14 @@ protected:
     int m_nZoomX = 1000;
     int m_nZoomY = 1000;
     CSize m_tolerance{30, 30};
+
+private:
+    void DrawTextEditing(CDC* dc);
+    bool OnInputMethod(class QInputMethodEvent* event);
+
+    CSelectText m_selectText;
+    BOOL m_bCaretShown = FALSE;
+    CRect m_rcCaret;
+    CString m_strPreedit;
+    BOOL m_bImeCommitting = FALSE;
 };

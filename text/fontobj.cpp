@@ -40,6 +40,14 @@ void CFontObj::InitFonts() {
     panel->GetFont(m_fontMain);
 }
 
+void CFontObj::GetMultiByteFont(FONTREC& out) const {
+    out = m_fontMultiByte;
+    out.Point = m_fontMain.Point;
+    out.Effect = m_fontMain.Effect;
+    out.Underline = m_fontMain.Underline;
+    out.Strikeout = m_fontMain.Strikeout;
+}
+
 CZvPanel* CFontObj::GetPanel() const { return GetFontPanel(); }
 
 DWORD CFontObj::GetAttrMask(DWORD mask) const { return mask & kFontGroup; }

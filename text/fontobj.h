@@ -30,6 +30,8 @@ public:
     virtual BOOL ValidateFonts();
 
     static CFontPanel* GetFontPanel() { return ::GetFontPanel(); }
+    // The double-byte font with the sizes and effects of the main font.
+    void GetMultiByteFont(FONTREC& out) const;
 
     FONTREC m_fontMain{};
     FONTREC m_fontSingleByte{};

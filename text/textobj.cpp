@@ -1,5 +1,7 @@
 #include "text/textobj.h"
 
+#include "text/selecttext.h"
+
 #include "platform/core/archive.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/exceptions.h"
@@ -36,7 +38,10 @@ CTextObj::CTextObj(const CRect& position) : CFontObj(position) {
     m_bNewText = TRUE;
 }
 
-CTextObj::~CTextObj() { DeleteRuns(); }
+CTextObj::~CTextObj() {
+    ForgetTextObject(this);
+    DeleteRuns();
+}
 
 void CTextObj::DeleteRuns() {
     for (POSITION p = m_runs.GetHeadPosition(); p;)

@@ -47,6 +47,11 @@ public:
     void SetText(const CString& text, int insertAtSelection) override;
     BOOL SetMergeLink(CDBMergeField* field, LPARAM argument) override;
     void StepNumbering(int n) override;
+    BOOL LoadAttrsFromPanel(DWORD mask, int which, CObject* source) override;
+    BOOL SaveAttrsToPanel(DWORD mask, int which, CObject* panel) override;
+    BOOL Offset(int dx, int dy) override;
+    BOOL SetRotation(int angle) override;
+    BOOL MoveTo(const RECT& rect) override;
     void Draw(CDC* dc, UINT flags) override;
     BOOL ValidateFonts() override;
 
@@ -77,8 +82,62 @@ public:
     // becomes the shared default of new text.
     void UseMultiByteFont(BOOL makeDefault = TRUE);
     void SyncFontWithCaret();
-    void LoadSelection() {}
-    void SaveSelection() {}
+    // The selection lives in the editing view's CSelectText while one edits the text.
+    void LoadSelection();
+    void SaveSelection();
+
+    // ---- caret, selection and hit testing (label units; measured on the screen)
+    // Keys the caret moves by (the virtual-key values).
+    enum : UINT {
+        kKeyEnd = 0x23,
+        kKeyHome = 0x24,
+        kKeyLeft = 0x25,
+        kKeyUp = 0x26,
+        kKeyRight = 0x27,
+        kKeyDown = 0x28
+    };
+    // The caret bar before the caret index: position (top-left) and size.
+    void GetCaretRect(CSize& size, CPoint& pos);
+    // The caret index at a label point.
+    int CharFromPoint(int x, int y);
+    // Moves the caret by an editing key; with shift the selection follows. The new caret.
+    int MoveCaretByKey(UINT key, BOOL shift, BOOL ctrl);
+    // Caret, anchor and end at the index (limited to the text).
+    void SetCaretPos(int index);
+    void CollapseSelection();
+    // Anchor at first, end and caret at end, each limited to the text.
+    void SelectRange(int first, int end);
+    void ExtendSelectionTo(POINT point);
+    // Inverts the character boxes between two indexes on the context.
+    void InvertRange(CDC* dc, int i, int j) const;
+    // The start of the caret's line and the index of its CR (or the end).
+    int LineStartBefore(int index) const;
+    int LineEndAfter(int index) const;
+    // ---- attributes, frame and writing direction
+    // Font (0x100), colour (8) and text-layout (0x200) groups on the selection while
+    // the text is edited, else on all characters.
+    void ApplyAttrsToRange(DWORD mask, int which, CObject* source);
+    // Direction choice: 0 horizontal, 1 vertical at 0 or 180, 2 vertical at 90 or 270; -1 none.
+    static int GetOrientationChoice(int rotation, int orientation);
+    // TRUE when the rotation or the orientation changed.
+    static BOOL ApplyOrientationChoice(int choice, int& rotation, int& orientation);
+    // Every run takes the writing direction, the pitch and the rotation.
+    void SyncRunsWithLayout(BOOL withRotation);
+    // With text option 1, a text that no longer fits its frame is scaled to it.
+    void CheckFrameFit();
+    // The text page of the property sheet, both ways.
+    void ExchangeTextPage(class CTextPageModel& page, BOOL save);
+
+    // ---- clipboard
+    // The selection as plain text (CR LF line ends) and as a "ZV_NativeText" payload
+    // (nativetext.h); FALSE, both empty, for an empty selection.
+    BOOL CopySelection(CString& plain, std::vector<BYTE>& native);
+    // Inserts at the selection: the native payload when it holds characters (each
+    // keeps its font), else the plain text. FALSE, nothing changed, when neither does.
+    BOOL PasteText(const BYTE* native, size_t nativeSize, const CString* plain);
+
+    // The font takes the smaller side of the label as its size and becomes the default.
+    void FitFontToLabel(const RECT& label);
 
     // ---- numbering
     void ToggleNumberingRange();

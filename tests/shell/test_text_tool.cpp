@@ -1,0 +1,412 @@
+// The text tool in a label window under the offscreen platform: a click makes or
+// enters a text, keys and input-method events type single- and double-byte
+// characters, the mouse and Shift+arrows select, Backspace and Delete delete, and
+// every step undoes and redoes to the same saved bytes. A label with several texts
+// is saved, opened again and read by an independent compound-file reader.
+#include "editor_fixture.h"
+
+#include "document/label/label_file.h"
+#include "document/label/zvdoc.h"
+#include "platform/framework/textconv.h"
+#include "shell/childfrm.h"
+#include "shell/texttool.h"
+#include "shell/zvview.h"
+#include "text/nativetext.h"
+#include "text/textobj.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+QWidget* Viewport(CZvView* view) {
+    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
+}
+
+void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = Viewport(view);
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void Click(CZvView* view, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+void Drag(CZvView* view, QPoint a, QPoint b) {
+    Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+        Mouse(view, QEvent::MouseMove, a + (b - a) * i / 4, Qt::NoButton, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+}
+
+void Key(CZvView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+         const QString& text = {}) {
+    QTest::simulateEvent(view->GetWidget(), true, key, mods, text, false);
+    QTest::simulateEvent(view->GetWidget(), false, key, mods, text, false);
+}
+
+// Each character as the keyboard sends it: a key press carrying its text.
+void Type(CZvView* view, const QString& text) {
+    for (QChar c : text)
+        Key(view, c.isLetterOrNumber() && c.unicode() < 128 ? c.toUpper().unicode() : 0,
+            Qt::NoModifier, QString(c));
+}
+
+void Compose(CZvView* view, const QString& preedit, const QString& commit) {
+    QInputMethodEvent e(preedit, {});
+    if (!commit.isNull())
+        e.setCommitString(commit);
+    QApplication::sendEvent(view->GetWidget(), &e);
+}
+
+QPoint ToClient(CZvView* view, POINT label) {
+    view->LabelToClient(label);
+    return QPoint(label.x, label.y);
+}
+
+CString Text(CTextObj* t) {
+    CString s;
+    t->GetText(s, FALSE);
+    return s;
+}
+
+CString Cp(const char* utf8) {
+    return zvfw::FromQString(QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+class TextToolTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterPrinter();
+        ASSERT_TRUE(Start());
+        view = ActiveView();
+        doc = ActiveDoc();
+        ASSERT_NE(view, nullptr);
+        CLayoutSheet& layout = doc->GetLayout();
+        layout.m_bPortrait = FALSE;
+        layout.m_bAutoLength = FALSE;
+        layout.m_nWidth = 504;
+        layout.m_nLength = 1800;
+        view->UpdateScrollSizes();
+        ActiveChild()->SetZoom(2000, 2000);
+        Pump();
+        view->SendMessage(WM_COMMAND, ID_TOOL_TEXT);
+        ASSERT_EQ(CZvTool::GetCurrentId(), ZV_TOOL_TEXT);
+    }
+    void TearDown() override {
+        view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+        EditorTest::TearDown();
+    }
+    QByteArray Saved() {
+        const QString path = dir.filePath("saved.lbl");
+        UINT message = 0;
+        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    void Undo() {
+        doc->GetUndoHistory().Undo(1);
+        doc->RefreshAfterUndo();
+    }
+    void Redo() {
+        doc->GetUndoHistory().Redo(1);
+        doc->RefreshAfterUndo();
+    }
+    void ExpectUndoRedo(const QByteArray& before, const char* what) {
+        const QByteArray after = Saved();
+        EXPECT_NE(after, before) << what;
+        Undo();
+        EXPECT_EQ(Saved(), before) << what << ": undo";
+        Redo();
+        EXPECT_EQ(Saved(), after) << what << ": redo";
+    }
+    CTextObj* Edited() { return view->GetEditedText(); }
+    int Steps() { return doc->GetUndoHistory().GetUndoCount(); }
+    // Starts a new text at the label point.
+    CTextObj* NewText(POINT at) {
+        Click(view, ToClient(view, at));
+        return Edited();
+    }
+
+    CZvView* view = nullptr;
+    CZvDoc* doc = nullptr;
+};
+
+TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
+    CTextObj* t = NewText(CPoint(144, 144));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(view->IsCaretShown());
+    EXPECT_EQ(Steps(), 1); // the new text
+    const CRect emptyCaret = view->GetCaretRect();
+
+    QByteArray before = Saved();
+    Type(view, "abc");
+    t = Edited();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Text(t), CString("abc"));
+    EXPECT_EQ(Steps(), 2) << "three characters are one typing step";
+    EXPECT_GT(view->GetCaretRect().left, emptyCaret.left);
+    ExpectUndoRedo(before, "typing");
+
+    // Two Backspaces: one deletion step; undo gives the three characters back.
+    before = Saved();
+    Key(view, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    Key(view, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    EXPECT_EQ(Text(Edited()), CString("a"));
+    EXPECT_EQ(Steps(), 3);
+    ExpectUndoRedo(before, "backspace");
+    Undo();
+    EXPECT_EQ(Text(Edited()), CString("abc"));
+    Redo();
+
+    // Typing, an arrow key and typing again: two typing steps.
+    Type(view, "bc");
+    Key(view, Qt::Key_Left);
+    Type(view, "X");
+    EXPECT_EQ(Text(Edited()), CString("abXc"));
+    EXPECT_EQ(Steps(), 5);
+
+    // Shift+Right twice then Shift+Left once selects one character; typing replaces it.
+    Key(view, Qt::Key_Home);
+    Key(view, Qt::Key_Right, Qt::ShiftModifier);
+    Key(view, Qt::Key_Right, Qt::ShiftModifier);
+    Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(view->GetSelectText().HasSelection());
+    EXPECT_EQ(view->GetSelectText().m_nAnchor, 0);
+    EXPECT_EQ(view->GetSelectText().m_nEnd, 1);
+    before = Saved();
+    Type(view, "Z");
+    EXPECT_EQ(Text(Edited()), CString("ZbXc"));
+    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TYPE_OVER));
+    ExpectUndoRedo(before, "typing over a selection");
+
+    // Delete at the caret, then Enter makes a second line.
+    before = Saved();
+    Key(view, Qt::Key_Delete);
+    EXPECT_EQ(Text(Edited()), CString("ZXc"));
+    ExpectUndoRedo(before, "delete");
+    Key(view, Qt::Key_End);
+    before = Saved();
+    Key(view, Qt::Key_Return, Qt::NoModifier, "\r");
+    Type(view, "2");
+    EXPECT_EQ(Text(Edited()), CString("ZXc\r\n2"));
+    ExpectUndoRedo(before, "new line");
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(TextToolTest, DragAndDoubleClickSelectAndTheSelectionIsDeleted) {
+    CTextObj* t = NewText(CPoint(144, 144));
+    ASSERT_NE(t, nullptr);
+    Type(view, "hello world");
+    t = Edited();
+    t->RecalcLayout(TRUE, 0);
+    const CRect r = t->m_rcText;
+    const int mid = (r.top + r.bottom) / 2;
+    // From before the first character to the middle of the text.
+    Drag(view, ToClient(view, CPoint(r.left + 4, mid)),
+         ToClient(view, CPoint((r.left + r.right) / 2, mid)));
+    ASSERT_TRUE(view->GetSelectText().HasSelection());
+    EXPECT_EQ(std::min(view->GetSelectText().m_nAnchor, view->GetSelectText().m_nEnd), 0);
+    const int selected = std::abs(view->GetSelectText().m_nAnchor - view->GetSelectText().m_nEnd);
+    EXPECT_GT(selected, 2);
+    EXPECT_LT(selected, 10);
+    const QByteArray before = Saved();
+    Key(view, Qt::Key_Delete);
+    EXPECT_EQ(Edited()->GetLength(), 11 - selected);
+    ExpectUndoRedo(before, "deleting a dragged selection");
+
+    // A double-click selects the whole line without its CR.
+    Key(view, Qt::Key_End, Qt::ControlModifier);
+    Key(view, Qt::Key_Return, Qt::NoModifier, "\r");
+    Type(view, "x");
+    t = Edited();
+    const int len = t->GetLength();
+    const QPoint first = ToClient(view, CPoint(t->m_rcText.left + 10, t->m_rcText.top + 10));
+    Click(view, first);
+    Mouse(view, QEvent::MouseButtonDblClick, first, Qt::LeftButton, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, first, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(view->GetSelectText().m_nAnchor, 0);
+    EXPECT_EQ(view->GetSelectText().m_nEnd, len - 2) << "the first line, its CR excluded";
+}
+
+TEST_F(TextToolTest, DoubleByteKeysAndInputMethodComposition) {
+    CTextObj* t = NewText(CPoint(144, 144));
+    ASSERT_NE(t, nullptr);
+    FONTREC defaultBefore;
+    CFontObj::GetFontPanel()->GetFont(defaultBefore);
+
+    // A double-byte character from the keyboard arrives as two bytes: one character.
+    const QByteArray before = Saved();
+    Type(view, QString::fromUtf8("あい"));
+    t = Edited();
+    ASSERT_EQ(t->GetLength(), 2);
+    const CString a = Cp("あ");
+    EXPECT_EQ(t->GetCharAt(0), WORD(BYTE(a[0]) << 8 | BYTE(a[1])));
+    EXPECT_EQ(CZvTextTool::GetPendingLead(), 0u);
+    ExpectUndoRedo(before, "double-byte typing");
+
+    // Composition: shown at the caret, nothing inserted until the commit.
+    const QByteArray beforeIme = Saved();
+    Compose(view, QString::fromUtf8("かん"), QString());
+    EXPECT_EQ(view->GetPreeditText(), Cp("かん"));
+    EXPECT_TRUE(view->IsInputMethodOpen());
+    EXPECT_EQ(Edited()->GetLength(), 2);
+    QImage shot(200, 100, QImage::Format_ARGB32);
+    view->RenderToImage(shot, CRect(0, 0, 200, 100)); // draws the composition without failing
+    Compose(view, QString(), QString::fromUtf8("漢字"));
+    t = Edited();
+    EXPECT_TRUE(view->GetPreeditText().IsEmpty());
+    EXPECT_FALSE(view->IsInputMethodOpen());
+    EXPECT_EQ(Text(t), Cp("あい漢字"));
+    // The input method's characters took the double-byte font; the default stayed.
+    FONTREC mb;
+    t->GetMultiByteFont(mb);
+    EXPECT_STREQ(t->GetRunAt(3)->m_font.lf.lfFaceName, mb.lf.lfFaceName);
+    FONTREC defaultAfter;
+    CFontObj::GetFontPanel()->GetFont(defaultAfter);
+    EXPECT_STREQ(defaultAfter.lf.lfFaceName, defaultBefore.lf.lfFaceName);
+    ExpectUndoRedo(beforeIme, "input-method commit");
+
+    // A lead byte whose trail never comes is forgotten when the focus goes.
+    view->SendMessage(WM_CHAR, 0x82, 1);
+    EXPECT_NE(CZvTextTool::GetPendingLead(), 0u);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(view->GetWidget(), &out);
+    EXPECT_EQ(CZvTextTool::GetPendingLead(), 0u);
+    EXPECT_EQ(Edited()->GetLength(), 4);
+}
+
+TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
+    ASSERT_NE(NewText(CPoint(144, 144)), nullptr);
+    Type(view, "abc");
+    Key(view, Qt::Key_Home);
+    Key(view, Qt::Key_Right, Qt::ShiftModifier);
+    Key(view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(view->CopyEditedText(FALSE));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text(), QString("ab"));
+    EXPECT_EQ(data->data(kNativeTextFormat).size(), 3 * int(kNativeTextRecordSize));
+
+    Key(view, Qt::Key_End);
+    QByteArray before = Saved();
+    ASSERT_TRUE(view->PasteIntoEditedText());
+    EXPECT_EQ(Text(Edited()), CString("abcab"));
+    ExpectUndoRedo(before, "native paste");
+
+    // Plain text from another program.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("-x日"));
+    before = Saved();
+    ASSERT_TRUE(view->PasteIntoEditedText());
+    EXPECT_EQ(Text(Edited()), CString("abcab-x") + Cp("日"));
+    ExpectUndoRedo(before, "plain paste");
+
+    // Cut takes the selection out in an undo step.
+    Key(view, Qt::Key_Home);
+    Key(view, Qt::Key_Right, Qt::ShiftModifier);
+    before = Saved();
+    ASSERT_TRUE(view->CopyEditedText(TRUE));
+    EXPECT_EQ(Text(Edited()).Left(4), CString("bcab"));
+    ExpectUndoRedo(before, "cut");
+}
+
+TEST_F(TextToolTest, AnEmptyNewTextLeavesNothingBehind) {
+    ASSERT_NE(NewText(CPoint(144, 144)), nullptr);
+    EXPECT_EQ(doc->GetObjects().GetCount(), 1);
+    // A click elsewhere without typing: the empty text and its step go.
+    ASSERT_NE(NewText(CPoint(720, 300)), nullptr);
+    EXPECT_EQ(doc->GetObjects().GetCount(), 1);
+    EXPECT_EQ(Steps(), 1);
+    view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    EXPECT_EQ(doc->GetObjects().GetCount(), 0);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(view->GetEditedText(), nullptr);
+    EXPECT_FALSE(view->IsCaretShown());
+    view->SendMessage(WM_COMMAND, ID_TOOL_TEXT);
+}
+
+TEST_F(TextToolTest, UndoingTheNewTextEndsItsEditingAndTypingGoesNowhere) {
+    ASSERT_NE(NewText(CPoint(144, 144)), nullptr);
+    Type(view, "ab");
+    Undo(); // the typing
+    EXPECT_NE(Edited(), nullptr);
+    EXPECT_EQ(Edited()->GetLength(), 0);
+    Undo(); // the new text
+    EXPECT_EQ(doc->GetObjects().GetCount(), 0);
+    EXPECT_EQ(Edited(), nullptr);
+    Type(view, "cd"); // nothing is edited: no crash, no change
+    EXPECT_EQ(doc->GetObjects().GetCount(), 0);
+    Redo();
+    Redo();
+    ASSERT_EQ(doc->GetObjects().GetCount(), 1);
+    EXPECT_EQ(Text(static_cast<CTextObj*>(doc->GetObjects().GetHead())), CString("ab"));
+}
+
+TEST_F(TextToolTest, ShiftClickMakesATextInTheDefaultSquareSizedToTheLabel) {
+    CTextObj* a = NewText(CPoint(144, 144));
+    Type(view, "a");
+    Click(view, ToClient(view, CPoint(150, 150)), Qt::ShiftModifier);
+    CTextObj* b = Edited();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, a);
+    RECT label{};
+    doc->GetLabelRect(nullptr, &label, FALSE);
+    EXPECT_EQ(b->m_fontMain.Point, std::min(CRect(label).Width(), CRect(label).Height()));
+    Type(view, "b");
+    EXPECT_EQ(doc->GetObjects().GetCount(), 2);
+}
+
+TEST_F(TextToolTest, SeveralTextsSurviveSavingAndOpeningAndAnotherReaderFindsContents) {
+    const char* words[] = {"first", "second line", "third"};
+    int y = 100;
+    for (const char* w : words) {
+        ASSERT_NE(NewText(CPoint(100, y)), nullptr);
+        Type(view, w);
+        y += 300;
+    }
+    Type(view, QString::fromUtf8("日本"));
+    view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    ASSERT_EQ(doc->GetObjects().GetCount(), 3);
+    const QString path = dir.filePath("texts.lbl");
+    ASSERT_TRUE(doc->OnSaveDocument(zvfw::FromQString(path)));
+
+    CDocument* opened = app->OpenDocumentFile(zvfw::FromQString(path));
+    auto* again = dynamic_cast<CZvDoc*>(opened);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetObjects().GetCount(), 3);
+    POSITION p = doc->GetObjects().GetHeadPosition();
+    POSITION q = again->GetObjects().GetHeadPosition();
+    while (p && q) {
+        auto* x = static_cast<CTextObj*>(doc->GetObjects().GetNext(p));
+        auto* z = dynamic_cast<CTextObj*>(again->GetObjects().GetNext(q));
+        ASSERT_NE(z, nullptr);
+        EXPECT_EQ(Text(z), Text(x));
+        EXPECT_EQ(z->m_position, x->m_position);
+    }
+    EXPECT_EQ(Text(static_cast<CTextObj*>(again->GetObjects().GetTail())), Cp("third日本"));
+
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+              "sys.exit(0 if f.exists('Contents') and f.get_size('Contents') > 0 else 3)",
+              path});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    if (py.exitCode() == 1 && py.readAllStandardError().contains("No module named"))
+        GTEST_SKIP() << "python3-olefile is not installed";
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}

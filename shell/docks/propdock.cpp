@@ -825,6 +825,8 @@ void CPropertyDock::PostText(DWORD which) {
 }
 
 void CPropertyDock::OnTextCommand(int id, int code) {
+    if ((id == 8490 || id == 8491) && code != EN_KILLFOCUS)
+        return; // typing: applied when the edit is left
     DWORD which = 0;
     auto text = [this](int edit) {
         auto* e = qobject_cast<QLineEdit*>(Item(edit));

@@ -13,6 +13,7 @@
 #include "shell/mainfrm.h"
 #include "shell/zvview.h"
 #include "text/fontpanel.h"
+#include "text/textpanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -55,8 +56,11 @@ protected:
         if (e->type() == zvfw::MessageEvent::Type()) {
             auto* m = static_cast<zvfw::MessageEvent*>(e);
             seen.push_back({m->msg, m->wParam, m->lParam});
-            // The label view does not take panel messages yet in this build:
-            // keep them from reaching it twice.
+            // Kept from their receiver: the test looks at what was sent, not
+            // at what the view or the main window does with it (an insert
+            // command would open its dialog).
+            return m->msg == WM_COMMAND || (m->msg >= WM_PANEL_PAGE && m->msg <= WM_PANEL_SHOW) ||
+                   m->msg == WM_VIEW_DROPOBJECT;
         }
         return false;
     }
@@ -191,6 +195,23 @@ TEST_F(DocksTest, PanelsSendTheirChangesToTheActiveView) {
     page = tap.Find(WM_PANEL_PAGE);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->wParam, 8u);
+    // Text: an alignment and a typed pitch go out in the text objects' record.
+    tap.seen.clear();
+    Click(8456);
+    const Posted* text = tap.Find(WM_PANEL_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->wParam, 1u);
+    EXPECT_EQ(reinterpret_cast<CTextStatus*>(text->lParam)->m_nHAlign, 1);
+    auto* pitch = qobject_cast<QLineEdit*>(PropItem(8491));
+    ASSERT_NE(pitch, nullptr);
+    tap.seen.clear();
+    pitch->setText("250");
+    emit pitch->editingFinished();
+    Pump();
+    text = tap.Find(WM_PANEL_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->wParam, 8u);
+    EXPECT_EQ(reinterpret_cast<CTextStatus*>(text->lParam)->m_nLinePitch, 100);
     // Colour: a picker's choice.
     tap.seen.clear();
     auto* picker = dynamic_cast<CColorPicker*>(CWnd::FromWidget(PropItem(8471)));

@@ -6,6 +6,7 @@
 #include "../editor_fixture.h"
 
 #include "document/label/zvdoc.h"
+#include "graphics/barcode/bcdpages.h"
 #include "platform/framework/wndbridge.h"
 #include "shell/childfrm.h"
 #include "shell/docks/objdock.h"
@@ -76,6 +77,9 @@ protected:
         RegisterPrinter();
         ASSERT_TRUE(Start());
         ASSERT_NE(Main(), nullptr);
+        // Inserting an object runs its property sheet first: answer Cancel, so
+        // the palette's commands never wait on a modal dialog here.
+        SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
         mw = Main()->GetMainWindowWidget();
         prop = Main()->GetPropertyDock();
         obj = Main()->GetObjectDock();
@@ -259,8 +263,13 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->count(), 0);
     PostTap mainTap(Main()->GetWidget());
-    const int image = obj->Model().Items()[0];
-    obj->InsertItemAt(0);
+    // A kind inserted without a dialog of its own (the barcode's dialog would wait for
+    // an answer).
+    int row = 0;
+    while (row + 1 < list->count() && ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == 32821)
+        ++row;
+    const int image = obj->Model().Items()[size_t(row)];
+    obj->InsertItemAt(row);
     Pump();
     const Posted* cmd = mainTap.Find(WM_COMMAND);
     ASSERT_NE(cmd, nullptr);
@@ -272,7 +281,7 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     QWidget* viewport = area->viewport();
     PostTap viewTap(view->GetWidget());
     const QPoint at(40, 30);
-    obj->DropAt(0, viewport->mapToGlobal(at));
+    obj->DropAt(row, viewport->mapToGlobal(at));
     Pump();
     const Posted* drop = viewTap.Find(WM_VIEW_DROPOBJECT);
     ASSERT_NE(drop, nullptr);

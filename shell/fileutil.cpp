@@ -32,13 +32,19 @@ bool IsSep(char c) {
     return c == '\\' || c == '/';
 }
 
-// Index of the last separator (or ':' when asked), stepping by characters; -1 when none.
-int LastSeparator(const char* s, bool colon) {
+// Index of the last separator or drive colon, stepping by characters; -1 when
+// none. Plain folder separators are the core's PathNameStart.
+int LastSeparatorOrColon(const char* s) {
     int last = -1;
     for (const char* p = s; *p; p = CharNext(p))
-        if (IsSep(*p) || (colon && *p == ':'))
+        if (IsSep(*p) || *p == ':')
             last = int(p - s);
     return last;
+}
+
+// Index of the last folder separator; -1 when none.
+int LastSeparator(const char* s) {
+    return PathNameStart(s) - 1;
 }
 
 int LastDot(const char* s, int from) {
@@ -241,7 +247,7 @@ INT_PTR CFolderDialog::DoModal() {
 // --- paths -------------------------------------------------------------------------------------
 
 char* GetFileNamePart(char* buffer) {
-    int sep = LastSeparator(buffer, true);
+    int sep = LastSeparatorOrColon(buffer);
     return buffer + sep + 1;
 }
 
@@ -266,7 +272,7 @@ BOOL SetFileExtension(char* buffer, LPCTSTR ext, int bufferSize) {
 }
 
 CString GetPathFileName(const CString& path) {
-    int sep = LastSeparator(path.c_str(), false);
+    int sep = LastSeparator(path.c_str());
     return sep < 0 ? path : path.Mid(sep + 1);
 }
 
@@ -279,7 +285,7 @@ CString GetPathTitle(const CString& path) {
 CString GetPathExtension(const CString& path) {
     // The dot is looked for in the file name, so a dot in a folder name
     // never passes for an extension.
-    int start = LastSeparator(path.c_str(), false) + 1;
+    int start = LastSeparator(path.c_str()) + 1;
     int dot = LastDot(path.c_str(), start);
     return dot < 0 ? CString() : path.Mid(dot);
 }
@@ -311,7 +317,7 @@ CString CombinePath(LPCTSTR folder, LPCTSTR name, LPCTSTR ext) {
 
 CString GetFolderPart(const CString& path) {
     const char* s = path.c_str();
-    int sep = LastSeparator(s, false);
+    int sep = LastSeparator(s);
     if (sep < 0)
         return path;
     const char* at = s + sep;

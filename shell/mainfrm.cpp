@@ -4,11 +4,16 @@
 #include "document/label/zvdoctempl.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "shell/controls/colorpicker.h"
+#include "shell/docks/objdock.h"
+#include "shell/docks/propdock.h"
 #include "shell/profile.h"
+#include "shell/propsheet/shell_host.h"
 #include "shell/zvapp.h"
 #include "shell/zvview.h"
 
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -28,6 +33,10 @@ ON_WM_DESTROY()
 ON_COMMAND(ID_HELP_OPENLINK, &CMainFrame::OnOpenLink)
 ON_COMMAND(ID_VIEW_TOOLBAR2, &CMainFrame::OnViewToolbar2)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR2, &CMainFrame::OnUpdateViewToolbar2)
+ON_COMMAND(ID_VIEW_PROPERTYDOCK, &CMainFrame::OnViewPropertyDock)
+ON_UPDATE_COMMAND_UI(ID_VIEW_PROPERTYDOCK, &CMainFrame::OnUpdateViewPropertyDock)
+ON_COMMAND(ID_VIEW_OBJECTDOCK, &CMainFrame::OnViewObjectDock)
+ON_UPDATE_COMMAND_UI(ID_VIEW_OBJECTDOCK, &CMainFrame::OnUpdateViewObjectDock)
 ON_MESSAGE(WM_DB_DATACHANGED, &CMainFrame::OnDbDataChanged)
 ON_MESSAGE(WM_DB_DATACHANGED2, &CMainFrame::OnDbDataChanged)
 END_MESSAGE_MAP()
@@ -91,7 +100,11 @@ CRect FitToScreens(const CRect& rect) {
 }
 
 CMainFrame::CMainFrame() = default;
-CMainFrame::~CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+    SetPropertyDockSink(nullptr);
+    SetLayoutNoticeSink(nullptr);
+}
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (CMDIFrameWnd::OnCreate(lpcs) == -1)
@@ -117,7 +130,35 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     DockControlBar(&m_wndToolBar2, kDockLeft);
     if (QMainWindow* mw = GetMainWindowWidget())
         mw->setAcceptDrops(true);
+    CreateDocks();
     return 0;
+}
+
+void CMainFrame::CreateDocks() {
+    // The colour pickers offer the label template's custom colours.
+    if (CZvApp* app = CZvApp::Get())
+        if (CZvDocTemplate* t = app->GetLabelTemplate())
+            SetColorPickerCustomColors(t->m_customColors);
+    m_pPropertyDock = std::make_unique<CPropertyDock>();
+    if (!m_pPropertyDock->CreateDock(this))
+        m_pPropertyDock.reset();
+    m_pObjectDock = std::make_unique<CObjectDock>();
+    if (!m_pObjectDock->CreateDock(this))
+        m_pObjectDock.reset();
+    if (QMainWindow* mw = GetMainWindowWidget()) {
+        if (m_pPropertyDock)
+            mw->addDockWidget(Qt::TopDockWidgetArea, m_pPropertyDock->GetDockWidget());
+        if (m_pObjectDock)
+            mw->addDockWidget(Qt::BottomDockWidgetArea, m_pObjectDock->GetDockWidget());
+    }
+    SetPropertyDockSink([](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (CPropertyDock* dock = ::GetPropertyDock())
+            dock->SendMessage(message, wParam, lParam);
+    });
+    SetLayoutNoticeSink([](WPARAM wParam, LPARAM lParam) {
+        if (CPropertyDock* dock = ::GetPropertyDock())
+            dock->SendMessage(WM_PANEL_PAGE, wParam, lParam);
+    });
 }
 
 int CMainFrame::RestoreWindowPlacement(int cmdShow) {
@@ -184,8 +225,30 @@ void CMainFrame::SetToolbarImage(UINT id) {
 }
 
 void CMainFrame::RefreshDocks() {
-    // The property and object docks join the frame with their own work;
-    // until then there is nothing to refresh.
+    if (m_pPropertyDock && m_pPropertyDock->IsVisible())
+        m_pPropertyDock->SendMessage(WM_PANEL_REFRESH, 0, 1);
+    if (m_pObjectDock && m_pObjectDock->IsVisible())
+        m_pObjectDock->SendMessage(WM_OBJDOCK_REFRESH, 0, 1);
+}
+
+void CMainFrame::OnViewPropertyDock() {
+    if (m_pPropertyDock)
+        ShowControlBar(m_pPropertyDock.get(), !m_pPropertyDock->IsVisible(), FALSE);
+}
+
+void CMainFrame::OnUpdateViewPropertyDock(CCmdUI* ui) {
+    ui->Enable(m_pPropertyDock && m_pPropertyDock->CountOfferedPanels() > 0);
+    ui->SetCheck(m_pPropertyDock && m_pPropertyDock->IsVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnViewObjectDock() {
+    if (m_pObjectDock)
+        ShowControlBar(m_pObjectDock.get(), !m_pObjectDock->IsVisible(), FALSE);
+}
+
+void CMainFrame::OnUpdateViewObjectDock(CCmdUI* ui) {
+    ui->Enable(m_pObjectDock != nullptr);
+    ui->SetCheck(m_pObjectDock && m_pObjectDock->IsVisible() ? 1 : 0);
 }
 
 void CMainFrame::PostToActiveView(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -8,6 +8,11 @@
 #include "platform/framework/frame.h"
 #include "shell/zoom.h"
 
+#include <memory>
+
+class CPropertyDock;
+class CObjectDock;
+
 enum : UINT {
     ID_VIEW_TOOLBAR2 = 32801,
     ID_VIEW_OBJECTDOCK = 32803,
@@ -50,6 +55,8 @@ public:
     void SaveWindowPlacement();
     void SetToolbarImage(UINT nIDResource);
     void RefreshDocks();
+    // The property dock and the object dock.
+    void CreateDocks();
     static void PostToActiveView(UINT message, WPARAM wParam, LPARAM lParam);
 
     CZoomToolBar& GetZoomToolBar() { return m_wndZoomBar; }
@@ -59,6 +66,12 @@ public:
     void OnOpenLink();
     void OnViewToolbar2();
     void OnUpdateViewToolbar2(CCmdUI* pCmdUI);
+    void OnViewPropertyDock();
+    void OnUpdateViewPropertyDock(CCmdUI* pCmdUI);
+    void OnViewObjectDock();
+    void OnUpdateViewObjectDock(CCmdUI* pCmdUI);
+    CPropertyDock* GetPropertyDock() const { return m_pPropertyDock.get(); }
+    CObjectDock* GetObjectDock() const { return m_pObjectDock.get(); }
     LRESULT OnDbDataChanged(WPARAM wParam, LPARAM lParam);
     bool PreQtEvent(QWidget* widget, QEvent* event) override;
 
@@ -67,4 +80,6 @@ protected:
     CZoomToolBar m_wndZoomBar;
     CToolBar m_wndToolBar2;
     CStatusBar m_wndStatusBar;
+    std::unique_ptr<CPropertyDock> m_pPropertyDock;
+    std::unique_ptr<CObjectDock> m_pObjectDock;
 };

@@ -1,16 +1,16 @@
 #include "shell/zvapp.h"
 #include "shell/printing/print_command.h"
 
-#include "document/objects/bkgrobj.h"
-#include "document/objects/grpobj.h"
 #include "document/label/label_services.h"
-#include "document/objects/polyobj.h"
-#include "document/objects/rectobj.h"
-#include "document/label/zvoleobj.h"
 #include "document/label/layout_sheet.h"
-#include "document/printers/printer_list.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "document/label/zvoleobj.h"
+#include "document/objects/bkgrobj.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/polyobj.h"
+#include "document/objects/rectobj.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -20,12 +20,18 @@
 #include "platform/framework/textconv.h"
 #include "shell/aboutdlg.h"
 #include "shell/childfrm.h"
+#include "shell/database_services.h"
 #include "shell/dialoghelp.h"
 #include "text/text_classes.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
+#include "shell/bcdsheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
+#include "shell/propsheet/shell_host.h"
 #include "shell/zvview.h"
+#include "text/text_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +55,7 @@ END_MESSAGE_MAP()
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
     RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),
-    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj),
+    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
 };
 
 namespace {
@@ -147,9 +153,18 @@ BOOL CZvApp::InitInstance() {
     SetRegistryKey(IDS_REGISTRY_KEY);
     InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
+    InstallDatabaseServices();
     SetEditorServices(&m_services);
     RegisterTextClasses();
+    RegisterBarcodeClasses();
     SetObjPanelList(&m_panels);
+    InstallObjectShellHost();
+    if (!zv::Service<BarcodeProbeSlot>())
+        SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
+    // The barcode pages run in the editor's own dialog until the object property sheet
+    // registers them.
+    if (!GetBcdSheetRunner())
+        SetBcdSheetRunner(&RunBarcodeSheetDialog);
 
     if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
         cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo)
@@ -289,6 +304,7 @@ int CZvApp::ExitInstance() {
     m_panels.SaveAll();
     m_panels.DeleteAll();
     SetObjPanelList(nullptr);
+    RemoveObjectShellHost();
     CChildFrame::SaveSettings();
     RemoveMainWindowMarker();
     int r = CWinApp::ExitInstance();
@@ -297,6 +313,7 @@ int CZvApp::ExitInstance() {
     UninstallMontageFonts();
     CloseSplash();
     DeleteDocManager();
+    RemoveDatabaseServices();
     AfxSetResourceHandle(nullptr);
     m_pResources.reset();
     return m_nExitCode != 0 ? m_nExitCode : r;

@@ -18,6 +18,9 @@
 #include "shell/tool.h"
 #include "text/nativetext.h"
 #include "text/textobj.h"
+#include "shell/zvapp.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
@@ -51,6 +54,8 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
+ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 END_MESSAGE_MAP()
 
 namespace {
@@ -660,6 +665,40 @@ RECT& CZvView::GetDefaultInsertRect(RECT& out) {
     }
     out = CRect(corner.x, corner.y, corner.x + side, corner.y + side);
     return out;
+}
+
+// --- inserting objects ---------------------------------------------------------------------------
+
+BOOL CZvView::InsertObject(UINT command, const RECT& rect) {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return FALSE;
+    OnToolSelect(ID_TOOL_SELECT);
+    CZvObj* object = nullptr;
+    if (command == ID_INSERT_BARCODE)
+        object = new CBcdObj(CRect(rect));
+    if (!object)
+        return FALSE;
+    // The sheet sees the label the object goes to (a new object is no defaults object).
+    object->m_pDocument = ResolveObjDocument(doc);
+    if (!object->OnEditProperties()) {
+        object->Remove();
+        return FALSE;
+    }
+    SelectObj(nullptr, FALSE);
+    doc->AddObject(object, TRUE, nullptr);
+    SelectObj(object, FALSE);
+    object->Invalidate(nullptr);
+    return TRUE;
+}
+
+void CZvView::OnInsertBarcode() {
+    RECT r;
+    InsertObject(ID_INSERT_BARCODE, GetDefaultInsertRect(r));
+}
+
+void CZvView::OnUpdateInsertBarcode(CCmdUI* cmdUI) {
+    cmdUI->Enable(CBcdPanel::IsAvailable());
 }
 
 // --- activation and updates ---------------------------------------------------------------------

@@ -87,7 +87,10 @@ public:
     void AddListToSelection(const CObList& list);
     CObList& GetSelection() { return m_selection; }
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
-    RECT& GetDefaultInsertRect(RECT& out);
+    RECT& GetDefaultInsertRect(RECT& out) override;
+    // Inserts an object of the insert command in the rectangle: its property sheet runs
+    // first, and on OK it is added as one undo step and selected. FALSE otherwise.
+    BOOL InsertObject(UINT command, const RECT& rect);
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -122,6 +125,8 @@ public:
     void OnToolSelect(UINT command);
     void OnUpdateToolSelect(CCmdUI* cmdUI);
     void OnTextTool();
+    void OnInsertBarcode();
+    void OnUpdateInsertBarcode(CCmdUI* cmdUI);
     void OnDocumentProperties();
 
     CRulerSplitWnd* GetRulerSplitter() const;

@@ -3,6 +3,7 @@
 // navigation codes, the row flags of the record list and the print range.
 #pragma once
 
+#include "document/objects/dbprintrange.h"
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
 
@@ -60,11 +61,4 @@ constexpr DWORD DBROW_CHANGED = 8;
 constexpr DWORD DBROW_NEW = 32;
 constexpr DWORD DBROW_APPEND = 64;
 
-// Which records a merge prints.
-struct DBPrintRange {
-    enum Mode { None = 0, Marked = 1, FromTo = 2, Current = 3, All = 4 };
-    int mode = None;
-    long from = 0; // 0-based, inclusive
-    long to = 0;
-    long position = -1; // the walk position
-};
+// Which records a merge prints: DBPrintRange (document/objects/dbprintrange.h).

@@ -129,7 +129,7 @@ CDBMergeField* CDBMergeService::LinkFieldByName(const CDBMerge& merge,
 }
 
 CDBMergeField* CDBMergeService::FindOrAddField(CDBMerge& merge, const CString& fieldName) {
-    if (CDBMergeField* f = LinkFieldByName(merge, fieldName))
+    if (CDBMergeField* f = LinkFieldByName(static_cast<const CDBMerge&>(merge), fieldName))
         return f;
     Link* link = Find(merge);
     if (!link || merge.IsEmpty())
@@ -184,12 +184,16 @@ void CDBMergeService::GetFieldText(const CDBMerge& merge, const CDBMergeField* f
     rs->EnsureSource(saved);
     // Unbound, the merge link's current record is the one shown; bound, the
     // record the database window shows.
+    // While a job prints, the record its range walk stands on.
+    const Link* link = Find(merge);
+    const DBPrintRange* range =
+        link && link->range.mode != DBPrintRange::None ? &link->range : nullptr;
     long current = merge.GetCurrentRecord();
-    if (!rs->GetDocument() && current >= 0 && rs->GetPosition() != current &&
-        !rs->MoveToRow(current))
+    if ((!range || range->mode == DBPrintRange::Current) && !rs->GetDocument() && current >= 0 &&
+        rs->GetPosition() != current && !rs->MoveToRow(current))
         return;
     COleVariant value;
-    if (!rs->GetFieldValue(field->m_strName, value, nullptr))
+    if (!rs->GetFieldValue(field->m_strName, value, range))
         return;
     if (value.vt == VT_BOOL) {
         out = BooleanText(value.boolVal != 0);
@@ -207,6 +211,11 @@ BOOL CDBMergeService::OnDatabaseChanged(CDBMerge& merge, void*, const void* noti
     if (!link || !CDBDocument::IsSameFile(notice.m_strDatabase, link->path) ||
         notice.m_strObject != link->table)
         return FALSE;
+    if (link->range.mode != DBPrintRange::None) {
+        // A print job walks the records: they are re-read when it ends.
+        link->deferred.push_back(notice);
+        return FALSE;
+    }
     LONG current = merge.GetCurrentRecord();
     link->recordset->SetState(notice.m_nCode, current);
     link->recordset->EnsureSource(current);
@@ -217,4 +226,181 @@ BOOL CDBMergeService::OnDatabaseChanged(CDBMerge& merge, void*, const void* noti
     }
     merge.SetCurrentRecord(current);
     return TRUE;
+}
+
+// ---- data sources and fields
+
+namespace {
+
+// The table of the file opens (read-only, as the merge link reads it).
+BOOL TableOpens(const CString& path, const CString& table) {
+    if (path.IsEmpty() || table.IsEmpty())
+        return FALSE;
+    try {
+        CDaoDatabase database;
+        database.Open(path, FALSE, TRUE, "");
+        CDaoTableDef def(&database);
+        def.Open(table);
+        return TRUE;
+    } catch (CDaoException&) {
+        return FALSE;
+    }
+}
+
+} // namespace
+
+BOOL DBBuildFieldList(CDBMergeList& source, DWORD typeMask) {
+    source.RemoveAllFields();
+    try {
+        CDaoDatabase database;
+        database.Open(source.GetDatabasePath(), FALSE, TRUE, "");
+        CDaoTableDef def(&database);
+        def.Open(source.GetTableName());
+        const int count = def.GetFieldCount();
+        for (int i = 0; i < count; ++i) {
+            CDaoFieldInfo info;
+            def.GetFieldInfo(i, info, AFX_DAO_ALL_INFO);
+            if (info.m_strName.IsEmpty() || info.m_nType < 0 || info.m_nType > 31 ||
+                !(typeMask & (DWORD(1) << info.m_nType)))
+                continue;
+            auto* field = new CDBMergeField;
+            DBFillMergeField(*field, info);
+            source.AddField(field);
+        }
+    } catch (CDaoException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDBMergeService::CanAddSource(const CDBMerge& merge, const CDBMergeList& source) {
+    return CanAddSource(merge, source.GetDatabasePath(), source.GetTableName()) &&
+           TableOpens(source.GetDatabasePath(), source.GetTableName());
+}
+
+BOOL CDBMergeService::AddSource(CDBMerge& merge, const CDBMergeList& source) {
+    SavedState saved;
+    saved.wasEmpty = merge.IsEmpty();
+    saved.table = merge.GetTableName();
+    saved.current = merge.GetCurrentRecord();
+    m_saved[&merge] = saved;
+    const CString& path = source.GetDatabasePath();
+    const CString& table = source.GetTableName();
+    if (!merge.IsEmpty() && !CanAddSource(merge, path, table)) {
+        // Another table or database: the link starts again with this one.
+        Disconnect(merge);
+        merge.Reset();
+    }
+    return LinkSource(merge, path, table);
+}
+
+void CDBMergeService::CopyFrom(CDBMerge& merge, const CDBMergeList&) {
+    auto it = m_saved.find(&merge);
+    if (it == m_saved.end())
+        return;
+    const SavedState saved = it->second;
+    m_saved.erase(it);
+    // A link that had a source kept it (AddSource only adds to the same
+    // table); an empty one is emptied again.
+    if (saved.wasEmpty && !merge.IsEmpty()) {
+        Disconnect(merge);
+        merge.Reset();
+        merge.SetTableName(saved.table);
+        merge.SetOpenSourceName("");
+        merge.SetCurrentRecord(saved.current);
+    }
+}
+
+CDBMergeField* CDBMergeService::FindOrAddField(CDBMerge& merge, const CDBMergeField& info) {
+    // A field was linked: the state before the insertion is no longer wanted.
+    m_saved.erase(&merge);
+    if (merge.IsEmpty())
+        return nullptr;
+    CDBMergeList& last = merge.GetSources().back();
+    for (CDBMergeField* f : last.GetFields()) {
+        if (f->IsSameField(info)) {
+            f->CountLink();
+            return f;
+        }
+    }
+    auto* field = new CDBMergeField;
+    field->Assign(info);
+    field->NewLinkIdentity();
+    field->CountLink();
+    last.AddField(field);
+    return field;
+}
+
+CDBMergeField* CDBMergeService::LinkFieldByName(CDBMerge& merge, const CString& name) {
+    if (name.IsEmpty())
+        return nullptr;
+    if (CDBMergeField* f = LinkFieldByName(static_cast<const CDBMerge&>(merge), name)) {
+        f->CountLink();
+        return f;
+    }
+    CDBMergeField* f = FindOrAddField(merge, name);
+    if (f)
+        f->CountLink();
+    return f;
+}
+
+// ---- printing
+
+BOOL CDBMergeService::SetPrintRange(CDBMerge& merge, const DBPrintRange* range) {
+    Link* link = Find(merge);
+    if (!link || !range)
+        return TRUE;
+    link->range = DBPrintRange{};
+    link->range.mode = range->mode;
+    link->range.from = range->from;
+    link->range.to = range->to;
+    link->range.position = 0;
+    return TRUE;
+}
+
+LONG CDBMergeService::GetPrintCount(const CDBMerge& merge, const DBPrintRange* range) {
+    // Bound, the recordset follows the database window and has none of its own.
+    CDBRecordset* rs = GetRecordset(merge);
+    return rs ? LONG(rs->GetPrintCount(range)) : 0;
+}
+
+BOOL CDBMergeService::MoveFirst(CDBMerge& merge) {
+    Link* link = Find(merge);
+    if (!link)
+        return FALSE;
+    DBPrintRange* range = link->range.mode == DBPrintRange::None ? nullptr : &link->range;
+    if (!link->recordset->MoveFirst(range))
+        return FALSE;
+    if (!range)
+        merge.SetCurrentRecord(link->recordset->GetPosition());
+    return TRUE;
+}
+
+BOOL CDBMergeService::MoveNext(CDBMerge& merge) {
+    Link* link = Find(merge);
+    if (!link)
+        return FALSE;
+    DBPrintRange* range = link->range.mode == DBPrintRange::None ? nullptr : &link->range;
+    if (!link->recordset->MoveNext(range))
+        return FALSE;
+    if (!range)
+        merge.SetCurrentRecord(link->recordset->GetPosition());
+    return TRUE;
+}
+
+void CDBMergeService::ClearPrintRange(CDBMerge& merge) {
+    Link* link = Find(merge);
+    if (!link)
+        return;
+    link->range = DBPrintRange{};
+    link->range.position = 0;
+    // Notices that came while the job walked the records are taken in now.
+    std::vector<DBCHANGENOTICE> deferred;
+    deferred.swap(link->deferred);
+    for (const DBCHANGENOTICE& notice : deferred)
+        OnDatabaseChanged(merge, nullptr, &notice);
+}
+
+LONG CDBMergeService::GetRecordCount(const CDBMerge& merge) {
+    return LONG(static_cast<const CDBMergeService*>(this)->GetRecordCount(merge));
 }

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CDBMerge;
 class CDBMergeField;
@@ -33,7 +34,28 @@ public:
     BOOL Connect(CDBMerge& merge, LPCTSTR path) override;
     void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
     // notice: a const DBCHANGENOTICE* (the caller's copy); database is not used.
+    // While a print job walks the link's records a notice is kept and taken
+    // in when the job ends (ClearPrintRange); FALSE meanwhile.
     BOOL OnDatabaseChanged(CDBMerge& merge, void* database, const void* notice) override;
+    BOOL CanAddSource(const CDBMerge& merge, const CDBMergeList& source) override;
+    int AskReplace(const CDBMerge& merge) override {
+        return ILabelDatabaseService::AskReplace(merge);
+    }
+    // Saves the link's state, then takes the source: an empty link (or one of
+    // another table or database) takes its file and table and connects; the
+    // same table keeps its fields and connection.
+    BOOL AddSource(CDBMerge& merge, const CDBMergeList& source) override;
+    // Puts back the state AddSource saved (nothing when none was saved).
+    void CopyFrom(CDBMerge& merge, const CDBMergeList& source) override;
+    CDBMergeField* FindOrAddField(CDBMerge& merge, const CDBMergeField& info) override;
+    // A listed field of that name, else the table's field of that name added.
+    CDBMergeField* LinkFieldByName(CDBMerge& merge, const CString& name) override;
+    BOOL SetPrintRange(CDBMerge& merge, const DBPrintRange* range) override;
+    LONG GetPrintCount(const CDBMerge& merge, const DBPrintRange* range) override;
+    BOOL MoveFirst(CDBMerge& merge) override;
+    BOOL MoveNext(CDBMerge& merge) override;
+    void ClearPrintRange(CDBMerge& merge) override;
+    LONG GetRecordCount(const CDBMerge& merge) override;
 
     // ---- merge-link operations ----
     // TRUE when the merge link can take fields of this table: it has none
@@ -60,11 +82,24 @@ private:
         CString table;
         std::unique_ptr<CDaoDatabase> database;
         std::unique_ptr<CDBRecordset> recordset;
+        DBPrintRange range;                   // mode None outside a print job
+        std::vector<DBCHANGENOTICE> deferred; // notices that came during a job
+    };
+    // What AddSource found, for CopyFrom.
+    struct SavedState {
+        BOOL wasEmpty = TRUE;
+        CString table;
+        LONG current = -1;
     };
     Link* Find(const CDBMerge& merge) const;
     BOOL OpenLink(CDBMerge& merge, const CString& path, const CString& table);
     mutable std::map<const CDBMerge*, Link> m_links;
+    std::map<const CDBMerge*, SavedState> m_saved;
 };
 
 // Fills a merge field from a table field's information, with a new identity.
 void DBFillMergeField(CDBMergeField& field, const CDaoFieldInfo& info);
+// Empties the source's field list and adds a merge field for every field of
+// its table whose type bit (1 << type) lies in typeMask. FALSE when the
+// database or the table cannot be opened.
+BOOL DBBuildFieldList(CDBMergeList& source, DWORD typeMask);

@@ -7,8 +7,12 @@
 #include "platform/core/cstring.h"
 #include "platform/core/geometry.h"
 
+#include <vector>
+
 class CDBMerge;
 class CDBMergeField;
+class CDBMergeList;
+struct DBPrintRange;
 class CObList;
 class CZvObj;
 class QImage;
@@ -42,6 +46,12 @@ public:
     // cannot. RenderLabelObjects (zvdoc.h) is the usual implementation.
     virtual BOOL RenderToBitmap(const CObList* objects, const CRect& bounds, SIZE resolution,
                                 BOOL mono, QImage& out) = 0;
+    // Where a newly inserted object goes (label units).
+    virtual RECT& GetDefaultInsertRect(RECT& out) = 0;
+    // The field-kind choice for inserted database fields: the index of the
+    // sample object the fields become, or -1 (cancel). The samples are the
+    // document's; this choice takes the first.
+    virtual int ChooseMergeSample(const CDBMergeList& source, const std::vector<CZvObj*>& samples);
 };
 
 // The database side's part of a label's merge link: opening the linked
@@ -57,6 +67,43 @@ public:
     // TRUE when the change notice of the database document concerns the
     // merge link's database and table (the merge link has taken it in).
     virtual BOOL OnDatabaseChanged(CDBMerge& merge, void* database, const void* notice) = 0;
+
+    // ---- the merge link's operations for inserting fields (defaults: a
+    // database side that cannot link anything).
+    // TRUE when the link can take fields of the source: it is empty, or the
+    // source names its database and table; and the source's table opens.
+    virtual BOOL CanAddSource(const CDBMerge& /*merge*/, const CDBMergeList& /*source*/) {
+        return FALSE;
+    }
+    // Asks whether the linked database may be replaced: IDOK or IDCANCEL.
+    virtual int AskReplace(const CDBMerge& merge);
+    // Makes the source the link's data source (or keeps the same one) and
+    // connects; the state before is saved for CopyFrom.
+    virtual BOOL AddSource(CDBMerge& /*merge*/, const CDBMergeList& /*source*/) { return FALSE; }
+    // The insertion after AddSource was cancelled: the data sources saved by
+    // AddSource are copied back into the link.
+    virtual void CopyFrom(CDBMerge& /*merge*/, const CDBMergeList& /*source*/) {}
+    // The link's record for the field (matched by field identity), made
+    // when missing; the link is counted. Null when it cannot be made.
+    virtual CDBMergeField* FindOrAddField(CDBMerge& /*merge*/, const CDBMergeField& /*info*/) {
+        return nullptr;
+    }
+    // The field of the linked table of that name, linked; null for none.
+    virtual CDBMergeField* LinkFieldByName(CDBMerge& /*merge*/, const CString& /*name*/) {
+        return nullptr;
+    }
+
+    // ---- printing: the record range a job walks (see dbprintrange.h).
+    virtual BOOL SetPrintRange(CDBMerge& /*merge*/, const DBPrintRange* /*range*/) { return TRUE; }
+    virtual LONG GetPrintCount(const CDBMerge& /*merge*/, const DBPrintRange* /*range*/) {
+        return 0;
+    }
+    virtual BOOL MoveFirst(CDBMerge& /*merge*/) { return FALSE; }
+    virtual BOOL MoveNext(CDBMerge& /*merge*/) { return FALSE; }
+    // Ends the job's range; change notices held back during the job are
+    // taken in now.
+    virtual void ClearPrintRange(CDBMerge& /*merge*/) {}
+    virtual LONG GetRecordCount(const CDBMerge& /*merge*/) { return 0; }
 };
 // Installed by the application; nullptr: no database side (relinking fails).
 void SetLabelDatabaseService(ILabelDatabaseService* service);

@@ -414,6 +414,13 @@ BOOL CZvDoc::RelinkDatabase(LPCTSTR databasePath, LPCTSTR documentPath) {
     CDBMerge& merge = m_contents.merge;
     if (!GetDocTemplate() || merge.IsEmpty())
         return FALSE;
+    return FindAndConnectDatabase(databasePath, documentPath);
+}
+
+BOOL CZvDoc::FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath) {
+    CDBMerge& merge = m_contents.merge;
+    if (merge.IsEmpty())
+        return FALSE;
     CString candidate = databasePath ? CString(databasePath) : merge.GetDatabasePath();
     if (!IsExistingFile(candidate)) {
         CString beside = documentPath ? documentPath : "";

@@ -166,6 +166,27 @@ public:
     void StepNumbering(int steps);
     void RemoveMergeObjects();
 
+    // --- database fields
+    // Inserts objects for the fields of a data source (view null: the first
+    // label view; without one nothing happens): a source of another database
+    // or table is taken only when the user agrees to replace the link (its
+    // merged objects are removed); the view chooses the kind of object.
+    // TRUE when objects were made.
+    BOOL InsertMergeField(const CDBMergeList& source, ILabelView* view);
+    // One object per field of the source (a clone of sample, else a text
+    // object for text, number, date and memo fields and an image for long
+    // binary ones), linked, placed from the view's insertion rectangle 30
+    // right and 90 down each, added in one undo step and selected. Answers
+    // the number of objects made.
+    int CreateMergeObjects(const CDBMergeList& source, const CZvObj* sample, ILabelView* view);
+    // After an import of the older format: every linked object takes the
+    // field named by its text, or loses its link when the label has no data
+    // source.
+    void RelinkFieldsByName();
+    // Steps of RelinkDatabase after its document test: finds the database
+    // (stored path, then beside the label, then the user) and connects.
+    BOOL FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath);
+
     // --- members
     CLayoutSheet& GetLayout() { return m_contents.layout; }
     CDBMerge& GetMerge() { return m_contents.merge; }

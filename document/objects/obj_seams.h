@@ -127,6 +127,14 @@ public:
     virtual BOOL RunObjectProperties(CZvObj* object, const CString& caption, UINT pageMask) = 0;
     // WM_PANEL_COLOR to the property dock: which 1 brush, 2 pen, 3 back colour.
     virtual void PostPanelColor(int which, COLORREF color) = 0;
+    // Any other report for the property dock: WM_PANEL_FONT (-1, the font
+    // defaults holder) and WM_PANEL_TEXT (-1, the text defaults holder) from
+    // text objects that report their state.
+    virtual void PostToPropertyDock(UINT message, WPARAM wParam, LPARAM lParam) {
+        (void)message;
+        (void)wParam;
+        (void)lParam;
+    }
     // The system colours a preview uses.
     virtual COLORREF GetSysWindowColor() const { return RGB(255, 255, 255); }
     virtual COLORREF GetSysWindowTextColor() const { return RGB(0, 0, 0); }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QBitmap>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QJsonArray>
@@ -51,6 +52,23 @@ CFrameWnd* CControlBar::GetDockingFrame() const {
     return dynamic_cast<CFrameWnd*>(GetOwner());
 }
 
+QDockWidget* CControlBar::GetDockWidget() const {
+    return qobject_cast<QDockWidget*>(m_pWidget);
+}
+
+BOOL CControlBar::IsDocked() const {
+    if (QDockWidget* d = GetDockWidget())
+        return !d->isFloating();
+    if (QToolBar* t = GetToolBarWidget())
+        return !t->isFloating();
+    return FALSE;
+}
+
+void CControlBar::SetFloating(BOOL floating) {
+    if (QDockWidget* d = GetDockWidget())
+        d->setFloating(floating != FALSE);
+}
+
 BOOL CControlBar::IsVisible() const {
     return m_pWidget && !m_pWidget->isHidden();
 }
@@ -83,12 +101,57 @@ BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT nID) {
     return TRUE;
 }
 
+BOOL CControlBar::CreateDockBar(CWnd* parent, DWORD style, UINT nID) {
+    auto* frame = dynamic_cast<CFrameWnd*>(parent);
+    QMainWindow* mw = frame ? frame->GetMainWindowWidget() : nullptr;
+    if (!mw)
+        return FALSE;
+    auto* dw = new zvfw::Bridge<QDockWidget>(this, mw);
+    dw->setObjectName(QString("Bar%1").arg(nID));
+    AttachOwnedWidget(dw);
+    SetDlgCtrlID(int(nID));
+    SetOwner(frame);
+    m_dwStyle = style;
+    frame->AddControlBar(this);
+    QPointer<QWidget> fw = frame->GetWidget();
+    CControlBar* self = this;
+    QObject::connect(dw, &QObject::destroyed, [fw, self] {
+        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
+            f->RemoveControlBar(self);
+    });
+    DWORD align = style & CBRS_ALIGN_ANY;
+    Qt::DockWidgetArea area =
+        (align & CBRS_ALIGN_BOTTOM) && !(align & CBRS_ALIGN_TOP)  ? Qt::BottomDockWidgetArea
+        : (align & CBRS_ALIGN_LEFT) && !(align & CBRS_ALIGN_TOP)  ? Qt::LeftDockWidgetArea
+        : (align & CBRS_ALIGN_RIGHT) && !(align & CBRS_ALIGN_TOP) ? Qt::RightDockWidgetArea
+                                                                  : Qt::TopDockWidgetArea;
+    mw->addDockWidget(area, dw);
+    return TRUE;
+}
+
 void CControlBar::SetBarStyle(DWORD style) {
     m_dwStyle = style;
 }
 
 void CControlBar::EnableDocking(DWORD dock) {
     m_dwDockStyle = dock;
+    if (QDockWidget* dw = GetDockWidget()) {
+        Qt::DockWidgetAreas areas;
+        if (dock & CBRS_ALIGN_TOP)
+            areas |= Qt::TopDockWidgetArea;
+        if (dock & CBRS_ALIGN_BOTTOM)
+            areas |= Qt::BottomDockWidgetArea;
+        if (dock & CBRS_ALIGN_LEFT)
+            areas |= Qt::LeftDockWidgetArea;
+        if (dock & CBRS_ALIGN_RIGHT)
+            areas |= Qt::RightDockWidgetArea;
+        dw->setAllowedAreas(areas);
+        QDockWidget::DockWidgetFeatures f = QDockWidget::DockWidgetClosable;
+        if (areas != Qt::NoDockWidgetArea)
+            f |= QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+        dw->setFeatures(f);
+        return;
+    }
     QToolBar* tb = GetToolBarWidget();
     if (!tb)
         return;
@@ -309,20 +372,25 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disable) {
 
 BOOL CDialogBar::Create(CWnd* parent, UINT nIDTemplate, DWORD style, UINT nID) {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    if (!lib || !CreateBar(parent, style, nID))
+    if (!CreateDockBar(parent, style, nID))
         return FALSE;
     m_nIDTemplate = nIDTemplate;
     auto* holder = new QWidget;
-    QWidget* form = lib->LoadDialog(nIDTemplate, holder);
-    if (!form) {
-        delete holder;
-        DestroyWindow();
-        return FALSE;
+    if (lib && nIDTemplate && lib->HasDialog(nIDTemplate)) {
+        QWidget* form = lib->LoadDialog(nIDTemplate, holder);
+        if (!form) {
+            delete holder;
+            DestroyWindow();
+            return FALSE;
+        }
+        auto* lay = new QHBoxLayout(holder);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(form);
+        if (!form->windowTitle().isEmpty())
+            GetDockWidget()->setWindowTitle(form->windowTitle());
     }
-    auto* lay = new QHBoxLayout(holder);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(form);
-    GetToolBarWidget()->addWidget(holder);
+    m_pContent = holder;
+    GetDockWidget()->setWidget(holder);
     zvfw::ConnectControlNotifications(this, holder);
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CFrameWnd;
+class QDockWidget;
 class QToolBar;
 class QAction;
 class QLabel;
@@ -22,11 +23,19 @@ public:
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
     BOOL IsVisible() const;
     QToolBar* GetToolBarWidget() const;
+    // The dock widget of a dialog bar; nullptr for toolbars.
+    QDockWidget* GetDockWidget() const;
+    // Docked in the frame (not floating).
+    BOOL IsDocked() const;
+    // Floats the bar or docks it again.
+    void SetFloating(BOOL floating);
     CFrameWnd* GetDockingFrame() const;
     void PostNcDestroy() override {}
 
 protected:
     BOOL CreateBar(CWnd* pParent, DWORD dwStyle, UINT nID);
+    // A bar in a dock widget of the frame (dialog bars).
+    BOOL CreateDockBar(CWnd* pParent, DWORD dwStyle, UINT nID);
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
 };
@@ -72,15 +81,20 @@ private:
     std::vector<CString> m_texts;
 };
 
-// A bar holding a dialog layout from the resource library; its controls send
-// their notifications to the frame (the bar's owner).
+// A bar holding a dialog layout from the resource library in a dock widget
+// of the frame: it docks on the frame's sides, floats, and its place is kept
+// with the frame's bar state. Its controls send their notifications to the
+// frame (the bar's owner). Without the template the bar starts empty and
+// its class fills GetContentWidget itself.
 class CDialogBar : public CControlBar {
     DECLARE_DYNAMIC(CDialogBar)
 public:
     BOOL Create(CWnd* pParent, UINT nIDTemplate, DWORD dwStyle, UINT nID);
+    QWidget* GetContentWidget() const { return m_pContent; }
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
     UINT m_nIDTemplate = 0;
+    QWidget* m_pContent = nullptr;
 };

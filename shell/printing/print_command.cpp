@@ -6,6 +6,7 @@
 #include "document/printers/printer_list.h"
 #include "platform/framework/msgbox.h"
 #include "platform/print/spooler.h"
+#include "shell/printing/label_merge_source.h"
 #include "shell/printing/page_render.h"
 
 #include <QFileInfo>
@@ -65,6 +66,17 @@ PrintCommandResult PrintLabelFileCommand(const std::string& path, const std::str
         std::string why = capture.Text();
         return Fail(path + ": the label file cannot be read" + (why.empty() ? "" : ": " + why));
     }
+    // A label with database fields prints one set per record of its own
+    // merge source; without its database it would print empty fields.
+    std::unique_ptr<CLabelMergeSource> records;
+    if (!doc->GetMerge().IsEmpty() && CLabelMergeSource::HasRecords(*doc)) {
+        if (!doc->FindAndConnectDatabase(nullptr, path.c_str())) {
+            std::string why = capture.Text();
+            return Fail(path + ": the linked database cannot be opened" +
+                        (why.empty() ? "" : ": " + why));
+        }
+        records = std::make_unique<CLabelMergeSource>(*doc);
+    }
     CLayoutSheet& layout = doc->GetLayout();
     layout.m_pPrinter = printer;
     layout.Recalc(kPrintRecalcBits);
@@ -74,6 +86,8 @@ PrintCommandResult PrintLabelFileCommand(const std::string& path, const std::str
     PrintOptions options;
     options.copies = 1;
     options.numberingCount = stats.numberingCount ? 0 : -1;
+    options.rangeMode = kPrintAll;
+    options.merge = records.get();
     LabelJobSettings settings;
     settings.title = static_cast<const char*>(doc->GetTitle());
     const LabelJobResult job = PrintLabelJob(*doc, options, settings, printer);

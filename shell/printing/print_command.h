@@ -11,6 +11,7 @@ struct PrintCommandResult {
 
 // Opens the label file, binds it to the printer (empty name: the printer
 // list's current printer), prints one copy of every page it makes and closes
-// it again. The label's merge link is left out until a merge source can be
-// opened without the database window.
+// it again. A label with database fields prints one set for every record of
+// its linked table (found as on opening: the stored path, else beside the
+// label), through the database side installed for label documents.
 PrintCommandResult PrintLabelFileCommand(const std::string& path, const std::string& printerName);

@@ -68,7 +68,8 @@ PrintLoopResult RunPrintLoop(PrintOptions& options, IPrintJobHost& host, bool pr
     IPrintMergeSource* merge = options.merge;
 
     // The job's size is checked before the merge link or the numbering moves.
-    const std::int64_t copiesMade = printerMakesCopies ? 1 : copies;
+    // No copies asked: no page, also on a printer that makes its copies.
+    const std::int64_t copiesMade = copies == 0 ? 0 : printerMakesCopies ? 1 : copies;
     LONG records = 1;
     DBPrintRange range;
     if (merge) {

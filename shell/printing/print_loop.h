@@ -4,19 +4,19 @@
 // merge fields, status) and the label's merge link through IPrintMergeSource.
 #pragma once
 
+#include "document/objects/dbprintrange.h"
 #include "platform/core/wintypes.h"
 
 #include <cstdint>
 #include <string>
 
-// The record range of a merge link for printing (0-based record numbers).
-struct DBPrintRange {
-    int mode = 0; // kMergeAll, kMergeCurrent, kMergeMarked or kMergeFromTo
-    LONG from = 0;
-    LONG to = 0;
-    DWORD reserved = 0; // cleared by SetPrintRange
+// The record range of a merge link for printing.
+enum : int {
+    kMergeMarked = DBPrintRange::Marked,
+    kMergeFromTo = DBPrintRange::FromTo,
+    kMergeCurrent = DBPrintRange::Current,
+    kMergeAll = DBPrintRange::All
 };
-enum : int { kMergeMarked = 1, kMergeFromTo = 2, kMergeCurrent = 3, kMergeAll = 4 };
 
 // What the print loop needs of a label's merge link.
 class IPrintMergeSource {

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                                            Target{"presentation", ZvFuzzPresentation},
                                            Target{"dib", ZvFuzzDib},
                                            Target{"settings_text", ZvFuzzSettingsText},
-                                           Target{"csv_line", ZvFuzzCsvLine}),
+                                           Target{"csv_line", ZvFuzzCsvLine},
+                                           Target{"barcode_record", ZvFuzzBarcodeRecord}),
                          [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -128,6 +128,8 @@ TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
             SetBarcodeAvailabilityProbe(nullptr);
         }
     } cleanup{folder};
+    // The barcode probe finds no library.
+    SetBarcodeAvailabilityProbe([] { return FALSE; });
     ASSERT_TRUE(Start());
     CMenu* menu = app->GetLabelTemplate()->GetSharedMenu();
     ASSERT_NE(menu, nullptr);

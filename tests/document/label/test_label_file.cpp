@@ -7,6 +7,7 @@
 #include "platform/core/file.h"
 #include "platform/registry/profile.h"
 #include "platform/storage/olestreamfile.h"
+#include "tests/support/label_contents.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -104,43 +105,10 @@ LabelClasses Classes() {
     return k;
 }
 
-std::vector<BYTE> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-
-std::vector<BYTE> ContentsOf(const std::string& path) {
-    ComPtr<IStorage> root;
-    EXPECT_EQ(StgOpenStorage(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, root.Out()), S_OK);
-    std::vector<BYTE> bytes;
-    if (!root)
-        return bytes;
-    COleStreamFile f;
-    if (!f.OpenStream(root.Get(), "Contents", CFile::modeRead | CFile::shareExclusive))
-        return bytes;
-    bytes.resize(f.GetLength());
-    f.Read(bytes.data(), UINT(bytes.size()));
-    return bytes;
-}
-
-// Writes a compound file with the given Contents bytes (and nothing else).
-void WriteRawLabel(const std::string& path, const std::vector<BYTE>& contents) {
-    ComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                               root.Out()),
-              S_OK);
-    COleStreamFile f;
-    ASSERT_TRUE(f.CreateStream(root.Get(), "Contents"));
-    f.Write(contents.data(), UINT(contents.size()));
-    f.Close();
-    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-}
+using zvtest::ReadAll;
+using zvtest::WriteAll;
+using zvtest::ContentsOf;
+using zvtest::WriteRawLabel;
 
 CDBMergeField* Field(const char* name, WORD type, BYTE id) {
     auto* f = new CDBMergeField;
@@ -193,8 +161,8 @@ protected:
         const std::string golden = std::string(ZV_TEST_SOURCE_DIR) + "/golden/" + fixture;
         const std::vector<BYTE> body = ContentsOf(path);
         if (std::getenv("ZV_UPDATE_GOLDEN"))
-            WriteFile(golden, body);
-        EXPECT_EQ(body, ReadFile(golden)) << fixture;
+            WriteAll(golden, body);
+        EXPECT_EQ(body, ReadAll(golden)) << fixture;
     }
     QTemporaryDir dir;
 };
@@ -433,7 +401,7 @@ TEST_F(LabelFileTest, MalformedBodiesAreRefused) {
         }
     }
     // Not a compound file at all, and a missing file.
-    WriteFile(File("text.lbl"), {'h', 'e', 'l', 'l', 'o'});
+    WriteAll(File("text.lbl"), {'h', 'e', 'l', 'l', 'o'});
     LabelContents back(Classes());
     UINT msg = 0;
     EXPECT_FALSE(OpenLabelFile(File("text.lbl").c_str(), back, &msg));
@@ -521,7 +489,7 @@ TEST_F(LabelFileTest, FailedSaveKeepsThePreviousFile) {
     LabelContents c(Classes());
     FillShapes(c);
     ASSERT_TRUE(SaveLabelFile(path.c_str(), c, nullptr));
-    const std::vector<BYTE> before = ReadFile(path);
+    const std::vector<BYTE> before = ReadAll(path);
 
     // A stream that fails while the body is written.
     c.objects.AddTail(new CTestObj(7, CRect(1, 2, 3, 4)));
@@ -530,7 +498,7 @@ TEST_F(LabelFileTest, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(SaveLabelFile(path.c_str(), c, &msg));
     CTestBkgr::failWrite = false;
     EXPECT_EQ(msg, UINT(IDP_FAILED_DISK_FULL));
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadAll(path), before);
 
     // A full disk while the file is written (file-size limit).
     for (int i = 0; i < 20000; ++i)
@@ -546,7 +514,7 @@ TEST_F(LabelFileTest, FailedSaveKeepsThePreviousFile) {
     signal(SIGXFSZ, handler);
     EXPECT_FALSE(ok);
     EXPECT_NE(msg, 0u);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadAll(path), before);
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
         files += e.is_regular_file();

@@ -14,6 +14,7 @@
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/msgbox.h"
 #include "platform/storage/olestreamfile.h"
+#include "tests/support/label_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -27,29 +28,8 @@
 
 namespace {
 
-std::vector<BYTE> ContentsOf(const std::string& path) {
-    ComPtr<IStorage> root;
-    EXPECT_EQ(StgOpenStorage(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, root.Out()), S_OK);
-    std::vector<BYTE> bytes;
-    COleStreamFile f;
-    if (!root || !f.OpenStream(root.Get(), "Contents", CFile::modeRead | CFile::shareExclusive))
-        return bytes;
-    bytes.resize(size_t(f.GetLength()));
-    f.Read(bytes.data(), UINT(bytes.size()));
-    return bytes;
-}
-
-void WriteRawLabel(const std::string& path, const std::vector<BYTE>& contents) {
-    ComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                               root.Out()),
-              S_OK);
-    COleStreamFile f;
-    ASSERT_TRUE(f.CreateStream(root.Get(), "Contents"));
-    f.Write(contents.data(), UINT(contents.size()));
-    f.Close();
-    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-}
+using zvtest::ContentsOf;
+using zvtest::WriteRawLabel;
 
 
 CDBMergeField* Field(const char* name, WORD type, BYTE id) {

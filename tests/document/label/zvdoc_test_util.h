@@ -43,6 +43,17 @@ public:
         auto* doc = dynamic_cast<CZvDoc*>(GetDocument());
         return doc && RenderLabelObjects(*doc, objects, bounds, res, mono, out);
     }
+    RECT& GetDefaultInsertRect(RECT& out) override {
+        out = insertRect;
+        return out;
+    }
+    int ChooseMergeSample(const CDBMergeList& source,
+                          const std::vector<CZvObj*>& samples) override {
+        return chooseSample < 0 ? -1 : ILabelView::ChooseMergeSample(source, samples);
+    }
+
+    RECT insertRect{100, 100, 1540, 460};
+    int chooseSample = 0; // -1: the field-kind choice is cancelled
 
     BOOL active = TRUE;
     std::vector<CZvObj*> selection;

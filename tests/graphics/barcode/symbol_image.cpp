@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <memory>
 
 namespace zvtest {
@@ -22,7 +23,8 @@ std::string writePgm(const GreyImage& image, const std::string& name)
 {
     const auto dir = std::filesystem::temp_directory_path() / "zv_barcode_tests";
     std::filesystem::create_directories(dir);
-    const auto path = (dir / name).string();
+    // One name per process: test programs of several builds may run side by side.
+    const auto path = (dir / (std::to_string(::getpid()) + "-" + name)).string();
     std::ofstream out(path, std::ios::binary);
     out << "P5\n" << image.width << ' ' << image.height << "\n255\n";
     out.write(reinterpret_cast<const char*>(image.pixels.data()),

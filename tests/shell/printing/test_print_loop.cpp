@@ -17,7 +17,7 @@ public:
 
     BOOL SetPrintRange(DBPrintRange* range) override {
         m_range = *range;
-        m_range.reserved = 0;
+        m_range.position = 0;
         ++m_setCalls;
         return TRUE;
     }

@@ -1,0 +1,105 @@
+// The barcode pages as models: the values each page shows and edits, its validation and
+// the enabling of its controls. The property sheet's windows bind to these; the object
+// fills them before the sheet opens and reads them back after OK.
+#pragma once
+
+#include "platform/core/cstring.h"
+#include "platform/core/wintypes.h"
+#include "platform/gdi/gdiobj.h"
+
+#include <vector>
+
+class CBcdObj;
+
+// The data page: the data as typed with its numbering markers, the start/stop letter of
+// Codabar and the address conversion results.
+class CBcdDataPage {
+public:
+    CString title;
+    CString charName;
+    CString openMarker, closeMarker;
+    CString text;
+    int rangeCount = 0;
+    int startStop = 0;
+    CString conversionText;
+    int conversionValue = 0;
+    int protocol = 0;
+    LOGFONT font{};
+
+    void SetTitle(const CString& t) { title = t; }
+    void SetMarkers(const CString& open, const CString& close) {
+        openMarker = open;
+        closeMarker = close;
+    }
+    // TRUE when the marker's bytes stand at the position of the text.
+    BOOL IsMarkerAt(int position, const CString& marker) const;
+    // Toggles a numbering range around the selection [first, end) of the text: markers
+    // put in when the selection holds none, taken out when it is exactly one range.
+    BOOL ToggleRange(int first, int end);
+    // The check of the typed data on leaving the page: 0 or a message id.
+    UINT Validate(const CBcdObj& object) const;
+};
+
+// The linear options page.
+class CBcdSetupPage {
+public:
+    int Length = 0, Width = 0, LengthAuto = 0, Char = 0, CheckDigit = 0;
+    int ratioButton = 0; // 0: 2, 1: 2.5, 2: 3 (wide to narrow)
+    int alignButton = 0; // 0 left, 1 centred, 2 right, 3 spread
+    int minLength = 0, maxLength = 0;
+    CString caption;
+    void GetLimits(int protocol);
+};
+
+// The protocol page: the protocols on offer and the one chosen.
+class CBcdProtocolPage {
+public:
+    int protocol = 0;
+    int startProtocol = 0;
+    CString description;
+    // The protocols the page lists: those the panel offers.
+    static std::vector<int> OfferedProtocols();
+    void BuildDescription();
+};
+
+class CBcdPdf417Page {
+public:
+    int Row = 0, Col = 0, Eccl = 0, RowAuto = 0, ColAuto = 0, EcclAuto = 0, Truncate = 0;
+    int widthButton = 1;
+    CString caption;
+    // Each edit with its spin is enabled while its automatic box is clear.
+    BOOL IsColEnabled() const { return !ColAuto; }
+    BOOL IsRowEnabled() const { return !RowAuto; }
+    BOOL IsLevelEnabled() const { return !EcclAuto; }
+    // 0, or the control id whose number lies outside its range.
+    UINT Validate() const;
+};
+
+class CBcdQrcodePage {
+public:
+    int Model = 1, Level = 1, CellSize = 4;
+    int SeparateFlag = 0;
+    BOOL separators[6] = {}; // bits 0x01 0x02 0x04 0x08 0x10 0x20
+    CString SeparateChar;
+    int JointFlag = 0, JointData = 16, JointAuto = 0, JointSpace = 2;
+    CString caption;
+    BOOL AreSeparatorsEnabled() const { return SeparateFlag; }
+    BOOL IsJointGroupEnabled() const { return JointFlag; }
+    BOOL IsJointCountEnabled() const { return JointFlag && !JointAuto; }
+    // 0, or message 9526 when separation by the user's string is ticked and it is empty.
+    UINT Validate() const;
+};
+
+// One-call registration of the barcode's sheet with the editor's object property sheet:
+// the runner shows the pages (data, protocol and the protocol's options page, with the
+// common position page) and answers TRUE after OK. Without one no sheet opens.
+struct CBcdPages {
+    CBcdDataPage* data;
+    CBcdProtocolPage* protocol;
+    CBcdSetupPage* setup;
+    CBcdPdf417Page* pdf417;
+    CBcdQrcodePage* qrcode;
+};
+using BcdSheetRunner = BOOL (*)(CBcdObj& object, const CString& caption, CBcdPages& pages);
+void SetBcdSheetRunner(BcdSheetRunner runner);
+BcdSheetRunner GetBcdSheetRunner();

@@ -1,0 +1,279 @@
+#include "shell/docks/objdock.h"
+
+#include "document/label/zvdoctempl.h"
+#include "platform/framework/frame.h"
+#include "platform/framework/menu.h"
+#include "platform/framework/textconv.h"
+#include "platform/framework/winapp.h"
+#include "shell/profile.h"
+#include "shell/zvapp.h"
+#include "shell/zvview.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+CObjectDock* g_objectDock = nullptr;
+// Captions when the insert commands carry none.
+const char* const kFallbackNames[kBuiltinKinds] = {
+    "Barcode", "Clip Art", "Arranged Text", "Montage", "Illustration", "Picture", "Date/Time"};
+const char* const kGlyphs[kBuiltinKinds] = {"|||", "Art", "Abc", ":-)", "Ill", "Pic", "12:00"};
+const QColor kColors[kBuiltinKinds] = {
+    QColor(40, 40, 40),  QColor(30, 120, 200), QColor(200, 80, 30), QColor(230, 170, 40),
+    QColor(60, 150, 60), QColor(120, 60, 160), QColor(20, 130, 130)};
+
+QIcon KindIcon(int image) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = image < kBuiltinKinds ? kColors[image] : QColor(100, 100, 100);
+    p.setBrush(c);
+    p.setPen(c.darker());
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter,
+               image < kBuiltinKinds ? kGlyphs[image] : "OLE");
+    return QIcon(pm);
+}
+
+CString CaptionOf(UINT command) {
+    CString s;
+    if (!s.LoadString(command))
+        return s;
+    int nl = s.ReverseFind('\n');
+    return nl >= 0 ? s.Mid(nl + 1) : s;
+}
+
+// Tracks a press on the palette: a short click inserts, a drag moves.
+class PaletteTracker : public QObject {
+public:
+    PaletteTracker(CObjectDock* dock, QListWidget* list)
+        : QObject(list), m_dock(dock), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton)
+                return false;
+            QListWidgetItem* it = m_list->itemAt(me->position().toPoint());
+            m_row = it ? m_list->row(it) : -1;
+            m_press = me->globalPosition().toPoint();
+            m_dragging = false;
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (m_row >= 0 && (me->buttons() & Qt::LeftButton) &&
+                (me->globalPosition().toPoint() - m_press).manhattanLength() >=
+                    QApplication::startDragDistance())
+                m_dragging = true;
+            return m_row >= 0;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton || m_row < 0)
+                return false;
+            int row = m_row;
+            m_row = -1;
+            if (m_dragging)
+                m_dock->DropAt(row, me->globalPosition().toPoint());
+            else
+                m_dock->InsertItemAt(row);
+            m_dragging = false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    CObjectDock* m_dock;
+    QListWidget* m_list;
+    int m_row = -1;
+    QPoint m_press;
+    bool m_dragging = false;
+};
+
+// The label view under a global point, found from the widget there upwards.
+CZvView* ViewAt(const QPoint& global, QPoint& client) {
+    QWidget* w = QApplication::widgetAt(global);
+    for (; w; w = w->parentWidget())
+        if (auto* v = dynamic_cast<CZvView*>(CWnd::FromWidget(w))) {
+            client = v->GetWidget()->mapFromGlobal(global);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(v->GetWidget()))
+                client = area->viewport()->mapFromGlobal(global);
+            return v;
+        }
+    return nullptr;
+}
+} // namespace
+
+CObjectDock* GetObjectDock() {
+    return g_objectDock;
+}
+
+CObjectDock::CObjectDock() {
+    CRect r;
+    if (GetProfileRect("ObjectDock", "FloatRect", r))
+        m_floatRect = r;
+}
+
+CObjectDock::~CObjectDock() {
+    m_model.Save(AfxGetApp());
+    WriteProfileRect("ObjectDock", "FloatRect", m_floatRect);
+    if (g_objectDock == this)
+        g_objectDock = nullptr;
+}
+
+BOOL CObjectDock::CreateDock(CWnd* frame) {
+    if (!Create(frame, 0, CBRS_LEFT | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC, IDW_OBJECT_DOCK))
+        return FALSE;
+    g_objectDock = this;
+    CString title = CaptionOf(IDC_OBJECT_PALETTE);
+    GetDockWidget()->setWindowTitle(zvfw::ToQString(title.IsEmpty() ? CString("Objects") : title));
+    EnableDocking(CBRS_ALIGN_ANY);
+    m_list = new QListWidget(m_pContent);
+    m_list->setProperty("ctrlId", int(IDC_OBJECT_PALETTE));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setIconSize(QSize(32, 32));
+    m_list->setMovement(QListView::Static);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setWrapping(true);
+    m_list->setGridSize(QSize(72, 56));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    QPalette pal = m_list->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Dark));
+    m_list->setPalette(pal);
+    m_list->viewport()->installEventFilter(new PaletteTracker(this, m_list));
+    auto* lay = new QHBoxLayout(m_pContent);
+    lay->setContentsMargins(2, 2, 2, 2);
+    lay->addWidget(m_list);
+    std::array<BYTE, kBuiltinKinds> available;
+    available.fill(1);
+    // Barcodes are offered where start-up kept their insert command.
+    CZvApp* app = CZvApp::Get();
+    CZvDocTemplate* tmpl = app ? app->GetLabelTemplate() : nullptr;
+    CMenu* menu = tmpl ? tmpl->GetSharedMenu() : nullptr;
+    available[0] = menu && menu->FindAction(kObjectKindCommands[0]) ? 1 : 0;
+    available[3] = AreMontageFontsInstalled() ? 1 : 0;
+    std::vector<CString> names;
+    for (int k = 0; k < kBuiltinKinds; ++k) {
+        CString c = CaptionOf(kObjectKindCommands[k]);
+        names.push_back(c.IsEmpty() ? CString(kFallbackNames[k]) : c);
+    }
+    m_model.Load(AfxGetApp(), available, names);
+    FillPalette();
+    QObject::connect(GetDockWidget(), &QDockWidget::dockLocationChanged, m_list,
+                     [this](Qt::DockWidgetArea area) { ApplyShape(area); });
+    QObject::connect(GetDockWidget(), &QDockWidget::topLevelChanged, m_list, [this](bool floating) {
+        if (floating)
+            ApplyShape(Qt::NoDockWidgetArea);
+    });
+    ApplyShape(Qt::BottomDockWidgetArea);
+    return TRUE;
+}
+
+void CObjectDock::ApplyShape(int area) {
+    if (!m_pContent)
+        return;
+    // Docked across the frame the bar is 80 pixels high with captions, 66
+    // without; docked at a side it is 80 wide; floating it keeps its size.
+    const int across = m_model.ShowCaptions() ? 80 : 66;
+    m_pContent->setMinimumSize(0, 0);
+    m_pContent->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+        m_list->setFlow(QListView::LeftToRight);
+        m_pContent->setFixedHeight(across);
+    } else if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+        m_list->setFlow(QListView::TopToBottom);
+        m_pContent->setFixedWidth(80);
+    } else {
+        m_pContent->resize(m_floatRect.Width(), m_floatRect.Height());
+    }
+}
+
+void CObjectDock::FillPalette() {
+    if (!m_list)
+        return;
+    m_list->clear();
+    for (int image : m_model.Items()) {
+        auto* it = new QListWidgetItem(
+            KindIcon(image),
+            m_model.ShowCaptions() ? zvfw::ToQString(m_model.Caption(image)) : QString());
+        it->setData(Qt::UserRole, image);
+        if (m_model.Dimmed(image))
+            it->setFlags(it->flags() & ~Qt::ItemIsEnabled);
+        m_list->addItem(it);
+    }
+}
+
+void CObjectDock::InsertItemAt(int row) {
+    if (row < 0 || row >= int(m_model.Items().size()))
+        return;
+    int image = m_model.Items()[size_t(row)];
+    UINT command = ObjectPaletteModel::CommandOf(image);
+    if (m_model.Dimmed(image) || !command)
+        return;
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CObjectDock::DropAt(int row, const QPoint& global) {
+    if (row < 0 || row >= int(m_model.Items().size()))
+        return;
+    int image = m_model.Items()[size_t(row)];
+    if (m_model.Dimmed(image))
+        return;
+    QPoint local = m_list->viewport()->mapFromGlobal(global);
+    if (m_list->viewport()->rect().contains(local)) {
+        QListWidgetItem* target = m_list->itemAt(local);
+        int to = target ? m_list->row(target) : int(m_model.Items().size()) - 1;
+        m_model.MoveItem(row, to);
+        FillPalette();
+        return;
+    }
+    QPoint client;
+    if (CZvView* view = ViewAt(global, client)) {
+        UINT command = ObjectPaletteModel::CommandOf(image);
+        if (command)
+            view->PostMessage(WM_VIEW_DROPOBJECT, command,
+                              MAKELONG(WORD(client.x()), WORD(client.y())));
+    }
+}
+
+LRESULT CObjectDock::EnableKind(UINT command, BOOL enabled) {
+    for (int k = 0; k < kBuiltinKinds; ++k)
+        if (kObjectKindCommands[k] == command) {
+            if (m_model.Dimmed(k) == !enabled)
+                return 1;
+            m_model.SetDimmed(k, !enabled);
+            FillPalette();
+            return 1;
+        }
+    return 0;
+}
+
+LRESULT CObjectDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_OBJDOCK_ENABLE)
+        return EnableKind(UINT(wParam), BOOL(lParam));
+    if (message == WM_OBJDOCK_REFRESH)
+        return 1;
+    return CDialogBar::WindowProc(message, wParam, lParam);
+}
+
+void CObjectDock::OnUpdateCmdUI(CFrameWnd*, BOOL) {}

@@ -1,0 +1,51 @@
+// CObjectDock: the dock with the palette of object kinds that can be put on
+// a label. A click on an item sends the kind's insert command to the main
+// window; dragging an item onto a label view posts WM_VIEW_DROPOBJECT with
+// the drop point to that view; inside the palette a drag reorders the items.
+// Order, visibility, captions and the floating size are kept in the profile
+// (ObjectPaletteModel in dock_models.h).
+#pragma once
+
+#include "platform/framework/controlbars.h"
+#include "shell/docks/dock_models.h"
+
+#include <functional>
+
+class QListWidget;
+class QPoint;
+
+enum : UINT {
+    IDW_OBJECT_DOCK = 59492,
+    IDD_OBJECT_DOCK = 11000,
+    IDC_OBJECT_PALETTE = 13905,
+};
+
+class CObjectDock : public CDialogBar {
+public:
+    CObjectDock();
+    ~CObjectDock() override;
+    BOOL CreateDock(CWnd* frame);
+
+    ObjectPaletteModel& Model() { return m_model; }
+    QListWidget* Palette() const { return m_list; }
+    // Rebuilds the palette's items from the model.
+    void FillPalette();
+    // The item at a palette row: a click inserts it.
+    void InsertItemAt(int row);
+    // A drag of a palette row released at a global point: reorders inside the
+    // palette, drops on a label view, nothing elsewhere.
+    void DropAt(int row, const QPoint& global);
+    // WM_OBJDOCK_ENABLE: dims or enables a built-in kind; 1 when it is one.
+    LRESULT EnableKind(UINT command, BOOL enabled);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disable) override;
+    // The bar's shape for a dock area (a Qt::DockWidgetArea, none when floating).
+    void ApplyShape(int area);
+
+private:
+    ObjectPaletteModel m_model;
+    QListWidget* m_list = nullptr;
+    CRect m_floatRect{0, 0, 500, 80};
+};
+
+CObjectDock* GetObjectDock();

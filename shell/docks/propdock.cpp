@@ -1,0 +1,957 @@
+#include "shell/docks/propdock.h"
+
+#include "document/label/layout_sheet.h"
+#include "document/label/measure_unit.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
+#include "document/printers/label_printer_info.h"
+#include "platform/framework/frame.h"
+#include "platform/framework/textconv.h"
+#include "platform/framework/winapp.h"
+#include "shell/mainfrm.h"
+#include "shell/zvapp.h"
+#include "shell/zvview.h"
+#include "text/fontpanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+using zvfw::FromQString;
+using zvfw::ToQString;
+
+namespace {
+CPropertyDock* g_dock = nullptr;
+TextPanelBinding& Binding() {
+    static TextPanelBinding binding;
+    return binding;
+}
+
+constexpr UINT kPanelClose[kDockPanelCount] = {8408, 8422, 8437, 8454, 8469, 8476};
+constexpr UINT kPanelButton[kDockPanelCount] = {8402, 8403, 8404, 8405, 8406, 8407};
+constexpr UINT kPanelNames[kDockPanelCount] = {8602, 8603, 8604, 8605, 8606, 8607};
+const char* const kPanelLetters[kDockPanelCount] = {"Pg", "F", "L", "T", "C", "DB"};
+constexpr int kPanelHeight = 74;
+constexpr UINT kPrintSetup = 57606;
+
+struct LayoutButton {
+    UINT id, command;
+    const char* glyph;
+};
+const LayoutButton kLayoutButtons[] = {
+    {8438, 32882, "|<"}, {8439, 32881, "<|"}, {8440, 32883, ">|"}, {8441, 32885, "T"},
+    {8442, 32886, "_"},  {8443, 32880, "+"},  {8446, 32890, "W"},  {8447, 32893, "H"},
+    {8448, 32891, "WH"}, {8449, 32892, "=="}, {8450, 32865, "^"},  {8451, 32864, "v"},
+    {8444, 32867, "<"},  {8445, 32868, ">"},  {8452, 32860, "[]"}, {8453, 32861, "]["}};
+struct DbButton {
+    UINT id, labelCommand, dbCommand;
+    const char* glyph;
+};
+const DbButton kDbButtons[] = {{8477, 32910, 44004, "|<"},
+                               {8478, 32913, 44008, "<"},
+                               {8479, 32912, 44007, ">"},
+                               {8480, 32911, 44005, ">|"}};
+
+CString PartAfterNewline(UINT id) {
+    CString s;
+    if (!s.LoadString(id))
+        return s;
+    int nl = s.ReverseFind('\n');
+    return nl >= 0 ? s.Mid(nl + 1) : s;
+}
+
+QToolButton* ToolButton(QWidget* parent, UINT id, const QString& text, bool checkable,
+                        const QRect& r) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setCheckable(checkable);
+    b->setProperty("ctrlId", int(id));
+    b->setGeometry(r);
+    b->setAutoRaise(false);
+    CString tip;
+    if (tip.LoadString(id)) {
+        int nl = tip.Find('\n');
+        b->setToolTip(ToQString(nl >= 0 ? tip.Mid(nl + 1) : tip));
+        b->setStatusTip(ToQString(nl >= 0 ? tip.Left(nl) : tip));
+    }
+    return b;
+}
+
+QFrame* PanelFrame(QWidget* parent, int width, UINT closeId, UINT titleId) {
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setFixedSize(width, kPanelHeight);
+    auto* title = new QLabel(ToQString(PartAfterNewline(titleId)), f);
+    title->setGeometry(4, 2, width - 26, 14);
+    QFont small = title->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    title->setFont(small);
+    ToolButton(f, closeId, "x", false, QRect(width - 18, 2, 15, 14));
+    return f;
+}
+
+CMeasureUnit Unit() {
+    CMeasureUnit u;
+    u.Set(GetDisplayUnit(FALSE), 720);
+    return u;
+}
+
+QSpinBox* ArrowSpin(QWidget* parent, UINT id, const QRect& r) {
+    auto* s = new QSpinBox(parent);
+    s->setProperty("ctrlId", int(id));
+    s->setGeometry(r);
+    s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    return s;
+}
+} // namespace
+
+void RegisterTextPanel(TextPanelBinding binding) {
+    Binding() = std::move(binding);
+}
+
+CPropertyDock* GetPropertyDock() {
+    return g_dock;
+}
+
+CPropertyDock::CPropertyDock() : m_fontStatus(std::make_unique<CFontStatus>()) {
+    m_model.LoadSettings(AfxGetApp(), CZvApp::GetColorPanelDefault());
+    CZvObj defaults;
+    m_colors = {defaults.GetColor(1), defaults.GetColor(2), defaults.GetColor(3)};
+}
+
+CPropertyDock::~CPropertyDock() {
+    m_model.SaveSettings(AfxGetApp());
+    if (g_dock == this)
+        g_dock = nullptr;
+}
+
+QWidget* CPropertyDock::Item(int id) const {
+    QWidget* content = m_pContent;
+    if (!content)
+        return nullptr;
+    for (QWidget* w : content->findChildren<QWidget*>())
+        if (zvfw::WidgetCtrlId(w) == id)
+            return w;
+    return nullptr;
+}
+
+void CPropertyDock::SetChecked(int id, bool on) {
+    if (auto* b = qobject_cast<QAbstractButton*>(Item(id)))
+        b->setChecked(on);
+}
+
+bool CPropertyDock::IsChecked(int id) const {
+    auto* b = qobject_cast<QAbstractButton*>(Item(id));
+    return b && b->isChecked();
+}
+
+BOOL CPropertyDock::CreateDock(CWnd* frame) {
+    if (!Create(frame, 0, CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
+                IDW_PROPERTY_DOCK))
+        return FALSE;
+    g_dock = this;
+    CString title;
+    if (!title.LoadString(IDS_PROPERTY_DOCK_TITLE))
+        title = "Properties";
+    GetDockWidget()->setWindowTitle(ToQString(PartAfterNewline(IDS_PROPERTY_DOCK_TITLE)));
+    EnableDocking(CBRS_ALIGN_ANY);
+    BuildPanels();
+    zvfw::ConnectControlNotifications(this, m_pContent);
+    QPointer<QDockWidget> dw = GetDockWidget();
+    QObject::connect(dw, &QDockWidget::topLevelChanged, dw, [this](bool floating) {
+        m_model.SetDocked(!floating);
+        RecalcPanels();
+    });
+    RecalcPanels();
+    if (!m_model.OfferedCount())
+        GetDockWidget()->hide();
+    return TRUE;
+}
+
+void CPropertyDock::BuildPanels() {
+    QWidget* content = m_pContent;
+    QFont f = content->font();
+    f.setPointSizeF(std::max(7.0, f.pointSizeF() * 0.9));
+    content->setFont(f);
+    const CSize button(24, 22);
+    for (int i = 0; i < kDockPanelCount; ++i) {
+        auto* b = ToolButton(content, kPanelButton[i], kPanelLetters[i], true,
+                             QRect(0, 0, button.cx, button.cy));
+        b->setToolTip(ToQString(PartAfterNewline(kPanelNames[i])));
+        m_buttons[size_t(i)] = b;
+    }
+    m_panels = {BuildPagePanel(), BuildFontPanel(),  BuildLayoutPanel(),
+                BuildTextPanel(), BuildColorPanel(), BuildDatabasePanel()};
+    std::array<int, kDockPanelCount> widths{};
+    for (int i = 0; i < kDockPanelCount; ++i)
+        widths[size_t(i)] = m_panels[size_t(i)]->width();
+    m_model.SetSizes(button, widths, kPanelHeight + 12);
+}
+
+QFrame* CPropertyDock::BuildPagePanel() {
+    QFrame* p = PanelFrame(m_pContent, 250, 8408, 8602);
+    auto* list = new QComboBox(p);
+    list->setProperty("ctrlId", 8409);
+    list->setGeometry(4, 18, 150, 22);
+    auto* tape = new QComboBox(p);
+    tape->setProperty("ctrlId", 8413);
+    tape->setGeometry(158, 18, 88, 22);
+    auto* width = new QLabel(p);
+    width->setObjectName("widthText");
+    width->setGeometry(158, 18, 88, 22);
+    width->hide();
+    auto* length = new QLineEdit(p);
+    length->setProperty("ctrlId", 8410);
+    length->setGeometry(4, 44, 70, 22);
+    ArrowSpin(p, 8411, QRect(74, 44, 16, 22))->setMaximumWidth(16);
+    auto* autoLen = new QCheckBox(p);
+    autoLen->setProperty("ctrlId", 8412);
+    autoLen->setGeometry(92, 46, 18, 18);
+    autoLen->setToolTip("Auto");
+    auto* margin = new QLineEdit(p);
+    margin->setProperty("ctrlId", 8415);
+    margin->setGeometry(112, 44, 60, 22);
+    ArrowSpin(p, 8416, QRect(172, 44, 16, 22));
+    ToolButton(p, 8417, "L", true, QRect(192, 44, 18, 22));
+    ToolButton(p, 8418, "P", true, QRect(210, 44, 18, 22));
+    ToolButton(p, 8414, "...", false, QRect(228, 44, 18, 22));
+    return p;
+}
+
+QFrame* CPropertyDock::BuildFontPanel() {
+    QFrame* p = PanelFrame(m_pContent, 232, 8422, 8603);
+    auto* face = new QComboBox(p);
+    face->setProperty("ctrlId", 8423);
+    face->setGeometry(4, 18, 160, 22);
+    GetFontPanel();
+    if (CFontPanel::s_pFontList)
+        for (const ENUMLOGFONT& e : *CFontPanel::s_pFontList)
+            face->addItem(QString::fromLocal8Bit(e.elfLogFont.lfFaceName));
+    auto* size = new QComboBox(p);
+    size->setEditable(true);
+    size->setProperty("ctrlId", 8424);
+    size->setGeometry(168, 18, 60, 22);
+    for (int s : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+        size->addItem(QString::number(s));
+    if (QLineEdit* e = size->lineEdit())
+        QObject::connect(e, &QLineEdit::editingFinished, e, [this] { ApplyPointSize(); });
+    ToolButton(p, 8425, "B", true, QRect(4, 44, 18, 22));
+    ToolButton(p, 8426, "I", true, QRect(22, 44, 18, 22));
+    ToolButton(p, 8427, "U", true, QRect(44, 44, 18, 22));
+    ToolButton(p, 8428, "UU", true, QRect(62, 44, 22, 22));
+    ToolButton(p, 8429, "S", true, QRect(88, 44, 18, 22));
+    ToolButton(p, 8430, "SS", true, QRect(106, 44, 22, 22));
+    for (int k = 0; k < 6; ++k)
+        ToolButton(p, UINT(8431 + k), QString::number(k + 1), true,
+                   QRect(132 + k * 16, 44, 16, 22));
+    GetFontPanel()->GetFontStatus(*m_fontStatus);
+    FontPanelState s;
+    s.face = m_fontStatus->m_strFace;
+    s.style = m_fontStatus->m_nStyle;
+    s.point = m_fontStatus->m_nPoint;
+    s.effect = m_fontStatus->m_nEffect;
+    s.strikeout = m_fontStatus->m_nStrikeout;
+    s.underline = m_fontStatus->m_nUnderline;
+    m_font.ShowState(s, nullptr);
+    return p;
+}
+
+QFrame* CPropertyDock::BuildLayoutPanel() {
+    QFrame* p = PanelFrame(m_pContent, 8 + 8 * 22, 8437, 8604);
+    int i = 0;
+    for (const LayoutButton& b : kLayoutButtons) {
+        QToolButton* tb =
+            ToolButton(p, b.id, b.glyph, false, QRect(4 + (i % 8) * 22, 18 + (i / 8) * 26, 22, 24));
+        CString prompt;
+        if (prompt.LoadString(b.command)) {
+            int nl = prompt.Find('\n');
+            tb->setToolTip(ToQString(nl >= 0 ? prompt.Mid(nl + 1) : prompt));
+        }
+        tb->setEnabled(false);
+        ++i;
+    }
+    return p;
+}
+
+QFrame* CPropertyDock::BuildTextPanel() {
+    QFrame* p = PanelFrame(m_pContent, 252, 8454, 8605);
+    const char* glyphs[] = {"L", "C", "R", "T", "M", "B", "-", "0", "+", "H", "V", "1", "2", "3"};
+    for (int k = 0; k < 14; ++k)
+        ToolButton(p, UINT(8455 + k), glyphs[k], true,
+                   QRect(4 + (k % 7) * 20, 18 + (k / 7) * 26, 20, 24));
+    auto* cp = new QLineEdit(p);
+    cp->setProperty("ctrlId", 8490);
+    cp->setGeometry(150, 18, 80, 22);
+    ArrowSpin(p, 8492, QRect(230, 18, 16, 22))->setRange(-100, 300);
+    auto* lp = new QLineEdit(p);
+    lp->setProperty("ctrlId", 8491);
+    lp->setGeometry(150, 44, 80, 22);
+    ArrowSpin(p, 8493, QRect(230, 44, 16, 22))->setRange(-100, 100);
+    for (QWidget* w : p->findChildren<QWidget*>())
+        if (zvfw::WidgetCtrlId(w) != 8454 && !qobject_cast<QLabel*>(w))
+            w->setEnabled(bool(Binding().makeStatus));
+    if (Binding().makeStatus) {
+        m_textStatus.reset(Binding().makeStatus());
+        if (Binding().defaults)
+            Binding().defaults(m_text.State());
+    }
+    return p;
+}
+
+QFrame* CPropertyDock::BuildColorPanel() {
+    QFrame* p = PanelFrame(m_pContent, 200, 8469, 8606);
+    const UINT ids[3] = {8471, 8470, 8472};
+    const char* labels[3] = {"Fill", "Line", "Back"};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(labels[i], p);
+        l->setGeometry(4 + i * 64, 20, 60, 14);
+        m_pickers[i].Create(p, int(ids[i]));
+        m_pickers[i].GetWidget()->setGeometry(4 + i * 64, 36, 60, 24);
+        m_pickers[i].SelectColor(m_colors[size_t(i)]);
+    }
+    return p;
+}
+
+QFrame* CPropertyDock::BuildDatabasePanel() {
+    QFrame* p = PanelFrame(m_pContent, 150, 8476, 8607);
+    int i = 0;
+    for (const DbButton& b : kDbButtons) {
+        ToolButton(p, b.id, b.glyph, false, QRect(4 + i * 22, 18, 22, 22))->setEnabled(false);
+        ++i;
+    }
+    auto* names = new QRadioButton("Names", p);
+    names->setProperty("ctrlId", 8481);
+    names->setGeometry(4, 44, 70, 20);
+    auto* values = new QRadioButton("Values", p);
+    values->setProperty("ctrlId", 8482);
+    values->setGeometry(74, 44, 72, 20);
+    names->setEnabled(false);
+    values->setEnabled(false);
+    auto* pos = new QLabel(p);
+    pos->setProperty("ctrlId", 8486);
+    pos->setGeometry(96, 20, 52, 18);
+    pos->hide();
+    return p;
+}
+
+int CPropertyDock::FrameWidth() const {
+    CFrameWnd* frame = GetDockingFrame();
+    if (frame && frame->GetWidget())
+        return frame->GetWidget()->width();
+    return 100000;
+}
+
+void CPropertyDock::RecalcPanels() {
+    if (!m_pContent)
+        return;
+    std::array<DockPanelPlace, kDockPanelCount> places;
+    CSize size = m_model.Layout(places);
+    for (int i = 0; i < kDockPanelCount; ++i) {
+        const DockPanelPlace& pl = places[size_t(i)];
+        QAbstractButton* b = m_buttons[size_t(i)];
+        b->setVisible(pl.buttonVisible);
+        if (pl.buttonVisible)
+            b->move(pl.button.x, pl.button.y);
+        b->setChecked(m_model.Shown(i));
+        QFrame* p = m_panels[size_t(i)];
+        p->setVisible(pl.visible);
+        if (pl.visible)
+            p->move(pl.panel.x, pl.panel.y);
+    }
+    m_pContent->setFixedSize(std::max(6, int(size.cx)), std::max(1, int(size.cy)));
+    if (QDockWidget* dw = GetDockWidget())
+        dw->adjustSize();
+}
+
+void CPropertyDock::TogglePanel(int index, bool checked) {
+    m_model.Toggle(index, checked, FrameWidth());
+    RecalcPanels();
+    if (CZvView* v = CZvApp::GetActiveLabelView())
+        v->SetFocus();
+}
+
+void CPropertyDock::SetPanelButtons(const std::array<BYTE, kDockPanelCount>& offered) {
+    m_model.SetOffered(offered);
+    if (!m_model.OfferedCount()) {
+        if (GetDockWidget())
+            GetDockWidget()->hide();
+        return;
+    }
+    RecalcPanels();
+}
+
+// --- messages from the panels' controls
+
+BOOL CPropertyDock::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    for (int i = 0; i < kDockPanelCount; ++i) {
+        if (id == int(kPanelButton[i])) {
+            TogglePanel(i, IsChecked(id));
+            return TRUE;
+        }
+        if (id == int(kPanelClose[i])) {
+            TogglePanel(i, false);
+            return TRUE;
+        }
+    }
+    if (m_bShowing)
+        return TRUE;
+    if (id >= 8408 && id <= 8421) {
+        OnPageCommand(id, code);
+        return TRUE;
+    }
+    if (id >= 8422 && id <= 8436) {
+        OnFontCommand(id, code);
+        return TRUE;
+    }
+    for (const LayoutButton& b : kLayoutButtons)
+        if (id == int(b.id)) {
+            if (CWnd* main = AfxGetMainWnd())
+                main->PostMessage(WM_COMMAND, b.command, 0);
+            return TRUE;
+        }
+    if ((id >= 8455 && id <= 8468) || (id >= 8490 && id <= 8493)) {
+        OnTextCommand(id, code);
+        return TRUE;
+    }
+    const int pickerIds[3] = {8471, 8470, 8472};
+    for (int i = 0; i < 3; ++i)
+        if (id == pickerIds[i] && code == 1) {
+            m_colors[size_t(i)] = m_pickers[i].GetSelectedColor();
+            CMainFrame::PostToActiveView(WM_PANEL_COLOR, WPARAM(i + 1),
+                                         LPARAM(m_colors[size_t(i)]));
+            return TRUE;
+        }
+    const bool database = CZvApp::GetActiveLabelDoc() == nullptr;
+    for (const DbButton& b : kDbButtons)
+        if (id == int(b.id)) {
+            if (CWnd* main = AfxGetMainWnd())
+                main->PostMessage(WM_COMMAND, database ? b.dbCommand : b.labelCommand, 0);
+            return TRUE;
+        }
+    if (id == 8481 || id == 8482) {
+        if (CZvApp* app = CZvApp::Get())
+            if (CZvDocTemplate* t = app->GetLabelTemplate())
+                t->SetShowFieldNames(id == 8481);
+        return TRUE;
+    }
+    return CDialogBar::OnCommand(wParam, lParam);
+}
+
+void CPropertyDock::PostPage(int code, LPARAM value) {
+    if (CZvApp::GetActiveLabelView())
+        CMainFrame::PostToActiveView(WM_PANEL_PAGE, WPARAM(code), value);
+    else if (!CZvApp::GetActiveLabelDoc())
+        CZvDocTemplate::SetLayoutValue(code, value); // the defaults of new labels
+}
+
+void CPropertyDock::OnPageCommand(int id, int code) {
+    auto* list = qobject_cast<QComboBox*>(Item(8409));
+    auto* tape = qobject_cast<QComboBox*>(Item(8413));
+    switch (id) {
+    case 8409:
+        if (code != CBN_SELCHANGE || !list || list->currentIndex() < 0)
+            return;
+        if (m_page.mode == 4 && list->currentIndex() == 0) {
+            if (tape && tape->currentIndex() >= 0)
+                PostPage(128, tape->currentData().toInt());
+        } else {
+            PostPage(m_page.mode == 4 ? 16 : 128, list->currentData().toInt());
+        }
+        break;
+    case 8413:
+        if (code == CBN_SELCHANGE && tape && tape->currentIndex() >= 0)
+            PostPage(128, tape->currentData().toInt());
+        break;
+    case 8412:
+        PostPage(8, IsChecked(8412) ? 1 : 0);
+        break;
+    case 8417:
+    case 8418:
+        SetChecked(8417, id == 8417);
+        SetChecked(8418, id == 8418);
+        PostPage(32, id == 8418 ? 1 : 0);
+        break;
+    case 8410:
+        if (code == EN_KILLFOCUS)
+            ApplyLength();
+        break;
+    case 8415:
+        if (code == EN_KILLFOCUS)
+            ApplyMargin();
+        break;
+    case 8414:
+        if (CWnd* main = AfxGetMainWnd())
+            main->PostMessage(WM_COMMAND, kPrintSetup, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPropertyDock::ApplyLength() {
+    auto* e = qobject_cast<QLineEdit*>(Item(8410));
+    if (!e || e->isReadOnly() || m_page.autoLength)
+        return;
+    CMeasureUnit u = Unit();
+    CString text = FromQString(e->text());
+    if (text == u.Format(int(m_page.length), TRUE))
+        return;
+    // A length of zero or less is refused: the old value stays.
+    LONG v = ParsePanelLength(text, u.GetUnit(), m_page.length, true);
+    v = std::min(v, m_page.maxLength);
+    m_bShowing = true;
+    e->setText(ToQString(u.Format(int(v), TRUE)));
+    m_bShowing = false;
+    if (v != m_page.length) {
+        m_page.length = v;
+        PostPage(1, v);
+    }
+}
+
+void CPropertyDock::ApplyMargin() {
+    auto* e = qobject_cast<QLineEdit*>(Item(8415));
+    if (!e || m_page.mode != 4)
+        return;
+    CMeasureUnit u = Unit();
+    CString text = FromQString(e->text());
+    if (text == u.Format(int(m_page.margin), TRUE))
+        return;
+    LONG v = ParsePanelLength(text, u.GetUnit(), m_page.margin, false);
+    v = std::min(v, m_page.maxLength / 2);
+    m_bShowing = true;
+    e->setText(ToQString(u.Format(int(v), TRUE)));
+    m_bShowing = false;
+    m_page.margin = v;
+    PostPage(256, v);
+}
+
+BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
+    if (!layout || !m_pContent)
+        return FALSE;
+    m_bShowing = true;
+    const int unit = GetDisplayUnit(FALSE);
+    const PrinterModelInfo* info =
+        layout->m_pPrinter ? layout->m_pPrinter->GetModelInfo() : nullptr;
+    m_page.mode =
+        info ? GetPagePanelMode(info->modelCode, info->tableMode, info->capabilities) : 12;
+    m_page.maxLength = info ? PagePanelMaxLength(info->maxLength, info->yResolution) : 28342;
+    auto* list = qobject_cast<QComboBox*>(Item(8409));
+    auto* tape = qobject_cast<QComboBox*>(Item(8413));
+    auto* widthText = m_panels[0]->findChild<QLabel*>("widthText");
+    list->clear();
+    tape->clear();
+    auto name = [unit](const char* mm, const char* inch) {
+        return QString::fromLocal8Bit(unit == 0 ? mm : inch);
+    };
+    BOOL found = TRUE;
+    if (m_page.mode == 4) {
+        list->addItem(ToQString(PartAfterNewline(8608).IsEmpty() ? CString("Continuous")
+                                                                 : PartAfterNewline(8608)),
+                      0);
+        for (const MediaEntry& m : info->media)
+            list->addItem(name(m.mmName, m.inchName), int(m.id));
+        for (const TapeRecord& t : info->tapes)
+            tape->addItem(name(t.mmName, t.inchName), int(t.id));
+        int mi = list->findData(int(layout->m_nPaperId));
+        int tapeId = int(layout->m_nPaperId);
+        if (mi > 0) {
+            tapeId = info->media[size_t(mi - 1)].tapeId;
+        } else {
+            mi = 0;
+        }
+        list->setCurrentIndex(mi);
+        int ti = tape->findData(tapeId);
+        if (ti >= 0)
+            tape->setCurrentIndex(ti);
+        else
+            found = FALSE;
+        // The least margin: the model's feed at its resolution.
+        m_page.marginBold = false;
+    } else {
+        if (info)
+            for (const TapeRecord& t : info->tapes)
+                list->addItem(name(t.mmName, t.inchName), int(t.id));
+        int ti = list->findData(int(layout->m_nPaperId));
+        if (ti >= 0)
+            list->setCurrentIndex(ti);
+        else
+            found = FALSE;
+    }
+    const bool m4 = m_page.mode == 4;
+    tape->setVisible(m4);
+    widthText->setVisible(!m4);
+    CMeasureUnit u = Unit();
+    m_page.width = layout->m_nWidth;
+    widthText->setText(ToQString(u.Format(int(m_page.width), TRUE)));
+    for (int id : {8411, 8412, 8415, 8416})
+        if (QWidget* w = Item(id)) {
+            w->setVisible(m4);
+            w->setEnabled(m4);
+        }
+    m_page.autoLength = layout->m_bAutoLength;
+    m_page.length = layout->m_nLength;
+    m_page.portrait = layout->m_bPortrait;
+    auto* length = qobject_cast<QLineEdit*>(Item(8410));
+    length->setReadOnly(!m4 || m_page.autoLength);
+    CString autoText;
+    if (!autoText.LoadString(8609))
+        autoText = "Auto";
+    length->setText(m4 && m_page.autoLength ? ToQString(autoText)
+                                            : ToQString(u.Format(int(m_page.length), TRUE)));
+    SetChecked(8412, m_page.autoLength);
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(8411))) {
+        spin->setRange(0, u.ToSpin(int(m_page.maxLength)));
+        spin->setValue(u.ToSpin(int(m_page.length)));
+    }
+    if (m4) {
+        m_page.margin = layout->m_margins.top;
+        LONG minMargin = 0;
+        if (info && info->xResolution > 0)
+            minMargin = LONG((long long)info->currentFeed.length * 720 / info->xResolution);
+        m_page.marginBold = m_page.margin >= minMargin;
+        auto* margin = qobject_cast<QLineEdit*>(Item(8415));
+        margin->setText(ToQString(u.Format(int(m_page.margin), TRUE)));
+        QFont f = margin->font();
+        f.setBold(m_page.marginBold);
+        margin->setFont(f);
+        if (auto* spin = qobject_cast<QSpinBox*>(Item(8416))) {
+            spin->setRange(0, u.ToSpin(int(m_page.maxLength / 2)));
+            spin->setValue(u.ToSpin(int(m_page.margin)));
+        }
+    }
+    const bool orientation = info && (info->changeMask & 0x10);
+    for (int id : {8417, 8418})
+        if (QWidget* w = Item(id))
+            w->setVisible(orientation);
+    SetChecked(8418, m_page.portrait);
+    SetChecked(8417, !m_page.portrait);
+    m_page.listIndex = list->currentIndex();
+    m_page.tapeIndex = tape->currentIndex();
+    m_shownPrinter = layout->GetPrinterName();
+    m_bShowing = false;
+    return found;
+}
+
+// --- font panel
+
+void CPropertyDock::ShowFont() {
+    m_bShowing = true;
+    const FontPanelState& s = m_font.State();
+    if (auto* face = qobject_cast<QComboBox*>(Item(8423))) {
+        int i = face->findText(ToQString(s.face), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (i >= 0)
+            face->setCurrentIndex(i);
+    }
+    if (auto* size = qobject_cast<QComboBox*>(Item(8424))) {
+        CMeasureUnit points;
+        points.Set(2, 720);
+        size->setEditText(ToQString(points.Format(int(s.point), FALSE)));
+    }
+    SetChecked(8426, s.style & 1);
+    SetChecked(8425, s.style & 2);
+    SetChecked(8427, s.underline == 1);
+    SetChecked(8428, s.underline == 2);
+    SetChecked(8429, s.strikeout == 1);
+    SetChecked(8430, s.strikeout == 2);
+    for (int k = 1; k <= 6; ++k)
+        SetChecked(8430 + k, int(s.effect) == k);
+    m_bShowing = false;
+}
+
+void CPropertyDock::PostFont(DWORD which) {
+    const FontPanelState& s = m_font.State();
+    m_fontStatus->m_strFace = s.face;
+    m_fontStatus->m_nStyle = s.style;
+    m_fontStatus->m_nPoint = s.point;
+    m_fontStatus->m_nEffect = s.effect;
+    m_fontStatus->m_nStrikeout = s.strikeout;
+    m_fontStatus->m_nUnderline = s.underline;
+    CMainFrame::PostToActiveView(WM_PANEL_FONT, which, LPARAM(m_fontStatus.get()));
+}
+
+void CPropertyDock::ApplyPointSize() {
+    if (m_bShowing)
+        return;
+    auto* size = qobject_cast<QComboBox*>(Item(8424));
+    if (!size)
+        return;
+    PostFont(m_font.ApplyPointText(FromQString(size->currentText())));
+    // Echoes of the old size from the same selection are held back a moment.
+    m_font.StartEchoGuard();
+    QPointer<QWidget> guard = m_pContent;
+    QTimer::singleShot(2000, m_pContent, [this, guard] {
+        if (guard)
+            m_font.StopEchoGuard();
+    });
+    ShowFont();
+}
+
+void CPropertyDock::OnFontCommand(int id, int code) {
+    switch (id) {
+    case 8423:
+        if (code == CBN_SELCHANGE)
+            if (auto* face = qobject_cast<QComboBox*>(Item(8423)))
+                PostFont(m_font.ChooseFace(FromQString(face->currentText())));
+        break;
+    case 8424:
+        if (code == CBN_SELCHANGE)
+            ApplyPointSize();
+        break;
+    case 8425:
+    case 8426:
+        PostFont(m_font.SetStyle(IsChecked(8425), IsChecked(8426)));
+        break;
+    case 8427:
+    case 8428:
+        SetChecked(id == 8427 ? 8428 : 8427, false);
+        PostFont(m_font.ClickUnderline(id == 8427 ? 1 : 2, IsChecked(id)));
+        break;
+    case 8429:
+    case 8430:
+        SetChecked(id == 8429 ? 8430 : 8429, false);
+        PostFont(m_font.ClickStrikeout(id == 8429 ? 1 : 2, IsChecked(id)));
+        break;
+    default:
+        if (id >= 8431 && id <= 8436) {
+            for (int k = 8431; k <= 8436; ++k)
+                if (k != id)
+                    SetChecked(k, false);
+            PostFont(m_font.ClickEffect(id - 8430, IsChecked(id)));
+        }
+        break;
+    }
+    ShowFont();
+}
+
+// --- text panel
+
+void CPropertyDock::ShowText() {
+    m_bShowing = true;
+    const TextPanelState& s = m_text.State();
+    for (int k = 0; k < 3; ++k) {
+        SetChecked(8455 + k, s.hAlign == k);
+        SetChecked(8458 + k, s.vAlign == k);
+        SetChecked(8461 + k, m_text.LinePreset() == k);
+        SetChecked(8466 + k, s.option == k);
+    }
+    SetChecked(8464, s.vertical == 0);
+    SetChecked(8465, s.vertical == 1);
+    CString zeroChar, zeroLine;
+    if (!zeroChar.LoadString(14013))
+        zeroChar = "Normal";
+    if (!zeroLine.LoadString(14012))
+        zeroLine = "Normal";
+    if (auto* e = qobject_cast<QLineEdit*>(Item(8490)))
+        e->setText(s.charPitch ? QString::number(s.charPitch) : ToQString(zeroChar));
+    if (auto* e = qobject_cast<QLineEdit*>(Item(8491)))
+        e->setText(s.linePitch ? QString::number(s.linePitch) : ToQString(zeroLine));
+    m_bShowing = false;
+}
+
+void CPropertyDock::PostText(DWORD which) {
+    if (!m_textStatus || !Binding().write)
+        return;
+    Binding().write(m_text.State(), m_textStatus.get());
+    CMainFrame::PostToActiveView(WM_PANEL_TEXT, which, LPARAM(m_textStatus.get()));
+}
+
+void CPropertyDock::OnTextCommand(int id, int code) {
+    DWORD which = 0;
+    auto text = [this](int edit) {
+        auto* e = qobject_cast<QLineEdit*>(Item(edit));
+        return e ? FromQString(e->text()) : CString();
+    };
+    if (id >= 8455 && id <= 8457)
+        which = m_text.SetHAlign(id - 8455);
+    else if (id >= 8458 && id <= 8460)
+        which = m_text.SetVAlign(id - 8458);
+    else if (id >= 8461 && id <= 8463)
+        which = m_text.SetLinePreset((id - 8462) * 25);
+    else if (id == 8464 || id == 8465)
+        which = m_text.SetVertical(id - 8464);
+    else if (id >= 8466 && id <= 8468)
+        which = m_text.SetOption(id - 8466);
+    else if (id == 8490 && code == EN_KILLFOCUS)
+        which = m_text.ApplyCharPitch(text(8490), 0);
+    else if (id == 8491 && code == EN_KILLFOCUS)
+        which = m_text.ApplyLinePitch(text(8491), 0);
+    if (which)
+        PostText(which);
+    ShowText();
+}
+
+// --- refresh and the dock's messages
+
+void CPropertyDock::RefreshLayoutPanel() {
+    CZvView* view = CZvApp::GetActiveLabelView();
+    CFrameWnd* frame = GetDockingFrame();
+    for (const LayoutButton& b : kLayoutButtons) {
+        QWidget* w = Item(int(b.id));
+        if (!w)
+            continue;
+        if (!view || !frame) {
+            w->setEnabled(false);
+            continue;
+        }
+        CCmdUI ui;
+        ui.m_nID = b.command;
+        ui.DoUpdate(view, TRUE);
+        w->setEnabled(ui.m_bEnabled && ui.m_bEnableChanged);
+    }
+}
+
+void CPropertyDock::RefreshColorPanel() {
+    CZvDoc* doc = CZvApp::GetActiveLabelDoc();
+    if (!doc)
+        return;
+    const bool mono = doc->GetLayout().m_bMonochrome;
+    if (mono == m_monoSeen)
+        return;
+    m_monoSeen = mono;
+    for (auto& p : m_pickers)
+        if (p.GetWidget())
+            p.GetWidget()->setEnabled(!mono);
+}
+
+void CPropertyDock::RefreshDatabasePanel() {
+    CZvDoc* doc = CZvApp::GetActiveLabelDoc();
+    LabelStatistics stats;
+    if (doc)
+        doc->GetStatistics(stats, FALSE);
+    const bool merged = doc && stats.mergedCount > 0;
+    for (int id : {8481, 8482})
+        if (QWidget* w = Item(id))
+            w->setEnabled(merged);
+    CZvApp* app = CZvApp::Get();
+    CZvDocTemplate* t = app ? app->GetLabelTemplate() : nullptr;
+    SetChecked(8481, merged && t && t->m_bFieldName);
+    SetChecked(8482, merged && t && !t->m_bFieldName);
+    for (const DbButton& b : kDbButtons)
+        if (QWidget* w = Item(int(b.id))) {
+            if (!doc) {
+                w->setEnabled(false);
+                continue;
+            }
+            CCmdUI ui;
+            ui.m_nID = b.labelCommand;
+            if (CZvView* v = CZvApp::GetActiveLabelView())
+                ui.DoUpdate(v, TRUE);
+            else
+                ui.Enable(FALSE);
+            w->setEnabled(ui.m_bEnabled && ui.m_bEnableChanged);
+        }
+    if (QWidget* pos = Item(8486))
+        pos->hide();
+}
+
+void CPropertyDock::Refresh() {
+    if (!m_pContent)
+        return;
+    if (m_model.Shown(2))
+        RefreshLayoutPanel();
+    if (m_model.Shown(4))
+        RefreshColorPanel();
+    if (m_model.Shown(5))
+        RefreshDatabasePanel();
+    // The page panel follows the active label's layout.
+    if (CZvDoc* doc = CZvApp::GetActiveLabelDoc()) {
+        const CLayoutSheet& l = doc->GetLayout();
+        DWORD stamp = DWORD(l.m_nLength) * 31u + DWORD(l.m_nWidth) * 17u +
+                      DWORD(l.m_nPaperId) * 7u + DWORD(l.m_bAutoLength) * 3u +
+                      DWORD(l.m_bPortrait) + DWORD(l.m_margins.top) * 131u;
+        if (&l != m_lastLayout || stamp != m_lastLayoutStamp) {
+            m_lastLayout = &l;
+            m_lastLayoutStamp = stamp;
+            ShowLayout(&l);
+        }
+    }
+}
+
+LRESULT CPropertyDock::OnPanelMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const int code = int(wParam);
+    switch (message) {
+    case WM_PANEL_PAGE:
+        if (code == -1) {
+            if (!CZvApp::GetActiveLabelDoc())
+                return 1;
+            return ShowLayout(reinterpret_cast<const CLayoutSheet*>(lParam));
+        }
+        if (code == -2)
+            return ShowLayout(reinterpret_cast<const CLayoutSheet*>(lParam));
+        if (code == 64) {
+            m_lastLayout = nullptr;
+            Refresh();
+        }
+        return 0;
+    case WM_PANEL_FONT: {
+        if (code != -1)
+            return 0;
+        auto* holder = dynamic_cast<CFontPanel*>(reinterpret_cast<CObject*>(lParam));
+        if (!holder)
+            return 0;
+        FontPanelState s;
+        s.face = holder->m_status.m_strFace;
+        s.style = holder->m_status.m_nStyle;
+        s.point = holder->m_status.m_nPoint;
+        s.effect = holder->m_status.m_nEffect;
+        s.strikeout = holder->m_status.m_nStrikeout;
+        s.underline = holder->m_status.m_nUnderline;
+        // The selection the report comes from: a report for another object
+        // is shown even while a typed size is being echoed.
+        const void* source = nullptr;
+        if (CZvView* v = CZvApp::GetActiveLabelView())
+            if (!v->GetSelection().IsEmpty())
+                source = v->GetSelection().GetHead();
+        if (m_font.ShowState(s, source))
+            ShowFont();
+        return 1;
+    }
+    case WM_PANEL_TEXT:
+        if (code != -1)
+            return 0;
+        if (Binding().read &&
+            Binding().read(reinterpret_cast<const CObject*>(lParam), m_text.State()))
+            ShowText();
+        return 1;
+    case WM_PANEL_COLOR:
+        if (wParam >= 1 && wParam <= 3) {
+            COLORREF c = COLORREF(lParam);
+            if (m_colors[wParam - 1] != c) {
+                m_colors[wParam - 1] = c;
+                m_pickers[wParam - 1].SelectColor(c);
+            }
+        }
+        return 1;
+    case WM_PANEL_REFRESH:
+        Refresh();
+        return 1;
+    case WM_PANEL_SHOW:
+        if (m_model.Show(code, FrameWidth()))
+            RecalcPanels();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CPropertyDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_PANEL_PAGE && message <= WM_PANEL_SHOW)
+        return OnPanelMessage(message, wParam, lParam);
+    return CDialogBar::WindowProc(message, wParam, lParam);
+}
+
+void CPropertyDock::OnUpdateCmdUI(CFrameWnd*, BOOL) {
+    // The panels update themselves at idle time (Refresh).
+}

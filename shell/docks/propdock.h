@@ -1,0 +1,129 @@
+// CPropertyDock: the dock of six property panels (page, font, layout, text,
+// colour, database) behind a column of toggle buttons. The panels show the
+// active label and its selection and send every change to the active label
+// view as a panel message; the dock receives the label's state back through
+// the same messages. The panels' logic lives in dock_models.h.
+#pragma once
+
+#include "platform/framework/controlbars.h"
+#include "shell/controls/colorpicker.h"
+#include "shell/docks/dock_models.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class CLayoutSheet;
+class CFontStatus;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QFrame;
+
+enum : UINT {
+    IDW_PROPERTY_DOCK = 59512,
+    IDD_PROPERTY_DOCK = 8001,
+    IDS_PROPERTY_DOCK_TITLE = 8601,
+};
+
+// The text object's part of the text panel: its state record (the lParam of
+// WM_PANEL_TEXT to the view) and the text defaults holder that reports to
+// the dock. The text objects register it once at start-up; without it the
+// text panel shows the defaults and sends nothing.
+struct TextPanelBinding {
+    // A new state record owned by the panel (the text object's CTextStatus).
+    std::function<CObject*()> makeStatus;
+    // The panel's state into the record, and a record or holder into a state.
+    std::function<void(const TextPanelState& from, CObject* to)> write;
+    std::function<bool(const CObject* from, TextPanelState& to)> read;
+    // The defaults for new text, shown when the panel starts.
+    std::function<void(TextPanelState& out)> defaults;
+};
+void RegisterTextPanel(TextPanelBinding binding);
+
+class CPropertyDock : public CDialogBar {
+public:
+    CPropertyDock();
+    ~CPropertyDock() override;
+    // Creates the bar, its buttons and panels in the frame.
+    BOOL CreateDock(CWnd* frame);
+
+    void TogglePanel(int index, bool checked);
+    void SetPanelButtons(const std::array<BYTE, kDockPanelCount>& offered);
+    int CountOfferedPanels() const { return m_model.OfferedCount(); }
+    PropertyDockModel& Model() { return m_model; }
+    // Places buttons and panels as the model says.
+    void RecalcPanels();
+    // Idle refresh: layout, colour, database panels and the page panel's layout.
+    void Refresh();
+    // The dock's side of the panel messages.
+    LRESULT OnPanelMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disable) override;
+
+    // Panel states (for tests and the panels).
+    FontPanelModel& FontModel() { return m_font; }
+    TextPanelModel& TextModel() { return m_text; }
+    // What the page panel shows.
+    struct PageShown {
+        int mode = 4;
+        LONG length = 0, margin = 0, width = 0;
+        BOOL autoLength = FALSE, portrait = FALSE;
+        int listIndex = -1, tapeIndex = -1;
+        LONG maxLength = 28342;
+        bool marginBold = false;
+    };
+    const PageShown& PageState() const { return m_page; }
+    BOOL ShowLayout(const CLayoutSheet* layout);
+    COLORREF PanelColor(int which) const { return m_colors[size_t(which - 1)]; }
+    QFrame* PanelWidget(int index) const { return m_panels[size_t(index)]; }
+
+private:
+    void BuildPanels();
+    QFrame* BuildPagePanel();
+    QFrame* BuildFontPanel();
+    QFrame* BuildLayoutPanel();
+    QFrame* BuildTextPanel();
+    QFrame* BuildColorPanel();
+    QFrame* BuildDatabasePanel();
+    void ShowFont();
+    void ShowText();
+    void PostPage(int code, LPARAM value);
+    void PostFont(DWORD which);
+    void PostText(DWORD which);
+    void OnPageCommand(int id, int code);
+    void OnFontCommand(int id, int code);
+    void OnTextCommand(int id, int code);
+    void RefreshLayoutPanel();
+    void RefreshColorPanel();
+    void RefreshDatabasePanel();
+    void ApplyLength();
+    void ApplyMargin();
+    void ApplyPointSize();
+    int FrameWidth() const;
+    QWidget* Item(int id) const;
+    void SetChecked(int id, bool on);
+    bool IsChecked(int id) const;
+
+    PropertyDockModel m_model;
+    std::array<QFrame*, kDockPanelCount> m_panels{};
+    std::array<QAbstractButton*, kDockPanelCount> m_buttons{};
+    FontPanelModel m_font;
+    TextPanelModel m_text;
+    std::unique_ptr<CFontStatus> m_fontStatus;
+    std::unique_ptr<CObject> m_textStatus;
+    CColorPicker m_pickers[3]; // fill 8471, line 8470, back 8472
+    std::array<COLORREF, 3> m_colors{};
+    bool m_monoSeen = true;
+    PageShown m_page;
+    CString m_shownPrinter;
+    std::vector<int> m_listIds, m_tapeIds, m_mediaTapeIds;
+    bool m_bShowing = false;
+    const CLayoutSheet* m_lastLayout = nullptr;
+    DWORD m_lastLayoutStamp = 0;
+};
+
+// The main frame's property dock (null before it is made and after it goes).
+CPropertyDock* GetPropertyDock();

@@ -1,0 +1,292 @@
+// The docks in the running editor under the offscreen platform: shown,
+// floated, docked on every side and restored after a restart; the panels'
+// controls send their panel messages to the active label view and show what
+// comes back; the object palette's click and drop; screenshots of the docked
+// editor compared with golden images.
+#include "../editor_fixture.h"
+
+#include "document/label/zvdoc.h"
+#include "platform/framework/wndbridge.h"
+#include "shell/childfrm.h"
+#include "shell/docks/objdock.h"
+#include "shell/docks/propdock.h"
+#include "shell/mainfrm.h"
+#include "shell/zvview.h"
+#include "text/fontpanel.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+struct Posted {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Records the window messages posted to a widget.
+class PostTap : public QObject {
+public:
+    explicit PostTap(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    ~PostTap() override {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    std::vector<Posted> seen;
+    const Posted* Find(UINT msg) const {
+        for (const Posted& p : seen)
+            if (p.msg == msg)
+                return &p;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == zvfw::MessageEvent::Type()) {
+            auto* m = static_cast<zvfw::MessageEvent*>(e);
+            seen.push_back({m->msg, m->wParam, m->lParam});
+            // The label view does not take panel messages yet in this build:
+            // keep them from reaching it twice.
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+class DocksTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterPrinter();
+        ASSERT_TRUE(Start());
+        ASSERT_NE(Main(), nullptr);
+        mw = Main()->GetMainWindowWidget();
+        prop = Main()->GetPropertyDock();
+        obj = Main()->GetObjectDock();
+        ASSERT_NE(prop, nullptr);
+        ASSERT_NE(obj, nullptr);
+        mw->resize(1200, 800);
+        Pump();
+    }
+    QWidget* PropItem(int id) {
+        for (QWidget* w : prop->GetContentWidget()->findChildren<QWidget*>())
+            if (zvfw::WidgetCtrlId(w) == id)
+                return w;
+        return nullptr;
+    }
+    void Click(int id) {
+        auto* b = qobject_cast<QAbstractButton*>(PropItem(id));
+        ASSERT_NE(b, nullptr) << id;
+        b->click();
+        Pump();
+    }
+    QMainWindow* mw = nullptr;
+    CPropertyDock* prop = nullptr;
+    CObjectDock* obj = nullptr;
+};
+
+TEST_F(DocksTest, DocksShowFloatDockOnEverySideAndComeBackAfterARestart) {
+    EXPECT_TRUE(prop->IsVisible());
+    EXPECT_TRUE(obj->IsVisible());
+    QDockWidget* pd = prop->GetDockWidget();
+    QDockWidget* od = obj->GetDockWidget();
+    for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+                                    Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
+        mw->addDockWidget(area, od);
+        mw->addDockWidget(area, pd);
+        Pump();
+        EXPECT_EQ(mw->dockWidgetArea(od), area);
+        EXPECT_EQ(mw->dockWidgetArea(pd), area);
+    }
+    // Floating: the property dock keeps one panel.
+    // The colour panel is not offered for a printer without colours.
+    EXPECT_FALSE(prop->Model().Offered(4));
+    Click(8402);
+    Click(8403);
+    EXPECT_TRUE(prop->Model().Shown(0) && prop->Model().Shown(1));
+    prop->SetFloating(TRUE);
+    Pump();
+    EXPECT_FALSE(prop->IsDocked());
+    EXPECT_TRUE(prop->Model().Shown(0));
+    EXPECT_FALSE(prop->Model().Shown(1));
+    // The view command hides and shows a dock.
+    Main()->SendMessage(WM_COMMAND, ID_VIEW_OBJECTDOCK);
+    EXPECT_FALSE(obj->IsVisible());
+    Main()->SendMessage(WM_COMMAND, ID_VIEW_OBJECTDOCK);
+    EXPECT_TRUE(obj->IsVisible());
+    mw->addDockWidget(Qt::RightDockWidgetArea, od);
+    prop->SetFloating(FALSE);
+    mw->addDockWidget(Qt::BottomDockWidgetArea, pd);
+    Pump();
+    Exit();
+    app.reset();
+    ASSERT_TRUE(Start());
+    mw = Main()->GetMainWindowWidget();
+    prop = Main()->GetPropertyDock();
+    obj = Main()->GetObjectDock();
+    Pump();
+    EXPECT_EQ(mw->dockWidgetArea(obj->GetDockWidget()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(mw->dockWidgetArea(prop->GetDockWidget()), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(prop->Model().Shown(0)); // the panel switches are kept as well
+}
+
+TEST_F(DocksTest, PanelsSendTheirChangesToTheActiveView) {
+    CZvView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < kDockPanelCount; ++i)
+        if (!prop->Model().Shown(i))
+            Click(8402 + i);
+    PostTap tap(view->GetWidget());
+    // Font: bold.
+    Click(8425);
+    const Posted* font = tap.Find(WM_PANEL_FONT);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->wParam, 4u);
+    EXPECT_EQ(reinterpret_cast<CFontStatus*>(font->lParam)->m_nStyle & 2, 2u);
+    // Page: a typed length goes out, a zero length is refused.
+    auto* length = qobject_cast<QLineEdit*>(PropItem(8410));
+    ASSERT_NE(length, nullptr);
+    if (!length->isReadOnly()) {
+        tap.seen.clear();
+        length->setText("0");
+        emit length->editingFinished();
+        Pump();
+        EXPECT_EQ(tap.Find(WM_PANEL_PAGE), nullptr);
+        length->setText("50");
+        emit length->editingFinished();
+        Pump();
+        const Posted* page = tap.Find(WM_PANEL_PAGE);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->wParam, 1u);
+        EXPECT_GT(page->lParam, 0);
+    }
+    // Colour: a picker's choice.
+    tap.seen.clear();
+    auto* picker = dynamic_cast<CColorPicker*>(CWnd::FromWidget(PropItem(8471)));
+    ASSERT_NE(picker, nullptr);
+    picker->OpenPopup();
+    ASSERT_TRUE(picker->IsPopupOpen());
+    picker->ChooseCell(4); // red
+    Pump();
+    const Posted* color = tap.Find(WM_PANEL_COLOR);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->wParam, 1u);
+    EXPECT_EQ(COLORREF(color->lParam), RGB(255, 0, 0));
+    // A press outside the popup closes it without a choice.
+    picker->OpenPopup();
+    picker->ClosePopup(false);
+    EXPECT_EQ(picker->GetSelectedColor(), RGB(255, 0, 0));
+}
+
+TEST_F(DocksTest, TheDockShowsWhatTheLabelReports) {
+    // A colour reported by an object.
+    prop->SendMessage(WM_PANEL_COLOR, 2, LPARAM(RGB(0, 0, 128)));
+    EXPECT_EQ(prop->PanelColor(2), RGB(0, 0, 128));
+    // A font state reported by the text defaults.
+    CFontPanel* holder = GetFontPanel();
+    holder->m_status.m_nStyle = 2;
+    holder->m_status.m_nPoint = 240;
+    holder->m_status.m_nUnderline = 2;
+    EXPECT_EQ(prop->SendMessage(WM_PANEL_FONT, WPARAM(-1), LPARAM(holder)), 1);
+    EXPECT_EQ(prop->FontModel().State().point, 240u);
+    EXPECT_EQ(prop->SendMessage(WM_PANEL_FONT, 3, LPARAM(holder)), 0);
+    // WM_PANEL_SHOW switches a panel on.
+    EXPECT_FALSE(prop->Model().Shown(3));
+    prop->SendMessage(WM_PANEL_SHOW, 3, 0);
+    EXPECT_TRUE(prop->Model().Shown(3));
+    // The active label's layout.
+    CZvDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    prop->SendMessage(WM_PANEL_PAGE, WPARAM(-1), LPARAM(&doc->GetLayout()));
+    EXPECT_EQ(prop->PageState().length, doc->GetLayout().m_nLength);
+    EXPECT_EQ(prop->SendMessage(WM_PANEL_PAGE, 5, 0), 0);
+}
+
+TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
+    QListWidget* list = obj->Palette();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 0);
+    PostTap mainTap(Main()->GetWidget());
+    const int image = obj->Model().Items()[0];
+    obj->InsertItemAt(0);
+    Pump();
+    const Posted* cmd = mainTap.Find(WM_COMMAND);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(LOWORD(cmd->wParam), ObjectPaletteModel::CommandOf(image));
+    // Dropped on the label view: the view is told the kind and the point.
+    CZvView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    auto* area = qobject_cast<QAbstractScrollArea*>(view->GetWidget());
+    QWidget* viewport = area->viewport();
+    PostTap viewTap(view->GetWidget());
+    const QPoint at(40, 30);
+    obj->DropAt(0, viewport->mapToGlobal(at));
+    Pump();
+    const Posted* drop = viewTap.Find(WM_VIEW_DROPOBJECT);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->wParam, ObjectPaletteModel::CommandOf(image));
+    EXPECT_EQ(LOWORD(drop->lParam), 40);
+    EXPECT_EQ(HIWORD(drop->lParam), 30);
+    // Inside the palette a drop reorders.
+    const std::vector<int> before = obj->Model().Items();
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    obj->DropAt(0, list->viewport()->mapToGlobal(last.center()));
+    EXPECT_EQ(obj->Model().Items().back(), before.front());
+    // A dimmed kind does nothing.
+    obj->SendMessage(WM_OBJDOCK_ENABLE, ObjectPaletteModel::CommandOf(before[1]), 0);
+    mainTap.seen.clear();
+    for (int row = 0; row < list->count(); ++row)
+        if (obj->Model().Items()[size_t(row)] == before[1])
+            obj->InsertItemAt(row);
+    Pump();
+    EXPECT_EQ(mainTap.Find(WM_COMMAND), nullptr);
+}
+
+void CompareWithGolden(const QImage& image, const char* name) {
+    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            differing += image.pixel(x, y) != golden.pixel(x, y);
+    if (differing)
+        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
+    EXPECT_EQ(differing, 0) << name << ": the rendering is kept beside the tests";
+}
+
+TEST_F(DocksTest, ScreenshotsOfTheDockedEditor) {
+    mw->resize(1000, 700);
+    for (int i : {0, 1, 2})
+        if (!prop->Model().Shown(i))
+            Click(8402 + i);
+    mw->addDockWidget(Qt::TopDockWidgetArea, prop->GetDockWidget());
+    mw->addDockWidget(Qt::BottomDockWidgetArea, obj->GetDockWidget());
+    Main()->RefreshDocks();
+    Pump(50);
+    CompareWithGolden(prop->GetDockWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      "property_dock.png");
+    CompareWithGolden(obj->GetDockWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      "object_dock.png");
+    CompareWithGolden(mw->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      "docked_editor.png");
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+// A small .zvdb for merge printing tests, made and shown through the
+// database document in a unit of its own (the data layer's headers and the
+// label document's cannot share one).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDBMergeList;
+class ILabelDatabaseService;
+
+// Creates path with the table "Items" (Name text, Qty long) of rows records
+// "item k" / k*100 (k from 1) and the table "Other" (Code text, one record).
+bool CreateMergeDatabase(const std::string& path, int rows);
+// The source of the file's table with every field listed.
+bool BuildMergeSource(CDBMergeList& source, const std::string& path, const std::string& table);
+// The database side the program installs for label documents.
+std::unique_ptr<ILabelDatabaseService> NewMergeService();
+
+// The file opened in a database document that shows Items with the given
+// rows (0-based) marked and current; merge links bound to it print marked
+// and current ranges from it.
+class ShownDatabase {
+public:
+    ShownDatabase(const std::string& path, const std::vector<long>& marked, long current);
+    ~ShownDatabase();
+    bool IsOpen() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};

@@ -13,6 +13,7 @@
 #include "shell/zvview.h"
 #include "text/nativetext.h"
 #include "text/textobj.h"
+#include "text/textpanel.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -322,6 +323,41 @@ TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
     ASSERT_TRUE(view->CopyEditedText(TRUE));
     EXPECT_EQ(Text(Edited()).Left(4), CString("bcab"));
     ExpectUndoRedo(before, "cut");
+}
+
+TEST_F(TextToolTest, DockChangesGoToTheEditedSelectionElseTheSelectedTexts) {
+    ASSERT_NE(NewText(CPoint(144, 144)), nullptr);
+    Type(view, "one two");
+    Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    const LONG before = Edited()->GetRunAt(0)->m_font.Point;
+    CFontStatus size;
+    size.m_nPoint = before * 2;
+    QByteArray saved = Saved();
+    EXPECT_EQ(view->SendMessage(WM_PANEL_FONT, CFontStatus::kSize, LPARAM(&size)), 1);
+    CTextObj* t = Edited();
+    EXPECT_EQ(t->GetRunAt(0)->m_font.Point, before) << "outside the selection";
+    EXPECT_EQ(t->GetRunAt(6)->m_font.Point, before * 2) << "inside the selection";
+    ExpectUndoRedo(saved, "font size from the dock");
+    // A report to the dock (-1) changes nothing.
+    EXPECT_EQ(view->SendMessage(WM_PANEL_FONT, WPARAM(-1), LPARAM(&size)), 0);
+
+    // With the select tool the selected text takes a text state.
+    view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    t = static_cast<CTextObj*>(doc->GetObjects().GetHead());
+    view->SelectObj(t, FALSE);
+    CTextStatus state;
+    state.m_nHAlign = 2;
+    state.m_nLinePitch = 40;
+    saved = Saved();
+    EXPECT_EQ(view->SendMessage(WM_PANEL_TEXT, CTextStatus::kHAlign | CTextStatus::kLinePitch,
+                                LPARAM(&state)),
+              1);
+    t = static_cast<CTextObj*>(doc->GetObjects().GetHead());
+    EXPECT_EQ(t->m_nHAlign, 2);
+    EXPECT_EQ(t->m_nLinePitch, 40);
+    ExpectUndoRedo(saved, "text state from the dock");
+    view->SendMessage(WM_COMMAND, ID_TOOL_TEXT);
 }
 
 TEST_F(TextToolTest, AnEmptyNewTextLeavesNothingBehind) {

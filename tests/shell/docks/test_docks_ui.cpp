@@ -6,6 +6,7 @@
 #include "../editor_fixture.h"
 
 #include "document/label/zvdoc.h"
+#include "graphics/barcode/bcdpages.h"
 #include "platform/framework/wndbridge.h"
 #include "shell/childfrm.h"
 #include "shell/docks/objdock.h"
@@ -71,6 +72,9 @@ protected:
         RegisterPrinter();
         ASSERT_TRUE(Start());
         ASSERT_NE(Main(), nullptr);
+        // Inserting an object runs its property sheet first: answer Cancel, so
+        // the palette's commands never wait on a modal dialog here.
+        SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
         mw = Main()->GetMainWindowWidget();
         prop = Main()->GetPropertyDock();
         obj = Main()->GetObjectDock();

@@ -109,7 +109,9 @@ protected:
         ASSERT_EQ(CZvTool::GetCurrentId(), ZV_TOOL_TEXT);
     }
     void TearDown() override {
-        view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+        // The test may have opened another window in place of the first.
+        if (CZvView* active = ActiveView())
+            active->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
         EditorTest::TearDown();
     }
     QByteArray Saved() {
@@ -420,18 +422,22 @@ TEST_F(TextToolTest, SeveralTextsSurviveSavingAndOpeningAndAnotherReaderFindsCon
     const QString path = dir.filePath("texts.lbl");
     ASSERT_TRUE(doc->OnSaveDocument(zvfw::FromQString(path)));
 
+    // What was saved, taken before opening: the framework may close the saved window.
+    std::vector<std::pair<CString, CRect>> saved;
+    for (POSITION p = doc->GetObjects().GetHeadPosition(); p;) {
+        auto* x = static_cast<CTextObj*>(doc->GetObjects().GetNext(p));
+        saved.emplace_back(Text(x), x->m_position);
+    }
     CDocument* opened = app->OpenDocumentFile(zvfw::FromQString(path));
     auto* again = dynamic_cast<CZvDoc*>(opened);
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again->GetObjects().GetCount(), 3);
-    POSITION p = doc->GetObjects().GetHeadPosition();
-    POSITION q = again->GetObjects().GetHeadPosition();
-    while (p && q) {
-        auto* x = static_cast<CTextObj*>(doc->GetObjects().GetNext(p));
+    size_t i = 0;
+    for (POSITION q = again->GetObjects().GetHeadPosition(); q; ++i) {
         auto* z = dynamic_cast<CTextObj*>(again->GetObjects().GetNext(q));
         ASSERT_NE(z, nullptr);
-        EXPECT_EQ(Text(z), Text(x));
-        EXPECT_EQ(z->m_position, x->m_position);
+        EXPECT_EQ(Text(z), saved[i].first);
+        EXPECT_EQ(z->m_position, saved[i].second);
     }
     EXPECT_EQ(Text(static_cast<CTextObj*>(again->GetObjects().GetTail())), Cp("third日本"));
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: first under AddressSanitizer/UBSan (when a sanitizer
-# build folder is given), then the release build, whose CTest summary line ends the output.
+# build folder is given), then the release build, then the release tests whose
+# results could depend on the user's language or time zone (fonts, texts, number
+# and date formats, label files) under other locales and time zones. The CTest
+# summary line of the release build ends the output.
 set -euo pipefail
 build=${1:-build}
 asan=${2:-}
@@ -26,4 +29,30 @@ fi
 
 echo "== Tests of the release build ($build)"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+log=$(mktemp)
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 | tee "$log" || status=$?
+
+# Japanese with a zone east of UTC, German with one west of it, and C: the
+# locales come from the set-up (Debian locales-all), the zones from tzdata.
+locale_tests='^(FontCatalog|FontInstance|FontPanel[A-Za-z]*|RealFaceLayout|ZvStringArchive|TextOutput'
+locale_tests+='|MeasureUnitTest|CForm|DaoVariant|CTime|COleDateTime|TimeFormat|SettingsText|SummaryTest'
+locale_tests+='|PropertySet|DbString|FieldTypes|CsvExport|DBDataTest|LayoutSheet|LabelFileTest'
+locale_tests+='|ZvDocFileTest|LocaleFaces|LauncherDialogs|TextDrawing|TextObjTest'
+locale_tests+='|DaoDatabase\.StructureDatesAreLocalTime)(\.|$)'
+for setting in "LANG=ja_JP.UTF-8 TZ=Asia/Tokyo" "LANG=de_DE.UTF-8 TZ=America/Los_Angeles" \
+               "LANG=C.UTF-8 TZ=UTC"; do
+    echo "== Tests whose results could depend on the locale, under $setting"
+    if ! env -u LANGUAGE -u LC_ALL -u LC_CTYPE -u LC_NUMERIC -u LC_TIME -u LC_MESSAGES $setting \
+            ctest --output-on-failure -j "$jobs" --timeout 600 -R "$locale_tests" > "$log.locale" 2>&1; then
+        cat "$log.locale"
+        echo "Tests under $setting failed." >&2
+        status=1
+    fi
+    grep -E "tests passed" "$log.locale" || true
+done
+rm -f "$log.locale"
+# The release build's summary line ends the output.
+grep -E "tests passed" "$log" || true
+rm -f "$log"
+exit $status

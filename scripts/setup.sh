@@ -23,6 +23,8 @@ PACKAGES=(
   cups cups-client cups-filters cups-bsd
   # formatting check of changed files
   clang-format
+  # the locales and time zones the tests run under (C, Japanese, German; east and west of UTC)
+  locales-all tzdata
   # fonts the tests and the editor rely on
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core fonts-ocr-b
 )

@@ -1,5 +1,6 @@
 #include "setup/launcher_dialogs.h"
 
+#include "platform/core/cform.h"
 #include "platform/core/paths.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
@@ -128,7 +129,7 @@ BOOL CLauncherDlg::OnInitDialog() {
         // A start that fails is said, not passed over: the user would wait for an
         // installer that never comes.
         std::string text = LoadText(IDS_START_FAILED).str();
-        for (const std::string& arg : {m_command[0], std::string(std::strerror(err))})
+        for (const std::string& arg : {m_command[0], std::string(StrErrorC(err))})
             if (const size_t at = text.find("%s"); at != std::string::npos)
                 text.replace(at, 2, arg);
         AfxShowMessageBox(this, text.c_str(), "Vantrel Setup", MB_OK | MB_ICONERROR, 0);

@@ -5,6 +5,7 @@
 // main-window marker from the end of start-up until it is destroyed.
 #pragma once
 
+#include "database/document/dbdocdefs.h"
 #include "platform/framework/frame.h"
 #include "shell/zoom.h"
 
@@ -24,9 +25,6 @@ enum : UINT {
     IDR_TOOLS_TOOLBAR = 150,
     IDW_TOOLBAR2 = 59502,
 };
-
-constexpr UINT WM_DB_DATACHANGED = WM_USER + 2096;
-constexpr UINT WM_DB_DATACHANGED2 = WM_USER + 2097;
 
 // The profile value of a window placement: flags, show command, minimized
 // and maximized positions, normal rectangle. Parse gives FALSE unless all

@@ -1,6 +1,7 @@
 #include "shell/zvapp.h"
 #include "shell/printing/print_command.h"
 
+#include "database/window/dbwindow.h"
 #include "document/label/label_services.h"
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
@@ -176,6 +177,10 @@ BOOL CZvApp::InitInstance() {
     m_pLabelTemplate = new CZvDocTemplate(IDR_LABELTYPE, RUNTIME_CLASS(CZvDoc),
                                           RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CZvView));
     m_pDocManager->AddDocTemplate(m_pLabelTemplate);
+    m_pDocManager->AddDocTemplate(DBCreateDocTemplate([](unsigned image) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->SetToolbarImage(image);
+    }));
 
     if (!InitPrinterAndMenus(m_pLabelTemplate)) {
         CloseSplash();

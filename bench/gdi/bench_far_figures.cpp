@@ -1,5 +1,6 @@
 // Figures reaching far outside a 180 x 180 one-bit image (a label band): drawing must
-// cost what the image holds, not what the figure spans. Target: under 10 ms each.
+// cost what the image holds, not what the figure spans. Target: under 10 ms each
+// (dashed arcs walk the points they leave out to keep the dash phase, up to 2^23).
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
@@ -76,8 +77,42 @@ void EllipseOver32BitRange(benchmark::State& state) {
     });
 }
 
+// A whole ellipse over the range as an arc: some 10^10 points, of which only those
+// near the image are made.
+void ArcOver32BitRange(benchmark::State& state) {
+    CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
+    Draw(state, [&](CDC& dc) {
+        CPen* old = dc.SelectObject(&pen);
+        dc.Arc(10, kMin / 2, kMax - 1, kMax / 2, 0, 0, 0, 0);
+        dc.SelectObject(old);
+    });
+}
+
+void PieOver32BitRange(benchmark::State& state) {
+    CBrush brush(HS_DIAGCROSS, RGB(0, 0, 0));
+    Draw(state, [&](CDC& dc) {
+        CBrush* old = dc.SelectObject(&brush);
+        dc.Pie(kMin, kMin, kMax, kMax, 90, kMax, kMax, 90);
+        dc.SelectObject(old);
+    });
+}
+
+// A dashed chord of a circle of radius 10^6 through the image: the dash phase is
+// carried across the millions of points left out.
+void DashedChordRadius1e6(benchmark::State& state) {
+    CPen pen(PS_DASH, 1, RGB(0, 0, 0));
+    Draw(state, [&](CDC& dc) {
+        CPen* old = dc.SelectObject(&pen);
+        dc.Chord(-1000000 + 90, 50, 1000000 + 90, 2000050, 1000000, 1000050, -1000000, 1000050);
+        dc.SelectObject(old);
+    });
+}
+
 }  // namespace
 
+BENCHMARK(ArcOver32BitRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(PieOver32BitRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(DashedChordRadius1e6)->Unit(benchmark::kMillisecond);
 BENCHMARK(LineTo2e9)->Unit(benchmark::kMillisecond);
 BENCHMARK(WideLineAcrossTheRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(DashedLineAcrossTheRange)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,10 @@
 // timed with its peak memory, beside glabels-3-batch merging the same CSV
 // rows into a PDF in the same run.
 //
-//   bench_print [records...]
+//   bench_print [--glabels-max N] [records...]
+//
+// glabels-3-batch keeps every page of its PDF in memory (about 650 kB per
+// label here); --glabels-max leaves it out above N records.
 #include "document/label/label_services.h"
 #include "document/label/label_view.h"
 #include "document/label/layout_sheet.h"
@@ -152,8 +155,13 @@ std::string FindProgram(const char* name) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    int glabelsMax = 1 << 30;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--glabels-max" && i + 1 < argc)
+            glabelsMax = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {1000, 2000, 4000, 10000};
 
@@ -188,8 +196,9 @@ int main(int argc, char** argv) {
     GetPrinterList().SetCurrent(printer);
 
     const std::string glabels = FindProgram("glabels-3-batch");
-    std::printf(
-        "records  zvdesign s  labels/s  peak MiB | glabels-3-batch s  labels/s  peak MiB\n");
+    // Labels per second are per processor second: the machine may be shared.
+    std::printf("records | zvdesign -p: wall s  cpu s  labels/s  peak MiB | glabels-3-batch: "
+                "wall s  cpu s  labels/s  peak MiB\n");
     SIZE resolution{0, 0};
     for (int n : sizes) {
         const std::string base = dir + "/r" + std::to_string(n);
@@ -231,7 +240,7 @@ int main(int argc, char** argv) {
         }
         QDir(QString::fromStdString(out)).removeRecursively();
         RunResult gl;
-        if (!glabels.empty()) {
+        if (!glabels.empty() && n <= glabelsMax) {
             const std::string tmplPath = base + "/bench.glabels";
             WriteGlabelsTemplate(tmplPath, csv);
             gl = Run({glabels, "-o", base + "/glabels.pdf", tmplPath}, env);
@@ -243,7 +252,9 @@ int main(int argc, char** argv) {
             std::printf("%23.2f  %5.2f  %8.0f  %8.1f\n", gl.seconds, gl.cpuSeconds,
                         n / gl.cpuSeconds, gl.peakKiB / 1024.0);
         else
-            std::printf("%23s\n", glabels.empty() ? "not installed" : "failed");
+            std::printf("%23s\n", glabels.empty()  ? "not installed"
+                                  : n > glabelsMax ? "left out"
+                                                   : "failed");
         std::fflush(stdout);
         std::filesystem::remove_all(base);
     }

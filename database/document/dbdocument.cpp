@@ -538,6 +538,16 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     return ok;
 }
 
+BOOL CDBDocument::CommitSource() {
+    if (!CommitPending())
+        return FALSE;
+    const CString name = GetSourceName();
+    BOOL ok = CloseSource();
+    if (!m_bClosing && !name.IsEmpty())
+        SendChangeNotice(DBN_OBJECT_STORED, name);
+    return ok;
+}
+
 BOOL CDBDocument::DetachSource() {
     return CloseSource();
 }

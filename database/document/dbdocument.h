@@ -123,6 +123,10 @@ public:
     // Opens a table as the source, with all its records in the record index.
     BOOL OpenTable(LPCTSTR name);
     BOOL CloseSource(CDaoDatabase* newDatabase = nullptr);
+    // Stores what is pending in the open source and closes it, as the window
+    // does when the user leaves it; FALSE (source still open) when the
+    // pending record could not be stored.
+    BOOL CommitSource();
     CString GetSourceName() const;
     BOOL AreRowsLoaded() const { return m_bRowsLoaded; }
     CDBRecordIndex& GetRecordIndex() { return m_index; }

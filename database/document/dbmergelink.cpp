@@ -90,6 +90,7 @@ BOOL CDBMergeService::Connect(CDBMerge& merge, LPCTSTR path) {
 
 void CDBMergeService::Disconnect(const CDBMerge& merge) {
     m_links.erase(&merge);
+    m_saved.erase(&merge);
 }
 
 BOOL CDBMergeService::CanAddSource(const CDBMerge& merge, const CString& path,
@@ -174,12 +175,11 @@ BOOL CDBMergeService::MoveToRecord(CDBMerge& merge, long record) {
     return TRUE;
 }
 
-void CDBMergeService::GetFieldText(const CDBMerge& merge, const CDBMergeField* field,
-                                   CString& out) {
-    out.Empty();
+bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CDBMergeField* field,
+                                   COleVariant& value) {
     CDBRecordset* rs = GetRecordset(merge);
     if (!rs || !field)
-        return;
+        return false;
     LONG saved = merge.GetCurrentRecord();
     rs->EnsureSource(saved);
     // Unbound, the merge link's current record is the one shown; bound, the
@@ -191,9 +191,26 @@ void CDBMergeService::GetFieldText(const CDBMerge& merge, const CDBMergeField* f
     long current = merge.GetCurrentRecord();
     if ((!range || range->mode == DBPrintRange::Current) && !rs->GetDocument() && current >= 0 &&
         rs->GetPosition() != current && !rs->MoveToRow(current))
-        return;
+        return false;
+    return rs->GetFieldValue(field->m_strName, value, range) != FALSE;
+}
+
+BOOL CDBMergeService::GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
+                                    std::vector<BYTE>& out) {
+    out.clear();
     COleVariant value;
-    if (!rs->GetFieldValue(field->m_strName, value, range))
+    if (!CurrentValue(merge, field, value) || value.vt != (VT_ARRAY | VT_UI1) ||
+        value.bytes.empty())
+        return FALSE;
+    out = value.bytes;
+    return TRUE;
+}
+
+void CDBMergeService::GetFieldText(const CDBMerge& merge, const CDBMergeField* field,
+                                   CString& out) {
+    out.Empty();
+    COleVariant value;
+    if (!CurrentValue(merge, field, value))
         return;
     if (value.vt == VT_BOOL) {
         out = BooleanText(value.boolVal != 0);

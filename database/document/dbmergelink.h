@@ -33,6 +33,9 @@ public:
     // user and answers FALSE when it cannot (the link is left as it was).
     BOOL Connect(CDBMerge& merge, LPCTSTR path) override;
     void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
+    // A binary field's bytes (pictures); FALSE for other values and empty fields.
+    BOOL GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
+                       std::vector<BYTE>& out) override;
     // notice: a const DBCHANGENOTICE* (the caller's copy); database is not used.
     // While a print job walks the link's records a notice is kept and taken
     // in when the job ends (ClearPrintRange); FALSE meanwhile.
@@ -74,9 +77,11 @@ public:
     long GetRecordCount(const CDBMerge& merge) const;
     CDBRecordset* GetRecordset(const CDBMerge& merge) const;
     // Forgets the merge link's connection (the label resets or closes).
-    void Disconnect(const CDBMerge& merge);
+    void Disconnect(const CDBMerge& merge) override;
 
 private:
+    // The field's value in the merge link's current record.
+    bool CurrentValue(const CDBMerge& merge, const CDBMergeField* field, COleVariant& value);
     struct Link {
         CString path;
         CString table;

@@ -543,6 +543,7 @@ void CCsvLine::Clear() {
     for (auto& f : m_fields)
         f.Empty();
     m_nFound = 0;
+    m_nCut = 0;
 }
 
 void CCsvLine::Parse(const char* line) {
@@ -554,6 +555,7 @@ void CCsvLine::Parse(const char* line) {
     for (;;) {
         std::string field;
         int length = 0;
+        bool cut = false;
         bool quoted = false;
         if (*p == '"') {
             quoted = true;
@@ -578,12 +580,13 @@ void CCsvLine::Parse(const char* line) {
                 }
             }
             if (length >= 255) {
+                cut = true;
                 ++p;
                 continue;
             } // the rest of an over-long field
             int n = DbcsCharLength(p);
             if (n == 2) {
-                if (length + 2 < 255)
+                if (length + 2 <= 255)
                     field.append(p, 2);
                 length += 2;
             } else {
@@ -592,6 +595,8 @@ void CCsvLine::Parse(const char* line) {
             }
             p += n;
         }
+        if (cut || length > int(field.size()))
+            ++m_nCut;
         m_fields[size_t(m_nFound++)] = CString(field);
         if (m_nFound >= m_nCapacity || !*p)
             break;

@@ -80,11 +80,14 @@ public:
     // the end of the line and never past it.
     void Parse(const char* line);
     int GetFieldCount() const { return m_nFound; }
+    // Fields of the last record cut to 255 bytes.
+    int GetCutCount() const { return m_nCut; }
     CString GetField(int index) const;
     BOOL IsNumeric(int index) const;
 
 private:
     int m_nFound = 0;
+    int m_nCut = 0;
     int m_nCapacity = 0;
     std::vector<CString> m_fields;
     char m_separator = ',';

@@ -67,6 +67,15 @@ public:
     // TRUE when the change notice of the database document concerns the
     // merge link's database and table (the merge link has taken it in).
     virtual BOOL OnDatabaseChanged(CDBMerge& merge, void* database, const void* notice) = 0;
+    // The stored bytes of a binary field (a picture) in the merge link's current record;
+    // FALSE when the field holds no bytes.
+    virtual BOOL GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
+                               std::vector<BYTE>& out) {
+        (void)merge;
+        (void)field;
+        out.clear();
+        return FALSE;
+    }
 
     // ---- the merge link's operations for inserting fields (defaults: a
     // database side that cannot link anything).
@@ -104,6 +113,8 @@ public:
     // taken in now.
     virtual void ClearPrintRange(CDBMerge& /*merge*/) {}
     virtual LONG GetRecordCount(const CDBMerge& /*merge*/) { return 0; }
+    // The label goes: whatever the database side keeps for its merge link is freed.
+    virtual void Disconnect(const CDBMerge& /*merge*/) {}
 };
 // Installed by the application; nullptr: no database side (relinking fails).
 void SetLabelDatabaseService(ILabelDatabaseService* service);

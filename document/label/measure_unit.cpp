@@ -1,5 +1,6 @@
 #include "document/label/measure_unit.h"
 
+#include "platform/core/cform.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/editor_services.h"
@@ -205,7 +206,7 @@ CString CMeasureUnit::Format(int value, BOOL withUnitText) const {
     const UnitConstants& k = Constants(m_nUnit);
     double d = ToDisplay(value);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", k.decimals, d);
+    SnprintfC(buffer, sizeof buffer, "%.*f", k.decimals, d);
     // Trailing zeros, walking back character by character; the walk stops
     // at the first other character, so never passes the decimal point.
     int zeros = 0;
@@ -256,7 +257,7 @@ int CMeasureUnit::Parse(LPCTSTR text, int oldValue) const {
         copy.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (run.empty())
         return oldValue;
-    double d = std::atof(run.c_str());
+    double d = StrToDoubleC(run.c_str());
     if (!std::isfinite(d))
         return oldValue;
     if (d == ToDisplay(oldValue))

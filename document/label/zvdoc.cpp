@@ -90,6 +90,12 @@ void CDocMergeLink::GetFieldText(CString& out, const CDBMergeField* field) const
         zv::Service<LabelDatabaseServiceSlot>()->GetFieldText(*m_pMerge, field, out);
 }
 
+bool CDocMergeLink::GetFieldBytes(std::vector<BYTE>& out, const CDBMergeField* field) const {
+    out.clear();
+    return m_pMerge && field && zv::Service<LabelDatabaseServiceSlot>() &&
+           zv::Service<LabelDatabaseServiceSlot>()->GetFieldBytes(*m_pMerge, field, out);
+}
+
 void CDocMergeLink::GetFieldName(CString& out, const CDBMergeField* field) const {
     out = field ? field->m_strName : CString();
 }
@@ -120,6 +126,9 @@ CZvDoc::~CZvDoc() {
     // The history may hold objects that refer to list entries; it goes first.
     m_undo.Clear();
     m_contents.DeleteObjects();
+    // The database side keeps a connection for the merge link: it goes with the label.
+    if (ILabelDatabaseService* db = GetLabelDatabaseService())
+        db->Disconnect(m_contents.merge);
     RemoveFile(m_strTempFile);
 }
 

@@ -59,6 +59,7 @@ public:
     CDBMergeField* GetFieldAt(int index) const override;
     void GetFieldText(CString& out, const CDBMergeField* field) const override;
     void GetFieldName(CString& out, const CDBMergeField* field) const override;
+    bool GetFieldBytes(std::vector<BYTE>& out, const CDBMergeField* field) const override;
 
 private:
     CDBMerge* m_pMerge;

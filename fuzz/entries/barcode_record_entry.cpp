@@ -1,6 +1,7 @@
 #include "fuzz/entries/fuzz_entries.h"
 
 #include "graphics/barcode/bcdobj.h"
+#include "document/objects/zvpanel.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
@@ -59,6 +60,10 @@ int ZvFuzzBarcodeRecord(const std::uint8_t* data, std::size_t size) {
         SetProgramFolder(ZV_BIN_DIR "/");
 #endif
         RegisterBarcodeClasses();
+        // A holder list of the entry's own that lives to the end of the process: the
+        // barcode holder takes its faces out of the font catalogue when it goes, which
+        // must not happen while static objects are destroyed at exit.
+        SetObjPanelList(new CZvPanelList);
         return true;
     }();
     (void)ready;

@@ -7,4 +7,5 @@ set(ZV_FUZZ_LABEL_ENTRIES
 set(ZV_FUZZ_DIB_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/dib_entry.cpp)
 set(ZV_FUZZ_SETTINGS_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/settings_text_entry.cpp)
 set(ZV_FUZZ_CSV_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/csv_line_entry.cpp)
+set(ZV_FUZZ_DELIMITED_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/delimited_text_entry.cpp)
 set(ZV_FUZZ_BARCODE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/barcode_record_entry.cpp)

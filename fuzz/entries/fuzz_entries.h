@@ -20,6 +20,9 @@ int ZvFuzzDib(const std::uint8_t* data, std::size_t size);
 int ZvFuzzPresentation(const std::uint8_t* data, std::size_t size);
 // Delimited-text lines: the first byte picks the separator, the rest is the line.
 int ZvFuzzCsvLine(const std::uint8_t* data, std::size_t size);
+// Delimited text files: the first byte picks the separator, the second the encoding
+// (bit 1: UTF-8) and whether the first line holds names (bit 0); the rest is the file.
+int ZvFuzzDelimitedText(const std::uint8_t* data, std::size_t size);
 // A barcode object's record: the first byte picks the label-file record (0) or the older
 // flat-file record of version 1 (1) or later (2); the object read is numbered, drawn,
 // and a label-file record is written and read back to the same data and ranges.

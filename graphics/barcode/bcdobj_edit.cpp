@@ -211,6 +211,18 @@ void CBcdObj::ExchangeDataPage(CBcdDataPage& page, BOOL toObject) {
         page.rangeCount = rangeCount;
         page.text = MarkedText(open, close);
         page.startStop = bcdSetup.StartStop;
+        page.codeBase = (bcdSetup.Protocol == BCD_PROTOCOL_CUSTOMER || bcdSetup.Protocol == BCD_PROTOCOL_PDF417 ||
+                         bcdSetup.Protocol == BCD_PROTOCOL_QRCODE)
+                            ? 0
+                            : 0xB0;
+        page.maxLength = bcdSetup.Protocol == BCD_PROTOCOL_PDF417  ? kBcdPdf417MaxData
+                         : bcdSetup.Protocol == BCD_PROTOCOL_QRCODE ? kBcdQrMaxData
+                         : bcdSetup.Protocol == BCD_PROTOCOL_CUSTOMER ? 99
+                                                                     : (bcdSetup.LengthAuto ? 0 : bcdSetup.Length);
+        if (page.maxLength == 0) {
+            int lo = 0;
+            CBcdPanel::GetProtocolLimit(bcdSetup.Protocol, &lo, &page.maxLength);
+        }
         page.font = LOGFONT{};
         page.font.lfHeight = 18;
         page.font.lfCharSet = 1;
@@ -403,6 +415,93 @@ UINT CBcdDataPage::Validate(const CBcdObj& object) const {
     }
     CString out;
     return object.CheckData(protocol, text, out, 1, startStop) ? 0 : UINT(IDS_BCD_INVALID);
+}
+
+CString CBcdDataPage::PairMarkers(const CString& in, int* droppedClosing) {
+    const std::string& s = in.str();
+    const std::string& open = openMarker.str();
+    const std::string& close = closeMarker.str();
+    const size_t m = open.size();
+    rangeCount = 0;
+    int dropped = 0;
+    if (m == 0 || close.size() != m) {
+        if (droppedClosing)
+            *droppedClosing = 0;
+        return in;
+    }
+    auto isOpen = [&](size_t i) { return s.compare(i, m, open) == 0; };
+    auto isClose = [&](size_t i) { return s.compare(i, m, close) == 0; };
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        if (isOpen(i)) {
+            // The next marker after this one must be a closing marker, not right after it.
+            size_t j = i + m;
+            while (j < s.size() && !isOpen(j) && !isClose(j))
+                ++j;
+            if (j < s.size() && isClose(j) && j > i + m)
+                out += open;
+            i += m;
+        } else if (isClose(i)) {
+            size_t j = i;
+            bool found = false, keep = false;
+            while (j > 0 && !found) {
+                --j;
+                if (j + m <= i && isClose(j)) {
+                    found = true;
+                } else if (j + m <= i && isOpen(j)) {
+                    found = true;
+                    keep = j + m < i;
+                }
+            }
+            if (keep) {
+                out += close;
+                ++rangeCount;
+            } else {
+                ++dropped;
+            }
+            i += m;
+        } else {
+            out += s[i++];
+        }
+    }
+    if (droppedClosing)
+        *droppedClosing = dropped;
+    return CString(out);
+}
+
+BOOL CBcdDataPage::InsertCode(int code, int first, int end, int* caret) {
+    std::string& s = text.str();
+    first = std::clamp(first, 0, int(s.size()));
+    end = std::clamp(end, first, int(s.size()));
+    const bool twoD = protocol == BCD_PROTOCOL_CUSTOMER || protocol == BCD_PROTOCOL_PDF417 ||
+                      protocol == BCD_PROTOCOL_QRCODE;
+    if (!twoD && maxLength > 0 && int(s.size()) >= maxLength)
+        return FALSE;
+    const std::string insert = code == 0 ? std::string("[NUL]") : std::string(1, char(code));
+    s.replace(size_t(first), size_t(end - first), insert);
+    if (caret)
+        *caret = first + int(insert.size());
+    return TRUE;
+}
+
+int CBcdDataPage::CharNameIndex(int caret) const {
+    const std::string& s = text.str();
+    if (caret <= 0 || caret > int(s.size()))
+        return -1;
+    if (protocol != 7 && protocol != 8 && protocol != BCD_PROTOCOL_PDF417 && protocol != BCD_PROTOCOL_QRCODE)
+        return -1;
+    if (CBcdObj::GetCharKind(text, caret - 1) != 1)
+        return -1;
+    const int c = BYTE(s[size_t(caret) - 1]);
+    if (c == 0x7F)
+        return 32;
+    if (c >= codeBase && c <= codeBase + 0x1F)
+        return c - codeBase;
+    if (codeBase == 0xB0 && c >= codeBase + 0x21 && c <= codeBase + 0x24)
+        return c - codeBase;
+    if (codeBase == 0 && CBcdObj::IsInNulToken(text, caret - 1))
+        return 0;
+    return -1;
 }
 
 void CBcdSetupPage::GetLimits(int protocol) { CBcdPanel::GetProtocolLimit(protocol, &minLength, &maxLength); }

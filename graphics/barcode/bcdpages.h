@@ -24,6 +24,8 @@ public:
     CString conversionText;
     int conversionValue = 0;
     int protocol = 0;
+    int codeBase = 0;   // 0 (269, 782, 783) or 0xB0 (linear): the palette's first code
+    int maxLength = 0;  // the data's length limit without markers
     LOGFONT font{};
 
     void SetTitle(const CString& t) { title = t; }
@@ -38,6 +40,19 @@ public:
     BOOL ToggleRange(int first, int end);
     // The check of the typed data on leaving the page: 0 or a message id.
     UINT Validate(const CBcdObj& object) const;
+    // The edit's text after a change: markers kept only in whole pairs around a non-empty
+    // range (an opening marker needs a closing one before the next opening one, a
+    // closing marker an opening one before the previous closing one); rangeCount counts
+    // the pairs and `droppedClosing` the closing markers taken out.
+    CString PairMarkers(const CString& text, int* droppedClosing);
+    // The text limit of the edit: the data's limit and room for the markers.
+    int TextLimit() const { return maxLength + rangeCount * 2 * openMarker.GetLength(); }
+    // The palette's code (a code 0 as "[NUL]") in place of the selection [first, end);
+    // the caret behind it. FALSE when a linear protocol's data is already at its limit.
+    BOOL InsertCode(int code, int first, int end, int* caret);
+    // The palette index of the control character before the caret (0-31 the codes from
+    // codeBase, 32 DEL, 33-36 the function codes), -1 for none.
+    int CharNameIndex(int caret) const;
 };
 
 // The linear options page.

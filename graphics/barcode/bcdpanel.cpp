@@ -7,6 +7,7 @@
 #include "platform/ipc/shared_library.h"
 
 #include <cstdlib>
+#include <vector>
 
 IMPLEMENT_SERIAL(CBcdPanel, CZvPanel, 0)
 
@@ -16,6 +17,9 @@ struct PrinterCapsSlot {
 };
 // Once the linear library has been found whole the answer stays for the run.
 bool g_linearPresent = false;
+// Set when the process ends: holders destroyed with the static objects leave the font
+// catalogue alone (it may be gone already, and the faces go with the process).
+bool g_exiting = false;
 
 constexpr const char* kDefaultFontFile1 = "zvocrb1.otf";
 constexpr const char* kDefaultFontFile2 = "zvocrb2.otf";
@@ -29,6 +33,12 @@ CString ProgramPath(UINT id, const char* fallback) {
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += '/';
     return folder + name;
+}
+
+// The linear libraries loaded in this run: they stay loaded until the process ends.
+std::vector<std::unique_ptr<zv::ipc::SharedLibrary>>& KeptLibraries() {
+    static std::vector<std::unique_ptr<zv::ipc::SharedLibrary>> kept;
+    return kept;
 }
 
 template <class F>
@@ -89,9 +99,16 @@ void CBcdPanel::InstallFonts() {
     fontFile2 = ProgramPath(IDS_BCD_FONT_FILE2, kDefaultFontFile2);
     m_fontsAdded[0] = AddFontResource(fontFile1.c_str()) > 0;
     m_fontsAdded[1] = AddFontResource(fontFile2.c_str()) > 0;
+    // Registered after the catalogue exists, so it runs before the catalogue is destroyed.
+    static const bool registered = [] { return std::atexit([] { g_exiting = true; }) == 0; }();
+    (void)registered;
 }
 
 void CBcdPanel::RemoveFonts() {
+    if (g_exiting) {
+        m_fontsAdded[0] = m_fontsAdded[1] = false;
+        return;
+    }
     if (m_fontsAdded[0])
         RemoveFontResource(fontFile1.c_str());
     if (m_fontsAdded[1])
@@ -112,7 +129,8 @@ BOOL CBcdPanel::LoadLinearLibrary() {
             linearLoaded = FALSE;
             return FALSE;
         }
-    linearLibrary = lib.release();
+    linearLibrary = lib.get();
+    KeptLibraries().push_back(std::move(lib));
     linearLoaded = TRUE;
     return TRUE;
 }

@@ -272,9 +272,25 @@ ZVLINEAR_API int Bcd_GetBarcode(BcdBarcodeParam* param)
     const std::string data(param->data, param->dataLength);
     if (!lengthAllowed(protocol, static_cast<int>(data.size())) || !charsetAllowed(protocol, data))
         return 0;
-    Symbol symbol = encode(protocol, data, param->checkDigit != 0);
-    if (!symbol)
+    // The caller asks for the same symbol at several widths and for both passes: the last
+    // encoding is kept (per thread) and only scaled again.
+    struct LastSymbol {
+        int protocol = -1;
+        bool check = false;
+        std::string data;
+        Symbol symbol;
+    };
+    thread_local LastSymbol last;
+    const bool check = param->checkDigit != 0;
+    if (!last.symbol || last.protocol != protocol || last.check != check || last.data != data) {
+        last.symbol = encode(protocol, data, check);
+        last.protocol = protocol;
+        last.check = check;
+        last.data = data;
+    }
+    if (!last.symbol)
         return 0;
+    const Symbol& symbol = last.symbol;
     // Like the options page, any ratio but 1 and 2 is the widest, 3:1.
     const double ratio = param->ratio == 1 ? 2.5 : param->ratio == 2 ? 2.0 : 3.0;
     const int narrow = 2 + param->widthIndex;

@@ -54,14 +54,28 @@ Symbol encode(const unsigned char* data, int length)
 {
     if (g_settings.aspect <= 0 || g_settings.rows != 0 || g_settings.columns != 0)
         return encodeWith(data, length, g_settings.rows, g_settings.columns);
-    Symbol best;
-    for (int columns = 1; columns <= 30; ++columns) {
-        Symbol candidate = encodeWith(data, length, 0, columns);
-        if (!candidate)
-            continue;
-        if (!best || std::fabs(symbolAspect(*candidate) - g_settings.aspect)
-                         < std::fabs(symbolAspect(*best) - g_settings.aspect))
-            best = std::move(candidate);
+    // The aspect falls as columns grow (fewer rows, wider rows), and a column count too
+    // small for the data fails: the first count at or below the asked aspect is found by
+    // halving, then it and the count before it are compared.
+    auto aspectAt = [&](int columns, Symbol& out) {
+        out = encodeWith(data, length, 0, columns);
+        return out ? symbolAspect(*out) : 1e9;
+    };
+    int lo = 1, hi = 30;
+    Symbol probe;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (aspectAt(mid, probe) <= g_settings.aspect)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    Symbol best, before;
+    const double a = aspectAt(lo, best);
+    if (lo > 1) {
+        const double b = aspectAt(lo - 1, before);
+        if (before && (!best || std::fabs(b - g_settings.aspect) <= std::fabs(a - g_settings.aspect)))
+            return before;
     }
     return best;
 }

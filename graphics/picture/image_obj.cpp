@@ -7,6 +7,8 @@
 #include "graphics/picture/picture_utils.h"
 
 #include "document/label/label_view.h"
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
 #include "document/objects/obj_geometry.h"
 #include "document/objects/obj_profile.h"
 #include "platform/core/archive.h"
@@ -120,6 +122,37 @@ public:
 private:
     std::string m_folder, m_path;
 };
+
+// A database field's picture: a BMP file image, a packed picture without the file
+// header, or a JPEG, PNG or TIFF file image, which goes through the importer like a
+// file (silently: a merge runs over many records). Null for anything else.
+BYTE* PictureFromFieldBytes(const std::vector<BYTE>& v) {
+    const std::size_t n = v.size();
+    if (n >= 2 && v[0] == 'B' && v[1] == 'M')
+        return CheckPackedPicture(v.data(), n);
+    if (n >= 4) {
+        DWORD headerSize = 0;
+        std::memcpy(&headerSize, v.data(), 4);
+        if (headerSize == 40 || headerSize == 108 || headerSize == 124)
+            return CheckPackedInfo(v.data(), n);
+    }
+    const char* ext = nullptr;
+    if (n >= 3 && v[0] == 0xFF && v[1] == 0xD8 && v[2] == 0xFF)
+        ext = "jpg";
+    else if (n >= 8 && std::memcmp(v.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+        ext = "png";
+    else if (n >= 4 &&
+             (std::memcmp(v.data(), "II*\0", 4) == 0 || std::memcmp(v.data(), "MM\0*", 4) == 0))
+        ext = "tif";
+    if (!ext)
+        return nullptr;
+    PrivateTempFile temp;
+    const std::string& path = temp.Write(v.data(), n, ext);
+    if (path.empty())
+        return nullptr;
+    CImageImporter importer(path.c_str(), FALSE);
+    return importer.Import();
+}
 
 }  // namespace
 
@@ -669,6 +702,19 @@ BOOL CImageObj::GetNaturalRect(RECT* out) {
 
 void CImageObj::InitRect() {
     if (m_nKind == kindBitmap) {
+        // One pixel per dot of the label's printer: the resolution of the object's
+        // document, else of the active label, else the stored one.
+        CZvDoc* doc = dynamic_cast<CZvDoc*>(m_pDocument);
+        if (!doc)
+            doc = CZvDocTemplate::GetActiveLabelDoc();
+        if (doc) {
+            SIZE res{0, 0};
+            doc->GetLayout().GetResolution(res);
+            if (res.cx > 0 && res.cy > 0) {
+                m_nResolutionX = res.cx;
+                m_nResolutionY = res.cy;
+            }
+        }
         // 0: one pixel per printer dot at the stored resolution; else the picture's own
         // pixels per metre.
         const int initMode = EditorServices().GetInt("Layout Settings", "Bitmap Size Init", 0);
@@ -909,7 +955,7 @@ void CImageObj::Merge(IObjMergeLink* merge, BOOL) {
     std::vector<BYTE> value;
     BYTE* picture = nullptr;
     if (merge->GetFieldBytes(value, m_pMergeField) && !value.empty())
-        picture = CheckPackedPicture(value.data(), value.size());
+        picture = PictureFromFieldBytes(value);
     bool sized = false;
     if (picture) {
         const bool first = m_nKind == kindNone;

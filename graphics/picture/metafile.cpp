@@ -2,9 +2,19 @@
 
 #include "graphics/picture/picture_utils.h"
 
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/dib_read.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdiobj.h"
 #include "platform/gdi/pen.h"
+
+#include "platform/core/codepage.h"
+
+#include <QImage>
+#include <QString>
 
 #include <cmath>
 #include <cstring>
@@ -28,10 +38,17 @@ struct BrushDesc {
     COLORREF colour = RGB(255, 255, 255);
     int hatch = 0;
 };
+// A font as the metafile describes it (heights in its logical units).
+struct FontDesc {
+    LONG height = 0, width = 0, escapement = 0, weight = 400;
+    BYTE italic = 0, underline = 0, strikeOut = 0, charSet = DEFAULT_CHARSET;
+    QString face;
+};
 struct Obj {
-    enum Kind { none, penKind, brushKind, otherKind } kind = none;
+    enum Kind { none, penKind, brushKind, fontKind, otherKind } kind = none;
     PenDesc pen;
     BrushDesc brush;
+    FontDesc font;
 };
 
 struct State {
@@ -41,6 +58,10 @@ struct State {
     bool windowExtSet = false;
     PenDesc pen;
     BrushDesc brush;
+    FontDesc font;
+    COLORREF textColour = 0, backColour = RGB(255, 255, 255);
+    int backMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
     int rop2 = R2_COPYPEN, fill = ALTERNATE;
     POINT cur{0, 0};
 };
@@ -91,6 +112,52 @@ public:
         return std::fabs(s);
     }
 
+    double ScaleY() const {
+        double s = double(m_rect.bottom - m_rect.top) / m_fh;
+        if (useMapping && (st.mapMode == MM_ANISOTROPIC || st.mapMode == MM_ISOTROPIC))
+            s *= st.vey / (st.wey ? st.wey : 1);
+        return std::fabs(s);
+    }
+
+    // Text at a reference point in the current font, colours and alignment; the font's
+    // height follows the picture's scale (bounded, like the pens' widths).
+    void Text(double x, double y, const QString& text) {
+        if (text.isEmpty())
+            return;
+        const POINT p = Map(x, y);
+        auto scaled = [](double v, double scale) {
+            const double d = std::clamp(v * scale, -4096.0, 4096.0);
+            const LONG r = LONG(std::lround(d));
+            return r == 0 && v != 0 ? (v < 0 ? -1 : 1) : r;
+        };
+        LOGFONT lf;
+        lf.lfHeight = scaled(st.font.height, ScaleY());
+        lf.lfWidth = scaled(st.font.width, ScaleX());
+        lf.lfEscapement = lf.lfOrientation = st.font.escapement;
+        lf.lfWeight = std::clamp<LONG>(st.font.weight, 0, 1000);
+        lf.lfItalic = st.font.italic;
+        lf.lfUnderline = st.font.underline;
+        lf.lfStrikeOut = st.font.strikeOut;
+        lf.lfCharSet = st.font.charSet;
+        const CString face = QStringToCp932(st.font.face);
+        std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+        CFont font;
+        if (!font.CreateFontIndirect(&lf))
+            return;
+        CFont* oldFont = m_dc->SelectObject(&font);
+        const COLORREF oldText = m_dc->SetTextColor(st.textColour);
+        const COLORREF oldBack = m_dc->SetBkColor(st.backColour);
+        const int oldMode = m_dc->SetBkMode(st.backMode == TRANSPARENT ? TRANSPARENT : OPAQUE);
+        const UINT oldAlign = m_dc->SetTextAlign(st.textAlign & ~TA_UPDATECP);
+        const CString cp932 = QStringToCp932(text);
+        m_dc->TextOut(p.x, p.y, cp932, cp932.GetLength());
+        m_dc->SetTextAlign(oldAlign);
+        m_dc->SetBkMode(oldMode);
+        m_dc->SetBkColor(oldBack);
+        m_dc->SetTextColor(oldText);
+        m_dc->SelectObject(oldFont);
+    }
+
     // Selects the current pen and brush, runs the figure, restores.
     template <class F> void Figure(bool filled, F draw) {
         CPen pen;
@@ -128,6 +195,57 @@ public:
                 m_dc->RoundRect(a.x, a.y, z.x, z.y, e.x - a.x, e.y - a.y);
             }
         });
+    }
+    // A picture record: the source rectangle of a packed DIB (checked at the drawing
+    // layer's entry: header, table and bits within the record) stretched onto the
+    // destination rectangle. Source rows count from the bottom of bottom-up pictures.
+    void Picture(const std::vector<BYTE>& block, std::size_t bitsOffset, double x, double y,
+                 double w, double h, int sx, int sy, int sw, int sh, DWORD rop) {
+        PackedDib dib;
+        if (sw <= 0 || sh <= 0 || !ReadPackedDib(block.data(), block.size(), dib, bitsOffset))
+            return;
+        const QImage image = DecodeDib(dib.Info(), dib.bits, dib.bitsSize);
+        if (image.isNull())
+            return;
+        if (dib.Info()->bmiHeader.biHeight > 0)
+            sy = image.height() - sy - sh;
+        const QRect src = QRect(sx, sy, sw, sh).intersected(image.rect());
+        if (src.isEmpty())
+            return;
+        POINT a = Map(x, y), z = Map(x + w, y + h);
+        QImage part = image.copy(src).convertToFormat(QImage::Format_RGB32);
+        part = part.mirrored(z.x < a.x, z.y < a.y);
+        if (z.x < a.x)
+            std::swap(a.x, z.x);
+        if (z.y < a.y)
+            std::swap(a.y, z.y);
+        if (z.x == a.x || z.y == a.y)
+            return;
+        switch (rop) {
+        case SRCCOPY:
+        case SRCAND:
+        case SRCPAINT:
+        case SRCINVERT:
+        case NOTSRCCOPY:
+        case SRCERASE:
+        case MERGEPAINT:
+        case NOTSRCERASE:
+            break;
+        default:
+            rop = SRCCOPY;
+        }
+        CBitmap bmp;
+        if (!bmp.Attach(CreateBitmapFromImage(part)))
+            return;
+        CDC mem;
+        if (!mem.CreateCompatibleDC(m_dc))
+            return;
+        CBitmap* old = mem.SelectObject(&bmp);
+        const int oldMode = m_dc->SetStretchBltMode(COLORONCOLOR);
+        m_dc->StretchBlt(a.x, a.y, z.x - a.x, z.y - a.y, &mem, 0, 0, part.width(), part.height(),
+                         rop);
+        m_dc->SetStretchBltMode(oldMode);
+        mem.SelectObject(old);
     }
     void Arc(int kind, double l, double t, double r, double b, double x1, double y1, double x2,
              double y2) {
@@ -194,6 +312,8 @@ public:
                 st.pen = objects[index].pen;
             else if (objects[index].kind == Obj::brushKind)
                 st.brush = objects[index].brush;
+            else if (objects[index].kind == Obj::fontKind)
+                st.font = objects[index].font;
         }
     }
     void Restore(int which) {
@@ -404,6 +524,8 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
                     pl.st.pen = PenDesc{PS_SOLID, 0, 0};
                 else if (s == NULL_PEN)
                     pl.st.pen = PenDesc{PS_NULL, 0, 0};
+                else if (s >= 10 && s <= 17 && s != 15) // the stock fonts
+                    pl.st.font = FontDesc{};
             } else {
                 pl.Select(i);
             }
@@ -449,8 +571,102 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
                        Load<LONG>(q + 12), Load<LONG>(q + 16), Load<LONG>(q + 20), Load<LONG>(q + 24),
                        Load<LONG>(q + 28));
             break;
+        case 24:
+            if (need(4))
+                pl.st.textColour = Load<DWORD>(q) & 0xFFFFFF;
+            break;
+        case 25:
+            if (need(4))
+                pl.st.backColour = Load<DWORD>(q) & 0xFFFFFF;
+            break;
+        case 18:
+            if (need(4))
+                pl.st.backMode = int(Load<DWORD>(q));
+            break;
+        case 22:
+            if (need(4))
+                pl.st.textAlign = Load<DWORD>(q);
+            break;
+        case 82:
+            // A font: its index and the LOGFONTW behind it (92 bytes).
+            if (need(96) && Load<DWORD>(q) < pl.objects.size()) {
+                Obj& o = pl.objects[Load<DWORD>(q)];
+                o = Obj{};
+                o.kind = Obj::fontKind;
+                const BYTE* lf = q + 4;
+                o.font.height = Load<LONG>(lf);
+                o.font.width = Load<LONG>(lf + 4);
+                o.font.escapement = Load<LONG>(lf + 8);
+                o.font.weight = Load<LONG>(lf + 16);
+                o.font.italic = lf[20];
+                o.font.underline = lf[21];
+                o.font.strikeOut = lf[22];
+                o.font.charSet = lf[23];
+                char16_t face[32];
+                std::memcpy(face, lf + 28, sizeof face);
+                int len = 0;
+                while (len < 32 && face[len])
+                    ++len;
+                o.font.face = QString::fromUtf16(face, len);
+            }
+            break;
+        case 83:
+        case 84: {
+            // Text: its reference point and the string at an offset from the record's
+            // start, checked against the record (one or two bytes a character).
+            if (!need(68))
+                break;
+            const DWORD count = Load<DWORD>(q + 36), off = Load<DWORD>(q + 40);
+            const std::size_t each = r.type == 84 ? 2 : 1;
+            if (count == 0 || count > 65536 || off < 8 ||
+                std::uint64_t(off) + std::uint64_t(count) * each > std::uint64_t(n) + 8)
+                break;
+            const BYTE* text = q + off - 8;
+            QString str;
+            if (each == 2) {
+                std::vector<char16_t> units(count);
+                std::memcpy(units.data(), text, count * 2);
+                str = QString::fromUtf16(units.data(), qsizetype(count));
+            } else {
+                str = QString::fromLatin1(reinterpret_cast<const char*>(text), qsizetype(count));
+            }
+            pl.Text(Load<LONG>(q + 28), Load<LONG>(q + 32), str);
+            break;
+        }
+        case 81:
+        case 76:
+        case 77: {
+            // Stretched DIB bits, bit block transfers: a picture given by offsets from
+            // the record's start (its 8-byte head included), each checked against it.
+            const bool dibits = r.type == 81;
+            if (!need(dibits ? 72 : (r.type == 77 ? 100 : 92)))
+                break;
+            const std::size_t at = dibits ? 40 : 76;
+            const DWORD offBmi = Load<DWORD>(q + at), cbBmi = Load<DWORD>(q + at + 4);
+            const DWORD offBits = Load<DWORD>(q + at + 8), cbBits = Load<DWORD>(q + at + 12);
+            const DWORD usage = Load<DWORD>(q + (dibits ? 56 : 72));
+            const std::uint64_t len = std::uint64_t(n) + 8;
+            if (usage != DIB_RGB_COLORS || cbBmi < 40 || offBmi < 8 || offBits < 8 ||
+                std::uint64_t(offBmi) + cbBmi > len || std::uint64_t(offBits) + cbBits > len)
+                break;
+            std::vector<BYTE> block(q + offBmi - 8, q + offBmi - 8 + cbBmi);
+            block.insert(block.end(), q + offBits - 8, q + offBits - 8 + cbBits);
+            const LONG x = Load<LONG>(q + 16), y = Load<LONG>(q + 20);
+            if (dibits) {
+                pl.Picture(block, cbBmi, x, y, Load<LONG>(q + 64), Load<LONG>(q + 68),
+                           Load<LONG>(q + 24), Load<LONG>(q + 28), Load<LONG>(q + 32),
+                           Load<LONG>(q + 36), Load<DWORD>(q + 60));
+            } else {
+                const LONG cx = Load<LONG>(q + 24), cy = Load<LONG>(q + 28);
+                const bool stretch = r.type == 77;
+                pl.Picture(block, cbBmi, x, y, cx, cy, Load<LONG>(q + 36), Load<LONG>(q + 40),
+                           stretch ? Load<LONG>(q + 92) : cx, stretch ? Load<LONG>(q + 96) : cy,
+                           Load<DWORD>(q + 32));
+            }
+            break;
+        }
         default:
-            break;  // records without a drawing here (text, bitmaps, paths) are skipped
+            break; // records without a drawing here (text, paths) are skipped
         }
     }
 }
@@ -501,6 +717,27 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
                 pl.Arc(r.type == 0x0817 ? 0 : (r.type == 0x0830 ? 1 : 2), w(7), w(6), w(5), w(4),
                        w(3), w(2), w(1), w(0));
             break;
+        case 0x0F43:
+        case 0x0B41:
+        case 0x0940: {
+            // Stretched DIBs and DIB bit block transfers with their picture (the forms
+            // without one are the record's minimal size and are skipped).
+            const std::size_t head = r.type == 0x0F43 ? 22 : (r.type == 0x0B41 ? 20 : 16);
+            if (n <= head + 4 || (r.type != 0x0F43 && n == std::size_t((r.type >> 8) + 3) * 2 - 6))
+                break;
+            const DWORD rop = DWORD(WORD(w(0))) | (DWORD(WORD(w(1))) << 16);
+            const std::vector<BYTE> block(q + head, q + n);
+            if (r.type == 0x0F43) {
+                if (w(2) != DIB_RGB_COLORS)
+                    break;
+                pl.Picture(block, 0, w(10), w(9), w(8), w(7), w(6), w(5), w(4), w(3), rop);
+            } else if (r.type == 0x0B41) {
+                pl.Picture(block, 0, w(9), w(8), w(7), w(6), w(5), w(4), w(3), w(2), rop);
+            } else {
+                pl.Picture(block, 0, w(7), w(6), w(5), w(4), w(3), w(2), w(5), w(4), rop);
+            }
+            break;
+        }
         case 0x0324: case 0x0325: {
             const int count = w(0);
             if (count < 0 || !need(1 + 2 * std::size_t(count)))
@@ -545,7 +782,75 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
                 add(o);
             }
             break;
-        case 0x00F7: case 0x01F9: case 0x0142: case 0x02FB: case 0x06FF: {
+        case 0x02FB: {
+            // A font: 18 bytes of measures and flags, then the face name (bytes).
+            Obj o;
+            o.kind = Obj::fontKind;
+            if (need(9)) {
+                o.font.height = w(0);
+                o.font.width = w(1);
+                o.font.escapement = w(2);
+                o.font.weight = w(4);
+                o.font.italic = q[10];
+                o.font.underline = q[11];
+                o.font.strikeOut = q[12];
+                o.font.charSet = q[13];
+                std::size_t len = 0;
+                while (18 + len < n && len < 32 && q[18 + len])
+                    ++len;
+                const std::string_view name(reinterpret_cast<const char*>(q + 18), len);
+                o.font.face = o.font.charSet == SHIFTJIS_CHARSET
+                                  ? Cp932ToQString(name)
+                                  : QString::fromLatin1(name.data(), qsizetype(len));
+            }
+            add(o);
+            break;
+        }
+        case 0x0209:
+            if (need(2))
+                pl.st.textColour = Load<DWORD>(q) & 0xFFFFFF;
+            break;
+        case 0x0201:
+            if (need(2))
+                pl.st.backColour = Load<DWORD>(q) & 0xFFFFFF;
+            break;
+        case 0x0102:
+            if (need(1))
+                pl.st.backMode = w(0);
+            break;
+        case 0x012E:
+            if (need(1))
+                pl.st.textAlign = WORD(w(0));
+            break;
+        case 0x0521:
+        case 0x0A32: {
+            // Text in the font's code page: the string's length, the string (padded to
+            // a whole word), the position; the extended form puts the position first
+            // and may hold a rectangle before the string.
+            const bool ext = r.type == 0x0A32;
+            if (!need(ext ? 4 : 3))
+                break;
+            const int len = ext ? w(2) : w(0);
+            const std::size_t at =
+                ext ? 8 + ((WORD(w(3)) & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0) : 2;
+            const std::size_t padded = (std::size_t(std::max(len, 0)) + 1) & ~std::size_t(1);
+            if (len <= 0 || (ext ? at + std::size_t(len) : at + padded + 4) > n)
+                break;
+            const std::string_view bytes(reinterpret_cast<const char*>(q + at), std::size_t(len));
+            const QString str = pl.st.font.charSet == SHIFTJIS_CHARSET
+                                    ? Cp932ToQString(bytes)
+                                    : QString::fromLatin1(bytes.data(), qsizetype(len));
+            const std::size_t pos = at + padded;
+            if (ext)
+                pl.Text(w(1), w(0), str);
+            else
+                pl.Text(Load<SHORT>(q + pos + 2), Load<SHORT>(q + pos), str);
+            break;
+        }
+        case 0x00F7:
+        case 0x01F9:
+        case 0x0142:
+        case 0x06FF: {
             Obj o;
             o.kind = Obj::otherKind;
             add(o);

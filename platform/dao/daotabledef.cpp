@@ -108,7 +108,15 @@ void CDaoTableDef::SetName(const char* name) {
         DaoThrow(daoerr::ObjectExists);
     {
         Savepoint sp(d, "zv_ddl", Savepoint::Structure);
-        d.Exec("ALTER TABLE " + QuoteIdent(m_name) + " RENAME TO " + QuoteIdent(n));
+        if (SameName(n, m_name)) {
+            // SQLite takes a change of letter case alone for a clash: go
+            // through a name of its own first.
+            CString step = "zvsys_rename_" + m_name;
+            d.Exec("ALTER TABLE " + QuoteIdent(m_name) + " RENAME TO " + QuoteIdent(step));
+            d.Exec("ALTER TABLE " + QuoteIdent(step) + " RENAME TO " + QuoteIdent(n));
+        } else {
+            d.Exec("ALTER TABLE " + QuoteIdent(m_name) + " RENAME TO " + QuoteIdent(n));
+        }
         for (const char* sql :
              {"UPDATE zvsys_tables SET name=?1 WHERE name=?2",
               "UPDATE zvsys_fields SET table_name=?1 WHERE table_name=?2",

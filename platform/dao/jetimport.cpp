@@ -1,5 +1,6 @@
 #include "platform/dao/jetimport.h"
 
+#include "platform/core/cform.h"
 #include "platform/core/codepage.h"
 #include "platform/core/paths.h"
 #include "platform/dao/dao.h"
@@ -672,7 +673,7 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
                     }
                     case dbSingle:
                     case dbDouble:
-                        ins.Bind(at, std::strtod(v.c_str(), nullptr));
+                        ins.Bind(at, StrToDoubleC(v.c_str()));
                         break;
                     case dbDate: {
                         int y, mo, dd, h = 0, mi = 0, s = 0;

@@ -1,4 +1,5 @@
 #include "platform/dao/variant.h"
+#include "platform/core/cform.h"
 
 #include <cctype>
 #include <cerrno>
@@ -113,7 +114,7 @@ bool ParseNumber(const std::string& in, double& out, bool allowCurrency) {
         return false;
     errno = 0;
     char* end = nullptr;
-    double v = std::strtod(norm.c_str(), &end);
+    double v = StrToDoubleC(norm.c_str(), &end);
     if (*end || errno == ERANGE || !std::isfinite(v))
         return false;
     out = neg ? -v : v;
@@ -250,7 +251,7 @@ std::string WithDecimal(std::string s) {
 
 std::string DoubleText(double v, int digits) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, v);
+    SnprintfC(buf, sizeof buf, "%.*G", digits, v);
     std::string s = buf;
     // Keep the exponent short as the platform writes it: E+20, E-05 -> E-5.
     size_t e = s.find('E');

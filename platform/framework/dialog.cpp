@@ -1,5 +1,6 @@
 #include "platform/framework/dialog.h"
 
+#include "platform/core/cform.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
@@ -152,7 +153,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value) {
         CString t = TextOf(w);
         t.Trim();
         char* end = nullptr;
-        double d = t.IsEmpty() ? 0 : std::strtod(t.c_str(), &end);
+        double d = t.IsEmpty() ? 0 : StrToDoubleC(t.c_str(), &end);
         if (t.IsEmpty() || !end || *end != '\0' || !std::isfinite(d)) {
             Message(AFX_IDP_PARSE_REAL);
             dx->Fail();
@@ -271,6 +272,7 @@ template <class T> void Range(CDataExchange* dx, T v, T lo, T hi, const char* fm
     if (!dx->m_bSaveAndValidate || (v >= lo && v <= hi))
         return;
     CString a, b;
+    CNumberLocaleScope c;
     a.Format(fmt, lo);
     b.Format(fmt, hi);
     Message(msg, a, b);

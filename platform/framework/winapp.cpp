@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <clocale>
+
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
@@ -458,6 +460,10 @@ void CRecentFileList::UpdateMenu(CCmdUI* ui) {
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // Qt hands the user's locale to the C library; numbers in text stay in the
+    // C form there, as the original platform's runtime kept them (display
+    // formats come from QLocale).
+    std::setlocale(LC_NUMERIC, "C");
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;

@@ -9,6 +9,7 @@
 #include "platform/gdi/dcimpl.h"
 #include "platform/gdi/rgn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -285,27 +286,270 @@ void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
     PaintShape(dc, interior, s);
 }
 
-// Points of the ellipse in box, from the radial through p1 to the radial through p2,
-// counter-clockwise on the device (clockwise with AD_CLOCKWISE); a full turn when the
-// two radials coincide.
-std::vector<POINT> ArcPoints(DeviceContext& dc, CRect box, POINT p1, POINT p2) {
-    double cx = (box.left + box.right - 1) / 2.0, cy = (box.top + box.bottom - 1) / 2.0;
-    double rx = (box.right - box.left - 1) / 2.0, ry = (box.bottom - box.top - 1) / 2.0;
-    double a0 = std::atan2(-(p1.y - cy), p1.x - cx);
-    double a1 = std::atan2(-(p2.y - cy), p2.x - cx);
-    bool cw = dc.st.arcDirection == AD_CLOCKWISE;
-    double sweep = cw ? a0 - a1 : a1 - a0;
-    while (sweep <= 1e-9)
-        sweep += 2 * kPi;
-    int n = std::max(8, int(std::ceil((rx + ry) * sweep / 2)));
-    std::vector<POINT> pts;
-    for (int i = 0; i <= n; ++i) {
-        double a = a0 + (cw ? -1 : 1) * sweep * i / n;
-        POINT p{int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy - ry * std::sin(a)))};
-        if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y)
-            pts.push_back(p);
+// The ellipse in box from the radial through p1 to the radial through p2,
+// counter-clockwise on the device (clockwise with AD_CLOCKWISE); a full turn when the two
+// radials coincide. Point i of n lies at the angle a0 +/- sweep * i / n, rounded to
+// the pixel grid, with n about half the arc's length in pixels (so that neighbours lie
+// at most a few pixels apart).
+class ArcWalk {
+public:
+    ArcWalk(DeviceContext& dc, const CRect& box, POINT p1, POINT p2) {
+        // In doubles: a box may span the whole coordinate range.
+        cx_ = (double(box.left) + box.right - 1) / 2.0;
+        cy_ = (double(box.top) + box.bottom - 1) / 2.0;
+        rx_ = (double(box.right) - box.left - 1) / 2.0;
+        ry_ = (double(box.bottom) - box.top - 1) / 2.0;
+        a0_ = std::atan2(-(p1.y - cy_), p1.x - cx_);
+        const double a1 = std::atan2(-(p2.y - cy_), p2.x - cx_);
+        cw_ = dc.st.arcDirection == AD_CLOCKWISE;
+        sweep_ = cw_ ? a0_ - a1 : a1 - a0_;
+        while (sweep_ <= 1e-9)
+            sweep_ += 2 * kPi;
+        // 64 bits: an ellipse across the coordinate range has some 10^10 points.
+        const double count = std::ceil((rx_ + ry_) * sweep_ / 2);
+        n_ = count > 8 ? std::int64_t(count) : 8;
     }
-    return pts;
+    std::int64_t Count() const { return n_; }
+    double Sweep() const { return sweep_; }
+    double Angle(std::int64_t i) const {
+        return a0_ + (cw_ ? -1 : 1) * sweep_ * double(i) / double(n_);
+    }
+    double AngleAt(double t) const { return a0_ + (cw_ ? -t : t); }
+    POINT Point(std::int64_t i) const {
+        const double a = Angle(i);
+        return POINT{int(std::lround(cx_ + rx_ * std::cos(a))),
+                     int(std::lround(cy_ - ry_ * std::sin(a)))};
+    }
+    DPoint CurveAt(double t) const {
+        const double a = AngleAt(t);
+        return {cx_ + rx_ * std::cos(a), cy_ - ry_ * std::sin(a)};
+    }
+    // Positions along the arc (0 to sweep) where the curve crosses the lines of rect's
+    // sides, sorted, with both ends of the arc.
+    std::vector<double> Crossings(const CRect& r) const {
+        std::vector<double> t{0, sweep_};
+        auto add = [&](double a) {
+            double u = std::fmod(cw_ ? a0_ - a : a - a0_, 2 * kPi);
+            if (u < 0)
+                u += 2 * kPi;
+            if (u > 0 && u < sweep_)
+                t.push_back(u);
+        };
+        if (rx_ != 0)
+            for (double x : {double(r.left), double(r.right)})
+                if (const double c = (x - cx_) / rx_; c >= -1 && c <= 1) {
+                    add(std::acos(c));
+                    add(-std::acos(c));
+                }
+        if (ry_ != 0)
+            for (double y : {double(r.top), double(r.bottom)})
+                if (const double c = (cy_ - y) / ry_; c >= -1 && c <= 1) {
+                    add(std::asin(c));
+                    add(kPi - std::asin(c));
+                }
+        std::sort(t.begin(), t.end());
+        return t;
+    }
+
+private:
+    double cx_, cy_, rx_, ry_, a0_, sweep_;
+    bool cw_;
+    std::int64_t n_;
+};
+
+// An arc as the stroke and the fill need it. Points far outside the limit cannot change
+// a pixel inside it, so only the runs of points near the limit are made: each run holds
+// its points and one point beyond it on either side (the stroke's segments into the
+// gap). Between two runs, the stroke only needs how far a dash pattern moves on
+// (gapAdvance), and the fill a path that winds around the limit as the left-out points
+// do (gapPath: corners of a rectangle between the limit and the points left out), so
+// that every pixel inside gets the same parity. Small arcs keep every point in one run.
+struct ArcFigure {
+    std::vector<std::vector<POINT>> runs;
+    std::vector<std::int64_t> gapAdvance;
+    std::vector<std::vector<POINT>> gapPath;
+
+    std::vector<POINT> Outline() const {
+        std::vector<POINT> all;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            if (k > 0)
+                all.insert(all.end(), gapPath[k - 1].begin(), gapPath[k - 1].end());
+            all.insert(all.end(), runs[k].begin(), runs[k].end());
+        }
+        return all;
+    }
+};
+
+// Arcs with more points than this are cut to the limit; smaller ones cost little.
+constexpr std::int64_t kArcPointsKeptWhole = 4096;
+// Points walked to find how far a dash pattern moves across the gaps; beyond it the
+// phase after a gap is estimated (only dashed arcs far larger than any target).
+constexpr std::int64_t kArcDashWalk = std::int64_t(1) << 23;
+
+CRect Inflated(const CRect& r, int by) {
+    return CRect(r.left - by, r.top - by, r.right + by, r.bottom + by);
+}
+
+bool Inside(const CRect& r, double x, double y) {
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+bool Inside(const CRect& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+void AppendDistinct(std::vector<POINT>& pts, POINT p) {
+    if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y)
+        pts.push_back(p);
+}
+
+ArcFigure MakeArcFigure(DeviceContext& dc, const CRect& box, POINT p1, POINT p2) {
+    const ArcWalk arc(dc, box, p1, p2);
+    const std::int64_t n = arc.Count();
+    ArcFigure f;
+    const CRect limit = DrawLimit(dc);
+    if (limit.IsRectEmpty()) {
+        f.runs.push_back({arc.Point(0), arc.Point(n)});
+        return f;
+    }
+    if (n <= kArcPointsKeptWhole) {
+        f.runs.emplace_back();
+        for (std::int64_t i = 0; i <= n; ++i)
+            AppendDistinct(f.runs.back(), arc.Point(i));
+        return f;
+    }
+    // Neighbouring points lie within 2 pixels on the curve plus rounding; a point
+    // outside `near` (a pen's reach and a margin from the limit) changes nothing inside.
+    const int w = std::max(1, PenIsNull(dc) ? 1 : dc.PenDeviceWidth(dc.st.pen));
+    const int margin = w / 2 + 16;
+    const CRect near = Inflated(limit, margin), search = Inflated(near, 4);
+    const CRect around = Inflated(limit, margin - 8);
+    auto index = [&](double t, bool up) {
+        const double v = t * double(n) / arc.Sweep();
+        return std::clamp<std::int64_t>(
+            std::int64_t(up ? std::ceil(v) : std::floor(v)) + (up ? 2 : -2), 0, n);
+    };
+    // Indices whose points may lie near the limit: the stretches of the curve inside
+    // `search`, found from where it crosses that rectangle's sides.
+    std::vector<std::pair<std::int64_t, std::int64_t>> candidates;
+    const std::vector<double> cuts = arc.Crossings(search);
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const DPoint mid = arc.CurveAt((cuts[k] + cuts[k + 1]) / 2);
+        if (!Inside(search, mid.x, mid.y))
+            continue;
+        std::int64_t lo = index(cuts[k], false), hi = index(cuts[k + 1], true);
+        if (!candidates.empty() && lo <= candidates.back().second + 1)
+            candidates.back().second = std::max(candidates.back().second, hi);
+        else
+            candidates.push_back({lo, hi});
+    }
+    // Runs: the points near the limit, the two ends of the arc (the closing lines of
+    // chords and pies start there), each widened by one point on either side.
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    auto keep = [&](std::int64_t i) {
+        const std::int64_t lo = std::max<std::int64_t>(0, i - 1), hi = std::min(n, i + 1);
+        if (!runs.empty() && lo <= runs.back().second + 1)
+            runs.back().second = std::max(runs.back().second, hi);
+        else
+            runs.push_back({lo, hi});
+    };
+    keep(0);
+    for (auto [lo, hi] : candidates)
+        for (std::int64_t i = lo; i <= hi; ++i)
+            if (Inside(near, arc.Point(i)))
+                keep(i);
+    keep(n);
+    const bool dashed = !PenIsNull(dc) && w <= 1 && DashPattern(dc.st.pen->Kind());
+    std::int64_t walked = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        f.runs.emplace_back();
+        for (std::int64_t i = runs[k].first; i <= runs[k].second; ++i)
+            AppendDistinct(f.runs.back(), arc.Point(i));
+        if (k + 1 == runs.size())
+            break;
+        // The gap to the next run: every point in it lies outside `near`.
+        const std::int64_t from = runs[k].second, to = runs[k + 1].first;
+        std::int64_t advance = 0;
+        if (dashed) {
+            const std::int64_t steps = to - from;
+            const std::int64_t stride = walked + steps <= kArcDashWalk ? 1 : steps / 4096 + 1;
+            POINT prev = arc.Point(from);
+            for (std::int64_t i = from + stride;; i += stride) {
+                const POINT p = arc.Point(std::min(i, to));
+                advance += std::max(std::llabs(std::int64_t(p.x) - prev.x),
+                                    std::llabs(std::int64_t(p.y) - prev.y));
+                prev = p;
+                if (i >= to)
+                    break;
+            }
+            walked += steps;
+        }
+        f.gapAdvance.push_back(advance);
+        // Around the limit as the curve goes: the corners of `around` in the order the
+        // curve passes their quadrants (and the corner between two sides it passes).
+        std::vector<POINT> path;
+        const double t0 = arc.Sweep() * double(from) / double(n),
+                     t1 = arc.Sweep() * double(to) / double(n);
+        std::vector<double> marks{t0};
+        for (double t : arc.Crossings(around))
+            if (t > t0 && t < t1)
+                marks.push_back(t);
+        marks.push_back(t1);
+        int px = 0, py = 0;
+        bool first = true;
+        for (std::size_t j = 0; j + 1 < marks.size(); ++j) {
+            const DPoint q = arc.CurveAt((marks[j] + marks[j + 1]) / 2);
+            const int hx = q.x < around.left ? -1 : (q.x > around.right ? 1 : 0);
+            const int hy = q.y < around.top ? -1 : (q.y > around.bottom ? 1 : 0);
+            const int cxs = hx != 0 ? hx : (!first && hy != py ? px : 0);
+            const int cys = hy != 0 ? hy : (!first && hx != px ? py : 0);
+            if (cxs != 0 && cys != 0)
+                AppendDistinct(path, POINT{cxs < 0 ? around.left : around.right,
+                                           cys < 0 ? around.top : around.bottom});
+            px = hx;
+            py = hy;
+            first = false;
+        }
+        f.gapPath.push_back(std::move(path));
+    }
+    return f;
+}
+
+// The stroke of an arc figure; `closing` are the points after its last (the chord's or
+// the pie's lines back to the start).
+Stroke StrokeArc(DeviceContext& dc, ArcFigure f, const std::vector<POINT>& closing) {
+    for (POINT p : closing)
+        f.runs.back().push_back(p);
+    if (f.runs.size() == 1)
+        return StrokeFigure(dc, f.runs[0], false);
+    Stroke s;
+    PenObject* pen = dc.st.pen;
+    if (!pen || pen->Kind() == PS_NULL)
+        return s;
+    const CRect limit = DrawLimit(dc);
+    const int w = dc.PenDeviceWidth(pen);
+    if (w > 1) {
+        for (const auto& run : f.runs)
+            s.on = s.on | WideStroke(run, false, w, limit);
+        return s;
+    }
+    PixelRows on, off;
+    std::int64_t pos = 0;
+    const std::vector<int>* dashes = DashPattern(pen->Kind());
+    int total = 0;
+    if (dashes)
+        for (int d : *dashes)
+            total += d;
+    for (std::size_t k = 0; k < f.runs.size(); ++k) {
+        const auto& run = f.runs[k];
+        for (std::size_t i = 0; i + 1 < run.size(); ++i)
+            ThinLine(run[i], run[i + 1], dashes, pos, limit, on, off);
+        if (dashes && k < f.gapAdvance.size())
+            pos = (pos + f.gapAdvance[k]) % total;
+    }
+    s.on = on.Build();
+    s.off = off.Build();
+    return s;
 }
 
 }  // namespace
@@ -530,9 +774,9 @@ BOOL CDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     DeviceContext* dc = Dc(m_hDC);
     if (!dc)
         return FALSE;
-    std::vector<POINT> pts =
-        ArcPoints(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
-    PaintStroke(*dc, StrokeFigure(*dc, pts, false));
+    ArcFigure f = MakeArcFigure(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1),
+                                dc->ToDevice(x2, y2));
+    PaintStroke(*dc, StrokeArc(*dc, std::move(f), {}));
     return TRUE;
 }
 
@@ -540,11 +784,13 @@ BOOL CDC::Chord(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     DeviceContext* dc = Dc(m_hDC);
     if (!dc)
         return FALSE;
-    std::vector<POINT> pts =
-        ArcPoints(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
+    ArcFigure f = MakeArcFigure(*dc, dc->ToDeviceRect(RECT{l, t, r, b}), dc->ToDevice(x1, y1),
+                                dc->ToDevice(x2, y2));
+    const std::vector<POINT> pts = f.Outline();
     const CRect limit = DrawLimit(*dc);
     PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE, &limit);
-    PaintShape(*dc, interior, StrokeFigure(*dc, pts, true));
+    const POINT start = f.runs.front().front();
+    PaintShape(*dc, interior, StrokeArc(*dc, std::move(f), {start}));
     return TRUE;
 }
 
@@ -553,11 +799,15 @@ BOOL CDC::Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     if (!dc)
         return FALSE;
     CRect box = dc->ToDeviceRect(RECT{l, t, r, b});
-    std::vector<POINT> pts = ArcPoints(*dc, box, dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
-    pts.push_back(POINT{(box.left + box.right - 1) / 2, (box.top + box.bottom - 1) / 2});
+    ArcFigure f = MakeArcFigure(*dc, box, dc->ToDevice(x1, y1), dc->ToDevice(x2, y2));
+    const POINT centre{LONG((std::int64_t(box.left) + box.right - 1) / 2),
+                       LONG((std::int64_t(box.top) + box.bottom - 1) / 2)};
+    std::vector<POINT> pts = f.Outline();
+    pts.push_back(centre);
     const CRect limit = DrawLimit(*dc);
     PixelRegion interior = PixelRegion::FromPolygon(pts.data(), int(pts.size()), ALTERNATE, &limit);
-    PaintShape(*dc, interior, StrokeFigure(*dc, pts, true));
+    const POINT start = f.runs.front().front();
+    PaintShape(*dc, interior, StrokeArc(*dc, std::move(f), {centre, start}));
     return TRUE;
 }
 

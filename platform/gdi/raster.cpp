@@ -127,13 +127,16 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
     if (ink.none || !s.Valid() || region.IsEmpty())
         return;
     const int w = s.Width(), h = s.Height();
+    // The image detaches once here, not for every row.
+    uchar* const bits = s.image->bits();
+    const qsizetype stride = s.image->bytesPerLine();
     WithRop2(rop2, [&](auto R) {
         constexpr int r = decltype(R)::value;
         for (const PixelRegion::Band& band : region.Bands()) {
             int y0 = std::max(band.top, 0), y1 = std::min(band.bottom, h);
             for (int y = y0; y < y1; ++y) {
                 if (s.mono) {
-                    uchar* row = s.image->scanLine(y);
+                    uchar* row = bits + stride * y;
                     // Pattern row for this y, valid for any byte when the pattern is 8 wide
                     // (the rotation depends only on the origin).
                     uchar prow = 0, pmask = 0xFF;
@@ -166,7 +169,7 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
                         }
                     }
                 } else {
-                    QRgb* row = reinterpret_cast<QRgb*>(s.image->scanLine(y));
+                    QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
                     for (std::size_t i = 0; i < band.xs.size(); i += 2) {
                         int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
                         if (!ink.IsPattern()) {

@@ -1,4 +1,5 @@
 #include "platform/print/cups_printers.h"
+#include "platform/core/cform.h"
 
 #include <cups/cups.h>
 
@@ -30,6 +31,9 @@ struct QueueInfo {
     int defaultRes = 0;
     int copies = 1;
     bool color = false;
+    // Sizes of paper the queue takes beyond its list (hundredths of a millimetre);
+    // none when the maxima are 0.
+    int customMinWidth = 0, customMinLength = 0, customMaxWidth = 0, customMaxLength = 0;
 };
 
 std::string FormName(const DevModeBlob& d) {
@@ -47,6 +51,8 @@ void SetFormName(DevModeBlob& d, const std::string& name) {
     for (std::size_t i = 0; i < 32; ++i)
         d.Set8(DevModeBlob::kFormName + i, i < name.size() && i < 31 ? BYTE(name[i]) : 0);
 }
+
+std::string DisplayName(const std::string& name, int widthHundredths, int lengthHundredths);
 
 // A CUPS queue's settings: the public part only, no private part.
 class CupsDriver : public PrinterDriver {
@@ -75,7 +81,22 @@ public:
     }
     DWORD Fields() const {
         return DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION |
-               DM_FORMNAME | (m_q.color ? DM_COLOR : 0);
+               DM_FORMNAME | (m_q.color ? DM_COLOR : 0) |
+               (TakesCustomSizes() ? DM_PAPERLENGTH | DM_PAPERWIDTH : 0);
+    }
+    bool TakesCustomSizes() const { return m_q.customMaxWidth > 0 && m_q.customMaxLength > 0; }
+    // A size of paper (tenths of a millimetre): 0-based index of the listed paper of
+    // that size, -2 when the queue takes it as a custom size, -1 when it cannot.
+    int PaperForSize(int widthTenths, int lengthTenths) const {
+        for (std::size_t i = 0; i < m_q.media.size(); ++i)
+            if (std::abs(m_q.media[i].widthTenths - widthTenths) <= 1 &&
+                std::abs(m_q.media[i].lengthTenths - lengthTenths) <= 1)
+                return int(i);
+        const long w = widthTenths * 10L, l = lengthTenths * 10L;
+        if (TakesCustomSizes() && w >= m_q.customMinWidth && w <= m_q.customMaxWidth &&
+            l >= m_q.customMinLength && l <= m_q.customMaxLength)
+            return -2;
+        return -1;
     }
     // The paper of a name, stable or as displayed (-1 when the queue has none).
     int FindMedia(const std::string& name) const {
@@ -88,8 +109,28 @@ public:
         if (!in.IsWellFormed())
             return false;
         const DWORD f = in.dmFields() & Fields();
-        const SHORT paper = in.Short(DevModeBlob::kPaperSize);
-        if ((f & DM_PAPERSIZE) && (paper < 1 || paper > SHORT(m_q.media.size())))
+        SHORT paper = in.Short(DevModeBlob::kPaperSize);
+        // A size given by its measures: a listed paper of that size, else (where the
+        // queue takes them) a custom size.
+        const bool bySize = (f & DM_PAPERLENGTH) && (f & DM_PAPERWIDTH) &&
+                            (!(f & DM_PAPERSIZE) || paper == DMPAPER_USER);
+        if (bySize) {
+            const int w = in.Short(DevModeBlob::kPaperWidth),
+                      l = in.Short(DevModeBlob::kPaperLength);
+            const int i = w > 0 && l > 0 ? PaperForSize(w, l) : -1;
+            if (i == -1)
+                return false;
+            if (i == -2) {
+                settings.SetShort(DevModeBlob::kPaperSize, DMPAPER_USER);
+                settings.SetShort(DevModeBlob::kPaperWidth, SHORT(w));
+                settings.SetShort(DevModeBlob::kPaperLength, SHORT(l));
+                settings.SetFields(settings.dmFields() | DM_PAPERLENGTH | DM_PAPERWIDTH);
+                SetFormName(settings, CustomMedia(w, l).name);
+            } else {
+                paper = SHORT(i + 1);
+            }
+        }
+        if ((f & DM_PAPERSIZE) && !bySize && (paper < 1 || paper > SHORT(m_q.media.size())))
             return false;
         const SHORT copies = in.Short(DevModeBlob::kCopies);
         if ((f & DM_COPIES) && (copies < 1 || copies > m_q.copies))
@@ -99,11 +140,16 @@ public:
             {DevModeBlob::kCopies, DM_COPIES},           {DevModeBlob::kPrintQuality, DM_PRINTQUALITY},
             {DevModeBlob::kYResolution, DM_YRESOLUTION}, {DevModeBlob::kColor, DM_COLOR}};
         for (auto [off, bit] : kCopied)
-            if (f & bit)
+            if ((f & bit) && !(bySize && bit == DM_PAPERSIZE))
                 settings.Set16(off, in.Get16(off));
         // A paper chosen by number names its form; a form name alone (stable or
         // displayed) chooses the paper.
-        if (f & DM_PAPERSIZE) {
+        if (bySize) {
+            if (paper != DMPAPER_USER) {
+                settings.SetShort(DevModeBlob::kPaperSize, paper);
+                SetFormName(settings, m_q.media[paper - 1].name);
+            }
+        } else if (f & DM_PAPERSIZE) {
             SetFormName(settings, m_q.media[paper - 1].name);
         } else if (f & DM_FORMNAME) {
             const int i = FindMedia(FormName(in));
@@ -171,8 +217,29 @@ public:
             return -1;
         }
     }
-    const Media& MediaOf(const DevModeBlob& s) const {
+    // A custom size by its PWG name ("custom_WxHmm"), with the default paper's margins.
+    Media CustomMedia(int widthTenths, int lengthTenths) const {
+        Media m = m_q.media[m_q.defaultMedia];
+        m.widthTenths = widthTenths;
+        m.lengthTenths = lengthTenths;
+        m.widthHundredths = widthTenths * 10;
+        m.lengthHundredths = lengthTenths * 10;
+        char name[64];
+        pwgFormatSizeName(name, sizeof name, "custom", nullptr, m.widthHundredths,
+                          m.lengthHundredths, nullptr);
+        m.name = name;
+        m.display = DisplayName(m.name, m.widthHundredths, m.lengthHundredths);
+        if (m.left + m.right >= m.widthHundredths || m.top + m.bottom >= m.lengthHundredths)
+            m.left = m.right = m.top = m.bottom = 0;
+        return m;
+    }
+    Media MediaOf(const DevModeBlob& s) const {
         const int i = s.Short(DevModeBlob::kPaperSize) - 1;
+        if (i + 1 == DMPAPER_USER && TakesCustomSizes()) {
+            const int w = s.Short(DevModeBlob::kPaperWidth), l = s.Short(DevModeBlob::kPaperLength);
+            if (PaperForSize(w, l) == -2)
+                return CustomMedia(w, l);
+        }
         return (i >= 0 && i < int(m_q.media.size())) ? m_q.media[i] : m_q.media[m_q.defaultMedia];
     }
     PageGeometry Geometry(const PrinterRecord&, const DevModeBlob& s) override {
@@ -180,7 +247,7 @@ public:
         g.dpiX = s.Short(DevModeBlob::kPrintQuality) > 0 ? s.Short(DevModeBlob::kPrintQuality)
                                                          : m_q.res[m_q.defaultRes].first;
         g.dpiY = s.Short(DevModeBlob::kYResolution) > 0 ? s.Short(DevModeBlob::kYResolution) : g.dpiX;
-        const Media& m = MediaOf(s);
+        const Media m = MediaOf(s);
         auto dots = [](int hundredths, int dpi) { return int((long long)hundredths * dpi / 2540); };
         g.widthDots = dots(m.widthHundredths, g.dpiX);
         g.lengthDots = dots(m.lengthHundredths, g.dpiY);
@@ -200,7 +267,7 @@ public:
         const DevModeBlob settings =
             job.settings.IsEmpty() ? DefaultDevMode(printer) : job.settings;
         const PageGeometry g = Geometry(printer, settings);
-        const Media& m = MediaOf(settings);
+        const Media m = MediaOf(settings);
         const bool landscape = settings.Short(DevModeBlob::kOrientation) == DMORIENT_LANDSCAPE;
         CupsJobOptions o;
         o.media = m.name;
@@ -212,6 +279,14 @@ public:
         QSizeF paper(m.widthHundredths / 100.0, m.lengthHundredths / 100.0);
         if (landscape)
             paper.transpose();
+        // A stopped queue would keep the job without telling anyone: the job fails
+        // with the reason the server gives for the stop.
+        std::string why;
+        if (CupsQueueIsStopped(printer.name, why)) {
+            SetLastSpoolerError("The printer \"" + printer.name + "\" is stopped" +
+                                (why.empty() ? std::string(".") : ": " + why));
+            return false;
+        }
         return SendPagesToCupsQueue(printer.name, job, g.dpiX, g.dpiY, g.monochrome, o, paper);
     }
     bool ControlJob(const PrinterRecord& printer, DWORD jobId, DWORD command) override {
@@ -228,8 +303,7 @@ std::string DisplayName(const std::string& name, int widthHundredths, int length
     if (pwg_media_t* pwg = pwgMediaForPWG(name.c_str()); pwg && pwg->ppd)
         return pwg->ppd;
     char text[64];
-    std::snprintf(text, sizeof text, "%g x %g mm", widthHundredths / 100.0,
-                  lengthHundredths / 100.0);
+    SnprintfC(text, sizeof text, "%g x %g mm", widthHundredths / 100.0, lengthHundredths / 100.0);
     return text;
 }
 
@@ -272,11 +346,21 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
     std::string defaultName;
     std::pair<int, int> defaultRes{0, 0};
     auto resolution = [](ipp_attribute_t* a, int i) {
+        if (ippGetValueTag(a) != IPP_TAG_RESOLUTION)
+            return std::pair<int, int>{0, 0};
         int y = 0;
-        ipp_res_t units;
+        ipp_res_t units = IPP_RES_PER_INCH;
         const int x = ippGetResolution(a, i, &y, &units);
-        if (units == IPP_RES_PER_CM)
-            return std::pair<int, int>{int(x * 2.54 + 0.5), int(y * 2.54 + 0.5)};
+        // The units are the byte the server sent: compared as a number, never loaded
+        // as the enumeration (any value may come); dots per centimetre are converted
+        // within the range a settings blob can hold.
+        int unit = 0;
+        static_assert(sizeof unit == sizeof units);
+        std::memcpy(&unit, &units, sizeof unit);
+        if (unit == IPP_RES_PER_CM) {
+            auto perInch = [](int v) { return int(std::clamp(v * 2.54 + 0.5, -1.0, 1e6)); };
+            return std::pair<int, int>{perInch(x), perInch(y)};
+        }
         return std::pair<int, int>{x, y};
     };
     for (; attr && ippGetGroupTag(attr) == IPP_TAG_PRINTER; attr = ippNextAttribute(response)) {
@@ -318,6 +402,17 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
     }
     // The database lists the sizes in the order of the names when it has one per name.
     for (std::size_t i = 0; i < names.size(); ++i) {
+        // The range of custom sizes is a pair of names, not paper to list.
+        const bool customMin = names[i].rfind("custom_min_", 0) == 0;
+        if (customMin || names[i].rfind("custom_max_", 0) == 0) {
+            if (pwg_media_t* pwg = pwgMediaForPWG(names[i].c_str())) {
+                constexpr int kMax = 10'000'000;
+                (customMin ? q.customMinWidth : q.customMaxWidth) = std::clamp(pwg->width, 0, kMax);
+                (customMin ? q.customMinLength : q.customMaxLength) =
+                    std::clamp(pwg->length, 0, kMax);
+            }
+            continue;
+        }
         Media m;
         if (cols.size() == names.size()) {
             m = MediaFrom(cols[i], names[i]);
@@ -378,6 +473,30 @@ std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::stri
         out.push_back(std::move(r));
     }
     return out;
+}
+
+bool CupsQueueIsStopped(const std::string& queue, std::string& message) {
+    message.clear();
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-state-message"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(kWanted)), nullptr, kWanted);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ipp_t* answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!answer)
+        return false; // the job's own request will say what is wrong
+    bool stopped = false;
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM))
+        stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT))
+        message = Str(a, 0);
+    ippDelete(answer);
+    return stopped;
 }
 
 // Every queue of the server with what its settings need in one request, and

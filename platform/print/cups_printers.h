@@ -41,3 +41,6 @@ bool SendPagesToCupsQueue(const std::string& queue, const PrintedJob& job, int d
 // Holds (JOB_CONTROL_PAUSE), releases (JOB_CONTROL_RESUME) or cancels a job of a queue;
 // FALSE when the server refused or cannot be reached.
 bool ControlCupsJob(const std::string& queue, DWORD jobId, DWORD command);
+
+// TRUE when the queue is stopped now (one request); message: the server's reason.
+bool CupsQueueIsStopped(const std::string& queue, std::string& message);

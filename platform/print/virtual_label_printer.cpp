@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -372,9 +371,20 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
         QString name = base + ".png";
         for (int k = 2; QFileInfo::exists(name); ++k)
             name = base + QString("-%1.png").arg(k);
-        // Written whole or not at all: a reader of the folder never sees half a page.
-        QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly) || !mono.save(&file, "PNG") || !file.commit())
+        // Written whole or not at all: a reader of the folder never sees half a page. The
+        // page is written under a hidden name and linked to its own (link never replaces a
+        // page that is there). Pages are not synced one by one: a job of thousands of
+        // labels would wait on the disk for each of them.
+        const QString part = dir.filePath("." + QFileInfo(name).fileName() + ".part");
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        const bool written = mono.save(&file, "PNG") && file.flush();
+        file.close();
+        const bool linked = written && ::link(QFile::encodeName(part).constData(),
+                                              QFile::encodeName(name).constData()) == 0;
+        QFile::remove(part);
+        if (!linked)
             return false;
     }
     if (beforePage)

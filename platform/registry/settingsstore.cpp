@@ -1,5 +1,6 @@
 #include "platform/registry/settingsstore.h"
 
+#include "platform/core/cform.h"
 #include "platform/core/paths.h"
 #include "platform/registry/atomicfile.h"
 #include "platform/registry/winreg.h"
@@ -288,7 +289,7 @@ void Store::RefreshLocked() {
 
     Loaded loaded = Load(path);
     if (loaded.readErrno != 0) {
-        ReportOnce(loaded.identity, "cannot read " + path + ": " + std::strerror(loaded.readErrno) +
+        ReportOnce(loaded.identity, "cannot read " + path + ": " + StrErrorC(loaded.readErrno) +
                                         "; its settings are not available");
     } else if (loaded.parsed.damaged) {
         // Keep the damaged file aside and replace it by what could be read. The
@@ -332,7 +333,7 @@ LONG Store::ModifyLocked(const Change& f) {
     Loaded loaded = Load(path);
     if (loaded.readErrno != 0) {
         // Never replace a file that could not be read: its settings would be lost.
-        ReportOnce(loaded.identity, "cannot read " + path + ": " + std::strerror(loaded.readErrno) +
+        ReportOnce(loaded.identity, "cannot read " + path + ": " + StrErrorC(loaded.readErrno) +
                                         "; settings are not saved");
         m_cacheValid = false;
         return ERROR_CANTREAD;
@@ -344,7 +345,7 @@ LONG Store::ModifyLocked(const Change& f) {
             int e = errno;
             ReportOnce(loaded.identity, "the settings file " + path + " is damaged (" +
                                             loaded.parsed.problem + ") and cannot be kept aside: " +
-                                            std::strerror(e) + "; settings are not saved");
+                                            StrErrorC(e) + "; settings are not saved");
             m_cacheValid = false;
             return ErrnoToResult(e);
         }

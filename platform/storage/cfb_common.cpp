@@ -1,3 +1,4 @@
+#include "platform/core/cform.h"
 #include "platform/storage/cfb.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ void MemorySource::Read(uint64_t off, void* dst, size_t n) const {
 FileSource::FileSource(int fd) : m_fd(fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0)
-        throw IoError(std::string("cannot query the file: ") + std::strerror(errno));
+        throw IoError(std::string("cannot query the file: ") + StrErrorC(errno));
     m_size = uint64_t(st.st_size);
 }
 
@@ -111,7 +112,7 @@ void FileSource::Read(uint64_t off, void* dst, size_t n) const {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw IoError(std::string("cannot read the file: ") + std::strerror(errno));
+            throw IoError(std::string("cannot read the file: ") + StrErrorC(errno));
         }
         if (got == 0)
             throw IoError("the file became shorter while it was read");

@@ -1,5 +1,6 @@
 #include "platform/storage/storage.h"
 
+#include "platform/core/cform.h"
 #include "platform/core/codepage.h"
 #include "platform/core/paths.h"
 #include "platform/storage/cfb.h"
@@ -64,7 +65,7 @@ public:
                 if (errno == EINTR)
                     continue;
                 m_errno = errno;
-                throw zv::cfb::IoError(std::strerror(errno));
+                throw zv::cfb::IoError(StrErrorC(errno));
             }
             p += put;
             n -= size_t(put);
@@ -92,7 +93,7 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
     FileReplacement r;
     if (int err = CreateFileReplacement(path, r))
         return SetError(ErrnoToHresult(err),
-                        "cannot create a temporary file beside " + path + ": " + std::strerror(err));
+                        "cannot create a temporary file beside " + path + ": " + StrErrorC(err));
     auto fail = [&](HRESULT hr, const std::string& text) {
         DiscardFileReplacement(r);
         return SetError(hr, text);
@@ -110,7 +111,7 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
     }
     if (int err = CommitFileReplacement(r, path, ReplacementMode(path)))
         return SetError(ErrnoToHresult(err),
-                        std::string("cannot replace ") + path + ": " + std::strerror(err));
+                        std::string("cannot replace ") + path + ": " + StrErrorC(err));
     return S_OK;
 }
 
@@ -118,7 +119,7 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
 HRESULT LoadTree(const std::string& path, NodePtr& root) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return SetError(ErrnoToHresult(errno), "cannot open " + path + ": " + std::strerror(errno));
+        return SetError(ErrnoToHresult(errno), "cannot open " + path + ": " + StrErrorC(errno));
     HRESULT hr = S_OK;
     try {
         zv::cfb::FileSource src(fd);

@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                                            Target{"dib", ZvFuzzDib},
                                            Target{"settings_text", ZvFuzzSettingsText},
                                            Target{"csv_line", ZvFuzzCsvLine},
-                                           Target{"barcode_record", ZvFuzzBarcodeRecord}),
-                         [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+                                           Target{"barcode_record", ZvFuzzBarcodeRecord},
+                                           Target{"delimited_text", ZvFuzzDelimitedText}),
+                         [](const ::testing::TestParamInfo<Target>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

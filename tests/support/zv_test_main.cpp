@@ -1,13 +1,33 @@
-// The main function of every test program. Each test process gets a settings
-// store of its own (fresh per-user and machine-wide folders, removed at exit), so
-// tests running in parallel never see each other's settings. Tests that need
-// particular folders set the variables themselves.
+// The main function of every test program. Each test process gets a world of its
+// own, so that results depend neither on the machine the tests run on nor on
+// other tests running in parallel:
+// - a settings store of its own (fresh per-user and machine-wide folders);
+// - a temporary folder of its own (TMPDIR), so that files of fixed names in it
+//   never meet those of another test process;
+// - a home folder of its own (no per-user fonts, font configuration, CUPS
+//   options or documents of the user), keeping the user's cache folder so that
+//   fontconfig does not rescan the fonts in every process;
+// - no print server: the CUPS client asks a socket nobody listens on, so the
+//   machine's own queues and default printer never reach a test. Tests that
+//   want printers register their own or start a server of their own.
+// Everything is removed at exit. Tests that need particular folders set the
+// variables themselves. The user's language and time zone are left as they
+// are: the suite must pass under any of them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -16,10 +36,29 @@ int main(int argc, char** argv) {
     fs::path root = made ? fs::path(made) : fs::path();
     if (!root.empty()) {
         std::error_code ec;
-        fs::create_directories(root / "user", ec);
-        fs::create_directories(root / "machine", ec);
+        for (const char* sub : {"user", "machine", "tmp", "home/.config", "home/.local/share"})
+            fs::create_directories(root / sub, ec);
         ::setenv("ZV_USER_SETTINGS_DIR", (root / "user").c_str(), 1);
         ::setenv("ZV_MACHINE_SETTINGS_DIR", (root / "machine").c_str(), 1);
+
+        // Open to traverse like the system's temporary folder: print filters run
+        // as another user, and tests that connect as another user reach sockets there.
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                        ec);
+        fs::permissions(root / "tmp", fs::perms::all | fs::perms::sticky_bit, ec);
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+
+        const std::string home = Env("HOME");
+        if (Env("XDG_CACHE_HOME").empty() && !home.empty())
+            ::setenv("XDG_CACHE_HOME", (fs::path(home) / ".cache").c_str(), 1);
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+
+        ::setenv("CUPS_SERVER", (root / "no-cupsd.sock").c_str(), 1);
+        ::unsetenv("LPDEST");
+        ::unsetenv("PRINTER");
     }
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

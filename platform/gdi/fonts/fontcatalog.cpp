@@ -25,6 +25,50 @@ bool FamilyHasLang(FcPattern* pat, const char* lang) {
     return FcLangSetHasLang(ls, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual;
 }
 
+// A name of a face in the code page, or empty when the code page cannot hold it
+// (a Korean or Chinese name would turn into question marks that match other names).
+std::string NameInCodePage(const std::string& utf8) {
+    const std::string cp = Utf8ToCp932(utf8);
+    return Cp932ToUtf8(cp) == utf8 ? cp : std::string();
+}
+
+// fontconfig lists a font's names (family, style, full name) with the languages
+// of the user's locale first, so the first name depends on the machine. Names
+// are chosen here by their language instead: Japanese when the font has a
+// Japanese family name, else English, else the first in the font's own order.
+struct LangNames {
+    std::vector<std::pair<std::string, std::string>> items; // name, language
+
+    LangNames(FcPattern* f, const char* object, const char* langObject) {
+        for (int k = 0;; ++k) {
+            FcChar8* v = nullptr;
+            if (FcPatternGetString(f, object, k, &v) != FcResultMatch)
+                break;
+            FcChar8* lang = nullptr;
+            FcPatternGetString(f, langObject, k, &lang);
+            items.emplace_back(reinterpret_cast<char*>(v),
+                               lang ? reinterpret_cast<char*>(lang) : "");
+        }
+    }
+    static bool IsEnglish(const std::string& lang) { return lang.empty() || lang == "en"; }
+    bool Has(const char* lang) const {
+        return std::any_of(items.begin(), items.end(), [&](auto& i) { return i.second == lang; });
+    }
+    // The first name of the language; else the first English name; else the first name.
+    const std::pair<std::string, std::string>* Pick(const char* lang) const {
+        for (auto& i : items)
+            if (i.second == lang)
+                return &i;
+        for (auto& i : items)
+            if (IsEnglish(i.second))
+                return &i;
+        for (auto& i : items)
+            if (i.second != "ja")
+                return &i;
+        return items.empty() ? nullptr : &items.front();
+    }
+};
+
 BYTE GuessFamilyClass(const std::string& name, bool fixed) {
     if (fixed)
         return FF_MODERN;
@@ -79,9 +123,10 @@ void FontCatalog::Build() {
     FcInit();
     FcPattern* pat = FcPatternCreate();
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME,
-                                       FC_FULLNAMELANG, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
-                                       FC_SPACING, FC_LANG, FC_FONTFORMAT, FC_OUTLINE, nullptr);
+    FcObjectSet* os =
+        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME,
+                         FC_FULLNAMELANG, FC_FILE, FC_INDEX, FC_WEIGHT, FC_WIDTH, FC_SLANT,
+                         FC_SPACING, FC_LANG, FC_FONTFORMAT, FC_OUTLINE, nullptr);
     FcFontSet* set = FcFontList(nullptr, pat, os);
     FcObjectSetDestroy(os);
     FcPatternDestroy(pat);
@@ -89,6 +134,7 @@ void FontCatalog::Build() {
         return;
 
     std::map<std::string, size_t> byKey; // first English family name -> index
+    std::vector<std::string> sortKeys;   // the same name of each family
     for (int i = 0; i < set->nfont; ++i) {
         FcPattern* f = set->fonts[i];
         FcBool outline = FcFalse;
@@ -97,55 +143,66 @@ void FontCatalog::Build() {
         FcChar8* file = nullptr;
         if (FcPatternGetString(f, FC_FILE, 0, &file) != FcResultMatch)
             continue;
-        // Collect family names with their languages.
-        std::vector<std::pair<std::string, std::string>> names;
-        for (int k = 0;; ++k) {
-            FcChar8* fam = nullptr;
-            if (FcPatternGetString(f, FC_FAMILY, k, &fam) != FcResultMatch)
-                break;
-            FcChar8* lang = nullptr;
-            FcPatternGetString(f, FC_FAMILYLANG, k, &lang);
-            names.emplace_back(reinterpret_cast<char*>(fam), lang ? reinterpret_cast<char*>(lang) : "");
-        }
-        if (names.empty())
+        const LangNames names(f, FC_FAMILY, FC_FAMILYLANG);
+        if (names.items.empty())
             continue;
-        // fontconfig lists several family names for some faces (e.g. "DejaVu Sans"
-        // and "DejaVu Sans Condensed"); the first name of a language is the family.
-        std::string key = names[0].first;
+        // The family is known by its English name, whatever the user's locale;
+        // fontconfig lists several names of one language for some faces (e.g.
+        // "DejaVu Sans" and "DejaVu Sans Condensed"): the first of them is the family.
+        const auto* english = names.Pick("en");
+        const std::string key = english->first;
+        const bool japaneseNamed = names.Has("ja");
+        const char* shownLang = japaneseNamed ? "ja" : "en";
         int index = 0;
         FcPatternGetInteger(f, FC_INDEX, 0, &index);
         int fcWeight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
         FcPatternGetInteger(f, FC_WEIGHT, 0, &fcWeight);
         FcPatternGetInteger(f, FC_SLANT, 0, &slant);
         FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
-        FcChar8* style = nullptr;
-        FcPatternGetString(f, FC_STYLE, 0, &style);
-        FcChar8* full = nullptr;
-        FcPatternGetString(f, FC_FULLNAME, 0, &full);
+        int width = FC_WIDTH_NORMAL;
+        FcPatternGetInteger(f, FC_WIDTH, 0, &width);
+        const LangNames styles(f, FC_STYLE, FC_STYLELANG);
+        const LangNames fullNames(f, FC_FULLNAME, FC_FULLNAMELANG);
+        const auto* style = styles.Pick(shownLang);
+        const auto* full = fullNames.Pick(shownLang);
         FcChar8* format = nullptr;
         FcPatternGetString(f, FC_FONTFORMAT, 0, &format);
 
         auto it = byKey.find(key);
         if (it == byKey.end()) {
             FontFamily fam;
-            // The Japanese name first, then the others in fontconfig's order.
-            for (auto& [n, lang] : names)
+            // The Japanese names first (the name the family is listed under), then
+            // the English name, then the names in other languages, so that a
+            // stored name of any language finds the family.
+            auto add = [&](const std::string& n) {
+                const std::string cp = NameInCodePage(n);
+                if (cp.empty())
+                    return;
+                for (const CString& have : fam.names)
+                    if (have.CompareNoCase(cp.c_str()) == 0)
+                        return;
+                fam.names.push_back(CString(cp));
+            };
+            for (auto& [n, lang] : names.items)
                 if (lang == "ja")
-                    fam.names.push_back(Utf8ToCodePage(n));
-            for (auto& [n, lang] : names)
-                if (lang != "ja" && (lang == names[0].second || lang.empty()) && n == key)
-                    fam.names.push_back(Utf8ToCodePage(n));
+                    add(n);
+            add(key);
+            for (auto& [n, lang] : names.items)
+                if (lang != "ja" && lang != english->second)
+                    add(n);
+            if (fam.names.empty())
+                fam.names.push_back(Utf8ToCodePage(key));
             bool ja = FamilyHasLang(f, "ja");
             bool zhcn = FamilyHasLang(f, "zh-cn");
             bool ko = FamilyHasLang(f, "ko");
             bool zhtw = FamilyHasLang(f, "zh-tw");
             bool latin = FamilyHasLang(f, "en");
-            bool japaneseNamed = fam.names.size() > 1 || key.find(" JP") != std::string::npos;
-            if (ja && (japaneseNamed || !zhcn))
+            const bool japanese = japaneseNamed || key.find(" JP") != std::string::npos;
+            if (ja && (japanese || !zhcn))
                 fam.charsets.push_back(SHIFTJIS_CHARSET);
             if (zhcn)
                 fam.charsets.push_back(GB2312_CHARSET);
-            if (ja && !(japaneseNamed || !zhcn))
+            if (ja && !(japanese || !zhcn))
                 fam.charsets.push_back(SHIFTJIS_CHARSET);
             if (ko)
                 fam.charsets.push_back(HANGUL_CHARSET);
@@ -159,16 +216,18 @@ void FontCatalog::Build() {
             fam.family = GuessFamilyClass(key, fam.fixedPitch);
             byKey[key] = m_families.size();
             m_families.push_back(std::move(fam));
+            sortKeys.push_back(key);
             it = byKey.find(key);
         }
         FontFamily& fam = m_families[it->second];
         FaceStyle st;
         st.file = reinterpret_cast<char*>(file);
         st.index = index & 0xFFFF;
-        st.styleName = style ? reinterpret_cast<char*>(style) : "Regular";
-        st.fullName = full ? reinterpret_cast<char*>(full) : key + " " + st.styleName;
+        st.styleName = style ? style->first : "Regular";
+        st.fullName = full ? full->first : key + " " + st.styleName;
         st.weight = FcWeightToLogWeight(fcWeight);
         st.italic = slant != FC_SLANT_ROMAN;
+        st.width = width;
         st.cff = format && std::strcmp(reinterpret_cast<char*>(format), "CFF") == 0;
         // Variable fonts and duplicate files list the same style more than once.
         bool dup = false;
@@ -179,17 +238,37 @@ void FontCatalog::Build() {
             fam.styles.push_back(std::move(st));
     }
     FcFontSetDestroy(set);
-    // Stable order: by first name, so that enumeration does not depend on
-    // fontconfig's cache order.
-    std::stable_sort(m_families.begin(), m_families.end(), [](const FontFamily& a, const FontFamily& b) {
-        return std::strcmp(a.names.back().c_str(), b.names.back().c_str()) < 0;
-    });
+    // Stable order: by English name (bytes, not the locale's collation), so that
+    // enumeration depends neither on fontconfig's cache order nor on the locale.
+    std::vector<size_t> order(m_families.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sortKeys[a] < sortKeys[b]; });
+    std::vector<FontFamily> sorted;
+    sorted.reserve(order.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(m_families[i]));
+    m_families = std::move(sorted);
     for (FontFamily& fam : m_families) {
-        std::stable_sort(fam.styles.begin(), fam.styles.end(), [](const FaceStyle& a, const FaceStyle& b) {
-            if (a.weight != b.weight)
-                return a.weight < b.weight;
-            return !a.italic && b.italic;
-        });
+        // Regular, italic, bold, bold italic, as the platform lists a family; within
+        // each, the face of the usual weight and width first (DejaVu Sans "Book" before
+        // "ExtraLight" and "Condensed"), so that the first regular style is the regular face.
+        auto bold = [](const FaceStyle& s) { return s.weight >= FW_SEMIBOLD; };
+        auto off = [&](const FaceStyle& s) {
+            return std::abs(s.weight - (bold(s) ? FW_BOLD : FW_NORMAL)) * 1000 +
+                   std::abs(s.width - 100);
+        };
+        std::stable_sort(fam.styles.begin(), fam.styles.end(),
+                         [&](const FaceStyle& a, const FaceStyle& b) {
+                             if (bold(a) != bold(b))
+                                 return !bold(a);
+                             if (a.italic != b.italic)
+                                 return !a.italic;
+                             if (off(a) != off(b))
+                                 return off(a) < off(b);
+                             return a.weight < b.weight;
+                         });
     }
     m_built = true;
 }
@@ -214,10 +293,18 @@ const FontFamily& FontCatalog::Substitute(const char* face, BYTE charset) {
     std::string utf8 = CodePageToUtf8(face);
     if (!utf8.empty())
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    if (charset == SHIFTJIS_CHARSET)
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    else if (charset == GB2312_CHARSET)
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    // The language comes from the character set (or a name in Japanese), never from
+    // the user's locale, which fontconfig would otherwise use: a stored name must
+    // mean the same face on every machine.
+    const bool japaneseName = std::any_of(
+        utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const char* lang = charset == SHIFTJIS_CHARSET      ? "ja"
+                       : charset == GB2312_CHARSET      ? "zh-cn"
+                       : charset == HANGUL_CHARSET      ? "ko"
+                       : charset == CHINESEBIG5_CHARSET ? "zh-tw"
+                       : japaneseName                   ? "ja"
+                                                        : "en";
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);

@@ -18,6 +18,7 @@ struct FaceStyle {
     std::string fullName;  // e.g. "DejaVu Sans Bold" (UTF-8)
     int weight = FW_NORMAL;
     bool italic = false;
+    int width = 100;  // fontconfig's width: 100 normal, 87 semi-condensed, 75 condensed
     bool cff = false; // cubic (PostScript) outlines
 };
 

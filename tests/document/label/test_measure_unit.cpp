@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <clocale>
+
 namespace {
 
 class MeasureUnitTest : public ::testing::Test {
@@ -87,6 +89,32 @@ TEST_F(MeasureUnitTest, ParseTable) {
                                      : QLocale(QLocale::English, QLocale::UnitedKingdom));
         EXPECT_EQ(Unit(c.unit).Parse(c.text, c.old), c.expected);
     }
+}
+
+TEST_F(MeasureUnitTest, ParseAndFormatDoNotDependOnTheCLibraryLocale) {
+    // A Qt program hands the user's locale to the C library; the separators
+    // come from QLocale alone, and numbers convert the same either way.
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    struct Case {
+        bool german;
+        const char* text;
+        int expected;
+        const char* shown;
+    } cases[] = {
+        {true, "7,5", 75, "7,5 pt"},
+        {true, "1.234,5", 12345, "1.234,5 pt"},
+        {false, "7.5", 75, "7.5 pt"},
+        {false, "1,234.5", 12345, "1,234.5 pt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLocale::setDefault(c.german ? QLocale(QLocale::German, QLocale::Germany)
+                                     : QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(Unit(ZV_UNIT_POINT).Parse(c.text, 0), c.expected);
+        EXPECT_STREQ(Unit(ZV_UNIT_POINT).Format(c.expected, TRUE).c_str(), c.shown);
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(MeasureUnitTest, ConversionsAndSpinSteps) {

@@ -536,6 +536,55 @@ TEST_F(BarcodeTest, DataPageTogglesRangesAndChecksCodabarLetters) {
     EXPECT_EQ(CBcdObj::CheckStartStop("\xD5" "A12B\xD6", FALSE), 0);
 }
 
+TEST_F(BarcodeTest, DataEditKeepsMarkersInWholePairs) {
+    const struct Case {
+        const char* typed;
+        const char* kept;
+        int ranges, dropped;
+    } cases[] = {
+        {"A[>12<]B", "A[>12<]B", 1, 0},
+        {"A[>12B", "A12B", 0, 0},          // no closing marker
+        {"A12<]B", "A12B", 0, 1},          // no opening marker
+        {"A[><]B", "AB", 0, 1},            // empty range
+        {"[>1[>2<]", "1[>2<]", 1, 0},      // another opening marker first
+        {"[>1<]2<]", "[>1<]2", 1, 1},      // another closing marker first
+        {"[>1<][>2<]", "[>1<][>2<]", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto o = NewBarcode(BCD_PROTOCOL_QRCODE, "x");
+        CBcdDataPage page;
+        o->ExchangeDataPage(page, FALSE);
+        int dropped = -1;
+        EXPECT_EQ(page.PairMarkers(c.typed, &dropped), c.kept);
+        EXPECT_EQ(page.rangeCount, c.ranges);
+        EXPECT_EQ(dropped, c.dropped);
+        EXPECT_EQ(page.TextLimit(), kBcdQrMaxData + 4 * c.ranges);
+    }
+    // The palette: a code 0 is "[NUL]" in 2D data, named like code 0 at the caret; linear
+    // data takes the bytes from 0xB0 and stops at the length limit.
+    auto qr = NewBarcode(BCD_PROTOCOL_QRCODE, "AB");
+    CBcdDataPage page;
+    qr->ExchangeDataPage(page, FALSE);
+    int caret = 0;
+    EXPECT_TRUE(page.InsertCode(0, 1, 1, &caret));
+    EXPECT_EQ(page.text, "A[NUL]B");
+    EXPECT_EQ(caret, 6);
+    EXPECT_EQ(page.CharNameIndex(caret), 0);
+    EXPECT_TRUE(page.InsertCode(0x1D, 7, 7, &caret));
+    EXPECT_EQ(page.CharNameIndex(caret), 0x1D);
+    EXPECT_EQ(page.CharNameIndex(1), -1);
+    auto ean = NewBarcode(7, "ABC");
+    ean->bcdSetup.LengthAuto = 0;
+    ean->bcdSetup.Length = 4;
+    CBcdDataPage linear;
+    ean->ExchangeDataPage(linear, FALSE);
+    EXPECT_EQ(linear.codeBase, 0xB0);
+    EXPECT_TRUE(linear.InsertCode(0xB0 + 0x22, 3, 3, &caret));
+    EXPECT_EQ(linear.CharNameIndex(caret), 0x22);
+    EXPECT_FALSE(linear.InsertCode(0xB1, 4, 4, &caret)); // at its length of 4
+}
+
 TEST_F(BarcodeTest, SettingsPagesExchange) {
     auto o = NewBarcode(0, "ABC");
     o->bcdSetup.Ratio = 2;

@@ -3,11 +3,13 @@
 #include "picture_test_util.h"
 
 #include "tests/document/label/zvdoc_test_util.h"
+#include "tests/support/printer_fixture.h"
 
-#include "graphics/picture/image_import.h"
-#include "graphics/picture/image_obj.h"
 #include "document/label/label_services.h"
 #include "document/label/zvdoc.h"
+#include "document/printers/label_printer_info.h"
+#include "graphics/picture/image_import.h"
+#include "graphics/picture/image_obj.h"
 #include "platform/core/paths.h"
 #include "platform/framework/msgbox.h"
 
@@ -112,3 +114,53 @@ TEST_F(PictureLabel, OnePictureExportHoldsTheRenderedLabel) {
 }
 
 }  // namespace
+
+// A virtual label printer in a private settings store (see printer_fixture.h): a bitmap
+// put on a label starts at one pixel per dot of the label's printer.
+class PictureOnPrinterLabel : public PrinterTest {
+protected:
+    void SetUp() override {
+        PrinterTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(RegisterVirtualLabelPrinter("ZV Label", "ZV Driver",
+                                                "FOLDER:" + dir.path().toStdString(), "zvpcf.dll",
+                                                kDefaultRegistryKey, true));
+        printer = GetPrinterList().Load("ZV Label", 0);
+        ASSERT_NE(printer, nullptr);
+        GetPrinterList().SetCurrent(printer);
+        InstallLabelDocumentServices();
+        InstallImageObjectServices();
+        CImageImporter::SetMessageSink([](UINT, bool) {});
+    }
+    void TearDown() override {
+        CImageImporter::SetMessageSink(nullptr);
+        SetLabelPictureFactory(nullptr);
+        PrinterTest::TearDown();
+    }
+    QTemporaryDir dir;
+    CLabelPrinterInfo* printer = nullptr;
+};
+
+TEST_F(PictureOnPrinterLabel, ABitmapStartsAtOnePixelPerPrinterDot) {
+    const PrinterModelInfo* model = printer->GetModelInfo();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GT(model->xResolution, 0);
+    CZvDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    doc.GetLayout().m_pPrinter = printer;
+    SIZE res{0, 0};
+    doc.GetLayout().GetResolution(res);
+    ASSERT_EQ(res.cx, model->xResolution);
+    struct Case {
+        IObjDocument* document; // null: no document and no active label
+        LONG dpiX, dpiY;
+    } cases[] = {{&doc, res.cx, res.cy}, {nullptr, 360, 360}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpiX);
+        CImageObj obj(CRect(100, 50, 100, 50), 0);
+        const std::string path = Fixture("d24.bmp"); // 37 x 23 pixels
+        ASSERT_TRUE(obj.LoadFromFile(path.c_str(), c.document));
+        EXPECT_EQ(obj.m_position,
+                  CRect(100, 50, 100 + MulDiv(720, 37, c.dpiX), 50 + MulDiv(720, 23, c.dpiY)));
+    }
+}

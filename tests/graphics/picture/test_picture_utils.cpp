@@ -5,6 +5,7 @@
 #include "graphics/picture/metafile.h"
 #include "graphics/picture/picture_utils.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/font.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,87 @@ TEST(Metafiles, FixturesMatchTheReferenceRendering) {
     EXPECT_EQ(big.pixel(50 + 120, 20 + 80), qRgb(255, 0, 0));
     EXPECT_EQ(big.pixel(50 + 370, 20 + 120), qRgb(0, 0, 255));
     EXPECT_EQ(big.pixel(20, 10), qRgb(255, 255, 255));
+}
+
+// Picture records (stretched DIB bits of an enhanced metafile, a stretched DIB of a
+// Windows metafile): the picture fills its rectangle; 1 % of the pixels may differ
+// (where the two rasterisers round the blocks' edges).
+TEST(Metafiles, PictureRecordsMatchTheReferenceRendering) {
+    const QImage ref(QString::fromStdString(Fixture("ref_picture.png")));
+    ASSERT_FALSE(ref.isNull());
+    const long limit = ref.width() * ref.height() / 100;
+    const std::vector<BYTE> emf = ReadBytes(Fixture("picture.emf"));
+    const std::vector<BYTE> wmf = ReadBytes(Fixture("picture.wmf"));
+    const std::unique_ptr<CMetafilePicture> pictures[] = {
+        CMetafilePicture::FromEnhanced(emf.data(), emf.size()),
+        PlaceableToEnhMetafile(wmf.data(), wmf.size())};
+    for (const auto& mf : pictures) {
+        ASSERT_TRUE(mf);
+        const long d = CountDiff(Play(*mf, ref.width(), ref.height()), ref, 8);
+        EXPECT_GE(d, 0);
+        EXPECT_LE(d, limit);
+    }
+    // Damaged picture records draw nothing and read nothing outside the record: the
+    // DIB header's size, the offsets and the sizes each made to lie.
+    auto patch = [](std::vector<BYTE> v, std::size_t at, DWORD value) {
+        std::memcpy(v.data() + at, &value, 4);
+        return v;
+    };
+    const std::size_t pic = 108 + 12; // the record after the header and the mapping mode
+    ASSERT_EQ(*reinterpret_cast<const DWORD*>(emf.data() + pic), 81u);
+    for (const auto& bad : {patch(emf, pic + 8 + 40, 0xFFFFFF00u), patch(emf, pic + 8 + 44, 4000),
+                            patch(emf, pic + 8 + 52, 4000), patch(emf, pic + 8 + 56, 1),
+                            patch(emf, pic + 8 + 40, 9)}) {
+        auto mf = CMetafilePicture::FromEnhanced(bad.data(), bad.size());
+        ASSERT_TRUE(mf);
+        QImage white(ref.size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(CountDiff(Play(*mf, ref.width(), ref.height()), white), 0);
+    }
+}
+
+// Text records (a font, colour, background mode and alignment, then the text at its
+// reference point): the same pixels as the drawing layer's own text drawn with that
+// font at that point, in both kinds of metafile.
+TEST(Metafiles, TextRecordsDrawTheTextInItsFont) {
+    QImage expected(254, 127, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        CDC dc;
+        dc.CreateImageDC(&expected);
+        LOGFONT lf;
+        lf.lfHeight = -30;
+        lf.lfWeight = 400;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        std::strcpy(lf.lfFaceName, "DejaVu Sans");
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        CFont* old = dc.SelectObject(&font);
+        dc.SetTextColor(RGB(255, 0, 0));
+        dc.SetBkMode(TRANSPARENT);
+        dc.TextOut(20, 40, "Label 42", 8);
+        dc.SelectObject(old);
+        dc.DeleteDC();
+    }
+    QImage white(expected.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_GT(CountDiff(expected, white), 200); // the text shows
+    const std::vector<BYTE> emf = ReadBytes(Fixture("text.emf"));
+    const std::vector<BYTE> wmf = ReadBytes(Fixture("text.wmf"));
+    const std::unique_ptr<CMetafilePicture> texts[] = {
+        CMetafilePicture::FromEnhanced(emf.data(), emf.size()),
+        PlaceableToEnhMetafile(wmf.data(), wmf.size())};
+    for (const auto& mf : texts) {
+        ASSERT_TRUE(mf);
+        EXPECT_EQ(CountDiff(Play(*mf, 254, 127), expected), 0);
+    }
+    // A string said to run past its record draws nothing.
+    std::vector<BYTE> bad = emf;
+    const DWORD count = 4000;
+    std::memcpy(bad.data() + 272 + 8 + 36, &count, 4);
+    auto mf = CMetafilePicture::FromEnhanced(bad.data(), bad.size());
+    ASSERT_TRUE(mf);
+    EXPECT_EQ(CountDiff(Play(*mf, 254, 127), white), 0);
 }
 
 TEST(Metafiles, TruncatedOrLyingMetafilesAreRefused) {

@@ -3,6 +3,7 @@
 #include "platform/core/codepage.h"
 #include "platform/dao/daoimpl.h"
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -617,3 +618,23 @@ TEST(DaoDatabase, OpenModesAndCompaction) {
 }
 
 } // namespace
+
+TEST(DaoVariant, NumbersConvertTheSameWhateverTheCLibraryLocale) {
+    // A Qt program hands the user's locale to the C library; the engine's
+    // conversions follow its own locale rules, never the C library's.
+    for (const char* name : {"C", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, name))
+            continue;
+        SCOPED_TRACE(name);
+        COleVariant text;
+        ASSERT_EQ(
+            VariantChangeTypeEx(text, COleVariant::Double(1234.5), LOCALE_INVARIANT, 0, VT_BSTR),
+            S_OK);
+        EXPECT_EQ(text.strVal, "1234.5");
+        COleVariant number;
+        ASSERT_EQ(VariantChangeTypeEx(number, COleVariant("2.25"), LOCALE_INVARIANT, 0, VT_R8),
+                  S_OK);
+        EXPECT_DOUBLE_EQ(number.dblVal, 2.25);
+    }
+    std::setlocale(LC_ALL, "C");
+}

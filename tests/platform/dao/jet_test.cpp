@@ -4,6 +4,8 @@
 #include "platform/dao/jetimport.h"
 #include "platform/dao/jetschema.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -232,12 +234,20 @@ TEST(JetImport, DamagedFilesEndInAnErrorWithinTheirLimits) {
     // A column read that fails, a reader crash, a reader that allocates and spins:
     // each ends with 3049 and no file, the last one within the processor time
     // DaoJetConversionLimits gives a file of its size (a few seconds).
+    // The bound: the child's limits for the file's size (processor time and memory,
+    // DaoJetConversionLimits). Wall time also waits for a busy machine and the
+    // sanitizer build, so it is only checked as a hang guard.
     TempDir dir;
     for (const char* name : {"null_columns.mdb", "reader_crash.mdb", "reader_runaway.mdb"}) {
         const std::string out = dir.File((std::string(name) + ".zvdb").c_str());
+        const DaoJetLimits limits =
+            DaoJetConversionLimits(std::filesystem::file_size(HostileJet(name)));
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(DaoErrorOf([&] { DaoConvertJetDatabase(HostileJet(name).c_str(), out.c_str()); }),
                   daoerr::CannotOpen)
             << name;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), 4.0 * double(limits.cpuSeconds) + 30) << name;
         EXPECT_FALSE(std::filesystem::exists(out)) << name;
         EXPECT_FALSE(std::filesystem::exists(out + ".part")) << name;
     }

@@ -137,6 +137,71 @@ std::vector<Case> Cases() {
                      WithPen(dc, PS_SOLID, 1, [&] { Spokes(dc, 1e6); });
                      WithPen(dc, PS_SOLID, 3, [&] { Chords(dc, 2e5); });
                  }});
+    // Arcs, chords and pies of ellipses reaching far out whose outline passes through
+    // the image: ends inside and outside, both directions, thin, dashed and wide pens.
+    for (double r : {1e5, 1e6})
+        for (int width : {0, 1, 6}) {
+            const int style = width == 1 ? PS_DASHDOT : PS_SOLID;
+            c.push_back(
+                {"far arcs, chords and pies", [r, width, style](CDC& dc) {
+                     CBrush brush(HS_FDIAGONAL, RGB(0, 0, 0));
+                     CBrush* oldBrush = dc.SelectObject(&brush);
+                     for (int i = 0; i < 6; ++i) {
+                         const double toward = i * 61.0 + 7; // from the centre
+                         const double rx = r * (1 + 0.3 * (i % 3)), ry = r;
+                         const POINT on{50 + i * 17, 40 + (i * 29) % 100};
+                         const double a = toward * kPi / 180;
+                         const double cx = on.x - rx * std::cos(a), cy = on.y + ry * std::sin(a);
+                         const CRect box(LONG(std::lround(cx - rx)), LONG(std::lround(cy - ry)),
+                                         LONG(std::lround(cx + rx)), LONG(std::lround(cy + ry)));
+                         // Radials a little before and after the point on the outline
+                         // (60 and 40 pixels of arc): the short way round, the long way
+                         // (clockwise) or a whole turn.
+                         const POINT c0{LONG(std::lround(cx)), LONG(std::lround(cy))};
+                         const POINT p1 = Far(c0, toward - 60.0 / r * 180 / kPi, r);
+                         const POINT p2 = Far(c0, toward + 40.0 / r * 180 / kPi, r);
+                         // At 10^6 only the short arcs: the long ones walk millions of
+                         // points for their dash phase (slow in the sanitizer build),
+                         // and their pixels follow the last bit of the sines, which
+                         // differs between optimised and unoptimised builds; 10^5
+                         // shows the cut figures with every pen.
+                         const bool shortOnly = r > 1e5;
+                         dc.SetArcDirection(i % 2 && !shortOnly ? AD_CLOCKWISE
+                                                                : AD_COUNTERCLOCKWISE);
+                         WithPen(dc, style, width, [&] {
+                             const POINT q = i == 3 && !shortOnly ? p1 : p2;
+                             const LONG l = box.left, t = box.top, r2 = box.right, b = box.bottom;
+                             switch (i % 3) {
+                             case 0:
+                                 dc.Arc(l, t, r2, b, p1.x, p1.y, q.x, q.y);
+                                 break;
+                             case 1:
+                                 dc.Chord(l, t, r2, b, p1.x, p1.y, p2.x, p2.y);
+                                 break;
+                             default:
+                                 if (shortOnly)
+                                     dc.Pie(l, t, r2, b, p1.x, p1.y, p2.x, p2.y);
+                                 else
+                                     dc.Pie(l, t, r2, b, p2.x, p2.y, p1.x, p1.y);
+                                 break;
+                             }
+                         });
+                     }
+                     dc.SelectObject(oldBrush);
+                 }});
+        }
+    c.push_back({"pie whose centre and radials cross the image", [](CDC& dc) {
+                     CBrush brush(HS_CROSS, RGB(0, 0, 0));
+                     CBrush* oldBrush = dc.SelectObject(&brush);
+                     WithPen(dc, PS_DOT, 1, [&] {
+                         dc.Pie(-400000 + 90, -300000 + 80, 400000 + 90, 300000 + 80, 90 + 5000,
+                                80 - 4000, 90 - 3000, 80 + 5000);
+                     });
+                     WithPen(dc, PS_SOLID, 3, [&] {
+                         dc.Chord(-250000, -20, 250000, 500000, -250000, 100, 250000, 300);
+                     });
+                     dc.SelectObject(oldBrush);
+                 }});
     c.push_back({"scaled mapping", [](CDC& dc) {
                      dc.SetMapMode(MM_ANISOTROPIC);
                      dc.SetWindowExt(720, 720);
@@ -199,7 +264,7 @@ TEST(GdiFarFigures, FiguresAcrossTheWholeCoordinateRange) {
         std::function<void(CDC&)> draw;
         std::function<bool(int x, int y)> black;
     };
-    const std::vector<Expect> table{
+    std::vector<Expect> table{
         {"vertical line to 2e9",
          [](CDC& dc) {
              dc.MoveTo(0, 0);
@@ -237,7 +302,37 @@ TEST(GdiFarFigures, FiguresAcrossTheWholeCoordinateRange) {
              dc.Ellipse(10, -1000000000, 2000000000, 1000000000);
          },
          [](int x, int) { return x == 10; }},
+        {"whole arc over the range, its left side inside",
+         [](CDC& dc) { dc.Arc(10, -1000000000, 2000000000, 1000000000, 0, 0, 0, 0); },
+         [](int x, int) { return x == 10; }},
     };
+    // Pies and chords of the circle over the whole range, centred at (-1, -1): which
+    // side holds the image depends only on the direction.
+    for (int dir : {AD_COUNTERCLOCKWISE, AD_CLOCKWISE}) {
+        const bool filled = dir == AD_CLOCKWISE;
+        table.push_back({filled ? "pie over the range: the quarter below right"
+                                : "pie over the range: the rest",
+                         [dir](CDC& dc) {
+                             CBrush brush(RGB(0, 0, 0));
+                             CBrush* old = dc.SelectObject(&brush);
+                             dc.SelectStockObject(NULL_PEN);
+                             dc.SetArcDirection(dir);
+                             dc.Pie(kMin, kMin, kMax, kMax, 1000, -1, -1, 1000);
+                             dc.SelectObject(old);
+                         },
+                         [filled](int, int) { return filled; }});
+        table.push_back({filled ? "chord over the range: the lower half"
+                                : "chord over the range: the upper half",
+                         [dir](CDC& dc) {
+                             CBrush brush(RGB(0, 0, 0));
+                             CBrush* old = dc.SelectObject(&brush);
+                             dc.SelectStockObject(NULL_PEN);
+                             dc.SetArcDirection(dir);
+                             dc.Chord(kMin, kMin, kMax, kMax, 1000, -1, -1000, -1);
+                             dc.SelectObject(old);
+                         },
+                         [filled](int, int) { return filled; }});
+    }
     for (const Expect& e : table) {
         QImage img = MonoImage(kSize, kSize, 1);
         CDC dc;

@@ -16,9 +16,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +55,16 @@ QString LabelPostScriptPpd(const QString& folder) {
         else if (line.startsWith("*PaperDimension A4/"))
             out += "*PaperDimension w81h252/29 x 89 mm: \"81 252\"\n";
     }
+    // Custom sizes from 0.5 x 0.5 inch to 15 x 200 inches.
+    out += "*VariablePaperSize: True\n*MaxMediaWidth: \"1080\"\n*MaxMediaHeight: \"14400\"\n"
+           "*HWMargins: 0 0 0 0\n"
+           "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>"
+           "setpagedevice\"\n"
+           "*ParamCustomPageSize Width: 1 points 36 1080\n"
+           "*ParamCustomPageSize Height: 2 points 36 14400\n"
+           "*ParamCustomPageSize WidthOffset: 3 points 0 0\n"
+           "*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+           "*ParamCustomPageSize Orientation: 5 int 0 0\n";
     const QString path = folder + "/label-ps.ppd";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -126,6 +141,11 @@ std::pair<double, double> Sorted(double a, double b) {
 TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
     ASSERT_EQ(m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd")), "");
     ASSERT_EQ(m_server.AddQueue("labels", LabelPostScriptPpd(m_server.Folder())), "");
+    // A queue that writes PDF (it once kept only the first page of a job).
+    const QString pdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    const bool pdfQueue = QFile::exists(pdfPpd) && m_server.AddQueue("pdf", pdfPpd).isEmpty();
+    if (!pdfQueue)
+        std::cerr << "no PDF queue (cups-filters' generic PDF printer): its jobs are left out\n";
 
     struct Job {
         const char* queue;
@@ -142,13 +162,17 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
         {"sheets", 2100, 2970, DMORIENT_LANDSCAPE, 1, 150, 1, 250, 150},
         {"labels", 286, 889, DMORIENT_PORTRAIT, 1, 300, 3, 20, 60},
         {"labels", 286, 889, DMORIENT_LANDSCAPE, 2, 600, 1, 70, 18},
+        // A size the queue does not list: a custom size.
+        {"labels", 500, 800, DMORIENT_PORTRAIT, 1, 300, 2, 40, 70},
+        {"pdf", 2100, 2970, DMORIENT_PORTRAIT, 2, 300, 2, 150, 200},
     };
     for (const Job& j : jobs) {
+        if (!pdfQueue && std::string(j.queue) == "pdf")
+            continue;
         SCOPED_TRACE(std::string(j.queue) + " " + std::to_string(j.paperW) + "x" +
                      std::to_string(j.paperH) + " orientation " + std::to_string(j.orientation) +
                      " copies " + std::to_string(j.copies) + " " + std::to_string(j.dpi) + " dpi");
         const int paper = PaperOfSize(j.queue, j.paperW, j.paperH);
-        ASSERT_GT(paper, 0);
         DevModeBlob dm = DevModeBlob::Create(j.queue, 0);
         dm.SetFields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY |
                      DM_YRESOLUTION | DM_COLOR);
@@ -158,6 +182,22 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
         dm.SetShort(DevModeBlob::kPrintQuality, j.dpi);
         dm.SetShort(DevModeBlob::kYResolution, j.dpi);
         dm.SetShort(DevModeBlob::kColor, DMCOLOR_MONOCHROME);
+        if (paper == 0) {
+            // Not listed: given by its measures, taken through the queue's settings.
+            dm.SetFields(dm.dmFields() | DM_PAPERLENGTH | DM_PAPERWIDTH);
+            dm.SetShort(DevModeBlob::kPaperSize, DMPAPER_USER);
+            dm.SetShort(DevModeBlob::kPaperWidth, SHORT(j.paperW));
+            dm.SetShort(DevModeBlob::kPaperLength, SHORT(j.paperH));
+            HANDLE h = nullptr;
+            ASSERT_TRUE(OpenPrinter(j.queue, &h, nullptr));
+            DevModeBlob merged;
+            ASSERT_EQ(
+                DocumentProperties(nullptr, h, j.queue, &merged, &dm, DM_IN_BUFFER | DM_OUT_BUFFER),
+                IDOK);
+            ClosePrinter(h);
+            EXPECT_EQ(merged.Short(DevModeBlob::kPaperSize), DMPAPER_USER);
+            dm = merged;
+        }
         HDC dc = CreateDC(nullptr, j.queue, nullptr, &dm);
         ASSERT_NE(dc, nullptr);
         EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), j.dpi);
@@ -182,6 +222,7 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
 
         const QString folder = m_server.Folder() + "/render-" + QString::number(&j - jobs);
         const std::vector<QImage> pages = RenderBack(m_server.Output(j.queue), folder);
+        // The PDF queue makes the copies itself, as further pages.
         ASSERT_EQ(int(pages.size()), j.pages * j.copies);
         for (const QImage& page : pages) {
             // The paper comes out as the queue feeds it: either way round.
@@ -353,13 +394,16 @@ TEST_F(CupsQueues, StoppedAndRejectingQueuesAreReportedAndRefusedJobsFail) {
     // The server refuses the job: EndDoc fails and says why in the server's words.
     EXPECT_EQ(print("closed"), SP_ERROR);
     EXPECT_NE(LastSpoolerError().find("closed"), std::string::npos) << LastSpoolerError();
-    // A stopped queue keeps the job until it is started again.
-    EXPECT_GT(print("stopped"), 0) << LastSpoolerError();
-    EXPECT_EQ(LastSpoolerError(), "");
+    // A stopped queue would keep the job without a word: the job fails with the
+    // server's reason for the stop, and nothing waits in the queue.
+    EXPECT_EQ(print("stopped"), SP_ERROR);
+    EXPECT_NE(LastSpoolerError().find("Paper jam"), std::string::npos) << LastSpoolerError();
     cups_job_t* jobs = nullptr;
     const int held = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "stopped", 0, CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(held, jobs);
-    EXPECT_EQ(held, 1);
+    EXPECT_EQ(held, 0);
+    EXPECT_GT(print("open"), 0) << LastSpoolerError();
+    EXPECT_EQ(LastSpoolerError(), "");
 
     // GetPrinter on an open handle sees a state that changed since.
     HANDLE h = nullptr;
@@ -379,7 +423,18 @@ TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
                                     CupsServer::PpdPath(i % 2 ? "generic.ppd" : "generpcl.ppd")),
                   "");
     }
-    auto requests = [&] { return m_server.Log("access_log").count('\n'); };
+    // The server logs a request after answering it: read the log once it is still.
+    auto requests = [&] {
+        int last = -1;
+        for (int i = 0; i < 40; ++i) {
+            const int now = int(m_server.Log("access_log").count('\n'));
+            if (now == last)
+                return now;
+            last = now;
+            QThread::msleep(50);
+        }
+        return last;
+    };
     const int before = requests();
     std::vector<PRINTER_INFO_4> list;
     ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
@@ -404,4 +459,70 @@ TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
     // A refresh reads them again, once.
     ASSERT_TRUE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, list));
     EXPECT_EQ(requests() - before, 2 * once);
+}
+
+namespace {
+
+ssize_t WriteTo(void* context, ipp_uchar_t* buffer, size_t bytes) {
+    static_cast<std::vector<ipp_uchar_t>*>(context)->insert(
+        static_cast<std::vector<ipp_uchar_t>*>(context)->end(), buffer, buffer + bytes);
+    return ssize_t(bytes);
+}
+
+struct ReadFrom {
+    const std::vector<ipp_uchar_t>* bytes;
+    std::size_t at = 0;
+};
+
+ssize_t ReadBack(void* context, ipp_uchar_t* buffer, size_t bytes) {
+    auto* r = static_cast<ReadFrom*>(context);
+    const std::size_t n = std::min(bytes, r->bytes->size() - r->at);
+    std::memcpy(buffer, r->bytes->data() + r->at, n);
+    r->at += n;
+    return ssize_t(n);
+}
+
+} // namespace
+
+// A server's answer as bytes from the network: resolutions in units that do not exist
+// (found by fuzzing: the byte was loaded as the enumeration) or too large to convert,
+// and a custom range whose maximum the server wrote wrongly, give a queue of sane
+// settings.
+TEST(CupsAnswer, OddResolutionsAndCustomRangesGiveSaneSettings) {
+    ipp_t* made = ippNew();
+    ippSetOperation(made, IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(made, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "odd");
+    ippAddResolution(made, IPP_TAG_PRINTER, "printer-resolution-supported", IPP_RES_PER_INCH, 300,
+                     300);
+    ippAddResolution(made, IPP_TAG_PRINTER, "printer-resolution-default", IPP_RES_PER_CM,
+                     0x7FFFFFFF, 0x7FFFFFFF);
+    const char* media[] = {"custom_min_1x1in", "custom_max_15x-490.-931in", "iso_a4_210x297mm"};
+    ippAddStrings(made, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-supported", 3, nullptr, media);
+    std::vector<ipp_uchar_t> bytes;
+    ASSERT_EQ(ippWriteIO(&bytes, WriteTo, 1, nullptr, made), IPP_STATE_DATA);
+    ippDelete(made);
+    // The units byte of the supported resolution (x, y, units after the name and the
+    // value's length) becomes 44.
+    const std::string name = "printer-resolution-supported";
+    auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    const std::size_t units = std::size_t(at - bytes.begin()) + name.size() + 2 + 8;
+    ASSERT_LT(units, bytes.size());
+    ASSERT_EQ(bytes[units], IPP_RES_PER_INCH);
+    bytes[units] = 44;
+
+    ReadFrom reader{&bytes};
+    ipp_t* answer = ippNew();
+    ASSERT_EQ(ippReadIO(&reader, ReadBack, 1, nullptr, answer), IPP_STATE_DATA);
+    std::vector<PrinterRecord> printers = CupsPrintersFromAnswer(answer, "");
+    ippDelete(answer);
+    ASSERT_EQ(printers.size(), 1u);
+    PrinterRecord& r = printers[0];
+    const DevModeBlob dm = r.driver->DefaultDevMode(r);
+    const PageGeometry g = r.driver->Geometry(r, dm);
+    EXPECT_GT(g.dpiX, 0);
+    EXPECT_LE(g.dpiX, 9600);
+    EXPECT_GT(g.widthDots, 0);
+    // No custom sizes: the range's maximum could not be read.
+    EXPECT_EQ(r.driver->Capabilities(r, DC_FIELDS, nullptr, 0, dm) & DM_PAPERWIDTH, 0);
 }

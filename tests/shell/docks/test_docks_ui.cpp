@@ -222,8 +222,13 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->count(), 0);
     PostTap mainTap(Main()->GetWidget());
-    const int image = obj->Model().Items()[0];
-    obj->InsertItemAt(0);
+    // A kind inserted without a dialog of its own (the barcode's dialog would wait for
+    // an answer).
+    int row = 0;
+    while (row + 1 < list->count() && ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == 32821)
+        ++row;
+    const int image = obj->Model().Items()[size_t(row)];
+    obj->InsertItemAt(row);
     Pump();
     const Posted* cmd = mainTap.Find(WM_COMMAND);
     ASSERT_NE(cmd, nullptr);
@@ -235,7 +240,7 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     QWidget* viewport = area->viewport();
     PostTap viewTap(view->GetWidget());
     const QPoint at(40, 30);
-    obj->DropAt(0, viewport->mapToGlobal(at));
+    obj->DropAt(row, viewport->mapToGlobal(at));
     Pump();
     const Posted* drop = viewTap.Find(WM_VIEW_DROPOBJECT);
     ASSERT_NE(drop, nullptr);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace zvfont;
 namespace fs = std::filesystem;
@@ -529,4 +532,81 @@ TEST(FontResource, PrivateFontFilesComeAndGo) {
     EXPECT_EQ(FontCatalog::Instance().FindFamily("ZV Private Test"), nullptr);
     EXPECT_EQ(AddFontResource((dir / "missing.ttf").c_str()), 0);
     fs::remove_all(dir);
+}
+
+// The catalogue must not depend on the user's language: fontconfig lists a
+// font's names in the locale's languages first, and substitutes faces for the
+// locale's language unless told otherwise. The listing below (every family's
+// names, character sets and styles, and the faces that stand in for missing
+// ones) is written by child processes under several locales and must be the
+// same under each.
+namespace {
+
+std::string CatalogListing() {
+    std::ostringstream out;
+    for (const FontFamily& fam : FontCatalog::Instance().Families()) {
+        for (const CString& n : fam.names)
+            out << CodePageToUtf8(n) << "|";
+        for (BYTE cs : fam.charsets)
+            out << " cs" << int(cs);
+        for (const FaceStyle& st : fam.styles)
+            out << "\n  " << st.file << "#" << st.index << " " << st.styleName << " / "
+                << st.fullName << " " << st.weight << (st.italic ? " italic" : "");
+        out << "\n";
+    }
+    const struct {
+        const char* face;
+        BYTE charset;
+    } missing[] = {{"sans-serif", ANSI_CHARSET},    {"serif", DEFAULT_CHARSET},
+                   {"monospace", ANSI_CHARSET},     {"Arial", ANSI_CHARSET},
+                   {"MS Gothic", ANSI_CHARSET},     {"MS Gothic", SHIFTJIS_CHARSET},
+                   {"NoSuchFace", DEFAULT_CHARSET}, {"NoSuchFace", SHIFTJIS_CHARSET}};
+    for (const auto& m : missing)
+        out << "substitute " << m.face << " " << int(m.charset) << ": "
+            << CodePageToUtf8(FontCatalog::Instance().Substitute(m.face, m.charset).names.front())
+            << "\n";
+    const std::string zenkaku = Utf8ToCodePage("ＭＳ ゴシック").str();
+    out << "substitute zenkaku: "
+        << CodePageToUtf8(
+               FontCatalog::Instance().Substitute(zenkaku.c_str(), DEFAULT_CHARSET).names.front())
+        << "\n";
+    return out.str();
+}
+
+} // namespace
+
+TEST(FontCatalog, ListingForOneLocale) {
+    const char* file = std::getenv("ZV_FONT_LISTING");
+    if (!file)
+        GTEST_SKIP() << "run by SameUnderEveryLocale in a process of the locale it checks";
+    std::ofstream(file) << CatalogListing();
+}
+
+TEST(FontCatalog, SameUnderEveryLocale) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path dir = fs::temp_directory_path() / ("zvfontlocale-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::map<std::string, std::string> listings;
+    for (const char* lang : {"C.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8"}) {
+        const fs::path out = dir / lang;
+        const std::string cmd = std::string("env -u LANGUAGE -u FC_LANG -u LC_CTYPE LANG=") + lang +
+                                " LC_ALL=" + lang + " ZV_FONT_LISTING='" + out.string() + "' '" +
+                                self.string() +
+                                "' --gtest_filter=FontCatalog.ListingForOneLocale >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << lang;
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        listings[lang] = text.str();
+        ASSERT_FALSE(listings[lang].empty()) << lang;
+    }
+    fs::remove_all(dir);
+    const std::string& c = listings["C.UTF-8"];
+    EXPECT_EQ(listings["ja_JP.UTF-8"], c);
+    EXPECT_EQ(listings["de_DE.UTF-8"], c);
+    // Japanese faces are listed under their Japanese names, others under their English ones.
+    EXPECT_NE(c.find("IPAゴシック|IPAGothic|"), std::string::npos);
+    EXPECT_NE(c.find("\nDejaVu Sans| cs0"), std::string::npos);
+    // This process's listing is the same too, whatever its locale.
+    EXPECT_EQ(CatalogListing(), c);
 }

@@ -1,0 +1,206 @@
+#include "database/window/dbframe.h"
+
+#include "database/document/dbdocument.h"
+#include "database/document/dbsettings.h"
+#include "database/window/dbimportdlg.h"
+#include "database/window/dboptions.h"
+#include "database/window/dbtabledesign.h"
+#include "database/window/dbtreeview.h"
+#include "platform/core/paths.h"
+#include "platform/framework/commondlg.h"
+#include "platform/framework/view.h"
+
+IMPLEMENT_DYNCREATE(CDBFrame, CMDIChildWnd)
+
+namespace {
+
+// The right pane until the record view joins.
+class CDBEmptyRecordView : public CView {
+    DECLARE_DYNCREATE(CDBEmptyRecordView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CDBEmptyRecordView, CView)
+
+CRuntimeClass* g_recordViewClass = nullptr;
+void (*g_toolbarHook)(UINT) = nullptr;
+
+} // namespace
+
+void DBSetRecordViewClass(CRuntimeClass* viewClass) {
+    g_recordViewClass = viewClass;
+}
+
+CRuntimeClass* DBGetRecordViewClass() {
+    return g_recordViewClass ? g_recordViewClass : RUNTIME_CLASS(CDBEmptyRecordView);
+}
+
+void DBSetToolbarImageHook(void (*hook)(UINT)) {
+    g_toolbarHook = hook;
+}
+
+BEGIN_MESSAGE_MAP(CDBFrame, CMDIChildWnd)
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_COMMAND(ID_NEXT_PANE, &CDBFrame::OnNextPane)
+ON_COMMAND(ID_WINDOW_NEW, &CDBFrame::OnWindowNew)
+ON_COMMAND(ID_DB_IMPORT, &CDBFrame::OnDbImport)
+ON_UPDATE_COMMAND_UI(ID_DB_IMPORT, &CDBFrame::OnUpdateDbImport)
+ON_COMMAND(ID_DB_OPTIONS, &CDBFrame::OnDbOptions)
+ON_COMMAND(ID_DB_NEW_TABLE, &CDBFrame::OnNewTable)
+ON_UPDATE_COMMAND_UI(ID_DB_NEW_TABLE, &CDBFrame::OnUpdateNewTable)
+ON_COMMAND(ID_DB_WRITEPROTECT, &CDBFrame::OnWriteProtect)
+ON_UPDATE_COMMAND_UI(ID_DB_WRITEPROTECT, &CDBFrame::OnUpdateWriteProtect)
+END_MESSAGE_MAP()
+
+CDBFrame::CDBFrame() = default;
+CDBFrame::~CDBFrame() = default;
+
+BOOL CDBFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+    if (!m_splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE))
+        return FALSE;
+    if (!m_splitter.CreateView(0, 0, context ? context->m_pNewViewClass : nullptr, CSize(0, 0),
+                               context))
+        return FALSE;
+    if (!m_splitter.CreateView(0, 1, DBGetRecordViewClass(), CSize(200, 50), context))
+        return FALSE;
+    SetActiveView(GetRecordPane());
+    return TRUE;
+}
+
+CView* CDBFrame::GetTreePane() const {
+    return dynamic_cast<CView*>(m_splitter.GetPane(0, 0));
+}
+
+CView* CDBFrame::GetRecordPane() const {
+    return dynamic_cast<CView*>(m_splitter.GetPane(0, 1));
+}
+
+BOOL CDBFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    if (m_nLastSizeType == 1 && !DBIsCommandAllowedMinimized(id))
+        return FALSE;
+    if (m_bLabelEdit && !DBIsCommandAllowedRenaming(id))
+        return FALSE;
+    return CMDIChildWnd::OnCmdMsg(id, code, extra, info);
+}
+
+void CDBFrame::OnMDIActivate(BOOL, CWnd*, CWnd*) {
+    // On activation and deactivation alike: a label window that activates
+    // afterwards puts its own image back.
+    if (g_toolbarHook)
+        g_toolbarHook(IDR_DBTYPE);
+}
+
+void CDBFrame::ActivatePane(CView* view) {
+    if (view)
+        m_pPaneView = view;
+    if (!m_pPaneView || !IsActiveChild())
+        return;
+    if (GetActiveView() == m_pPaneView)
+        m_pPaneView->SetFocus();
+    else
+        SetActiveView(m_pPaneView);
+}
+
+BOOL CDBFrame::IsActiveChild() const {
+    CMDIFrameWnd* main = GetMDIFrame();
+    return main && main->MDIGetActive() == this;
+}
+
+void CDBFrame::OnSize(UINT type, int, int) {
+    m_nLastSizeType = int(type);
+}
+
+void CDBFrame::OnSetFocus(CWnd*) {
+    if (m_pPaneView)
+        SetActiveView(m_pPaneView);
+    else if (CView* v = GetActiveView())
+        v->SetFocus();
+}
+
+void CDBFrame::OnNextPane() {
+    CView* record = GetRecordPane();
+    if (!record || !record->IsWindowEnabled())
+        return;
+    CView* next = GetActiveView() == record ? GetTreePane() : record;
+    if (next)
+        SetActiveView(next);
+}
+
+void CDBFrame::OnUpdateDbImport(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    cmdUI->Enable(doc && doc->GetDatabase() && doc->GetDatabase()->IsOpen() &&
+                  !doc->IsWriteProtected() && !(tree && tree->IsOpenPending()));
+}
+
+void CDBFrame::OnDbImport() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (!doc || doc->IsWriteProtected())
+        return;
+    if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane()))
+        if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+            return;
+    CString filter;
+    if (!filter.LoadString(IDS_DB_IMPORT_FILTER))
+        filter = "Text Files (*.csv;*.txt)|*.csv;*.txt|All Files (*.*)|*.*||";
+    CFileDialog dialog(TRUE, "csv", nullptr, OFN_HIDEREADONLY, filter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    const CString name = PathNamePart(path);
+    const int dot = name.ReverseFind('.');
+    if (dot < 0)
+        return;
+    CString ext = name.Mid(dot + 1);
+    ext.MakeUpper();
+    if (ext == "MDB")
+        return; // tables of another database come through the import-tables dialog
+    CDBImportDlg import(this);
+    import.SetPath(path);
+    import.SetDocument(doc);
+    import.DoModal();
+}
+
+void CDBFrame::OnDbOptions() {
+    DBRunOptionSheet(this);
+}
+
+void CDBFrame::OnWriteProtect() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (doc && !doc->IsReadOnly())
+        doc->SetWriteProtect(!doc->IsWriteProtected());
+}
+
+void CDBFrame::OnUpdateWriteProtect(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    cmdUI->Enable(doc && !doc->IsReadOnly());
+    cmdUI->SetCheck(doc && doc->IsWriteProtected() ? 1 : 0);
+}
+
+void CDBFrame::OnUpdateNewTable(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    BOOL enable = FALSE;
+    if (doc && tree && !tree->IsOpenPending() && !doc->IsWriteProtected()) {
+        if (!tree->HasObjects())
+            enable = tree->IsTablesFolderSelected();
+        else
+            enable = doc->AreRowsLoaded() && doc->GetSourceKind() == 1;
+    }
+    cmdUI->Enable(enable);
+}
+
+void CDBFrame::OnNewTable() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    if (!doc || !tree || doc->IsWriteProtected())
+        return;
+    if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane()))
+        if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+            return;
+    if (!tree->HasObjects())
+        DBDesignNewTable(doc, this);
+    else
+        DBDesignOpenTable(doc, this);
+}

@@ -1,0 +1,69 @@
+// CDBFrame: the window of a database document. A static splitter holds the
+// table tree on the left and the record view on the right; the frame keeps
+// the pane that should have the focus and refuses groups of commands while
+// it is minimized or while a table or query name is being edited.
+#pragma once
+
+#include "platform/framework/frame.h"
+#include "platform/framework/splitter.h"
+
+class CView;
+
+constexpr UINT IDR_DBTYPE = 17000;
+constexpr UINT ID_DB_IMPORT = 44001;
+constexpr UINT ID_DB_WRITEPROTECT = 44010;
+constexpr UINT IDS_DB_IMPORT_FILTER = 17621;
+
+class CDBFrame : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CDBFrame)
+public:
+    CDBFrame();
+    ~CDBFrame() override;
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
+
+    // Remembers view (when given) as the working pane and gives it the focus
+    // when this frame is the active child.
+    void ActivatePane(CView* view);
+    BOOL IsActiveChild() const;
+    void SetLabelEditing(BOOL editing) { m_bLabelEdit = editing; }
+    BOOL IsLabelEditing() const { return m_bLabelEdit; }
+    int GetLastSizeType() const { return m_nLastSizeType; }
+    CSplitterWnd& GetSplitter() { return m_splitter; }
+    CView* GetTreePane() const;
+    CView* GetRecordPane() const;
+
+    void OnSize(UINT nType, int cx, int cy);
+    void OnSetFocus(CWnd* old);
+    void OnNextPane();
+    void OnWindowNew() {}
+    // Import (44001): a delimited text file becomes a new table.
+    void OnDbImport();
+    void OnUpdateDbImport(CCmdUI* cmdUI);
+    void OnDbOptions();
+    // Table design (44019): the first table of an empty database, else the open table.
+    void OnNewTable();
+    void OnUpdateNewTable(CCmdUI* cmdUI);
+    // Write protection (44010): on and off; a read-only file stays protected.
+    void OnWriteProtect();
+    void OnUpdateWriteProtect(CCmdUI* cmdUI);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CSplitterWnd m_splitter;
+    CView* m_pPaneView = nullptr;
+    int m_nLastSizeType = -1;
+    BOOL m_bLabelEdit = FALSE;
+};
+
+// The class of the right pane. The record view registers itself; until it
+// does, an empty pane stands in.
+void DBSetRecordViewClass(CRuntimeClass* viewClass);
+CRuntimeClass* DBGetRecordViewClass();
+// Shows the database toolbar image when a database window is activated (set
+// by the main window).
+void DBSetToolbarImageHook(void (*hook)(UINT imageId));

@@ -1,0 +1,122 @@
+// Table design: the fields of a table as the design dialog edits them (a
+// small field model), the table design dialog and the field definition
+// dialog, and applying a design to the database: a new table, or the open
+// table rebuilt with its records inside one transaction.
+#pragma once
+
+#include "platform/dao/daoinfo.h"
+#include "platform/framework/dialog.h"
+
+#include <vector>
+
+class CDaoDatabase;
+class CDBDocument;
+class QTreeWidget;
+
+constexpr UINT IDD_DB_FIELD_DEF = 17206;
+constexpr UINT IDD_DB_TABLE_DESIGN = 17207;
+constexpr UINT IDC_DB_FIELD_NAME = 17320;
+constexpr UINT IDC_DB_FIELD_DESCRIPTION = 17321;
+constexpr UINT IDC_DB_FIELD_TYPE = 17322;
+constexpr UINT IDC_DB_DESIGN_ADD = 17323;
+constexpr UINT IDC_DB_DESIGN_DELETE = 17324;
+constexpr UINT IDC_DB_DESIGN_DOWN = 17325;
+constexpr UINT IDC_DB_DESIGN_EDIT = 17326;
+constexpr UINT IDC_DB_DESIGN_LIST = 17327;
+constexpr UINT IDC_DB_DESIGN_UP = 17328;
+constexpr UINT IDS_DB_DESIGN_COLUMNS = 17639;
+constexpr UINT IDS_DB_EDIT_FIELD_CAPTION = 17653;
+constexpr UINT IDP_DB_DELETE_FIELD = 17627;
+constexpr UINT IDP_DB_FIELD_NAME_TAKEN = 17655;
+constexpr UINT IDP_DB_FIELD_NAME_INVALID = 17656;
+constexpr UINT ID_DB_NEW_TABLE = 44019;
+
+// One field of a design: its information, and for a stored field the name
+// it has in the table (the records are copied from it).
+struct DBDesignField {
+    CDaoFieldInfo info;
+    CString storedName;
+    BOOL stored = FALSE;
+};
+
+class CDBTableModel {
+public:
+    std::vector<DBDesignField> fields;
+    // Reads the fields of a stored table.
+    BOOL Load(CDaoDatabase* database, const CString& table);
+    // A new field before position (or at the end).
+    void ReplaceField(int position, const CDaoFieldInfo& info);
+    // A field edited in the dialog: name and type. A field whose type did
+    // not change keeps its size, required flag, validation and default.
+    void SetFieldInfo(int position, const CString& name, short type);
+    void RemoveField(int position);
+    void MoveField(int from, int to);
+    BOOL IsSameFields(const CDBTableModel& other) const;
+};
+
+// Defaults of a type as the design gives them to a new field.
+void InitFieldInfoForType(CDaoFieldInfo& info, BOOL autoIncrement);
+
+class CDBTableDesignDlg;
+
+class CDBFieldDefDlg : public CDialog {
+public:
+    explicit CDBFieldDefDlg(CDBTableDesignDlg* owner);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnTypeChanged();
+    void OnNameChanged();
+
+    CString m_strCaption;
+    CString m_strInitialName;
+    CString m_strTypeText;
+    DWORD m_nTypeMask = 1;
+    int m_nEditing = -1;
+    // Results.
+    short m_nType = 0;
+    CString m_strName;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void UpdateOk();
+    CDBTableDesignDlg* m_pOwner;
+    int m_nInitialType = 0;
+};
+
+class CDBTableDesignDlg : public CDialog {
+public:
+    explicit CDBTableDesignDlg(CWnd* parent = nullptr);
+    BOOL SetTable(CDBTableModel* model, const CDBTableModel* original);
+    BOOL OnInitDialog() override;
+
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnSelectionChanged();
+    QTreeWidget* GetList() const;
+    // Whether a row's name clashes with name (width and case blind), the row skip excepted.
+    BOOL IsNameTaken(const CString& name, int skip) const;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void FillRow(int row);
+    void Select(int row);
+    void UpdateOk();
+    CDBTableModel* m_pModel = nullptr;
+    const CDBTableModel* m_pOriginal = nullptr;
+};
+
+// A new table through the design dialog; FALSE when cancelled or refused.
+BOOL DBDesignNewTable(CDBDocument* document, CWnd* parent, CString* createdName = nullptr);
+// The open table's design through the dialog, applied by rebuilding the
+// table with its records in one transaction; FALSE when cancelled or failed
+// (the table is then as it was).
+BOOL DBDesignOpenTable(CDBDocument* document, CWnd* parent);
+// Applies a design to a stored table (the rebuild itself).
+BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model);

@@ -1,0 +1,108 @@
+// CDBTreeView: the left pane of a database window. A tree of the database,
+// a tables folder and a queries folder with one item per visible table and
+// query; selecting an item opens it in the record view once the selection
+// has rested 700 ms; labels are renamed in place.
+#pragma once
+
+#include "database/window/dbwindefs.h"
+#include "platform/framework/treectrl.h"
+#include "platform/framework/view.h"
+
+class CDBDocument;
+class CDBFrame;
+
+constexpr UINT IDB_DB_TREE_IMAGES = 17109;
+constexpr UINT IDS_DB_TABLES_FOLDER = 17602;
+constexpr UINT IDS_DB_QUERIES_FOLDER = 17603;
+constexpr UINT IDS_DB_OPENING = 17618;
+constexpr UINT ID_DB_TREE_OPEN = 44024;
+constexpr UINT ID_DB_TREE_RENAME = 44026;
+constexpr UINT_PTR kDBTreeOpenTimer = 1001;
+constexpr UINT kDBTreeOpenDelay = 700;
+constexpr int kDBNameBytes = 64;
+constexpr UINT kDBTreeControlId = 100;
+
+// Hidden names of cut and cleared objects: never shown.
+constexpr const char* kDBHiddenCutName = "~~#HIDDEN_CUT_ZVDB";
+constexpr const char* kDBHiddenClearName = "~~#HIDDEN_CLEAR_ZVDB";
+
+class CDBTreeView : public CView {
+    DECLARE_DYNCREATE(CDBTreeView)
+public:
+    // Results of OpenSelectedItem.
+    enum OpenResult { kUnchanged = 1, kNothingOpen = 2, kOpened = 4 };
+    enum PaneToActivate { kNoPane, kTreePane, kRecordPane };
+
+    CDBTreeView();
+    ~CDBTreeView() override;
+
+    BOOL Create(CWnd* parent, UINT id, CCreateContext* context) override;
+    void OnInitialUpdate() override;
+    void OnDraw(CDC*) override {}
+    CDBDocument* GetDocument() const;
+    CDBFrame* GetDBFrame() const;
+    CTreeCtrl& GetTreeCtrl() { return m_tree; }
+    IDBRecordView* GetRecordView() const;
+
+    void Fill();
+    HTREEITEM InsertObjectItem(int kind, const CString& name, BOOL select);
+    int SelectByName(const CString& name);
+    BOOL OpenObject(int kind, const CString& name);
+    void SetOpenItemImage(int kind, BOOL open);
+    void HideRecordView();
+    void Activate();
+    BOOL IsTablesFolderSelected() const;
+    // Whether the tree shows any table or query.
+    BOOL HasObjects() const;
+    BOOL RenameItem(HTREEITEM item, CString name);
+    BOOL RenameCurrentItem(const CString& name);
+    BOOL IsNameTaken(const CString& oldName, const CString& newName) const;
+    // Starts a label edit of the item (F2, the rename command).
+    BOOL BeginRename(HTREEITEM item);
+
+    HTREEITEM GetOpenItem() const { return m_openItem; }
+    HTREEITEM GetTablesFolder() const { return m_tables; }
+    HTREEITEM GetQueriesFolder() const { return m_queries; }
+    HTREEITEM FindItem(const CString& name) const;
+    BOOL IsOpenPending() const { return m_bOpenPending; }
+    BOOL IsReady() const { return m_bReady; }
+    int GetItemKind(HTREEITEM item) const;
+
+    // Message handlers.
+    LRESULT OnNotify(WPARAM, LPARAM);
+    LRESULT OnOpenSelected(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
+    void OnTreeOpen();
+    void OnTreeRename();
+    void OnNextPane();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL EndEdit();
+    int OpenSelectedItem();
+    BOOL OpenTable(const CString& name);
+    BOOL OpenQuery(const CString& name);
+    void ShowRecordView();
+    void OnSelChanged(HTREEITEM item);
+    LRESULT OnBeginLabelEdit(NMTVDISPINFO& info);
+    void OnEndLabelEdit(NMTVDISPINFO& info);
+    void MakeWorkingPane(PaneToActivate pane);
+
+    CTreeCtrl m_tree;
+    CImageList m_images;
+    HTREEITEM m_root = nullptr;
+    HTREEITEM m_tables = nullptr;
+    HTREEITEM m_queries = nullptr;
+    HTREEITEM m_openItem = nullptr;
+    HTREEITEM m_settledItem = nullptr;
+    HTREEITEM m_clickedItem = nullptr;
+    HTREEITEM m_lastInserted = nullptr;
+    HTREEITEM m_lastRenamed = nullptr;
+    BOOL m_bFilling = FALSE;
+    BOOL m_bReady = FALSE;
+    BOOL m_bOpenPending = FALSE;
+    PaneToActivate m_paneAfterOpen = kNoPane;
+};

@@ -1,0 +1,13 @@
+// What the editor's start-up needs of the database window: the document
+// template that opens database files (.zvdb) in database windows. Kept free
+// of the database side's headers, so the shell's own message names do not
+// meet them.
+#pragma once
+
+class CDocTemplate;
+
+// The database document template (resource 17000): a database document in a
+// database frame whose first view is the table tree. The caller hands it to
+// the document manager, which owns it. imageHook, when given, is told to show
+// the database toolbar image whenever a database window is activated.
+CDocTemplate* DBCreateDocTemplate(void (*imageHook)(unsigned imageId) = nullptr);

@@ -1,0 +1,531 @@
+// Database windows in the editor under the offscreen platform: a .zvdb file
+// opens from the command line and through the framework's open, the table
+// tree lists tables and queries, opens the selected table after its delay,
+// and renames in place with the keyboard.
+#include "editor_fixture.h"
+
+#include "database/document/dbdocument.h"
+#include "database/document/dbsettings.h"
+#include "database/window/dbframe.h"
+#include "database/window/dbimportdlg.h"
+#include "database/window/dboptions.h"
+#include "database/window/dbtabledesign.h"
+#include "database/window/dbtreeview.h"
+#include "platform/core/codepage.h"
+#include "platform/dao/dao.h"
+#include "platform/dao/daorecordset.h"
+#include "platform/framework/commondlg.h"
+#include "platform/framework/frame.h"
+#include "shell/mainfrm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <QTreeWidget>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+class DatabaseWindowTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterPrinter();
+    }
+    // A database with the tables and queries named.
+    std::string MakeDatabase(const char* file, const std::vector<const char*>& tables,
+                             const std::vector<const char*>& queries = {}) {
+        std::string path = dir.filePath(file).toStdString();
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(path.c_str());
+        for (const char* t : tables) {
+            CDaoTableDef td(&db);
+            td.Create(t);
+            td.CreateField("Name", dbText, 50);
+            td.CreateField("Count", dbLong, 4);
+            td.Append();
+        }
+        for (const char* q : queries) {
+            CDaoQueryDef qd(&db);
+            qd.Create(q, (std::string("SELECT * FROM [") + tables[0] + "]").c_str());
+            qd.Append();
+        }
+        db.Close();
+        return path;
+    }
+    CDBFrame* DBFrame() const {
+        CMainFrame* m = Main();
+        return m ? dynamic_cast<CDBFrame*>(m->MDIGetActive()) : nullptr;
+    }
+    CDBTreeView* Tree() const {
+        CDBFrame* f = DBFrame();
+        return f ? dynamic_cast<CDBTreeView*>(f->GetTreePane()) : nullptr;
+    }
+    CDBDocument* Doc() const {
+        CDBTreeView* t = Tree();
+        return t ? t->GetDocument() : nullptr;
+    }
+    std::vector<std::string> Children(HTREEITEM folder) {
+        std::vector<std::string> names;
+        CTreeCtrl& tree = Tree()->GetTreeCtrl();
+        for (HTREEITEM i = tree.GetChildItem(folder); i; i = tree.GetNextSiblingItem(i))
+            names.push_back(tree.GetItemText(i).c_str());
+        return names;
+    }
+    std::vector<std::string> StoredTables() {
+        std::vector<std::string> names;
+        for (const CString& n : Doc()->GetTableNames())
+            names.push_back(n.c_str());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // F2 on the tree, the text typed into the label edit box, then Enter.
+    void RenameSelected(const QString& typed) {
+        QTreeWidget* widget = Tree()->GetTreeCtrl().GetTreeWidget();
+        QTest::keyClick(widget, Qt::Key_F2);
+        CEdit* edit = Tree()->GetTreeCtrl().GetEditControl();
+        ASSERT_NE(edit, nullptr);
+        auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(DBFrame()->IsLabelEditing());
+        line->selectAll();
+        // Typed: ASCII through the keyboard, other characters as an input method commits them.
+        for (QChar c : typed) {
+            if (c.unicode() < 128)
+                QTest::keyClick(line, c.toLatin1());
+            else
+                line->insert(QString(c));
+        }
+        QTest::keyClick(line, Qt::Key_Return);
+        Pump();
+    }
+};
+
+TEST_F(DatabaseWindowTest, OpensFromTheCommandLineAndListsTablesAndQueries) {
+    std::string path =
+        MakeDatabase("shop.zvdb", {"orders", "Customers", "items"}, {"Recent", "~sq_hidden"});
+    ASSERT_TRUE(Start({path}));
+    ASSERT_NE(DBFrame(), nullptr);
+    CDBTreeView* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    // Sorted without regard to letter case; the "~sq_" query is left out.
+    EXPECT_EQ(Children(tree->GetTablesFolder()),
+              (std::vector<std::string>{"Customers", "items", "orders"}));
+    EXPECT_EQ(Children(tree->GetQueriesFolder()), (std::vector<std::string>{"Recent"}));
+    // Several objects: the tree column is widened and the first table opens after the delay.
+    int width = 0, min = 0;
+    DBFrame()->GetSplitter().GetColumnInfo(0, width, min);
+    EXPECT_EQ(width, 100);
+    EXPECT_TRUE(tree->IsOpenPending());
+    Pump(900);
+    EXPECT_FALSE(tree->IsOpenPending());
+    EXPECT_EQ(Doc()->GetSourceName(), "Customers");
+    EXPECT_EQ(tree->GetItemKind(tree->GetOpenItem()), DBKIND_TABLE_OPEN);
+
+    // Arrow keys through the tables within the delay open only the last one.
+    QTreeWidget* widget = tree->GetTreeCtrl().GetTreeWidget();
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Down);
+    QTest::keyClick(widget, Qt::Key_Down);
+    Pump(200);
+    EXPECT_EQ(Doc()->GetSourceName(), "Customers");
+    Pump(800);
+    EXPECT_EQ(Doc()->GetSourceName(), "orders");
+    EXPECT_EQ(tree->GetItemKind(tree->FindItem("Customers")), DBKIND_TABLE);
+
+    // Selecting the tables folder closes the open table.
+    tree->GetTreeCtrl().SelectItem(tree->GetTablesFolder());
+    Pump(900);
+    EXPECT_EQ(Doc()->GetSourceName(), "");
+    EXPECT_EQ(tree->GetOpenItem(), nullptr);
+}
+
+TEST_F(DatabaseWindowTest, OneTableShowsOnlyTheRecordViewAndFileOpenFindsDatabases) {
+    std::string one = MakeDatabase("one.zvdb", {"only"});
+    std::string label = dir.filePath("none.lbl").toStdString();
+    ASSERT_TRUE(Start());
+    // The framework's open picks the database template by the extension.
+    ASSERT_NE(app->OpenDocumentFile(one.c_str()), nullptr);
+    Pump(900);
+    ASSERT_NE(DBFrame(), nullptr);
+    int width = -1, min = 0;
+    DBFrame()->GetSplitter().GetColumnInfo(0, width, min);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(Doc()->GetSourceName(), "only");
+    EXPECT_EQ(DBFrame()->GetActiveView(), DBFrame()->GetRecordPane());
+    // Opening it again brings the same window forward.
+    CDBFrame* frame = DBFrame();
+    ASSERT_NE(app->OpenDocumentFile(one.c_str()), nullptr);
+    EXPECT_EQ(DBFrame(), frame);
+
+    // A database without tables: the tables folder is selected.
+    std::string empty = MakeDatabase("empty.zvdb", {});
+    ASSERT_NE(app->OpenDocumentFile(empty.c_str()), nullptr);
+    Pump(900);
+    EXPECT_TRUE(Tree()->IsTablesFolderSelected());
+    EXPECT_FALSE(DBFrame()->GetRecordPane()->IsWindowEnabled());
+}
+
+TEST_F(DatabaseWindowTest, RenamesInPlace) {
+    std::string path = MakeDatabase("rename.zvdb", {"alpha", "beta"});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    CDBTreeView* tree = Tree();
+    ASSERT_EQ(Doc()->GetSourceName(), "alpha");
+    // A file the user did not make writable is protected: no rename starts.
+    ASSERT_TRUE(Doc()->IsWriteProtected());
+    QTest::keyClick(tree->GetTreeCtrl().GetTreeWidget(), Qt::Key_F2);
+    EXPECT_EQ(tree->GetTreeCtrl().GetEditControl(), nullptr);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_FALSE(Doc()->IsWriteProtected());
+    tree->GetTreeCtrl().GetTreeWidget()->setFocus();
+
+    // The open table is renamed and stays open under its new name.
+    RenameSelected("gamma");
+    EXPECT_FALSE(DBFrame()->IsLabelEditing());
+    EXPECT_EQ(Children(tree->GetTablesFolder()), (std::vector<std::string>{"gamma", "beta"}));
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_EQ(Doc()->GetSourceName(), "gamma");
+    EXPECT_TRUE(boxes.empty());
+
+    struct Refused {
+        QString typed;
+        bool message; // refused with the engine's message, else silently
+    };
+    const Refused refused[] = {
+        {"beta", false}, // taken
+        {"BETA", false}, // taken, other letter case
+        {"", false},     // empty
+        {"   ", false},  // blanks only
+        {"a.b", true},   // forbidden characters
+        {"x[1]", true},  {"tick`", true},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.typed.toStdString());
+        boxes.clear();
+        tree->GetTreeCtrl().SelectItem(tree->FindItem("gamma"));
+        RenameSelected(r.typed);
+        EXPECT_EQ(StoredTables(), (std::vector<std::string>{"beta", "gamma"}));
+        EXPECT_NE(tree->FindItem("gamma"), nullptr);
+        EXPECT_EQ(boxes.size(), r.message ? 1u : 0u);
+    }
+
+    // A change of letter case alone is carried out; blanks around a name go.
+    tree->GetTreeCtrl().SelectItem(tree->FindItem("gamma"));
+    boxes.clear();
+    RenameSelected("  Gamma  ");
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"Gamma", "beta"}));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The edit box takes at most 64 code-page bytes: 70 letters keep 64, and
+    // double-byte characters count two bytes each.
+    tree->GetTreeCtrl().SelectItem(tree->FindItem("beta"));
+    RenameSelected(QString(70, 'n'));
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"Gamma", std::string(64, 'n')}));
+    tree->GetTreeCtrl().SelectItem(tree->FindItem(std::string(64, 'n').c_str()));
+    RenameSelected(QString(40, QChar(0x8868))); // 表
+    ASSERT_EQ(StoredTables().size(), 2u);
+    EXPECT_EQ(
+        Tree()->GetTreeCtrl().GetItemText(Tree()->GetTreeCtrl().GetSelectedItem()).GetLength(), 64);
+
+    // Escape cancels.
+    tree->GetTreeCtrl().SelectItem(tree->FindItem("Gamma"));
+    QTest::keyClick(tree->GetTreeCtrl().GetTreeWidget(), Qt::Key_F2);
+    auto* line = qobject_cast<QLineEdit*>(tree->GetTreeCtrl().GetEditControl()->GetWidget());
+    QTest::keyClicks(line, "zzz");
+    QTest::keyClick(line, Qt::Key_Escape);
+    Pump();
+    EXPECT_NE(tree->FindItem("Gamma"), nullptr);
+    EXPECT_FALSE(DBFrame()->IsLabelEditing());
+
+    // Folders and the root are not renamed.
+    tree->GetTreeCtrl().SelectItem(tree->GetTablesFolder());
+    QTest::keyClick(tree->GetTreeCtrl().GetTreeWidget(), Qt::Key_F2);
+    EXPECT_EQ(tree->GetTreeCtrl().GetEditControl(), nullptr);
+}
+
+TEST_F(DatabaseWindowTest, ImportsATextFileThroughTheCommand) {
+    std::string path = MakeDatabase("import.zvdb", {"alpha"});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    // A UTF-8 file; the user picks the encoding and the preview shows the text.
+    const std::string csv = dir.filePath("sales.csv").toStdString();
+    std::ofstream(csv, std::ios::binary)
+        << "\xEF\xBB\xBF"
+           "名前,数,名前\r\n\"山田, 太郎\",3,x\r\n\"改\r\n行\",4.5,\"\"\"q\"\"\"\r\n";
+    CFileDialog::SetHandler([&](CFileDialog& d) {
+        d.m_strPathName = CString(csv.c_str());
+        return INT_PTR(IDOK);
+    });
+    QStringList headers, firstRow;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                auto* table = d->findChild<QTableWidget*>();
+                auto* encoding = d->findChildren<QComboBox*>().value(1);
+                if (!table || !encoding)
+                    continue;
+                encoding->setCurrentIndex(1);
+                emit encoding->activated(1);
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    headers << table->horizontalHeaderItem(c)->text();
+                    firstRow << (table->item(0, c) ? table->item(0, c)->text() : QString());
+                }
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text() == "OK")
+                        b->click();
+            }
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_IMPORT);
+    CFileDialog::SetHandler(nullptr);
+    EXPECT_EQ(headers, (QStringList{"名前", "数", "名前1"}));
+    EXPECT_EQ(firstRow, (QStringList{"山田, 太郎", "3", "x"}));
+    // The new table is in the tree, selected, and opens after the delay.
+    ASSERT_NE(Tree()->FindItem("sales"), nullptr);
+    Pump(900);
+    EXPECT_EQ(Doc()->GetSourceName(), "sales");
+    CDaoRecordset rs(Doc()->GetDatabase());
+    rs.Open(dbOpenTable, "sales");
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(Cp932ToUtf8(rs.GetFieldValue(0).strVal.str()), "山田, 太郎");
+    EXPECT_EQ(rs.GetFieldValue(1).dblVal, 3.0);
+    rs.MoveNext();
+    EXPECT_EQ(Cp932ToUtf8(rs.GetFieldValue(0).strVal.str()), "改\r\n行");
+    EXPECT_EQ(rs.GetFieldValue(1).dblVal, 4.5);
+    EXPECT_EQ(rs.GetFieldValue(2).strVal, "\"q\"");
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_F(DatabaseWindowTest, OptionSheetEnablesOkOnlyForAChange) {
+    std::string path = MakeDatabase("options.zvdb", {"alpha"});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBCurrentDisplayOptions() = DBDisplayOptions();
+    std::vector<bool> okStates;
+    int words = 0;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                auto* check = d->findChild<QCheckBox*>();
+                auto* list = d->findChild<QListWidget*>();
+                QPushButton* ok = nullptr;
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text() == "OK")
+                        ok = b;
+                if (!check || !ok || !list)
+                    continue;
+                words = list->count();
+                okStates.push_back(ok->isEnabled()); // opened: nothing changed
+                EXPECT_TRUE(check->isChecked());     // OptionLocale 0 shows checked
+                check->click();
+                okStates.push_back(ok->isEnabled());
+                check->click();
+                okStates.push_back(ok->isEnabled()); // back as it was
+                check->click();
+                ok->click();
+            }
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_OPTIONS);
+    EXPECT_EQ(words, 3);
+    EXPECT_EQ(okStates, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(DBCurrentDisplayOptions().optionLocale, 1);
+    EXPECT_EQ(DBCurrentDisplayOptions().optionType, 0);
+}
+
+// Runs fn on the next visible dialog that holds a control with the id, once
+// the dialog is up (dialogs run modally inside the command).
+void OnDialog(int ctrlId, std::function<void(QDialog*)> fn, int tries = 100) {
+    QTimer::singleShot(50, [ctrlId, fn, tries] {
+        // The dialog running modally now, not one an earlier test left behind.
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            for (QWidget* c : d->findChildren<QWidget*>())
+                if (c->property("ctrlId").toInt() == ctrlId) {
+                    fn(d);
+                    return;
+                }
+        // Not up yet (a loaded machine): look again.
+        if (tries > 0)
+            OnDialog(ctrlId, fn, tries - 1);
+    });
+}
+
+QWidget* Control(QDialog* d, int ctrlId) {
+    for (QWidget* c : d->findChildren<QWidget*>())
+        if (c->property("ctrlId").toInt() == ctrlId)
+            return c;
+    return nullptr;
+}
+
+void Click(QDialog* d, int ctrlId) {
+    auto* b = qobject_cast<QPushButton*>(Control(d, ctrlId));
+    ASSERT_NE(b, nullptr) << ctrlId;
+    if (!b->isEnabled() && ctrlId == IDOK) {
+        // A dialog that would wait for ever fails the test instead.
+        ADD_FAILURE() << "OK is disabled in " << d->windowTitle().toStdString();
+        d->reject();
+        return;
+    }
+    EXPECT_TRUE(b->isEnabled()) << ctrlId;
+    b->click();
+}
+
+// The field dialog: types the name, picks the type by its text, presses OK.
+void DefineField(QDialog* d, const QString& name, const QString& type) {
+    qobject_cast<QLineEdit*>(Control(d, IDC_DB_FIELD_NAME))->setText(name);
+    auto* combo = qobject_cast<QComboBox*>(Control(d, IDC_DB_FIELD_TYPE));
+    int index = combo->findText(type);
+    if (index >= 0 && index != combo->currentIndex()) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    if (!Control(d, IDOK)->isEnabled())
+        ADD_FAILURE() << "field OK disabled for " << name.toStdString();
+    Click(d, IDOK);
+}
+
+TEST_F(DatabaseWindowTest, CreatesTheFirstTableThroughTheDesignDialog) {
+    std::string path = MakeDatabase("design.zvdb", {});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_TRUE(Tree()->IsTablesFolderSelected());
+    std::vector<std::string> offered;
+    bool okAtStart = true, okAfterAdd = false;
+    std::vector<std::string> rows;
+    OnDialog(IDC_DB_DESIGN_LIST, [&](QDialog* design) {
+        okAtStart = Control(design, IDOK)->isEnabled();
+        OnDialog(IDC_DB_FIELD_NAME, [&](QDialog* f) {
+            auto* combo = qobject_cast<QComboBox*>(Control(f, IDC_DB_FIELD_TYPE));
+            for (int i = 0; i < combo->count(); ++i)
+                offered.push_back(combo->itemText(i).toStdString());
+            DefineField(f, "  Name  ", "Text");
+        });
+        Click(design, IDC_DB_DESIGN_ADD);
+        okAfterAdd = Control(design, IDOK)->isEnabled();
+        // A name taken in other letter case, then one with a full stop, are refused.
+        OnDialog(IDC_DB_FIELD_NAME, [&](QDialog* f) {
+            DefineField(f, "NAME", "Long");
+            EXPECT_TRUE(f->isVisible());
+            DefineField(f, "a.b", "Long");
+            EXPECT_TRUE(f->isVisible());
+            DefineField(f, "Count", "Long");
+        });
+        Click(design, IDC_DB_DESIGN_ADD);
+        Click(design, IDC_DB_DESIGN_UP);
+        auto* list = qobject_cast<QTreeWidget*>(Control(design, IDC_DB_DESIGN_LIST));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows.push_back((list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1))
+                               .toStdString());
+        Click(design, IDOK);
+    });
+    boxes.clear();
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_NEW_TABLE);
+    EXPECT_FALSE(okAtStart);
+    EXPECT_TRUE(okAfterAdd);
+    // AutoNumber, Byte, Integer, Single, GUID and Long Binary are not offered.
+    EXPECT_EQ(offered, (std::vector<std::string>{"Text", "Memo", "Long", "Double", "Date/Time",
+                                                 "Currency", "Yes/No"}));
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Count|Long", "Name|Text"}));
+    ASSERT_EQ(StoredTables(), (std::vector<std::string>{"Database"}));
+    Pump(900);
+    EXPECT_EQ(Doc()->GetSourceName(), "Database");
+    CDaoTableDef def(Doc()->GetDatabase());
+    def.Open("Database");
+    ASSERT_EQ(def.GetFieldCount(), 2);
+    CDaoFieldInfo info;
+    def.GetFieldInfo(0, info);
+    EXPECT_EQ(info.m_strName, "Count");
+    EXPECT_EQ(info.m_nType, dbLong);
+    def.GetFieldInfo(1, info);
+    EXPECT_EQ(info.m_strName, "Name");
+    EXPECT_EQ(info.m_lSize, 255);
+}
+
+TEST_F(DatabaseWindowTest, ChangesAndReordersTheFieldsOfTheOpenTable) {
+    std::string path = dir.filePath("fields.zvdb").toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(path.c_str());
+        CDaoTableDef td(&db);
+        td.Create("items");
+        CDaoFieldInfo name;
+        name.m_strName = "Name";
+        name.m_nType = dbText;
+        name.m_lSize = 50;
+        name.m_lAttributes = dbVariableField | dbUpdatableField;
+        name.m_strDefaultValue = "\"none\"";
+        name.m_bAllowZeroLength = TRUE;
+        td.CreateField(name);
+        td.CreateField("Count", dbText, 20);
+        td.Append();
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenTable, "items");
+        for (auto [n, c] : {std::pair{"pen", "3"}, std::pair{"ink", "12"}}) {
+            rs.AddNew();
+            rs.SetFieldValue("Name", COleVariant(n));
+            rs.SetFieldValue("Count", COleVariant(c));
+            rs.Update();
+        }
+        rs.Close();
+        db.Close();
+    }
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_EQ(Doc()->GetSourceName(), "items");
+    OnDialog(IDC_DB_DESIGN_LIST, [&](QDialog* design) {
+        auto* list = qobject_cast<QTreeWidget*>(Control(design, IDC_DB_DESIGN_LIST));
+        // Name: renamed, same type. Count: text to Long. Then Title goes last.
+        list->setCurrentItem(list->topLevelItem(0));
+        OnDialog(IDC_DB_FIELD_NAME, [](QDialog* f) { DefineField(f, "Title", "Text"); });
+        Click(design, IDC_DB_DESIGN_EDIT);
+        list->setCurrentItem(list->topLevelItem(1));
+        OnDialog(IDC_DB_FIELD_NAME, [](QDialog* f) { DefineField(f, "Count", "Long"); });
+        Click(design, IDC_DB_DESIGN_EDIT);
+        list->setCurrentItem(list->topLevelItem(0));
+        Click(design, IDC_DB_DESIGN_DOWN);
+        Click(design, IDOK);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_NEW_TABLE);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"items"}));
+    EXPECT_EQ(Doc()->GetSourceName(), "items");
+    CDaoTableDef def(Doc()->GetDatabase());
+    def.Open("items");
+    ASSERT_EQ(def.GetFieldCount(), 2);
+    CDaoFieldInfo info;
+    def.GetFieldInfo(0, info, AFX_DAO_ALL_INFO);
+    EXPECT_EQ(info.m_strName, "Count");
+    EXPECT_EQ(info.m_nType, dbLong);
+    def.GetFieldInfo(1, info, AFX_DAO_ALL_INFO);
+    EXPECT_EQ(info.m_strName, "Title");
+    // The type stayed: the stored size and default value stay too.
+    EXPECT_EQ(info.m_lSize, 50);
+    EXPECT_EQ(info.m_strDefaultValue, "\"none\"");
+    def.Close();
+    CDaoRecordset rs(Doc()->GetDatabase());
+    rs.Open(dbOpenTable, "items");
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.GetFieldValue("Title").strVal, "pen");
+    EXPECT_EQ(rs.GetFieldValue("Count").lVal, 3);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue("Title").strVal, "ink");
+    EXPECT_EQ(rs.GetFieldValue("Count").lVal, 12);
+}
+
+} // namespace

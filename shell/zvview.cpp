@@ -58,6 +58,8 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
+ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
 ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
@@ -447,6 +449,56 @@ BOOL CZvView::CopyEditedText(BOOL cut) {
         UpdateCaret();
     }
     return TRUE;
+}
+
+LRESULT CZvView::OnPanelFont(WPARAM which, LPARAM status) {
+    return ApplyPanelChange(CFontObj::kFontGroup, which, reinterpret_cast<CObject*>(status));
+}
+
+LRESULT CZvView::OnPanelText(WPARAM which, LPARAM status) {
+    return ApplyPanelChange(CFontObj::kTextLayoutGroup, which, reinterpret_cast<CObject*>(status));
+}
+
+LRESULT CZvView::ApplyPanelChange(DWORD mask, WPARAM which, CObject* source) {
+    CZvDoc* doc = GetDocument();
+    // -1 is an object's report to the dock, not a change.
+    if (!doc || !source || int(which) == -1)
+        return 0;
+    if (CTextObj* text = GetEditedText()) {
+        text->LoadSelection();
+        doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+        text = GetEditedText();
+        text->m_bInEdit = TRUE;
+        text->LoadAttrsFromPanel(mask, int(which), source);
+        text->RecalcLayout(TRUE, 0);
+        doc->SetModifiedFlag();
+        ResumeEdit(TRUE);
+        Invalidate(FALSE);
+        return 1;
+    }
+    BOOL any = FALSE;
+    for (POSITION p = m_selection.GetHeadPosition(); p;) {
+        auto* o = static_cast<CZvObj*>(m_selection.GetNext(p));
+        if (!o->GetAttrMask(mask))
+            continue;
+        if (!any)
+            doc->GetUndoHistory().BeginGroup(IDS_UNDO_PROPERTIES);
+        any = TRUE;
+        doc->RecordUndo(o, UNDO_CHANGED, 0);
+    }
+    if (!any)
+        return 0;
+    // The recorded copies stand for the objects in the undo step; the objects themselves change.
+    for (POSITION p = m_selection.GetHeadPosition(); p;) {
+        auto* o = static_cast<CZvObj*>(m_selection.GetNext(p));
+        if (o->GetAttrMask(mask)) {
+            o->LoadAttrsFromPanel(mask, int(which), source);
+            InvalidateObject(o);
+        }
+    }
+    doc->SetModifiedFlag();
+    Invalidate(FALSE);
+    return 1;
 }
 
 BOOL CZvView::PasteIntoEditedText() {

@@ -165,6 +165,10 @@ public:
     // step); a paste inserts the native records, else the plain text, in an undo
     // step. FALSE when nothing is edited or there was nothing to copy or paste.
     BOOL CopyEditedText(BOOL cut);
+    // A font (WM_PANEL_FONT) or text-layout (WM_PANEL_TEXT) change from the property
+    // dock: to the edited text's selection, else to the selected objects, in one undo step.
+    LRESULT OnPanelFont(WPARAM which, LPARAM status);
+    LRESULT OnPanelText(WPARAM which, LPARAM status);
     BOOL PasteIntoEditedText();
 
 protected:
@@ -183,6 +187,7 @@ protected:
 
 private:
     void DrawTextEditing(CDC* dc);
+    LRESULT ApplyPanelChange(DWORD mask, WPARAM which, CObject* source);
     bool OnInputMethod(class QInputMethodEvent* event);
 
     CSelectText m_selectText;

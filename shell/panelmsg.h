@@ -55,7 +55,7 @@ constexpr LONG kPanelMaxMargin = kPanelMaxLength / 2;
 // --- WM_PANEL_COLOR indexes (wParam)
 enum : int { ZV_COLOR_BRUSH = 1, ZV_COLOR_PEN = 2, ZV_COLOR_BACK = 3 };
 
-// --- change masks of CZvView::ApplyToEditedText / ApplyToSelection
+// --- change masks of CZvView::ApplyPanelChange / ApplyToSelection
 enum : DWORD {
     ZV_APPLY_FONT = 0x100,
     ZV_APPLY_TEXT = 0x200,

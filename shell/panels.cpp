@@ -167,16 +167,27 @@ LRESULT CZvView::OnPanelPage(WPARAM wParam, LPARAM lParam) {
     return changed;
 }
 
+// A font or text-layout change from the property dock goes to the defaults, then to
+// the edited text's selection, else to the selected objects, in one undo step. -1 is
+// an object's report to the dock, not a change.
 LRESULT CZvView::OnPanelFont(WPARAM wParam, LPARAM lParam) {
+    if (int(wParam) == -1)
+        return 0;
     const LRESULT result = ApplyToDefaults(WM_PANEL_FONT, int(wParam), lParam);
-    if (!ApplyToEditedText(ZV_APPLY_FONT, int(wParam), lParam))
+    if (GetEditedText())
+        ApplyPanelChange(ZV_APPLY_FONT, wParam, reinterpret_cast<CObject*>(lParam));
+    else
         ApplyToSelection(ZV_APPLY_FONT, int(wParam), lParam);
     return result;
 }
 
 LRESULT CZvView::OnPanelText(WPARAM wParam, LPARAM lParam) {
+    if (int(wParam) == -1)
+        return 0;
     const LRESULT result = ApplyToDefaults(WM_PANEL_TEXT, int(wParam), lParam);
-    if (!ApplyToEditedText(ZV_APPLY_TEXT | ZV_APPLY_PASS_VALUE, int(wParam), lParam))
+    if (GetEditedText())
+        ApplyPanelChange(ZV_APPLY_TEXT, wParam, reinterpret_cast<CObject*>(lParam));
+    else
         ApplyToSelection(ZV_APPLY_TEXT, int(wParam), lParam);
     return result;
 }
@@ -199,28 +210,6 @@ LRESULT CZvView::OnPanelColor(WPARAM wParam, LPARAM lParam) {
         }
     }
     return ApplyToDefaults(WM_PANEL_COLOR, index, lParam);
-}
-
-BOOL CZvView::ApplyToEditedText(DWORD mask, int code, LPARAM value) {
-    mask &= 0xC0000300u;
-    CZvDoc* doc = GetDocument();
-    CZvObj* text = GetEditedText();
-    // The postal look-up belongs to the barcode library, which the editor
-    // does not load: an address change finds nothing.
-    if (!doc || !text || !(mask & (ZV_APPLY_FONT | ZV_APPLY_TEXT)))
-        return FALSE;
-    doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TEXT);
-    text->Invalidate(nullptr);
-    if (mask & ZV_APPLY_FONT)
-        text->LoadAttrsFromPanel(ZV_APPLY_FONT, code, reinterpret_cast<CObject*>(value));
-    if (mask & ZV_APPLY_TEXT)
-        text->LoadAttrsFromPanel(ZV_APPLY_TEXT, code,
-                                 (mask & ZV_APPLY_PASS_VALUE) ? reinterpret_cast<CObject*>(value)
-                                                              : nullptr);
-    text->Invalidate(nullptr);
-    doc->SetModifiedFlag();
-    ResumeEdit(TRUE);
-    return TRUE;
 }
 
 BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {

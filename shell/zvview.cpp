@@ -58,8 +58,6 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
-ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
-ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
 ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
@@ -449,14 +447,6 @@ BOOL CZvView::CopyEditedText(BOOL cut) {
         UpdateCaret();
     }
     return TRUE;
-}
-
-LRESULT CZvView::OnPanelFont(WPARAM which, LPARAM status) {
-    return ApplyPanelChange(CFontObj::kFontGroup, which, reinterpret_cast<CObject*>(status));
-}
-
-LRESULT CZvView::OnPanelText(WPARAM which, LPARAM status) {
-    return ApplyPanelChange(CFontObj::kTextLayoutGroup, which, reinterpret_cast<CObject*>(status));
 }
 
 LRESULT CZvView::ApplyPanelChange(DWORD mask, WPARAM which, CObject* source) {

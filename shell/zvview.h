@@ -126,7 +126,6 @@ public:
     LRESULT OnPanelFont(WPARAM code, LPARAM value);
     LRESULT OnPanelText(WPARAM code, LPARAM value);
     LRESULT OnPanelColor(WPARAM index, LPARAM color);
-    BOOL ApplyToEditedText(DWORD mask, int code, LPARAM value);
     BOOL ApplyToSelection(DWORD mask, int code, LPARAM value);
     // The change on the defaults for new objects; the main frame calls it
     // when no label view is active.
@@ -165,10 +164,6 @@ public:
     // step); a paste inserts the native records, else the plain text, in an undo
     // step. FALSE when nothing is edited or there was nothing to copy or paste.
     BOOL CopyEditedText(BOOL cut);
-    // A font (WM_PANEL_FONT) or text-layout (WM_PANEL_TEXT) change from the property
-    // dock: to the edited text's selection, else to the selected objects, in one undo step.
-    LRESULT OnPanelFont(WPARAM which, LPARAM status);
-    LRESULT OnPanelText(WPARAM which, LPARAM status);
     BOOL PasteIntoEditedText();
 
 protected:

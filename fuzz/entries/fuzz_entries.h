@@ -27,3 +27,14 @@ int ZvFuzzDelimitedText(const std::uint8_t* data, std::size_t size);
 // flat-file record of version 1 (1) or later (2); the object read is numbered, drawn,
 // and a label-file record is written and read back to the same data and ranges.
 int ZvFuzzBarcodeRecord(const std::uint8_t* data, std::size_t size);
+// The update program's data file: any bytes as "zvpatcher.dat", then the name and key
+// checks the update applies to what was read.
+int ZvFuzzPatcherData(const std::uint8_t* data, std::size_t size);
+// The status monitor's readers of its partner's input (the wire messages and the shared
+// status records) driven through the monitor's dispatcher. Input: a count byte, pairs of
+// (wParam, lParam) as 8 little-endian bytes each, then the bytes every mapping holds.
+int ZvFuzzStatusMonitor(const std::uint8_t* data, std::size_t size);
+// The port monitor's readers of stored text: the win.ini key list, the line settings
+// string, the machine's Ports values and serial device map entries, and the packing of
+// port records for names read from them.
+int ZvFuzzPortmon(const std::uint8_t* data, std::size_t size);

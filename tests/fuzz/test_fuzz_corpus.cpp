@@ -78,16 +78,14 @@ TEST(LabelFileTarget, KnowsEveryClassALabelFileMayName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
-                         ::testing::Values(Target{"label_file", ZvFuzzLabelFile},
-                                           Target{"presentation", ZvFuzzPresentation},
-                                           Target{"dib", ZvFuzzDib},
-                                           Target{"settings_text", ZvFuzzSettingsText},
-                                           Target{"csv_line", ZvFuzzCsvLine},
-                                           Target{"barcode_record", ZvFuzzBarcodeRecord},
-                                           Target{"delimited_text", ZvFuzzDelimitedText}),
-                         [](const ::testing::TestParamInfo<Target>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CorpusReplay,
+    ::testing::Values(
+        Target{"label_file", ZvFuzzLabelFile}, Target{"presentation", ZvFuzzPresentation},
+        Target{"dib", ZvFuzzDib}, Target{"settings_text", ZvFuzzSettingsText},
+        Target{"csv_line", ZvFuzzCsvLine}, Target{"barcode_record", ZvFuzzBarcodeRecord},
+        Target{"delimited_text", ZvFuzzDelimitedText}, Target{"patcher_data", ZvFuzzPatcherData},
+        Target{"status_monitor", ZvFuzzStatusMonitor}, Target{"portmon", ZvFuzzPortmon}),
+    [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"dib", ZvFuzzDib}, Target{"settings_text", ZvFuzzSettingsText},
         Target{"csv_line", ZvFuzzCsvLine}, Target{"barcode_record", ZvFuzzBarcodeRecord},
         Target{"delimited_text", ZvFuzzDelimitedText}, Target{"patcher_data", ZvFuzzPatcherData},
-        Target{"status_monitor", ZvFuzzStatusMonitor}, Target{"portmon", ZvFuzzPortmon}),
+        Target{"status_monitor", ZvFuzzStatusMonitor}, Target{"portmon", ZvFuzzPortmon},
+        Target{"text_string", ZvFuzzTextString}, Target{"text_object", ZvFuzzTextObject},
+        Target{"native_text", ZvFuzzNativeText}, Target{"merge_payload", ZvFuzzMergePayload},
+        Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
+        Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},
+        Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

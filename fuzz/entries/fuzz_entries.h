@@ -81,3 +81,10 @@ int ZvFuzzMetafile(const std::uint8_t* data, std::size_t size);
 // Feeds arbitrary bytes to the expansion of the stored compressed form. Whatever
 // expands must compress and expand back to the same bytes.
 int ZvFuzzCompressedForm(const std::uint8_t* data, std::size_t size);
+// Bytes as a Jet .mdb file through the converter's reading and writing: a converted
+// database that opens, or an engine error and no file left behind. ZvFuzzMdb converts in
+// this process so that the fuzzer sees the coverage (the system's reader crashes or runs
+// away on some damaged files); ZvFuzzMdbIsolated converts in the limited child process
+// the program uses, which is how the corpus replay meets those files.
+int ZvFuzzMdb(const std::uint8_t* data, std::size_t size);
+int ZvFuzzMdbIsolated(const std::uint8_t* data, std::size_t size);

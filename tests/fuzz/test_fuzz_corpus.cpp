@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"native_text", ZvFuzzNativeText}, Target{"merge_payload", ZvFuzzMergePayload},
         Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
         Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},
-        Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm}),
+        Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm},
+        Target{"mdb", ZvFuzzMdbIsolated}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -23,3 +23,5 @@ set(ZV_FUZZ_PACKED_PICTURE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/packed_picture_entry.c
 set(ZV_FUZZ_METAFILE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/metafile_entry.cpp)
 set(ZV_FUZZ_COMPRESSED_FORM_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/compressed_form_entry.cpp)
 set(ZV_FUZZ_MDB_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/mdb_entry.cpp)
+set(ZV_FUZZ_PROPERTY_SET_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/property_set_entry.cpp)
+set(ZV_FUZZ_DEVMODE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/devmode_entry.cpp)

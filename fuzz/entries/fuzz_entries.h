@@ -88,3 +88,11 @@ int ZvFuzzCompressedForm(const std::uint8_t* data, std::size_t size);
 // the program uses, which is how the corpus replay meets those files.
 int ZvFuzzMdb(const std::uint8_t* data, std::size_t size);
 int ZvFuzzMdbIsolated(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes as a property-set stream to the property-set reader.
+// A set it accepts is written again and must be accepted again.
+int ZvFuzzPropertySet(const std::uint8_t* data, std::size_t size);
+// Settings blobs from outside (a label file's saved printer settings, a caller
+// of DocumentProperties) through the blob reader and the virtual label
+// printer's merge: no read or write past the blob, whatever its size fields
+// claim, and accepted settings always give a page of sane size.
+int ZvFuzzDevMode(const std::uint8_t* data, std::size_t size);

@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
         Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},
         Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm},
-        Target{"mdb", ZvFuzzMdbIsolated}),
+        Target{"mdb", ZvFuzzMdbIsolated}, Target{"property_set", ZvFuzzPropertySet},
+        Target{"devmode", ZvFuzzDevMode}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

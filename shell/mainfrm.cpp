@@ -139,6 +139,7 @@ void CMainFrame::CreateDocks() {
     if (CZvApp* app = CZvApp::Get())
         if (CZvDocTemplate* t = app->GetLabelTemplate())
             SetColorPickerCustomColors(t->m_customColors);
+    RegisterStandardTextPanel();
     m_pPropertyDock = std::make_unique<CPropertyDock>();
     if (!m_pPropertyDock->CreateDock(this))
         m_pPropertyDock.reset();

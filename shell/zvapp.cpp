@@ -1,4 +1,5 @@
 #include "shell/zvapp.h"
+#include "graphics/picture/image_obj.h"
 #include "shell/printing/print_command.h"
 
 #include "database/window/dbwindow.h"
@@ -12,6 +13,8 @@
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
 #include "document/printers/printer_list.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -20,17 +23,15 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "shell/aboutdlg.h"
+#include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
 #include "shell/database_services.h"
 #include "shell/dialoghelp.h"
-#include "text/text_classes.h"
-#include "graphics/barcode/bcdobj.h"
-#include "graphics/barcode/bcdpanel.h"
-#include "shell/bcdsheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
+#include "shell/texttool.h"
 #include "shell/zvview.h"
 #include "text/text_classes.h"
 
@@ -155,11 +156,14 @@ BOOL CZvApp::InitInstance() {
     InstallVirtualPrinterSettingsDialog();
     InstallLabelDocumentServices();
     InstallDatabaseServices();
+    // Pictures: pasted and dropped ones, and those of the labels opened.
+    InstallImageObjectServices();
     SetEditorServices(&m_services);
     RegisterTextClasses();
     RegisterBarcodeClasses();
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
+    InstallTextPanelBinding();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode pages run in the editor's own dialog until the object property sheet

@@ -12,18 +12,22 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/syscolors.h"
 #include "shell/childfrm.h"
+#include "shell/clipboard.h"
 #include "shell/docprops.h"
+#include "shell/inserts.h"
 #include "shell/ruler.h"
 #include "shell/texttool.h"
 #include "shell/tool.h"
+#include "shell/viewcmds.h"
 #include "text/nativetext.h"
 #include "text/textobj.h"
 #include "shell/zvapp.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
+#include "platform/framework/clipboard.h"
 
 #include <QAbstractScrollArea>
-#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethod>
@@ -54,8 +58,16 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
+ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
 ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
+ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
+ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
+ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
+ON_MESSAGE(WM_PANEL_COLOR, &CZvView::OnPanelColor)
+ON_MESSAGE(WM_VIEW_DROPOBJECT, &CZvView::OnViewDropObject)
+ON_MESSAGE(WM_VIEW_INSERTOLE, &CZvView::OnViewInsertOle)
 END_MESSAGE_MAP()
 
 namespace {
@@ -69,8 +81,20 @@ DeviceInfo ScreenInfo() {
 }
 } // namespace
 
-CZvView::CZvView() {
+CZvView::CZvView() : m_pCommands(std::make_unique<CLabelCommands>(this)) {
     m_crBackground = GetSysColor(COLOR_APPWORKSPACE);
+}
+
+void CZvView::OnInitialUpdate() {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        area->viewport()->setAcceptDrops(true);
+}
+
+
+BOOL CZvView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    if (m_pCommands && m_pCommands->OnCmdMsg(id, code, extra, info))
+        return TRUE;
+    return CScrollView::OnCmdMsg(id, code, extra, info);
 }
 
 CZvView::~CZvView() = default;
@@ -413,7 +437,7 @@ BOOL CZvView::CopyEditedText(BOOL cut) {
     data->setText(zvfw::ToQString(plain));
     data->setData(kNativeTextFormat,
                   QByteArray(reinterpret_cast<const char*>(native.data()), int(native.size())));
-    QGuiApplication::clipboard()->setMimeData(data);
+    zvfw::SetClipboardMimeData(data);
     if (cut) {
         GetDocument()->RecordUndo(text, UNDO_TEXT, IDS_UNDO_DELETE_CHARS);
         text = GetEditedText();
@@ -427,9 +451,59 @@ BOOL CZvView::CopyEditedText(BOOL cut) {
     return TRUE;
 }
 
+LRESULT CZvView::OnPanelFont(WPARAM which, LPARAM status) {
+    return ApplyPanelChange(CFontObj::kFontGroup, which, reinterpret_cast<CObject*>(status));
+}
+
+LRESULT CZvView::OnPanelText(WPARAM which, LPARAM status) {
+    return ApplyPanelChange(CFontObj::kTextLayoutGroup, which, reinterpret_cast<CObject*>(status));
+}
+
+LRESULT CZvView::ApplyPanelChange(DWORD mask, WPARAM which, CObject* source) {
+    CZvDoc* doc = GetDocument();
+    // -1 is an object's report to the dock, not a change.
+    if (!doc || !source || int(which) == -1)
+        return 0;
+    if (CTextObj* text = GetEditedText()) {
+        text->LoadSelection();
+        doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+        text = GetEditedText();
+        text->m_bInEdit = TRUE;
+        text->LoadAttrsFromPanel(mask, int(which), source);
+        text->RecalcLayout(TRUE, 0);
+        doc->SetModifiedFlag();
+        ResumeEdit(TRUE);
+        Invalidate(FALSE);
+        return 1;
+    }
+    BOOL any = FALSE;
+    for (POSITION p = m_selection.GetHeadPosition(); p;) {
+        auto* o = static_cast<CZvObj*>(m_selection.GetNext(p));
+        if (!o->GetAttrMask(mask))
+            continue;
+        if (!any)
+            doc->GetUndoHistory().BeginGroup(IDS_UNDO_PROPERTIES);
+        any = TRUE;
+        doc->RecordUndo(o, UNDO_CHANGED, 0);
+    }
+    if (!any)
+        return 0;
+    // The recorded copies stand for the objects in the undo step; the objects themselves change.
+    for (POSITION p = m_selection.GetHeadPosition(); p;) {
+        auto* o = static_cast<CZvObj*>(m_selection.GetNext(p));
+        if (o->GetAttrMask(mask)) {
+            o->LoadAttrsFromPanel(mask, int(which), source);
+            InvalidateObject(o);
+        }
+    }
+    doc->SetModifiedFlag();
+    Invalidate(FALSE);
+    return 1;
+}
+
 BOOL CZvView::PasteIntoEditedText() {
     CTextObj* text = GetEditedText();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = zvfw::GetClipboardMimeData();
     if (!text || !data)
         return FALSE;
     const QByteArray native = data->data(kNativeTextFormat);
@@ -474,6 +548,15 @@ bool CZvView::OnInputMethod(QInputMethodEvent* e) {
 }
 
 bool CZvView::PreQtEvent(QWidget* widget, QEvent* e) {
+    // Drags over the view and drops (clipboard.cpp), and the context menu.
+    if (widget == m_pWidget && HandleViewDragEvent(this, e))
+        return true;
+    if (widget == m_pWidget && e->type() == QEvent::ContextMenu) {
+        auto* ce = static_cast<QContextMenuEvent*>(e);
+        ShowContextMenu(this, POINT{ce->pos().x(), ce->pos().y()},
+                        POINT{ce->globalPos().x(), ce->globalPos().y()});
+        return true;
+    }
     if (widget == m_pWidget) {
         if (e->type() == QEvent::InputMethod)
             return OnInputMethod(static_cast<QInputMethodEvent*>(e));

@@ -10,11 +10,15 @@
 #include "document/objects/obj_seams.h"
 #include "platform/core/collections.h"
 #include "platform/framework/view.h"
+#include "shell/panelmsg.h"
 #include "text/selecttext.h"
+
+#include <memory>
 
 class CZvDoc;
 class CZvObj;
 class CRulerSplitWnd;
+class CLabelCommands;
 
 // Update hints of the label views besides those of the document.
 enum : LPARAM {
@@ -23,18 +27,6 @@ enum : LPARAM {
     ZV_HINT_OLE = 4,       // every embedded object
     ZV_HINT_TEXT_SEL = 6,  // the in-place text selection
 };
-
-// The private messages of the label window.
-constexpr UINT WM_PANEL_PAGE = WM_USER + 121;
-constexpr UINT WM_PANEL_FONT = WM_USER + 122;
-constexpr UINT WM_PANEL_REFRESH = WM_USER + 123;
-constexpr UINT WM_PANEL_TEXT = WM_USER + 124;
-constexpr UINT WM_PANEL_COLOR = WM_USER + 125;
-constexpr UINT WM_PANEL_SHOW = WM_USER + 126;
-constexpr UINT WM_VIEW_DROPOBJECT = WM_USER + 100;
-constexpr UINT WM_VIEW_INSERTOLE = WM_USER + 101;
-constexpr UINT WM_OBJDOCK_ENABLE = WM_USER + 104;
-constexpr UINT WM_OBJDOCK_REFRESH = WM_USER + 105;
 
 class CZvView : public CScrollView, public ILabelView, public IObjView {
     DECLARE_DYNCREATE(CZvView)
@@ -94,7 +86,7 @@ public:
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
-    void OnInitialUpdate() override {}
+    void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL IsLabelViewActive() const override { return m_bActive; }
     BOOL IsActiveLabelView() const override { return m_bActive; }
@@ -129,7 +121,27 @@ public:
     void OnUpdateInsertBarcode(CCmdUI* cmdUI);
     void OnDocumentProperties();
 
+    // --- the property dock's changes (panels.cpp)
+    LRESULT OnPanelPage(WPARAM code, LPARAM value);
+    LRESULT OnPanelFont(WPARAM code, LPARAM value);
+    LRESULT OnPanelText(WPARAM code, LPARAM value);
+    LRESULT OnPanelColor(WPARAM index, LPARAM color);
+    BOOL ApplyToEditedText(DWORD mask, int code, LPARAM value);
+    BOOL ApplyToSelection(DWORD mask, int code, LPARAM value);
+    // The change on the defaults for new objects; the main frame calls it
+    // when no label view is active.
+    static LRESULT ApplyToDefaults(UINT message, int code, LPARAM value);
+
+    // An insert command's kind dropped from the object dock (wParam the
+    // command, lParam the client point as signed words): centred there.
+    LRESULT OnViewDropObject(WPARAM command, LPARAM point);
+    // An embedded object of a class: this editor cannot make one; the class
+    // id copy is taken over and nothing is inserted.
+    LRESULT OnViewInsertOle(WPARAM, LPARAM message);
+
     CRulerSplitWnd* GetRulerSplitter() const;
+    // The editing commands (viewcmds.h) come before the view's own map.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // --- in-place text editing
     CSelectText& GetSelectText() { return m_selectText; }
@@ -145,12 +157,18 @@ public:
     const CString& GetPreeditText() const { return m_strPreedit; }
     // An input method is composing, or its committed text is being typed.
     BOOL IsInputMethodOpen() const { return m_bImeCommitting || !m_strPreedit.IsEmpty(); }
+    // Drags over the view and drops (clipboard.cpp), the context menu
+    // (inserts.cpp), then the input method.
     bool PreQtEvent(QWidget* widget, QEvent* event) override;
     // The clipboard commands while a text is edited: the selected characters go to
     // the clipboard as plain text and "ZV_NativeText" (cut removes them in an undo
     // step); a paste inserts the native records, else the plain text, in an undo
     // step. FALSE when nothing is edited or there was nothing to copy or paste.
     BOOL CopyEditedText(BOOL cut);
+    // A font (WM_PANEL_FONT) or text-layout (WM_PANEL_TEXT) change from the property
+    // dock: to the edited text's selection, else to the selected objects, in one undo step.
+    LRESULT OnPanelFont(WPARAM which, LPARAM status);
+    LRESULT OnPanelText(WPARAM which, LPARAM status);
     BOOL PasteIntoEditedText();
 
 protected:
@@ -165,9 +183,11 @@ protected:
     int m_nZoomX = 1000;
     int m_nZoomY = 1000;
     CSize m_tolerance{30, 30};
+    std::unique_ptr<CLabelCommands> m_pCommands;
 
 private:
     void DrawTextEditing(CDC* dc);
+    LRESULT ApplyPanelChange(DWORD mask, WPARAM which, CObject* source);
     bool OnInputMethod(class QInputMethodEvent* event);
 
     CSelectText m_selectText;

@@ -30,6 +30,10 @@ public:
     virtual BOOL ValidateFonts();
 
     static CFontPanel* GetFontPanel() { return ::GetFontPanel(); }
+    // Takes the 154-byte font definition of an older-format record as the main font
+    // (the installed variant of its face and style) and sets the single- and
+    // double-byte fonts by its character set. Point stays in points.
+    void ImportOldFont(const BYTE* definition);
     // The double-byte font with the sizes and effects of the main font.
     void GetMultiByteFont(FONTREC& out) const;
 
@@ -44,5 +48,9 @@ protected:
 // The ENUMLOGFONT part of a font record.
 void CopyFontFace(FONTREC& to, const ENUMLOGFONT& from);
 void CopyFontFace(FONTREC& to, const FONTREC& from);
+// An older-format 154-byte font definition as a font record, without looking up an
+// installed face; the style flags follow italic and weight.
+void ConvertLegacyFont(FONTREC& out, const BYTE* definition);
+constexpr size_t kLegacyFontSize = 154;
 // Style flags implied by the LOGFONT (1 italic, 2 bold).
 DWORD FontStyleBits(const LOGFONT& lf);

@@ -128,6 +128,9 @@ public:
     // The text page of the property sheet, both ways.
     void ExchangeTextPage(class CTextPageModel& page, BOOL save);
 
+    // ---- older format
+    UINT ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* layout) override;
+
     // ---- clipboard
     // The selection as plain text (CR LF line ends) and as a "ZV_NativeText" payload
     // (nativetext.h); FALSE, both empty, for an empty selection.

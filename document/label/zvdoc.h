@@ -37,6 +37,13 @@ enum : UINT {
     IDS_EXPORT_TITLE = 1321,
 };
 
+// Commands of the document (besides the standard Undo and Redo).
+enum : UINT {
+    ID_CYCLE_UNIT = 32800,
+    ID_TOGGLE_MONO = 32806,
+    ID_BACKGROUND_PROPS = 32840,
+};
+
 // The label statistics record (32 bytes).
 #pragma pack(push, 4)
 struct LabelStatistics {
@@ -235,6 +242,19 @@ public:
 
     // Reports a failed open or save with its message (the message id's text).
     static void ReportFileError(UINT messageId);
+
+    // --- commands (zvdoc_commands.cpp)
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* ui);
+    void OnEditRedo();
+    void OnUpdateEditRedo(CCmdUI* ui);
+    void OnCycleUnit();
+    void OnToggleMono();
+    void OnUpdateToggleMono(CCmdUI* ui);
+    void OnBackgroundProperties();
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     void NewSummary();

@@ -40,11 +40,13 @@ void CGrpObj::AddMember(CZvObj* object) {
 }
 
 void CGrpObj::RemoveAllMembers() {
-    if (m_pDocument) {
-        for (POSITION pos = m_members.GetHeadPosition(); pos;)
-            m_pDocument->RecordUndo(&m_members, Member(m_members.GetNext(pos)), 5);
+    // From the last member back, each recorded where it stands just before it
+    // goes: undone in reverse, they come back in their order.
+    while (!m_members.IsEmpty()) {
+        if (m_pDocument)
+            m_pDocument->RecordUndo(&m_members, Member(m_members.GetTail()), 5);
+        m_members.RemoveTail();
     }
-    m_members.RemoveAll();
 }
 
 BOOL CGrpObj::RecalcBounds() {

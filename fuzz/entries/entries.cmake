@@ -3,6 +3,7 @@
 set(ZV_FUZZ_ENTRIES_DIR ${CMAKE_SOURCE_DIR}/fuzz/entries)
 set(ZV_FUZZ_LABEL_ENTRIES
   ${ZV_FUZZ_ENTRIES_DIR}/label_file_entry.cpp
+  ${ZV_FUZZ_ENTRIES_DIR}/native_payload_entry.cpp
   ${ZV_FUZZ_ENTRIES_DIR}/presentation_entry.cpp)
 set(ZV_FUZZ_DIB_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/dib_entry.cpp)
 set(ZV_FUZZ_SETTINGS_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/settings_text_entry.cpp)
@@ -25,3 +26,4 @@ set(ZV_FUZZ_COMPRESSED_FORM_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/compressed_form_entry
 set(ZV_FUZZ_MDB_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/mdb_entry.cpp)
 set(ZV_FUZZ_PROPERTY_SET_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/property_set_entry.cpp)
 set(ZV_FUZZ_DEVMODE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/devmode_entry.cpp)
+set(ZV_FUZZ_LEGACY_TEXT_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/legacy_text_entry.cpp)

@@ -23,6 +23,10 @@ int ZvFuzzCsvLine(const std::uint8_t* data, std::size_t size);
 // Delimited text files: the first byte picks the separator, the second the encoding
 // (bit 1: UTF-8) and whether the first line holds names (bit 0); the rest is the file.
 int ZvFuzzDelimitedText(const std::uint8_t* data, std::size_t size);
+// The native clipboard and drag payload of label objects, read into a label: it is
+// taken whole or refused with nothing left behind, and what was taken travels again
+// as the same objects.
+int ZvFuzzNativePayload(const std::uint8_t* data, std::size_t size);
 // A barcode object's record: the first byte picks the label-file record (0) or the older
 // flat-file record of version 1 (1) or later (2); the object read is numbered, drawn,
 // and a label-file record is written and read back to the same data and ranges.
@@ -96,3 +100,8 @@ int ZvFuzzPropertySet(const std::uint8_t* data, std::size_t size);
 // printer's merge: no read or write past the blob, whatever its size fields
 // claim, and accepted settings always give a page of sane size.
 int ZvFuzzDevMode(const std::uint8_t* data, std::size_t size);
+// Text records of the older flat label format (the first input byte is the file
+// version): whatever their sizes, lengths and offsets claim, the import either refuses
+// the record or leaves a text whose length matches its characters, each run in one
+// line, and whose numbering ranges are in order, inside the text and apart.
+int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);

@@ -45,6 +45,10 @@ protected:
             case QEvent::MouseMove:
             case QEvent::ContextMenu:
             case QEvent::Wheel:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::DragLeave:
+            case QEvent::Drop:
                 // Client coordinates are the viewport's, which is what these carry.
                 if (m_owner->PreQtEvent(this, e))
                     return true;

@@ -14,6 +14,8 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -160,6 +162,9 @@ BOOL CObjectDock::CreateDock(CWnd* frame) {
     pal.setColor(QPalette::Base, pal.color(QPalette::Dark));
     m_list->setPalette(pal);
     m_list->viewport()->installEventFilter(new PaletteTracker(this, m_list));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_list, &QWidget::customContextMenuRequested, m_list,
+                     [this](const QPoint& at) { ShowPaletteMenu(at); });
     auto* lay = new QHBoxLayout(m_pContent);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->addWidget(m_list);
@@ -254,6 +259,63 @@ void CObjectDock::DropAt(int row, const QPoint& global) {
             view->PostMessage(WM_VIEW_DROPOBJECT, command,
                               MAKELONG(WORD(client.x()), WORD(client.y())));
     }
+}
+
+void CObjectDock::OnPaletteCommand(UINT id, int row) {
+    switch (id) {
+    case 42001:
+        InsertItemAt(row);
+        break;
+    case 42003:
+        if (CZvApp::GetActiveLabelDoc())
+            if (CWnd* main = AfxGetMainWnd())
+                main->PostMessage(WM_COMMAND, 42003, 0);
+        break;
+    case 42004:
+        SetFloating(IsDocked());
+        break;
+    case 42005: {
+        m_model.SetShowCaptions(!m_model.ShowCaptions());
+        FillPalette();
+        QMainWindow* mw = GetDockingFrame() ? GetDockingFrame()->GetMainWindowWidget() : nullptr;
+        ApplyShape(IsDocked() && mw ? int(mw->dockWidgetArea(GetDockWidget()))
+                                    : int(Qt::NoDockWidgetArea));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CObjectDock::ShowPaletteMenu(const QPoint& at) {
+    QListWidgetItem* it = m_list->itemAt(at);
+    const int row = it ? m_list->row(it) : -1;
+    const bool view = CZvApp::GetActiveLabelView() != nullptr;
+    QMenu menu(m_list);
+    auto add = [&](UINT id, const char* fallback, bool enabled, int check) {
+        CString text;
+        if (text.LoadString(id)) {
+            int nl = text.Find('\n');
+            if (nl >= 0)
+                text = text.Mid(nl + 1);
+        } else {
+            text = fallback;
+        }
+        QAction* a = menu.addAction(zvfw::ToQString(text));
+        a->setEnabled(enabled);
+        if (check >= 0) {
+            a->setCheckable(true);
+            a->setChecked(check != 0);
+        }
+        a->setData(id);
+    };
+    add(42001, "Insert", view && row >= 0, -1);
+    add(42003, "Options...", !(view && row >= 0) && CZvApp::GetActiveLabelDoc(), -1);
+    menu.addSeparator();
+    add(42004, "Docked", true, IsDocked() ? 1 : 0);
+    add(42005, "Show Captions", true, m_model.ShowCaptions() ? 1 : 0);
+    if (QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(at)))
+        OnPaletteCommand(chosen->data().toUInt(), row);
 }
 
 LRESULT CObjectDock::EnableKind(UINT command, BOOL enabled) {

@@ -41,6 +41,11 @@ public:
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disable) override;
     // The bar's shape for a dock area (a Qt::DockWidgetArea, none when floating).
     void ApplyShape(int area);
+    // The palette menu's commands: 42001 insert the item at the row, 42003 the
+    // options (to the main window), 42004 docked or floating, 42005 captions.
+    void OnPaletteCommand(UINT id, int row);
+    // The palette's own menu at a point of the palette.
+    void ShowPaletteMenu(const QPoint& at);
 
 private:
     ObjectPaletteModel m_model;

@@ -214,7 +214,21 @@ QFrame* CPropertyDock::BuildPagePanel() {
     auto* length = new QLineEdit(p);
     length->setProperty("ctrlId", 8410);
     length->setGeometry(4, 44, 70, 22);
-    ArrowSpin(p, 8411, QRect(74, 44, 16, 22))->setMaximumWidth(16);
+    QSpinBox* lengthSpin = ArrowSpin(p, 8411, QRect(74, 44, 16, 22));
+    QObject::connect(lengthSpin, &QSpinBox::valueChanged, p, [this](int v) {
+        if (m_bShowing || m_page.autoLength || m_page.mode != 4)
+            return;
+        // A spin step: the length in the display unit's steps, never zero.
+        LONG length = std::min<LONG>(Unit().FromSpin(v, 0), m_page.maxLength);
+        if (length <= 0 || length == m_page.length)
+            return;
+        m_page.length = length;
+        m_bShowing = true;
+        if (auto* e = qobject_cast<QLineEdit*>(Item(8410)))
+            e->setText(ToQString(Unit().Format(int(length), TRUE)));
+        m_bShowing = false;
+        PostPage(1, length);
+    });
     auto* autoLen = new QCheckBox(p);
     autoLen->setProperty("ctrlId", 8412);
     autoLen->setGeometry(92, 46, 18, 18);
@@ -222,7 +236,23 @@ QFrame* CPropertyDock::BuildPagePanel() {
     auto* margin = new QLineEdit(p);
     margin->setProperty("ctrlId", 8415);
     margin->setGeometry(112, 44, 60, 22);
-    ArrowSpin(p, 8416, QRect(172, 44, 16, 22));
+    QSpinBox* marginSpin = ArrowSpin(p, 8416, QRect(172, 44, 16, 22));
+    auto* marginTimer = new QTimer(p);
+    marginTimer->setSingleShot(true);
+    marginTimer->setInterval(2000);
+    QObject::connect(marginTimer, &QTimer::timeout, p, [this] { PostPage(256, m_page.margin); });
+    QObject::connect(marginSpin, &QSpinBox::valueChanged, p, [this, marginTimer](int v) {
+        if (m_bShowing || m_page.mode != 4)
+            return;
+        m_page.margin = std::max<LONG>(0, Unit().FromSpin(v, 0));
+        m_bShowing = true;
+        if (auto* e = qobject_cast<QLineEdit*>(Item(8415)))
+            e->setText(ToQString(Unit().Format(int(m_page.margin), TRUE)));
+        m_bShowing = false;
+        PostPage(4, m_page.margin);
+        // The full recalculation follows when the steps have settled.
+        marginTimer->start();
+    });
     ToolButton(p, 8417, "L", true, QRect(192, 44, 18, 22));
     ToolButton(p, 8418, "P", true, QRect(210, 44, 18, 22));
     ToolButton(p, 8414, "...", false, QRect(228, 44, 18, 22));
@@ -293,11 +323,30 @@ QFrame* CPropertyDock::BuildTextPanel() {
     auto* cp = new QLineEdit(p);
     cp->setProperty("ctrlId", 8490);
     cp->setGeometry(150, 18, 80, 22);
-    ArrowSpin(p, 8492, QRect(230, 18, 16, 22))->setRange(-100, 300);
+    QSpinBox* charSpin = ArrowSpin(p, 8492, QRect(230, 18, 16, 22));
+    charSpin->setRange(-100, 300);
     auto* lp = new QLineEdit(p);
     lp->setProperty("ctrlId", 8491);
     lp->setGeometry(150, 44, 80, 22);
-    ArrowSpin(p, 8493, QRect(230, 44, 16, 22))->setRange(-100, 100);
+    QSpinBox* lineSpin = ArrowSpin(p, 8493, QRect(230, 44, 16, 22));
+    lineSpin->setRange(-100, 100);
+    // A spin step is applied to the pitch shown in the edit beside it.
+    QObject::connect(charSpin, &QSpinBox::valueChanged, p, [this](int v) {
+        if (m_bShowing)
+            return;
+        auto* e = qobject_cast<QLineEdit*>(Item(8490));
+        int step = v > m_text.State().charPitch ? 1 : -1;
+        PostText(m_text.ApplyCharPitch(e ? FromQString(e->text()) : CString(), step));
+        ShowText();
+    });
+    QObject::connect(lineSpin, &QSpinBox::valueChanged, p, [this](int v) {
+        if (m_bShowing)
+            return;
+        auto* e = qobject_cast<QLineEdit*>(Item(8491));
+        int step = v > m_text.State().linePitch ? 1 : -1;
+        PostText(m_text.ApplyLinePitch(e ? FromQString(e->text()) : CString(), step));
+        ShowText();
+    });
     for (QWidget* w : p->findChildren<QWidget*>())
         if (zvfw::WidgetCtrlId(w) != 8454 && !qobject_cast<QLabel*>(w))
             w->setEnabled(bool(Binding().makeStatus));
@@ -513,6 +562,8 @@ void CPropertyDock::ApplyLength() {
     v = std::min(v, m_page.maxLength);
     m_bShowing = true;
     e->setText(ToQString(u.Format(int(v), TRUE)));
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(8411)))
+        spin->setValue(u.ToSpin(int(v)));
     m_bShowing = false;
     if (v != m_page.length) {
         m_page.length = v;
@@ -532,6 +583,8 @@ void CPropertyDock::ApplyMargin() {
     v = std::min(v, m_page.maxLength / 2);
     m_bShowing = true;
     e->setText(ToQString(u.Format(int(v), TRUE)));
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(8416)))
+        spin->setValue(u.ToSpin(int(v)));
     m_bShowing = false;
     m_page.margin = v;
     PostPage(256, v);
@@ -757,6 +810,10 @@ void CPropertyDock::ShowText() {
         e->setText(s.charPitch ? QString::number(s.charPitch) : ToQString(zeroChar));
     if (auto* e = qobject_cast<QLineEdit*>(Item(8491)))
         e->setText(s.linePitch ? QString::number(s.linePitch) : ToQString(zeroLine));
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(8492)))
+        spin->setValue(s.charPitch);
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(8493)))
+        spin->setValue(s.linePitch);
     m_bShowing = false;
 }
 
@@ -768,6 +825,8 @@ void CPropertyDock::PostText(DWORD which) {
 }
 
 void CPropertyDock::OnTextCommand(int id, int code) {
+    if ((id == 8490 || id == 8491) && code != EN_KILLFOCUS)
+        return; // typing: applied when the edit is left
     DWORD which = 0;
     auto text = [this](int edit) {
         auto* e = qobject_cast<QLineEdit*>(Item(edit));

@@ -41,6 +41,8 @@ struct TextPanelBinding {
     std::function<void(TextPanelState& out)> defaults;
 };
 void RegisterTextPanel(TextPanelBinding binding);
+// The binding to the text objects of text/textpanel.h (the main frame registers it).
+void RegisterStandardTextPanel();
 
 class CPropertyDock : public CDialogBar {
 public:

@@ -72,7 +72,8 @@ TEST_F(EditorTest, StartUpBuildsTheMainFrameAndANewLabelWindow) {
     QStringList menus;
     for (QAction* a : mw->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Insert", "&Window", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Tools", "&Arrange", "&Insert",
+                                  "&Window", "&Help"}));
     // The zoom box stands in for the zoom button of the first toolbar.
     QComboBox* box = frame->GetZoomToolBar().GetZoomBox();
     ASSERT_NE(box, nullptr);

@@ -13,6 +13,7 @@
 #include "shell/zvview.h"
 #include "text/nativetext.h"
 #include "text/textobj.h"
+#include "text/textpanel.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -108,7 +109,9 @@ protected:
         ASSERT_EQ(CZvTool::GetCurrentId(), ZV_TOOL_TEXT);
     }
     void TearDown() override {
-        view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+        // The test may have opened another window in place of the first.
+        if (CZvView* active = ActiveView())
+            active->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
         EditorTest::TearDown();
     }
     QByteArray Saved() {
@@ -324,6 +327,41 @@ TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
     ExpectUndoRedo(before, "cut");
 }
 
+TEST_F(TextToolTest, DockChangesGoToTheEditedSelectionElseTheSelectedTexts) {
+    ASSERT_NE(NewText(CPoint(144, 144)), nullptr);
+    Type(view, "one two");
+    Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    const LONG before = Edited()->GetRunAt(0)->m_font.Point;
+    CFontStatus size;
+    size.m_nPoint = before * 2;
+    QByteArray saved = Saved();
+    EXPECT_EQ(view->SendMessage(WM_PANEL_FONT, CFontStatus::kSize, LPARAM(&size)), 1);
+    CTextObj* t = Edited();
+    EXPECT_EQ(t->GetRunAt(0)->m_font.Point, before) << "outside the selection";
+    EXPECT_EQ(t->GetRunAt(6)->m_font.Point, before * 2) << "inside the selection";
+    ExpectUndoRedo(saved, "font size from the dock");
+    // A report to the dock (-1) changes nothing.
+    EXPECT_EQ(view->SendMessage(WM_PANEL_FONT, WPARAM(-1), LPARAM(&size)), 0);
+
+    // With the select tool the selected text takes a text state.
+    view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    t = static_cast<CTextObj*>(doc->GetObjects().GetHead());
+    view->SelectObj(t, FALSE);
+    CTextStatus state;
+    state.m_nHAlign = 2;
+    state.m_nLinePitch = 40;
+    saved = Saved();
+    EXPECT_EQ(view->SendMessage(WM_PANEL_TEXT, CTextStatus::kHAlign | CTextStatus::kLinePitch,
+                                LPARAM(&state)),
+              1);
+    t = static_cast<CTextObj*>(doc->GetObjects().GetHead());
+    EXPECT_EQ(t->m_nHAlign, 2);
+    EXPECT_EQ(t->m_nLinePitch, 40);
+    ExpectUndoRedo(saved, "text state from the dock");
+    view->SendMessage(WM_COMMAND, ID_TOOL_TEXT);
+}
+
 TEST_F(TextToolTest, AnEmptyNewTextLeavesNothingBehind) {
     ASSERT_NE(NewText(CPoint(144, 144)), nullptr);
     EXPECT_EQ(doc->GetObjects().GetCount(), 1);
@@ -384,18 +422,22 @@ TEST_F(TextToolTest, SeveralTextsSurviveSavingAndOpeningAndAnotherReaderFindsCon
     const QString path = dir.filePath("texts.lbl");
     ASSERT_TRUE(doc->OnSaveDocument(zvfw::FromQString(path)));
 
+    // What was saved, taken before opening: the framework may close the saved window.
+    std::vector<std::pair<CString, CRect>> saved;
+    for (POSITION p = doc->GetObjects().GetHeadPosition(); p;) {
+        auto* x = static_cast<CTextObj*>(doc->GetObjects().GetNext(p));
+        saved.emplace_back(Text(x), x->m_position);
+    }
     CDocument* opened = app->OpenDocumentFile(zvfw::FromQString(path));
     auto* again = dynamic_cast<CZvDoc*>(opened);
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again->GetObjects().GetCount(), 3);
-    POSITION p = doc->GetObjects().GetHeadPosition();
-    POSITION q = again->GetObjects().GetHeadPosition();
-    while (p && q) {
-        auto* x = static_cast<CTextObj*>(doc->GetObjects().GetNext(p));
+    size_t i = 0;
+    for (POSITION q = again->GetObjects().GetHeadPosition(); q; ++i) {
         auto* z = dynamic_cast<CTextObj*>(again->GetObjects().GetNext(q));
         ASSERT_NE(z, nullptr);
-        EXPECT_EQ(Text(z), Text(x));
-        EXPECT_EQ(z->m_position, x->m_position);
+        EXPECT_EQ(Text(z), saved[i].first);
+        EXPECT_EQ(z->m_position, saved[i].second);
     }
     EXPECT_EQ(Text(static_cast<CTextObj*>(again->GetObjects().GetTail())), Cp("third日本"));
 

@@ -371,9 +371,12 @@ TEST_F(ObjectModel, GroupsScaleTurnAndUngroup) {
     g.m_pDocument = &doc;
     g.RemoveAllMembers();
     EXPECT_EQ(g.GetMemberCount(), 0);
+    // Last member first, each recorded just before it goes, so that undoing
+    // in reverse puts them back in their order.
     ASSERT_EQ(doc.undo.size(), 2u);
     EXPECT_EQ(doc.undo[0].kind, 5);
-    EXPECT_EQ(doc.undo[1].obj, b);
+    EXPECT_EQ(doc.undo[0].obj, b);
+    EXPECT_EQ(doc.undo[1].obj, a);
     EXPECT_FALSE(g.RecalcBounds() && !g.m_position.IsRectEmpty());
     delete a;
     delete b;

@@ -14,6 +14,7 @@
 #include "shell/mainfrm.h"
 #include "shell/zvview.h"
 #include "text/fontpanel.h"
+#include "text/textpanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -55,8 +57,11 @@ protected:
         if (e->type() == zvfw::MessageEvent::Type()) {
             auto* m = static_cast<zvfw::MessageEvent*>(e);
             seen.push_back({m->msg, m->wParam, m->lParam});
-            // The label view does not take panel messages yet in this build:
-            // keep them from reaching it twice.
+            // Kept from their receiver: the test looks at what was sent, not
+            // at what the view or the main window does with it (an insert
+            // command would open its dialog).
+            return m->msg == WM_COMMAND || (m->msg >= WM_PANEL_PAGE && m->msg <= WM_PANEL_SHOW) ||
+                   m->msg == WM_VIEW_DROPOBJECT;
         }
         return false;
     }
@@ -158,23 +163,59 @@ TEST_F(DocksTest, PanelsSendTheirChangesToTheActiveView) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->wParam, 4u);
     EXPECT_EQ(reinterpret_cast<CFontStatus*>(font->lParam)->m_nStyle & 2, 2u);
-    // Page: a typed length goes out, a zero length is refused.
+    // Page: with a fixed length, a typed length goes out, a zero length is refused,
+    // and a spin step sends the next length.
+    CZvDoc* doc = ActiveDoc();
+    doc->GetLayout().m_bAutoLength = FALSE;
+    prop->SendMessage(WM_PANEL_PAGE, WPARAM(-1), LPARAM(&doc->GetLayout()));
     auto* length = qobject_cast<QLineEdit*>(PropItem(8410));
     ASSERT_NE(length, nullptr);
-    if (!length->isReadOnly()) {
-        tap.seen.clear();
-        length->setText("0");
-        emit length->editingFinished();
-        Pump();
-        EXPECT_EQ(tap.Find(WM_PANEL_PAGE), nullptr);
-        length->setText("50");
-        emit length->editingFinished();
-        Pump();
-        const Posted* page = tap.Find(WM_PANEL_PAGE);
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->wParam, 1u);
-        EXPECT_GT(page->lParam, 0);
-    }
+    ASSERT_EQ(prop->PageState().mode, 4);
+    ASSERT_FALSE(length->isReadOnly());
+    tap.seen.clear();
+    length->setText("0");
+    emit length->editingFinished();
+    Pump();
+    EXPECT_EQ(tap.Find(WM_PANEL_PAGE), nullptr);
+    length->setText("50");
+    emit length->editingFinished();
+    Pump();
+    const Posted* page = tap.Find(WM_PANEL_PAGE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->wParam, 1u);
+    EXPECT_EQ(page->lParam, 1417); // 50 mm in 1/720 inch
+    tap.seen.clear();
+    auto* spin = qobject_cast<QSpinBox*>(PropItem(8411));
+    ASSERT_NE(spin, nullptr);
+    spin->stepUp();
+    Pump();
+    page = tap.Find(WM_PANEL_PAGE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->wParam, 1u);
+    EXPECT_GT(page->lParam, 1417);
+    // The auto-length box and the orientation buttons.
+    tap.seen.clear();
+    Click(8412);
+    page = tap.Find(WM_PANEL_PAGE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->wParam, 8u);
+    // Text: an alignment and a typed pitch go out in the text objects' record.
+    tap.seen.clear();
+    Click(8456);
+    const Posted* text = tap.Find(WM_PANEL_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->wParam, 1u);
+    EXPECT_EQ(reinterpret_cast<CTextStatus*>(text->lParam)->m_nHAlign, 1);
+    auto* pitch = qobject_cast<QLineEdit*>(PropItem(8491));
+    ASSERT_NE(pitch, nullptr);
+    tap.seen.clear();
+    pitch->setText("250");
+    emit pitch->editingFinished();
+    Pump();
+    text = tap.Find(WM_PANEL_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->wParam, 8u);
+    EXPECT_EQ(reinterpret_cast<CTextStatus*>(text->lParam)->m_nLinePitch, 100);
     // Colour: a picker's choice.
     tap.seen.clear();
     auto* picker = dynamic_cast<CColorPicker*>(CWnd::FromWidget(PropItem(8471)));
@@ -260,6 +301,22 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
             obj->InsertItemAt(row);
     Pump();
     EXPECT_EQ(mainTap.Find(WM_COMMAND), nullptr);
+}
+
+TEST_F(DocksTest, CaptionsOffShrinkTheHorizontalPalette) {
+    mw->addDockWidget(Qt::BottomDockWidgetArea, obj->GetDockWidget());
+    Pump();
+    EXPECT_EQ(obj->GetContentWidget()->height(), 80);
+    obj->OnPaletteCommand(42005, -1);
+    Pump();
+    EXPECT_FALSE(obj->Model().ShowCaptions());
+    EXPECT_EQ(obj->GetContentWidget()->height(), 66);
+    EXPECT_TRUE(obj->Palette()->item(0)->text().isEmpty());
+    obj->OnPaletteCommand(42004, -1);
+    Pump();
+    EXPECT_FALSE(obj->IsDocked());
+    obj->OnPaletteCommand(42004, -1);
+    EXPECT_TRUE(obj->IsDocked());
 }
 
 void CompareWithGolden(const QImage& image, const char* name) {

@@ -288,3 +288,52 @@ TEST_F(ObjSheetTest, RegisteredKindsRunTheirOwnSheet) {
 }
 
 } // namespace
+
+namespace {
+
+void CompareSheetGolden(const QImage& image, const QString& name) {
+    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            differing += image.pixel(x, y) != golden.pixel(x, y);
+    if (differing)
+        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
+    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+}
+
+TEST_F(ObjSheetTest, ScreenshotsOfTheSheetsPages) {
+    CZvObj* o = new CRectObj(CRect(200, 100, 600, 400));
+    o->m_brush = ZvBrush{ZV_BS_PATTERN, RGB(0, 0, 255), 9};
+    o->m_pen = ZvPen{ZV_PS_INSIDEFRAME, 20, 20, RGB(255, 0, 0)};
+    doc->AddObject(o, FALSE, nullptr);
+    std::vector<QImage> shots;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* sheet = dlg ? dynamic_cast<CZvObjProperty*>(CWnd::FromWidget(dlg)) : nullptr;
+        if (!sheet)
+            return;
+        dlg->resize(420, 360);
+        for (int i = 0; i < sheet->GetPageCount(); ++i) {
+            sheet->SetActivePage(i);
+            QCoreApplication::processEvents();
+            shots.push_back(dlg->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    DoubleClick(view, Center(o->m_position));
+    Pump();
+    ASSERT_EQ(shots.size(), 3u);
+    for (size_t i = 0; i < shots.size(); ++i)
+        CompareSheetGolden(shots[i], QString("sheet_page%1.png").arg(i));
+}
+
+} // namespace

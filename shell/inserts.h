@@ -1,0 +1,52 @@
+// The label view's insert commands and its context menu. Object kinds plug
+// in by command (RegisterInsertKind): each insert makes the kind's object in
+// the view's default insertion square (or centred on a drop point), runs the
+// object's property sheet and adds it as one undo step when the user says OK.
+#pragma once
+
+#include "platform/core/geometry.h"
+#include "platform/core/wintypes.h"
+
+#include <vector>
+
+class CZvObj;
+class CZvView;
+
+enum : UINT {
+    ID_INSERT_ARRANGED_TEXT = 32820,
+    ID_INSERT_BARCODE_OBJ = 32821,
+    ID_INSERT_CLIPART = 32822,
+    ID_INSERT_DATETIME = 32823,
+    ID_INSERT_DBFIELD = 32824,
+    ID_INSERT_PICTURE = 32825,
+    ID_INSERT_MONTAGE_OBJ = 32826,
+    ID_INSERT_FRAME_PICTURE = 32827,
+    ID_INSERT_POSTAL = 32828,
+    ID_CHANGE_PICTURE = 32784,
+    ID_ADDRESS_LOOKUP = 32785,
+    IDR_CONTEXT_MENU = 200,
+};
+
+// Makes the kind's new object at a rectangle (label units); nullptr: none.
+using InsertFactory = CZvObj* (*)(const RECT& rect);
+// The kind an insert command makes (nullptr removes it). The picture kinds
+// (picture file 32825, clip art 32822) are registered by the editor; the
+// other kinds register with their libraries.
+void RegisterInsertKind(UINT command, InsertFactory factory);
+InsertFactory FindInsertKind(UINT command);
+
+// The insert: the select tool becomes current, the object is made in rect,
+// its property sheet runs; on OK it is the only selected object and is added
+// with one insert step. FALSE (nothing added) when no kind is registered or
+// the sheet was cancelled.
+BOOL InsertObjectInView(CZvView* view, UINT command, const RECT& rect);
+// Enable state of an insert command in the view.
+BOOL IsInsertEnabled(CZvView* view, UINT command);
+
+// The entries of the context menu at a client point (commands, 0 for a
+// separator), after the object under the point was selected; empty when the
+// current tool has no context menu.
+std::vector<UINT> PrepareContextMenu(CZvView* view, POINT clientPoint);
+// Shows the context menu (WM_CONTEXTMENU): its commands reach the active
+// view through the main window.
+void ShowContextMenu(CZvView* view, POINT clientPoint, POINT screenPoint);

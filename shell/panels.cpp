@@ -1,0 +1,295 @@
+// The property dock's changes as the label view takes them: page values go to
+// the label's layout, font, text-layout and colour changes to the text edited
+// in place, else to the selection, and always to the defaults for new
+// objects. Lengths are checked like typed input before anything changes.
+#include "document/label/zvdoc.h"
+#include "document/label/zvdoctempl.h"
+#include "document/objects/zvobj.h"
+#include "document/objects/zvpanel.h"
+#include "shell/panelmsg.h"
+#include "shell/propsheet/shell_host.h"
+#include "shell/tool.h"
+#include "shell/viewcmds.h"
+#include "shell/zvview.h"
+#include "text/fontobj.h"
+#include "text/textobj.h"
+
+#include <algorithm>
+
+namespace {
+
+CZvObj* Obj(CObject* o) {
+    return static_cast<CZvObj*>(o);
+}
+
+bool IsKnownPageCode(int code) {
+    switch (code) {
+    case ZV_PAGE_LENGTH:
+    case ZV_PAGE_WIDTH:
+    case ZV_PAGE_MARGIN:
+    case ZV_PAGE_AUTOLENGTH:
+    case ZV_PAGE_PAPER:
+    case ZV_PAGE_PORTRAIT:
+    case ZV_PAGE_MEDIA:
+    case ZV_PAGE_MARGIN_RECALC:
+    case ZV_PAGE_WHOLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The dock is told the layout in force synchronously: the sheet outlives the call.
+void TellDockLayout(const CLayoutSheet& layout) {
+    SendToPropertyDock(WM_PANEL_PAGE, WPARAM(ZV_PAGE_WHOLE), reinterpret_cast<LPARAM>(&layout));
+}
+
+BOOL IsPanelPageValueInRange(int code, LPARAM value) {
+    switch (code) {
+    case ZV_PAGE_LENGTH:
+        return value >= 0 && value <= kPanelMaxLength;
+    case ZV_PAGE_WIDTH:
+        return value > 0 && value <= kPanelMaxWidth;
+    case ZV_PAGE_MARGIN:
+    case ZV_PAGE_MARGIN_RECALC:
+        // Below 0 counts as 0.
+        return value >= LPARAM(INT_MIN) && value <= kPanelMaxMargin;
+    case ZV_PAGE_PAPER:
+    case ZV_PAGE_MEDIA:
+    case ZV_PAGE_AUTOLENGTH:
+    case ZV_PAGE_PORTRAIT:
+        return value >= LPARAM(INT_MIN) && value <= LPARAM(INT_MAX);
+    case ZV_PAGE_WHOLE:
+        return value != 0;
+    default:
+        return FALSE;
+    }
+}
+
+LRESULT CZvView::OnPanelPage(WPARAM wParam, LPARAM lParam) {
+    const int code = int(INT_PTR(wParam));
+    // The copy of a whole layout is this view's as soon as it arrives.
+    std::unique_ptr<CLayoutSheet> whole;
+    if (code == ZV_PAGE_WHOLE)
+        whole = TakePanelLayout(lParam);
+    CZvDoc* doc = GetDocument();
+    if (!doc || !IsPanelPageValueInRange(code, lParam)) {
+        // A known code with a value out of range: the dock shows the layout
+        // in force again. Unknown codes are answered with nothing.
+        if (doc && IsKnownPageCode(code))
+            TellDockLayout(doc->GetLayout());
+        return 0;
+    }
+    CLayoutSheet& layout = doc->GetLayout();
+    const CRect oldMargins = layout.m_margins;
+    const LONG value = LONG(lParam);
+    DWORD mask = 0;
+    bool clamp = false;
+    RECT requested = layout.m_margins;
+    switch (code) {
+    case ZV_PAGE_LENGTH:
+        layout.m_nLength = value;
+        mask = 0x21E;
+        break;
+    case ZV_PAGE_WIDTH:
+        layout.m_nWidth = value;
+        layout.m_margins.left = layout.m_margins.right = 0;
+        mask = 0x21E;
+        break;
+    case ZV_PAGE_MARGIN:
+    case ZV_PAGE_MARGIN_RECALC:
+        requested.top = requested.bottom = std::max<LONG>(value, 0);
+        clamp = true;
+        break;
+    case ZV_PAGE_AUTOLENGTH:
+        if (!value) {
+            RECT paper{};
+            doc->GetLabelRect(&paper, nullptr, TRUE);
+            const CRect p(paper);
+            layout.m_nLength = layout.m_bPortrait ? p.Height() : p.Width();
+        }
+        layout.m_bAutoLength = value != 0;
+        mask = 0x21E;
+        break;
+    case ZV_PAGE_PAPER:
+        layout.m_nPaperId = value;
+        layout.m_bAutoLength = FALSE;
+        layout.m_margins.SetRectEmpty();
+        mask = 0x11C;
+        break;
+    case ZV_PAGE_PORTRAIT:
+        layout.m_bPortrait = value != 0;
+        mask = 0x21E;
+        break;
+    case ZV_PAGE_MEDIA:
+        layout.m_nPaperId = value;
+        if (layout.GetPrinterCaps() & 0x4)
+            layout.m_margins.left = layout.m_margins.right = 0;
+        else
+            layout.m_margins.SetRectEmpty();
+        mask = 0x1D;
+        break;
+    case ZV_PAGE_WHOLE:
+        layout = *whole;
+        mask = 0x1F;
+        break;
+    default:
+        return 0;
+    }
+    BOOL changed = FALSE;
+    if (mask)
+        changed = doc->ChangeLayout(mask);
+    if (clamp) {
+        changed = layout.ClampMargins(requested);
+        if (changed) {
+            if (code == ZV_PAGE_MARGIN_RECALC)
+                layout.Recalc(0x8000021E);
+            doc->UpdateAllViews(nullptr, ZV_HINT_ALL, nullptr);
+        }
+    }
+    if (changed) {
+        doc->m_bSaveLabelSize = 1;
+        doc->SetModifiedFlag();
+        // Left and right margins lie across the tape, top and bottom along it.
+        const int dl = layout.m_margins.left - oldMargins.left;
+        const int dt = layout.m_margins.top - oldMargins.top;
+        if (dl || dt) {
+            if (layout.m_bPortrait)
+                doc->OffsetObjects(dl, dt);
+            else
+                doc->OffsetObjects(dt, dl);
+            doc->UpdateAllViews(nullptr, ZV_HINT_ALL, nullptr);
+        }
+    }
+    TellDockLayout(layout);
+    return changed;
+}
+
+LRESULT CZvView::OnPanelFont(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = ApplyToDefaults(WM_PANEL_FONT, int(wParam), lParam);
+    if (!ApplyToEditedText(ZV_APPLY_FONT, int(wParam), lParam))
+        ApplyToSelection(ZV_APPLY_FONT, int(wParam), lParam);
+    return result;
+}
+
+LRESULT CZvView::OnPanelText(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = ApplyToDefaults(WM_PANEL_TEXT, int(wParam), lParam);
+    if (!ApplyToEditedText(ZV_APPLY_TEXT | ZV_APPLY_PASS_VALUE, int(wParam), lParam))
+        ApplyToSelection(ZV_APPLY_TEXT, int(wParam), lParam);
+    return result;
+}
+
+LRESULT CZvView::OnPanelColor(WPARAM wParam, LPARAM lParam) {
+    const int index = int(wParam);
+    if (index < ZV_COLOR_BRUSH || index > ZV_COLOR_BACK)
+        return 0;
+    const COLORREF color = COLORREF(lParam);
+    if (CZvDoc* doc = GetDocument()) {
+        UINT step = IDS_UNDO_COLOR;
+        for (POSITION p = m_selection.GetHeadPosition(); p;) {
+            CZvObj* o = Obj(m_selection.GetNext(p));
+            if (!doc->RecordUndoGroup(o, UNDO_CHANGED, &step))
+                continue;
+            o->Invalidate(nullptr);
+            o->SetColor(index, color);
+            o->Invalidate(nullptr);
+            doc->SetModifiedFlag();
+        }
+    }
+    return ApplyToDefaults(WM_PANEL_COLOR, index, lParam);
+}
+
+BOOL CZvView::ApplyToEditedText(DWORD mask, int code, LPARAM value) {
+    mask &= 0xC0000300u;
+    CZvDoc* doc = GetDocument();
+    CZvObj* text = GetEditedText();
+    // The postal look-up belongs to the barcode library, which the editor
+    // does not load: an address change finds nothing.
+    if (!doc || !text || !(mask & (ZV_APPLY_FONT | ZV_APPLY_TEXT)))
+        return FALSE;
+    doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TEXT);
+    text->Invalidate(nullptr);
+    if (mask & ZV_APPLY_FONT)
+        text->LoadAttrsFromPanel(ZV_APPLY_FONT, code, reinterpret_cast<CObject*>(value));
+    if (mask & ZV_APPLY_TEXT)
+        text->LoadAttrsFromPanel(ZV_APPLY_TEXT, code,
+                                 (mask & ZV_APPLY_PASS_VALUE) ? reinterpret_cast<CObject*>(value)
+                                                              : nullptr);
+    text->Invalidate(nullptr);
+    doc->SetModifiedFlag();
+    ResumeEdit(TRUE);
+    return TRUE;
+}
+
+BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
+    CZvDoc* doc = GetDocument();
+    if (!doc || !(mask & (ZV_APPLY_FONT | ZV_APPLY_TEXT)))
+        return FALSE;
+    BOOL any = FALSE;
+    UINT step = IDS_UNDO_PROPERTIES;
+    for (POSITION p = m_selection.GetHeadPosition(); p;) {
+        CZvObj* o = Obj(m_selection.GetNext(p));
+        if (!o->GetAttrMask(ZV_APPLY_FONT) && !o->GetAttrMask(ZV_APPLY_TEXT))
+            continue;
+        if (!doc->RecordUndoGroup(o, UNDO_CHANGED, &step))
+            continue;
+        o->Invalidate(nullptr);
+        if (mask & ZV_APPLY_FONT) {
+            o->LoadAttrsFromPanel(ZV_APPLY_FONT, code, reinterpret_cast<CObject*>(value));
+            o->SaveAttrsToPanel(ZV_APPLY_FONT, 0, nullptr);
+        }
+        if (mask & ZV_APPLY_TEXT)
+            o->LoadAttrsFromPanel(ZV_APPLY_TEXT, code, nullptr);
+        o->Invalidate(nullptr);
+        doc->SetModifiedFlag();
+        any = TRUE;
+    }
+    return any;
+}
+
+LRESULT CZvView::ApplyToDefaults(UINT message, int code, LPARAM value) {
+    switch (message) {
+    case WM_PANEL_PAGE: {
+        std::unique_ptr<CLayoutSheet> whole;
+        if (code == ZV_PAGE_WHOLE)
+            whole = TakePanelLayout(value);
+        if (CZvDoc* active = CZvDocTemplate::GetActiveLabelDoc()) {
+            TellDockLayout(active->GetLayout());
+            return 0;
+        }
+        if (!IsPanelPageValueInRange(code, value))
+            return 0;
+        return CZvDocTemplate::SetLayoutValue(code, whole ? reinterpret_cast<LPARAM>(whole.get())
+                                                          : value);
+    }
+    case WM_PANEL_FONT: {
+        CTextObj scratch{CRect()};
+        scratch.LoadAttrsFromPanel(ZV_APPLY_FONT, code, reinterpret_cast<CObject*>(value));
+        return scratch.SaveAttrsToPanel(ZV_APPLY_FONT, code, CFontObj::GetFontPanel());
+    }
+    case WM_PANEL_TEXT: {
+        CTextObj scratch{CRect()};
+        scratch.LoadAttrsFromPanel(ZV_APPLY_TEXT, code, reinterpret_cast<CObject*>(value));
+        return scratch.SaveAttrsToPanel(ZV_APPLY_TEXT, 0, nullptr);
+    }
+    case WM_PANEL_COLOR: {
+        if (code < ZV_COLOR_BRUSH || code > ZV_COLOR_BACK)
+            return 0;
+        CZvObj scratch;
+        scratch.SetColor(code, COLORREF(value));
+        BOOL any = FALSE;
+        const CObList& holders = GetObjPanelList()->GetList();
+        for (POSITION p = holders.GetHeadPosition(); p;) {
+            if (auto* holder = dynamic_cast<CZvPanel*>(holders.GetNext(p))) {
+                scratch.SaveAttrsToPanel(ZV_ATTR_COLORS, code, holder);
+                any = TRUE;
+            }
+        }
+        return any;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,30 +1,7 @@
-// Feeds arbitrary bytes to the expansion of the stored compressed form. Whatever
-// expands must compress and expand back to the same bytes.
+// libFuzzer target over ZvFuzzCompressedForm (fuzz/entries), which the corpus replay test also
+// runs.
+#include "fuzz/entries/fuzz_entries.h"
 
-#include "graphics/picture/zvpicload.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20))
-        return 0;
-    void* out = nullptr;
-    unsigned n = 0;
-    if (!ImageLibExpand(data, unsigned(size), &out, &n))
-        return 0;
-    void* packed = nullptr;
-    unsigned packedSize = 0;
-    if (!ImageLibCompress(out, n, &packed, &packedSize))
-        std::abort();
-    void* back = nullptr;
-    unsigned backSize = 0;
-    if (!ImageLibExpand(packed, packedSize, &back, &backSize) || backSize != n ||
-        std::memcmp(back, out, n) != 0)
-        std::abort();
-    ImageLibFree(out);
-    ImageLibFree(packed);
-    ImageLibFree(back);
-    return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return ZvFuzzCompressedForm(data, size);
 }

@@ -1,43 +1,6 @@
-// Rich text run records from outside (label files, the native text clipboard format):
-// whatever their counts and sizes claim, reading either succeeds with a run whose
-// font fields are bounded or raises an archive exception, and never reads past the
-// bytes given. Accepted runs are laid out once with fixed cells, so the values read
-// reach the measuring code too.
-#include "text/zvstring.h"
-
-#include "platform/core/archive.h"
-#include "platform/core/file.h"
-#include "platform/gdi/font.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+// libFuzzer target over ZvFuzzTextString (fuzz/entries), which the corpus replay test also runs.
+#include "fuzz/entries/fuzz_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        SetFontService(&FixedCellFontService());
-        return true;
-    }();
-    (void)ready;
-    std::vector<BYTE> bytes(data, data + size);
-    CMemFile file(bytes.data(), UINT(bytes.size()));
-    CZvString s;
-    try {
-        CArchive ar(&file, CArchive::load);
-        s.Serialize(ar);
-    } catch (CException&) {
-        return 0;
-    }
-    if (std::strlen(s.m_font.lf.lfFaceName) >= LF_FACESIZE || (s.m_font.Effect > 6) ||
-        (s.m_font.Point != -1 && (s.m_font.Point < 10 || s.m_font.Point > 32767)))
-        std::abort();
-    if (s.GetSize() > 64)
-        s.Delete(64, -1);
-    CDC ic;
-    ic.CreateIC(ScreenDeviceInfo());
-    s.Layout(&ic);
-    (void)s.MeasureRange(&ic, 1, int(s.GetSize()) - 2);
-    (void)s.CaretFromPoint(&ic, 0, s.m_nAdvance / 2, 0);
-    return 0;
+    return ZvFuzzTextString(data, size);
 }

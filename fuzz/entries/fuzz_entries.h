@@ -31,3 +31,77 @@ int ZvFuzzNativePayload(const std::uint8_t* data, std::size_t size);
 // flat-file record of version 1 (1) or later (2); the object read is numbered, drawn,
 // and a label-file record is written and read back to the same data and ranges.
 int ZvFuzzBarcodeRecord(const std::uint8_t* data, std::size_t size);
+// The update program's data file: any bytes as "zvpatcher.dat", then the name and key
+// checks the update applies to what was read.
+int ZvFuzzPatcherData(const std::uint8_t* data, std::size_t size);
+// The status monitor's readers of its partner's input (the wire messages and the shared
+// status records) driven through the monitor's dispatcher. Input: a count byte, pairs of
+// (wParam, lParam) as 8 little-endian bytes each, then the bytes every mapping holds.
+int ZvFuzzStatusMonitor(const std::uint8_t* data, std::size_t size);
+// The port monitor's readers of stored text: the win.ini key list, the line settings
+// string, the machine's Ports values and serial device map entries, and the packing of
+// port records for names read from them.
+int ZvFuzzPortmon(const std::uint8_t* data, std::size_t size);
+// Rich text run records from outside (label files, the native text clipboard format):
+// whatever their counts and sizes claim, reading either succeeds with a run whose
+// font fields are bounded or raises an archive exception, and never reads past the
+// bytes given. Accepted runs are laid out once with fixed cells, so the values read
+// reach the measuring code too.
+int ZvFuzzTextString(const std::uint8_t* data, std::size_t size);
+// Text object records from label files: whatever their counts, lengths, caret and
+// numbering ranges claim, reading either raises an archive exception or leaves an
+// object whose length matches its characters, whose caret lies inside the text and
+// whose ranges are in order, inside the text and apart. The loaded object is then
+// edited and counted, so the values read reach the editing code too.
+int ZvFuzzTextObject(const std::uint8_t* data, std::size_t size);
+// "ZV_NativeText" clipboard and drag payloads: whatever their size and records, reading
+// stays inside the bytes and gives characters a text can hold, each with a font whose
+// names end inside their fields and whose size a face can be realised at. The
+// characters are then pasted into a text object and laid out.
+int ZvFuzzNativeText(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes, behind a header that names this process and a live
+// database document, to the "Merge" drag payload reader: it must take a data
+// source or refuse, never crash, and never take one that names a table the
+// database does not have.
+int ZvFuzzMergePayload(const std::uint8_t* data, std::size_t size);
+// A print server's answer listing its queues (IPP bytes from the network)
+// through the queue reader: no crash whatever the answer holds, and every
+// printer it gives answers its capabilities and has a page of sane size.
+int ZvFuzzCupsAnswer(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes to the compound-file reader. A file it accepts is
+// written again and must read back to the same tree.
+int ZvFuzzCompoundFile(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes as an archive holding one image object record. A record it
+// reads must be written again and read back to the same record.
+int ZvFuzzImageRecord(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes as a packed picture to the entry check. A picture it accepts
+// must be in canonical form, check again to the same bytes, and survive every
+// operation that reads it: decoding, quarter turns, decompression and the one-bit
+// conversion.
+int ZvFuzzPackedPicture(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes as an enhanced metafile and as a placeable Windows metafile.
+// Whatever the reader accepts is played on a small target.
+int ZvFuzzMetafile(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes to the expansion of the stored compressed form. Whatever
+// expands must compress and expand back to the same bytes.
+int ZvFuzzCompressedForm(const std::uint8_t* data, std::size_t size);
+// Bytes as a Jet .mdb file through the converter's reading and writing: a converted
+// database that opens, or an engine error and no file left behind. ZvFuzzMdb converts in
+// this process so that the fuzzer sees the coverage (the system's reader crashes or runs
+// away on some damaged files); ZvFuzzMdbIsolated converts in the limited child process
+// the program uses, which is how the corpus replay meets those files.
+int ZvFuzzMdb(const std::uint8_t* data, std::size_t size);
+int ZvFuzzMdbIsolated(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes as a property-set stream to the property-set reader.
+// A set it accepts is written again and must be accepted again.
+int ZvFuzzPropertySet(const std::uint8_t* data, std::size_t size);
+// Settings blobs from outside (a label file's saved printer settings, a caller
+// of DocumentProperties) through the blob reader and the virtual label
+// printer's merge: no read or write past the blob, whatever its size fields
+// claim, and accepted settings always give a page of sane size.
+int ZvFuzzDevMode(const std::uint8_t* data, std::size_t size);
+// Text records of the older flat label format (the first input byte is the file
+// version): whatever their sizes, lengths and offsets claim, the import either refuses
+// the record or leaves a text whose length matches its characters, each run in one
+// line, and whose numbering ranges are in order, inside the text and apart.
+int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);

@@ -78,17 +78,22 @@ TEST(LabelFileTarget, KnowsEveryClassALabelFileMayName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
-                         ::testing::Values(Target{"label_file", ZvFuzzLabelFile},
-                                           Target{"native_payload", ZvFuzzNativePayload},
-                                           Target{"presentation", ZvFuzzPresentation},
-                                           Target{"dib", ZvFuzzDib},
-                                           Target{"settings_text", ZvFuzzSettingsText},
-                                           Target{"csv_line", ZvFuzzCsvLine},
-                                           Target{"barcode_record", ZvFuzzBarcodeRecord},
-                                           Target{"delimited_text", ZvFuzzDelimitedText}),
-                         [](const ::testing::TestParamInfo<Target>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CorpusReplay,
+    ::testing::Values(
+        Target{"label_file", ZvFuzzLabelFile}, Target{"native_payload", ZvFuzzNativePayload},
+        Target{"presentation", ZvFuzzPresentation}, Target{"dib", ZvFuzzDib},
+        Target{"settings_text", ZvFuzzSettingsText}, Target{"csv_line", ZvFuzzCsvLine},
+        Target{"barcode_record", ZvFuzzBarcodeRecord},
+        Target{"delimited_text", ZvFuzzDelimitedText}, Target{"patcher_data", ZvFuzzPatcherData},
+        Target{"status_monitor", ZvFuzzStatusMonitor}, Target{"portmon", ZvFuzzPortmon},
+        Target{"text_string", ZvFuzzTextString}, Target{"text_object", ZvFuzzTextObject},
+        Target{"native_text", ZvFuzzNativeText}, Target{"merge_payload", ZvFuzzMergePayload},
+        Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
+        Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},
+        Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm},
+        Target{"mdb", ZvFuzzMdbIsolated}, Target{"property_set", ZvFuzzPropertySet},
+        Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText}),
+    [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 namespace zvportmon {
 
-std::optional<std::u16string> ShowAddPortDialog(HWND_PM owner,
-                                                const std::vector<std::u16string>& entries,
-                                                const std::function<bool(const std::u16string&)>& accept) {
+std::optional<std::u16string>
+ShowAddPortDialog(HWND_PM owner, const std::vector<std::u16string>& entries,
+                  const std::function<bool(const std::u16string&)>& accept) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
     QDialog dialog(static_cast<QWidget*>(owner));

@@ -249,8 +249,8 @@ bool OpenDevice(PortNode& p) {
         }
         settings.baud = BaudFromPortsValue(portsValue);
         p.timeouts = COMMTIMEOUTS{};
-        p.timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs(GetProfileInt(
-            "windows", "TransmissionRetryTimeout", kDefaultTransmissionRetrySeconds));
+        p.timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs(
+            GetProfileInt("windows", "TransmissionRetryTimeout", kDefaultTransmissionRetrySeconds));
         if (ApplySettings(settings, tio) && io.SetAttr(fd, tio))
             p.flags |= kFlagSettingsApplied;
     }
@@ -396,8 +396,8 @@ BOOL WritePort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* written) {
     PortNode* p = TransferPort(port, buffer, size, written, 0, lock);
     if (!p)
         return FALSE;
-    const DWORD timeout = p->timeouts.WriteTotalTimeoutConstant +
-                          p->timeouts.WriteTotalTimeoutMultiplier * size;
+    const DWORD timeout =
+        p->timeouts.WriteTotalTimeoutConstant + p->timeouts.WriteTotalTimeoutMultiplier * size;
     DWORD done = 0;
     const DWORD rc = WriteWithTimeout(CurrentSerialIo(), p->fd, buffer, size, timeout, &done);
     if (written)
@@ -416,8 +416,8 @@ BOOL ReadPort(HANDLE port, LPBYTE buffer, DWORD size, DWORD* read) {
     if (!p)
         return FALSE;
     SerialIo& sio = CurrentSerialIo();
-    const DWORD wait = p->timeouts.ReadTotalTimeoutConstant +
-                       p->timeouts.ReadTotalTimeoutMultiplier * size;
+    const DWORD wait =
+        p->timeouts.ReadTotalTimeoutConstant + p->timeouts.ReadTotalTimeoutMultiplier * size;
     if (size == 0 || sio.Poll(p->fd, POLLIN, int(std::min<DWORD>(wait, 0x7FFFFFFF))) <= 0)
         return TRUE;
     const ssize_t n = sio.Read(p->fd, buffer, size);

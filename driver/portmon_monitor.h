@@ -50,9 +50,9 @@ using PortChooser = std::function<std::optional<std::u16string>(
 void SetPortChooser(PortChooser chooser);
 // The dialog itself ("Port Name"): the list, OK, Cancel and Help; OK keeps it
 // open while `accept` refuses the selected entry. Needs a running QApplication.
-std::optional<std::u16string> ShowAddPortDialog(HWND_PM owner,
-                                                const std::vector<std::u16string>& entries,
-                                                const std::function<bool(const std::u16string&)>& accept);
+std::optional<std::u16string>
+ShowAddPortDialog(HWND_PM owner, const std::vector<std::u16string>& entries,
+                  const std::function<bool(const std::u16string&)>& accept);
 // The entries the add-port list offers: one per device of the serial device map.
 std::vector<std::u16string> AddPortEntries();
 

@@ -135,9 +135,8 @@ DWORD PortInfoSize(DWORD level, std::u16string_view portName, const PortTexts& t
     case 1:
         return DWORD(sizeof(PORT_INFO_1W)) + chars(portName.size() + 1);
     case 2:
-        return DWORD(sizeof(PORT_INFO_2W)) +
-               chars(portName.size() + texts.monitorName.size() +
-                     DescriptionOf(portName, texts).size() + 3);
+        return DWORD(sizeof(PORT_INFO_2W)) + chars(portName.size() + texts.monitorName.size() +
+                                                   DescriptionOf(portName, texts).size() + 3);
     default:
         return 0;
     }

@@ -17,8 +17,7 @@ namespace zvportmon {
 // The win.ini section that lists the ports and the settings string a port added
 // through the dialog is stored with.
 inline constexpr const char* kPortsSection = "ZVCOMports";
-inline constexpr const char* kDefaultSettings =
-    "baud=9600 parity=N data=8 stop=1 octs=off odsr=on";
+inline constexpr const char* kDefaultSettings = "baud=9600 parity=N data=8 stop=1 octs=off odsr=on";
 inline constexpr DWORD kDefaultBaud = 9600;
 inline constexpr int kDefaultTransmissionRetrySeconds = 45;
 // The machine-wide keys: the serial device map (value name = device path,
@@ -59,9 +58,9 @@ std::u16string PortNameOfEntry(std::u16string_view entry);
 
 // Port information records.
 struct PortTexts {
-    std::u16string monitorName;  // text 307
-    std::u16string otherPort;    // text 309
-    std::u16string zvcomFormat;  // text 310, "%c" replaced by the name's sixth character
+    std::u16string monitorName; // text 307
+    std::u16string otherPort;   // text 309
+    std::u16string zvcomFormat; // text 310, "%c" replaced by the name's sixth character
 };
 std::u16string DescriptionOf(std::u16string_view portName, const PortTexts& texts);
 // Bytes one port takes in an EnumPorts buffer; 0 for an unknown level.
@@ -82,11 +81,11 @@ DWORD WriteTimeoutMs(UINT seconds);
 // A settings string as "baud=9600 parity=N data=8 stop=1 octs=off odsr=on".
 struct SerialSettings {
     DWORD baud = 9600;
-    char parity = 'N';      // N, E, O (mark and space have no termios form)
-    int dataBits = 8;       // 5 to 8
-    int stopBits = 1;       // 1 or 2
-    bool ctsFlow = false;   // octs=on: hardware flow control (CRTSCTS)
-    bool dsrFlow = true;    // odsr: termios has no DSR output flow control; kept, not applied
+    char parity = 'N';    // N, E, O (mark and space have no termios form)
+    int dataBits = 8;     // 5 to 8
+    int stopBits = 1;     // 1 or 2
+    bool ctsFlow = false; // octs=on: hardware flow control (CRTSCTS)
+    bool dsrFlow = true;  // odsr: termios has no DSR output flow control; kept, not applied
 };
 // False on a key or value it does not know; the fields read so far stay.
 bool ParseSerialSettings(std::string_view text, SerialSettings& out);

@@ -118,8 +118,7 @@ std::vector<SerialDevice> ReadSerialDeviceMap(const std::string& sysClassTty) {
             char name[512];
             BYTE data[64];
             DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
-            const LONG rc =
-                RegEnumValue(key, i, name, &nameSize, nullptr, &type, data, &dataSize);
+            const LONG rc = RegEnumValue(key, i, name, &nameSize, nullptr, &type, data, &dataSize);
             if (rc == ERROR_NO_MORE_ITEMS)
                 break;
             if (rc != ERROR_SUCCESS)

@@ -46,10 +46,9 @@ struct Monitor {
             std::fprintf(stderr, "ERROR: cannot load the port monitor zvportmon.so\n");
             return false;
         }
-        auto init = reinterpret_cast<PFN_InitializePrintMonitor>(
-            library->Symbol("InitializePrintMonitor"));
-        lastError =
-            reinterpret_cast<PFN_ZvPortMonLastError>(library->Symbol("ZvPortMonLastError"));
+        auto init =
+            reinterpret_cast<PFN_InitializePrintMonitor>(library->Symbol("InitializePrintMonitor"));
+        lastError = reinterpret_cast<PFN_ZvPortMonLastError>(library->Symbol("ZvPortMonLastError"));
         record = init ? init(nullptr) : nullptr;
         if (!record || !lastError || record->dwMonitorSize != sizeof(MONITOR)) {
             std::fprintf(stderr, "ERROR: the port monitor %s cannot start\n",
@@ -106,8 +105,7 @@ std::u16string PortOfUri(const Monitor& mon, const std::string& uri) {
         if (d.path != device)
             continue;
         for (const auto& [port, description] : MonitorPorts(mon))
-            if (IsAcceptablePortName(port) &&
-                EqualNoCase(DeviceNameOf(port), ToU16(d.comName)))
+            if (IsAcceptablePortName(port) && EqualNoCase(DeviceNameOf(port), ToU16(d.comName)))
                 return port;
     }
     return {};

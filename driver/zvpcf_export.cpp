@@ -4,7 +4,7 @@
 #include "driver/zvpcf_tables.h"
 
 extern "C" __attribute__((visibility("default"))) std::int32_t
-MyDeviceCapabilities(const char* /*device*/, const char* /*port*/, std::uint32_t code,
-                     char* output, const void* devmode) {
+MyDeviceCapabilities(const char* /*device*/, const char* /*port*/, std::uint32_t code, char* output,
+                     const void* devmode) {
     return zvpcf::QueryCapabilities(code, output, zvpcf::RequiredBufferSize(code), devmode);
 }

@@ -49,4 +49,4 @@ void ControlCanvas::Erase() {
     m_dc.FillRect(&all, &face);
 }
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -36,4 +36,4 @@ private:
     CDC m_dc;
 };
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -8,7 +8,7 @@
 namespace zv::monitor {
 
 const TapeWidthName kTapeWidthNames[6] = {
-    {6, "6 mm", "1/4 \""},  {9, "9 mm", "3/8 \""},   {12, "12 mm", "1/2 \""},
+    {6, "6 mm", "1/4 \""},   {9, "9 mm", "3/8 \""}, {12, "12 mm", "1/2 \""},
     {18, "18 mm", "3/4 \""}, {24, "24 mm", "1 \""}, {-1, "", ""},
 };
 
@@ -87,4 +87,4 @@ void DrawTransparent(CDC* target, int x, int y, int w, int h, CDC* source) {
     maskDC.SelectObject(oldMask);
 }
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

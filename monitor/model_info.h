@@ -46,4 +46,4 @@ CPoint RightAlignedPosition(CSize client, CSize picture);
 // of the colour of the source's top-left pixel. Nothing is drawn when either is null.
 void DrawTransparent(CDC* target, int x, int y, int w, int h, CDC* source);
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -27,7 +27,7 @@ std::string FormatNumber(const std::string& format, int number) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 int ClampPercent(long long percent) {
     return int(std::clamp<long long>(percent, 0, 100));
@@ -220,7 +220,7 @@ void MonitorCore::ReadRecord(std::uint16_t code, std::uint32_t mapping) {
     }
     auto record = ParseStatusRecord(code, view->data(), view->size());
     if (!record)
-        return;  // a mapping smaller than its record is not read
+        return; // a mapping smaller than its record is not read
 
     if (auto* job = std::get_if<JobRecord>(&*record)) {
         m_state.jobPresent = true;
@@ -356,7 +356,7 @@ void MonitorCore::OnDelete(MonitorWindow window) {
         const ConfirmAnswer answer = m_host.Confirm();
         m_state.confirmShown = false;
         if (m_state.ended)
-            return;  // the job ended while the question was open
+            return; // the job ended while the question was open
         if (answer == ConfirmAnswer::Failed) {
             m_host.ShowError(m_host.LoadText(kStrFatal).value_or("") + "0");
             EndJob();
@@ -468,4 +468,4 @@ std::optional<CPoint> MoveToCorner(int corner, CSize size, const CRect& workArea
     return CPoint(right ? workArea.right - size.cx : 0, bottom ? workArea.bottom - size.cy : 0);
 }
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -5,8 +5,8 @@
 // machine runs headless in tests; zvwatch's windows implement the host.
 #pragma once
 
-#include "platform/print/status_protocol.h"
 #include "platform/core/geometry.h"
+#include "platform/print/status_protocol.h"
 
 #include <cstdint>
 #include <optional>
@@ -71,7 +71,7 @@ public:
     virtual bool HasMiniWindow() const = 0;
     virtual void ShowDisplay(int display) = 0;
     virtual bool IsMiniShown() const = 0;
-    virtual void SetTopmost(bool topmost) = 0;  // the full window
+    virtual void SetTopmost(bool topmost) = 0; // the full window
     virtual void SetForeground(MonitorWindow window) = 0;
     // Button looks of one window: running (resume checked) or paused (pause checked).
     virtual void SetButtonLook(MonitorWindow window, bool paused) = 0;
@@ -80,25 +80,25 @@ public:
     virtual void SetFocusControl(MonitorWindow window, int controlId) = 0;
 
     // Contents.
-    virtual void SetStatusText(const std::string& text) = 0;  // control 1004 of the full window
+    virtual void SetStatusText(const std::string& text) = 0; // control 1004 of the full window
     virtual void DrawStatePicture(int state) = 0;            // erases, then draws
     virtual void SetDocumentName(const std::string& name) = 0;
-    virtual void DrawTapeKind(int slot, int kind) = 0;  // erases tape picture 1 or 2, then draws
+    virtual void DrawTapeKind(int slot, int kind) = 0; // erases tape picture 1 or 2, then draws
     // The model library's "show tape text" call for one window.
     virtual void ShowTapeText(MonitorWindow window, std::intptr_t a, std::intptr_t b,
                               std::intptr_t c, std::intptr_t d, std::intptr_t e,
                               std::intptr_t f) = 0;
     virtual void SetTapeText1(const std::string& text) = 0;
-    virtual void SetPageCount(unsigned pages) = 0;  // both windows
+    virtual void SetPageCount(unsigned pages) = 0; // both windows
     // Progress bar with percent (and the percent text) of both windows, then their
     // cooling bars when `cooling` is given.
     virtual void DrawProgress(int percent, std::optional<int> cooling) = 0;
 
     // Texts, messages and the end.
     virtual std::optional<std::string> LoadText(unsigned id) = 0;
-    virtual void ShowError(const std::string& text) = 0;  // caption 400, error icon
-    virtual ConfirmAnswer Confirm() = 0;                  // the delete confirmation
-    virtual void EndMonitor() = 0;                        // destroys the hidden main window
+    virtual void ShowError(const std::string& text) = 0; // caption 400, error icon
+    virtual ConfirmAnswer Confirm() = 0;                 // the delete confirmation
+    virtual void EndMonitor() = 0;                       // destroys the hidden main window
 
     // The partner and the spooler.
     // The mapped bytes of mapping `number`; nothing (with errno in *error) when it
@@ -120,7 +120,7 @@ struct MonitorState {
     std::string printerName;
     bool spooled = false;
     std::uint32_t driverEndpoint = 0;
-    unsigned statusTextId = 0;  // also the help context
+    unsigned statusTextId = 0; // also the help context
     int statePicture = kStateNormal;
     bool alertShown = false, statusAlert = false, pendingAlert = false;
     bool fatal = false, resumed = true;
@@ -205,4 +205,4 @@ std::optional<CPoint> MoveToCorner(int corner, CSize size, const CRect& workArea
 // A percent as the partner may send it, clamped to 0..100 before any drawing.
 int ClampPercent(long long percent);
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

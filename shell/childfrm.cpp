@@ -38,7 +38,8 @@ void CChildFrame::LoadSettings() {
     if (d.showCmd != 1 && d.showCmd != 3)
         d.showCmd = 3;
     d.rulers = app->GetProfileInt("Settings", "ShowRuler", 1) != 0;
-    int zoom = int(app->GetProfileInt("Settings", "ViewZoom", CZvApp::IsStampEdition() ? 2000 : 1000));
+    int zoom =
+        int(app->GetProfileInt("Settings", "ViewZoom", CZvApp::IsStampEdition() ? 2000 : 1000));
     // A stored zoom the view cannot draw with is ignored.
     if (zoom <= 0)
         zoom = 1000;
@@ -63,10 +64,9 @@ void CChildFrame::SetDefaultZoom(int zx, int zy) {
 }
 
 BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) {
-    return m_wndSplitter.Create(this, 2, 2, CSize(kRulerMinThickness, kRulerMinThickness), ctx,
-                                WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL |
-                                    SPLS_DYNAMIC_SPLIT,
-                                AFX_IDW_PANE_FIRST);
+    return m_wndSplitter.Create(
+        this, 2, 2, CSize(kRulerMinThickness, kRulerMinThickness), ctx,
+        WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | SPLS_DYNAMIC_SPLIT, AFX_IDW_PANE_FIRST);
 }
 
 void CChildFrame::ActivateFrame(int cmd) {

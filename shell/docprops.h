@@ -18,8 +18,8 @@ public:
     CSummPage() : CPropertyPageHelp(IDD_SUMMARY_PAGE) {}
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    CString m_strAppName, m_strAuthor, m_strComments, m_strKeywords, m_strSubject,
-        m_strTemplate, m_strTitle;
+    CString m_strAppName, m_strAuthor, m_strComments, m_strKeywords, m_strSubject, m_strTemplate,
+        m_strTitle;
 };
 
 class CStatPage : public CPropertyPageHelp {
@@ -27,8 +27,8 @@ public:
     CStatPage() : CPropertyPageHelp(IDD_STATISTICS_PAGE) {}
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    CString m_strCreated, m_strEditTime, m_strPrinted, m_strSaved, m_strCharCount,
-        m_strPageCount, m_strWordCount, m_strRevision, m_strLastAuthor, m_strPrivate;
+    CString m_strCreated, m_strEditTime, m_strPrinted, m_strSaved, m_strCharCount, m_strPageCount,
+        m_strWordCount, m_strRevision, m_strLastAuthor, m_strPrivate;
 };
 
 // The pages' fields from the document's summary information.

@@ -300,8 +300,7 @@ bool CMainFrame::PreQtEvent(QWidget* widget, QEvent* e) {
             if (CWinApp* app = AfxGetApp())
                 for (const QUrl& url : de->mimeData()->urls())
                     if (url.isLocalFile())
-                        app->OpenDocumentFile(
-                            zvfw::FromLocalPath(url.toLocalFile().toStdString()));
+                        app->OpenDocumentFile(zvfw::FromLocalPath(url.toLocalFile().toStdString()));
             de->acceptProposedAction();
             return true;
         }

@@ -98,7 +98,8 @@ BOOL WriteProfileColor(LPCTSTR section, LPCTSTR key, COLORREF c) {
     return AfxGetProfile().WriteProfileString(section, key, v);
 }
 
-// --- main-window marker ---------------------------------------------------------------------------
+// --- main-window marker
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -199,7 +200,8 @@ BOOL HandOverToRunningEditor(const std::string& absolutePath) {
     return socket.readLine().trimmed() == "ok";
 }
 
-// --- private font files ---------------------------------------------------------------------------
+// --- private font files
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -313,8 +315,8 @@ BOOL CFontFileInstaller::Install(const char* name) {
     if (path.empty()) {
         // The first editor makes the copy, under a name nobody can guess.
         try {
-            CString made = CreateUniqueTempFile(
-                "zvfont", "ttf", zvfw::FromLocalPath(FontFolder() + "/").c_str());
+            CString made = CreateUniqueTempFile("zvfont", "ttf",
+                                                zvfw::FromLocalPath(FontFolder() + "/").c_str());
             path = zvfw::ToLocalPath(made);
         } catch (...) {
             return FALSE;

@@ -13,10 +13,10 @@
 #include "shell/zvview.h"
 
 #include <QImage>
-#include <QWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -161,7 +161,8 @@ void CRulerBar::Render(QImage& image) const {
         p.setClipRect(box.adjusted(1, 1, -1, -1));
         const QString abbr = QString::fromLatin1(unitRecord.abbreviation);
         const int tw = p.fontMetrics().horizontalAdvance(abbr);
-        const int x = m_cxCorner / 2 - tw / 2, y = m_cyCorner / 2 + 2 + p.fontMetrics().ascent() / 2 - 1;
+        const int x = m_cxCorner / 2 - tw / 2,
+                  y = m_cyCorner / 2 + 2 + p.fontMetrics().ascent() / 2 - 1;
         p.setPen(light);
         p.drawText(x, y, abbr);
         p.setPen(text);
@@ -212,8 +213,7 @@ void CRulerBar::Render(QImage& image) const {
                 else
                     p.drawLine(base, q, end, q);
                 if (label) {
-                    const QString n =
-                        QString::number(MulDiv(int(i), scale.step, u.labelDivisor));
+                    const QString n = QString::number(MulDiv(int(i), scale.step, u.labelDivisor));
                     const int ascent = p.fontMetrics().ascent();
                     if (horz)
                         p.drawText(q + 1, ascent, n);
@@ -285,7 +285,8 @@ void CRulerBar::OnCornerMouse(CPoint pt, bool doubleClick) {
     }
 }
 
-// --- CRulerSplitWnd -------------------------------------------------------------------------------
+// --- CRulerSplitWnd
+// -------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CRulerSplitWnd, CSplitterWnd)
 
@@ -475,8 +476,8 @@ BOOL CRulerSplitWnd::OnMouseWheel(UINT flags, short delta, CPoint) {
         if (delta < 120 && delta > -120)
             return FALSE;
         if (CWnd* main = AfxGetMainWnd())
-            main->PostMessage(WM_COMMAND, MAKEWPARAM(delta > 0 ? ID_VIEW_ZOOM_IN : ID_VIEW_ZOOM_OUT, 1),
-                              0);
+            main->PostMessage(WM_COMMAND,
+                              MAKEWPARAM(delta > 0 ? ID_VIEW_ZOOM_IN : ID_VIEW_ZOOM_OUT, 1), 0);
         return TRUE;
     }
     auto* view = dynamic_cast<CScrollView*>(GetActivePane());
@@ -494,8 +495,8 @@ BOOL CRulerSplitWnd::OnMouseWheel(UINT flags, short delta, CPoint) {
                             -std::max(1, int(page.cx)), std::max(1, int(page.cx)));
         return DoScrollBy(view, CSize(dx, 0), TRUE);
     }
-    int dy = std::clamp(MulDiv(-delta, std::max(1, int(line.cy)), 120),
-                        -std::max(1, int(page.cy)), std::max(1, int(page.cy)));
+    int dy = std::clamp(MulDiv(-delta, std::max(1, int(line.cy)), 120), -std::max(1, int(page.cy)),
+                        std::max(1, int(page.cy)));
     return DoScrollBy(view, CSize(0, dy), TRUE);
 }
 

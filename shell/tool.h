@@ -111,14 +111,14 @@ protected:
 
 // The drag in progress, shared by all tools.
 struct ToolDragState {
-    CPoint pressClient;   // press point, client pixels
+    CPoint pressClient; // press point, client pixels
     UINT pressFlags = 0;
-    CPoint pressLabel;    // press point, label units (polygons: last vertex)
-    CPoint lastLabel;     // point of the last feedback
-    CPoint lastClient;    // the pointer at the last mouse message, client pixels
+    CPoint pressLabel; // press point, label units (polygons: last vertex)
+    CPoint lastLabel;  // point of the last feedback
+    CPoint lastClient; // the pointer at the last mouse message, client pixels
     UINT lastFlags = 0;
-    CRect boundsAtPress;  // selection bounds at the press
-    CRect dragRect;       // reported to the rulers while dragging
+    CRect boundsAtPress; // selection bounds at the press
+    CRect dragRect;      // reported to the rulers while dragging
     int dragHandle = 0;
 };
 ToolDragState& GetToolDragState();

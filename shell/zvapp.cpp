@@ -56,7 +56,7 @@ END_MESSAGE_MAP()
 // names only: this table, kept in the program, keeps them in it too.
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
-    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj), RUNTIME_CLASS(CGrpObj),
+    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
     RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
 };
 
@@ -107,7 +107,8 @@ CString CZvDocManager::GetInitialFolder(const CString& proposed) {
     return folder;
 }
 
-// --- application ----------------------------------------------------------------------------------
+// --- application
+// ----------------------------------------------------------------------------------
 
 CZvApp::CZvApp() : CWinApp("Zelvo Editor") {}
 
@@ -239,11 +240,11 @@ BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
         });
         m_nCmdShow = SW_HIDE;
         {
-            const PrintCommandResult result = PrintLabelFileCommand(
-                zvfw::ToLocalPath(info.m_strFileName),
-                info.m_nShellCommand == CCommandLineInfo::FilePrintTo
-                    ? std::string(info.m_strPrinterName.c_str())
-                    : std::string());
+            const PrintCommandResult result =
+                PrintLabelFileCommand(zvfw::ToLocalPath(info.m_strFileName),
+                                      info.m_nShellCommand == CCommandLineInfo::FilePrintTo
+                                          ? std::string(info.m_strPrinterName.c_str())
+                                          : std::string());
             if (result.exitStatus != 0)
                 std::cerr << "zvdesign: " << result.message << '\n';
             m_nExitCode = result.exitStatus;

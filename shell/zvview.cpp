@@ -4,6 +4,9 @@
 #include "document/label/zvdoc.h"
 #include "document/label/zvoleobj.h"
 #include "document/objects/zvobj.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
+#include "platform/framework/clipboard.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"
 #include "platform/framework/textconv.h"
@@ -19,12 +22,9 @@
 #include "shell/texttool.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
+#include "shell/zvapp.h"
 #include "text/nativetext.h"
 #include "text/textobj.h"
-#include "shell/zvapp.h"
-#include "graphics/barcode/bcdobj.h"
-#include "graphics/barcode/bcdpanel.h"
-#include "platform/framework/clipboard.h"
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
@@ -87,7 +87,6 @@ void CZvView::OnInitialUpdate() {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
         area->viewport()->setAcceptDrops(true);
 }
-
 
 BOOL CZvView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
     if (m_pCommands && m_pCommands->OnCmdMsg(id, code, extra, info))
@@ -260,8 +259,8 @@ BOOL CZvView::ScrollByKey(UINT key, bool vertical) {
 // --- painting ---------------------------------------------------------------------------------
 
 void CZvView::RenderToImage(QImage& image, const CRect& area) {
-    image.fill(QColor(GetRValue(m_crBackground), GetGValue(m_crBackground),
-                      GetBValue(m_crBackground)));
+    image.fill(
+        QColor(GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground)));
     CDC dc;
     if (!dc.CreateImageDC(&image))
         return;

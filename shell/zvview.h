@@ -22,10 +22,10 @@ class CLabelCommands;
 
 // Update hints of the label views besides those of the document.
 enum : LPARAM {
-    ZV_HINT_LIST = 2,      // a CObList of objects, or nullptr for the view's selection
-    ZV_HINT_REMOVED = 3,   // a CObList of objects leaving the label
-    ZV_HINT_OLE = 4,       // every embedded object
-    ZV_HINT_TEXT_SEL = 6,  // the in-place text selection
+    ZV_HINT_LIST = 2,     // a CObList of objects, or nullptr for the view's selection
+    ZV_HINT_REMOVED = 3,  // a CObList of objects leaving the label
+    ZV_HINT_OLE = 4,      // every embedded object
+    ZV_HINT_TEXT_SEL = 6, // the in-place text selection
 };
 
 class CZvView : public CScrollView, public ILabelView, public IObjView {

@@ -27,9 +27,13 @@ DWORD FontStyleBits(const LOGFONT& lf) {
     return (lf.lfItalic ? FONTREC_ITALIC : 0) | (lf.lfWeight >= 500 ? FONTREC_BOLD : 0);
 }
 
-CFontObj::CFontObj() { InitFonts(); }
+CFontObj::CFontObj() {
+    InitFonts();
+}
 
-CFontObj::CFontObj(const CRect& position) : CZvObj(position) { InitFonts(); }
+CFontObj::CFontObj(const CRect& position) : CZvObj(position) {
+    InitFonts();
+}
 
 void CFontObj::InitFonts() {
     m_fontMain = m_fontSingleByte = m_fontMultiByte = FONTREC{};
@@ -48,9 +52,13 @@ void CFontObj::GetMultiByteFont(FONTREC& out) const {
     out.Strikeout = m_fontMain.Strikeout;
 }
 
-CZvPanel* CFontObj::GetPanel() const { return GetFontPanel(); }
+CZvPanel* CFontObj::GetPanel() const {
+    return GetFontPanel();
+}
 
-DWORD CFontObj::GetAttrMask(DWORD mask) const { return mask & kFontGroup; }
+DWORD CFontObj::GetAttrMask(DWORD mask) const {
+    return mask & kFontGroup;
+}
 
 void CFontObj::Serialize(CArchive& ar) {
     CZvObj::Serialize(ar);
@@ -123,7 +131,8 @@ BOOL CFontObj::LoadAttrsFromPanel(DWORD mask, int which, CObject* source) {
         CFontPanel* fonts = GetFontPanel();
         const DWORD bits = DWORD(which);
         ENUMLOGFONT elf;
-        if ((bits & CFontStatus::kFace) && fonts->FindStyleVariant(status->m_strFace, m_fontMain.flags, elf))
+        if ((bits & CFontStatus::kFace) &&
+            fonts->FindStyleVariant(status->m_strFace, m_fontMain.flags, elf))
             CopyFontFace(m_fontMain, elf);
         if (bits & CFontStatus::kStyle) {
             char face[LF_FACESIZE + 1] = {};

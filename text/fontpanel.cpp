@@ -53,7 +53,9 @@ std::vector<CFontPanel::EnumEntry> Enumerate(const char* face) {
     return out;
 }
 
-std::vector<CFontPanel::EnumEntry> SystemFamilies() { return Enumerate(nullptr); }
+std::vector<CFontPanel::EnumEntry> SystemFamilies() {
+    return Enumerate(nullptr);
+}
 
 std::vector<CFontPanel::EnumEntry> SystemStyles(const char* face) {
     if (!face || !*face)
@@ -103,7 +105,8 @@ CFontPanel* GetFontPanel() {
     return slot.Get<CFontPanel>();
 }
 
-void CFontPanel::SetEnumerators(FamilyEnumerator families, StyleEnumerator styles, FaceMatcher matcher) {
+void CFontPanel::SetEnumerators(FamilyEnumerator families, StyleEnumerator styles,
+                                FaceMatcher matcher) {
     g_families = families ? std::move(families) : FamilyEnumerator(SystemFamilies);
     g_styles = styles ? std::move(styles) : StyleEnumerator(SystemStyles);
     g_matcher = matcher ? std::move(matcher) : FaceMatcher(SystemFace);
@@ -220,7 +223,8 @@ void CFontPanel::RebuildStyleList(const FONTREC& rec) {
 }
 
 bool CFontPanel::IsHiddenFace(const char* face) {
-    return face[0] == '@' || std::strncmp(face, "ZV Frame", 8) == 0 || std::strncmp(face, "VT Face", 7) == 0;
+    return face[0] == '@' || std::strncmp(face, "ZV Frame", 8) == 0 ||
+           std::strncmp(face, "VT Face", 7) == 0;
 }
 
 void CFontPanel::EnumDisplayFonts(CFontPanel* caller) {
@@ -252,7 +256,8 @@ void CFontPanel::EnumDisplayFonts(CFontPanel* caller) {
     }
 }
 
-void CFontPanel::ArrangeStyleList(const std::vector<ENUMLOGFONT>& enumerated, std::vector<ENUMLOGFONT>& out) {
+void CFontPanel::ArrangeStyleList(const std::vector<ENUMLOGFONT>& enumerated,
+                                  std::vector<ENUMLOGFONT>& out) {
     out.clear();
     for (const ENUMLOGFONT& e : enumerated) {
         bool seen = std::any_of(out.begin(), out.end(), [&](const ENUMLOGFONT& k) {
@@ -264,8 +269,10 @@ void CFontPanel::ArrangeStyleList(const std::vector<ENUMLOGFONT>& enumerated, st
         k.elfLogFont = e.elfLogFont;
         std::memset(k.elfLogFont.lfFaceName, 0, LF_FACESIZE);
         std::strncpy(k.elfLogFont.lfFaceName, e.elfLogFont.lfFaceName, LF_FACESIZE - 1);
-        CopyName(k.elfFullName, LF_FULLFACESIZE, std::string(e.elfFullName, strnlen(e.elfFullName, LF_FULLFACESIZE - 1)).c_str());
-        CopyName(k.elfStyle, LF_FACESIZE, std::string(e.elfStyle, strnlen(e.elfStyle, LF_FACESIZE - 1)).c_str());
+        CopyName(k.elfFullName, LF_FULLFACESIZE,
+                 std::string(e.elfFullName, strnlen(e.elfFullName, LF_FULLFACESIZE - 1)).c_str());
+        CopyName(k.elfStyle, LF_FACESIZE,
+                 std::string(e.elfStyle, strnlen(e.elfStyle, LF_FACESIZE - 1)).c_str());
         k.elfLogFont.lfWidth = 0;
         k.elfLogFont.lfOutPrecision = kOutlineOnly;
         out.push_back(k);
@@ -274,7 +281,8 @@ void CFontPanel::ArrangeStyleList(const std::vector<ENUMLOGFONT>& enumerated, st
         return;
     auto has = [&](bool italic, bool bold) {
         return std::any_of(out.begin(), out.end(), [&](const ENUMLOGFONT& k) {
-            return (k.elfLogFont.lfItalic != 0) == italic && (k.elfLogFont.lfWeight >= kBoldWeight) == bold;
+            return (k.elfLogFont.lfItalic != 0) == italic &&
+                   (k.elfLogFont.lfWeight >= kBoldWeight) == bold;
         });
     };
     const ENUMLOGFONT first = out.front();
@@ -370,10 +378,12 @@ void CFontPanel::LoadFontSection(LPCTSTR section, FONTREC& rec, BOOL singleByte)
                         singleByte ? "DejaVu Sans" : "IPAGothic");
     CString style = p->GetString(section, "FontStyle");
     if (style.IsEmpty())
-        style = LoadText(singleByte ? IDS_FONT_DEFAULT_SB_STYLE : IDS_FONT_DEFAULT_MB_STYLE, "Regular");
+        style =
+            LoadText(singleByte ? IDS_FONT_DEFAULT_SB_STYLE : IDS_FONT_DEFAULT_MB_STYLE, "Regular");
     CopyName(rec.lf.lfFaceName, LF_FACESIZE, face);
     CopyName(rec.styleName, LF_FACESIZE, style);
-    rec.lf.lfCharSet = BYTE(p->GetInt(section, "CharSet", singleByte ? DEFAULT_CHARSET : m_nDefaultCharset));
+    rec.lf.lfCharSet =
+        BYTE(p->GetInt(section, "CharSet", singleByte ? DEFAULT_CHARSET : m_nDefaultCharset));
     rec.lf.lfItalic = BYTE(p->GetInt(section, "Italic", 0));
     rec.lf.lfWeight = p->GetInt(section, "Bold", FW_NORMAL);
     rec.Effect = p->GetInt(section, "Effect", 0);
@@ -392,8 +402,10 @@ void CFontPanel::LoadFontSection(LPCTSTR section, FONTREC& rec, BOOL singleByte)
 namespace {
 void WriteFontSection(LPCTSTR section, const FONTREC& f) {
     CEditorServices* p = &EditorServices();
-    p->WriteString(section, "FontName", CString(f.lf.lfFaceName, int(strnlen(f.lf.lfFaceName, LF_FACESIZE))));
-    p->WriteString(section, "FontStyle", CString(f.styleName, int(strnlen(f.styleName, LF_FACESIZE))));
+    p->WriteString(section, "FontName",
+                   CString(f.lf.lfFaceName, int(strnlen(f.lf.lfFaceName, LF_FACESIZE))));
+    p->WriteString(section, "FontStyle",
+                   CString(f.styleName, int(strnlen(f.styleName, LF_FACESIZE))));
     p->WriteInt(section, "CharSet", f.lf.lfCharSet);
     p->WriteInt(section, "Italic", f.lf.lfItalic);
     p->WriteInt(section, "Bold", f.lf.lfWeight);
@@ -412,8 +424,10 @@ void CFontPanel::LoadSettings() {
         LoadFontSection("Font\\SingleByte", m_singleByteFont, TRUE);
         LoadFontSection("Font\\MultiByte", m_multiByteFont, FALSE);
         if (!IsMultiByteCharSet(m_multiByteFont.lf) && s_pFontList) {
-            auto it = std::find_if(s_pFontList->begin(), s_pFontList->end(),
-                                   [](const ENUMLOGFONT& e) { return IsMultiByteCharSet(e.elfLogFont) != 0; });
+            auto it =
+                std::find_if(s_pFontList->begin(), s_pFontList->end(), [](const ENUMLOGFONT& e) {
+                    return IsMultiByteCharSet(e.elfLogFont) != 0;
+                });
             if (it != s_pFontList->end()) {
                 CopyEnum(m_multiByteFont, *it);
                 m_multiByteFont.lf.lfWidth = 0;

@@ -30,7 +30,14 @@ class CFontStatus : public CObject {
     DECLARE_DYNCREATE(CFontStatus)
 public:
     // Which fields a status applies when it stands in for a panel.
-    enum : DWORD { kFace = 1, kSize = 2, kStyle = 4, kEffect = 8, kStrikeout = 16, kUnderline = 32 };
+    enum : DWORD {
+        kFace = 1,
+        kSize = 2,
+        kStyle = 4,
+        kEffect = 8,
+        kStrikeout = 16,
+        kUnderline = 32
+    };
     CString m_strFace;
     DWORD m_nStyle = 0; // FONTREC_ITALIC | FONTREC_BOLD
     DWORD m_nPoint = 0;
@@ -93,7 +100,8 @@ public:
     using StyleEnumerator = std::function<std::vector<EnumEntry>(const char* face)>;
     // The face a device context would select for a record (installed or substituted).
     using FaceMatcher = std::function<CString(const LOGFONT& lf)>;
-    static void SetEnumerators(FamilyEnumerator families, StyleEnumerator styles, FaceMatcher matcher);
+    static void SetEnumerators(FamilyEnumerator families, StyleEnumerator styles,
+                               FaceMatcher matcher);
 
     // 0 no multi-byte faces, 1 multi-byte faces without Shift-JIS, 2 Shift-JIS faces.
     static int s_nMultiByteMode;

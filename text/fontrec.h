@@ -28,12 +28,20 @@ constexpr DWORD FONTREC_BOLD = 2;
 
 // The synthetic-style marker: the face has no such variant, so the style is made
 // by transforming outlines.
-inline BYTE SyntheticMarker(const FONTREC& f) { return BYTE(f.fullName[LF_FULLFACESIZE - 1]); }
-inline bool MarkerAsksItalic(const FONTREC& f) { return (SyntheticMarker(f) & 0x0F) == 0x0F; }
-inline bool MarkerAsksBold(const FONTREC& f) { return (SyntheticMarker(f) & 0xF0) == 0xF0; }
+inline BYTE SyntheticMarker(const FONTREC& f) {
+    return BYTE(f.fullName[LF_FULLFACESIZE - 1]);
+}
+inline bool MarkerAsksItalic(const FONTREC& f) {
+    return (SyntheticMarker(f) & 0x0F) == 0x0F;
+}
+inline bool MarkerAsksBold(const FONTREC& f) {
+    return (SyntheticMarker(f) & 0xF0) == 0xF0;
+}
 
 // 2 for Shift-JIS, 1 for the other multi-byte character sets, 0 otherwise.
 int IsMultiByteCharSet(BYTE charSet);
-inline int IsMultiByteCharSet(const LOGFONT& lf) { return IsMultiByteCharSet(lf.lfCharSet); }
+inline int IsMultiByteCharSet(const LOGFONT& lf) {
+    return IsMultiByteCharSet(lf.lfCharSet);
+}
 // Adds a character set to the process-wide multi-byte list (the font defaults fill it).
 void AddMultiByteCharSet(BYTE charSet);

@@ -41,9 +41,13 @@ LONG FixedRaw(const BYTE* p) {
     return v; // fract in the low word, value in the high word: the 16.16 value
 }
 
-POINT FixedPoint(const BYTE* p) { return POINT{FixedRaw(p), FixedRaw(p + 4)}; }
+POINT FixedPoint(const BYTE* p) {
+    return POINT{FixedRaw(p), FixedRaw(p + 4)};
+}
 
-POINT IntegerPart(POINT fx) { return POINT{fx.x >> 16, fx.y >> 16}; }
+POINT IntegerPart(POINT fx) {
+    return POINT{fx.x >> 16, fx.y >> 16};
+}
 
 // Quadratic Bezier points B(i/N), i = 1..N, N = 2^k, by exact forward differences
 // scaled by 4^k; coordinates in 1/64 units.
@@ -67,8 +71,8 @@ void ForwardDifferences(std::vector<POINT>& out, std::int64_t x0, std::int64_t y
     }
 }
 
-void Subdivide(std::vector<POINT>& out, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-               std::int64_t x2, std::int64_t y2, int k) {
+void Subdivide(std::vector<POINT>& out, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+               std::int64_t y1, std::int64_t x2, std::int64_t y2, int k) {
     if (k < 6) {
         ForwardDifferences(out, x0, y0, x1, y1, x2, y2, k);
         return;
@@ -80,10 +84,11 @@ void Subdivide(std::vector<POINT>& out, std::int64_t x0, std::int64_t y0, std::i
 
 } // namespace
 
-int FlattenSpline(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, int& running, int pixelUnit) {
+int FlattenSpline(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, int& running,
+                  int pixelUnit) {
     // 16.16 to 1/64 units.
-    std::int64_t x0 = p0.x >> 10, y0 = p0.y >> 10, x1 = p1.x >> 10, y1 = p1.y >> 10, x2 = p2.x >> 10,
-                 y2 = p2.y >> 10;
+    std::int64_t x0 = p0.x >> 10, y0 = p0.y >> 10, x1 = p1.x >> 10, y1 = p1.y >> 10,
+                 x2 = p2.x >> 10, y2 = p2.y >> 10;
     std::int64_t ddx = std::llabs(x0 - 2 * x1 + x2), ddy = std::llabs(y0 - 2 * y1 + y2);
     std::int64_t d = 2 * std::max(ddx, ddy) + std::min(ddx, ddy);
     int k = 1;
@@ -151,7 +156,8 @@ int OutlineToPolygons(const BYTE* data, DWORD size, PolygonSet& out, int capacit
                     POINT next = FixedPoint(pts + (i + 1) * 8);
                     POINT to = next;
                     if (i + 2 < n) // not the last segment: end between two controls
-                        to = POINT{LONG((std::int64_t(ctrl.x) + next.x) / 2), LONG((std::int64_t(ctrl.y) + next.y) / 2)};
+                        to = POINT{LONG((std::int64_t(ctrl.x) + next.x) / 2),
+                                   LONG((std::int64_t(ctrl.y) + next.y) / 2)};
                     int running = 0;
                     spline.clear();
                     FlattenSpline(spline, from, ctrl, to, running, pixelUnit);

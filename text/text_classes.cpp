@@ -6,7 +6,7 @@
 #include "text/zvstring.h"
 
 void RegisterTextClasses() {
-    for (CRuntimeClass* cls : {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel), RUNTIME_CLASS(CFontObj),
-                               RUNTIME_CLASS(CTextObj)})
+    for (CRuntimeClass* cls : {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel),
+                               RUNTIME_CLASS(CFontObj), RUNTIME_CLASS(CTextObj)})
         CRuntimeClass::Register(cls);
 }

@@ -83,7 +83,9 @@ void CTextObj::GetTypeName(CString& out) const {
         out = "Text";
 }
 
-DWORD CTextObj::GetAttrMask(DWORD mask) const { return mask & 0x33F; }
+DWORD CTextObj::GetAttrMask(DWORD mask) const {
+    return mask & 0x33F;
+}
 
 CZvObj* CTextObj::Clone() const {
     auto* copy = new CTextObj(m_position);
@@ -135,11 +137,16 @@ BOOL CTextObj::Query(int code, LPARAM argument, void* out) {
     LoadSelection();
     const int lo = std::min(m_nSelAnchor, m_nSelEnd), hi = std::max(m_nSelAnchor, m_nSelEnd);
     switch (code) {
-    case kQueryCanPaste: return CZvObj::Query(code, argument, out);
-    case kQueryEditable: return m_pMergeField == nullptr;
-    case kQueryInEdit: return m_bInEdit;
-    case kQueryHasSelection: return lo != hi;
-    case kQueryHasRanges: return !m_ranges.empty();
+    case kQueryCanPaste:
+        return CZvObj::Query(code, argument, out);
+    case kQueryEditable:
+        return m_pMergeField == nullptr;
+    case kQueryInEdit:
+        return m_bInEdit;
+    case kQueryHasSelection:
+        return lo != hi;
+    case kQueryHasRanges:
+        return !m_ranges.empty();
     case kQueryCanToggleRange:
         if (lo == hi)
             return FALSE;
@@ -150,8 +157,10 @@ BOOL CTextObj::Query(int code, LPARAM argument, void* out) {
                 return FALSE;
         }
         return TRUE;
-    case kQueryFlags: return BOOL(kQuery14);
-    default: return CZvObj::Query(code, argument, out);
+    case kQueryFlags:
+        return BOOL(kQuery14);
+    default:
+        return CZvObj::Query(code, argument, out);
     }
 }
 
@@ -215,7 +224,8 @@ void CTextObj::Serialize(CArchive& ar) {
             AfxThrowArchiveException(CArchiveException::badSchema);
         WORD version;
         DWORD codeA, codeB, orientation, reserved, hAlign, vAlign, caret, length, option;
-        ar >> version >> codeA >> codeB >> orientation >> reserved >> hAlign >> vAlign >> caret >> length >> option;
+        ar >> version >> codeA >> codeB >> orientation >> reserved >> hAlign >> vAlign >> caret >>
+            length >> option;
         DWORD skip, charPitch = 0, linePitch = 0;
         if (version >= 101) {
             ar >> charPitch >> linePitch;
@@ -231,7 +241,8 @@ void CTextObj::Serialize(CArchive& ar) {
             charPitch = codeB == 0 ? 0 : codeB == 2 ? 100 : 50;
         }
         std::vector<NUMBERRANGE> ranges;
-        for (DWORD n = ar.ReadCount(); n > 0; --n) { // each one read, so a forged count costs nothing
+        for (DWORD n = ar.ReadCount(); n > 0;
+             --n) { // each one read, so a forged count costs nothing
             NUMBERRANGE r;
             ar.EnsureRead(&r, sizeof r);
             ranges.push_back(r);
@@ -367,7 +378,9 @@ WORD CTextObj::GetCharAt(int index) const {
     return Run(p)->GetAt(index - GetRunStart(p));
 }
 
-WORD CTextObj::GetCharAtOrZero(int index) const { return index >= 0 && index < m_nLength ? GetCharAt(index) : 0; }
+WORD CTextObj::GetCharAtOrZero(int index) const {
+    return index >= 0 && index < m_nLength ? GetCharAt(index) : 0;
+}
 
 void CTextObj::SetCharAt(int index, WORD ch) {
     if (index < 0 || index >= m_nLength)
@@ -376,7 +389,9 @@ void CTextObj::SetCharAt(int index, WORD ch) {
     Run(p)->SetAt(index - GetRunStart(p), ch);
 }
 
-BOOL CTextObj::IsLineStart(int index) const { return index <= 0 || GetCharAtOrZero(index - 1) == kCR; }
+BOOL CTextObj::IsLineStart(int index) const {
+    return index <= 0 || GetCharAtOrZero(index - 1) == kCR;
+}
 
 BOOL CTextObj::IsFirstRunOfLine(POSITION run) const {
     POSITION prev = run;
@@ -404,7 +419,8 @@ CZvString* CTextObj::NewRun() const {
 BOOL CTextObj::FontsDiffer(const FONTREC& a, const FONTREC& b) const {
     if ((m_nTextOption != 2 || m_bNewText) && a.lf.lfWidth != b.lf.lfWidth)
         return TRUE;
-    return a.lf.lfItalic != b.lf.lfItalic || a.lf.lfWeight != b.lf.lfWeight || a.lf.lfCharSet != b.lf.lfCharSet ||
+    return a.lf.lfItalic != b.lf.lfItalic || a.lf.lfWeight != b.lf.lfWeight ||
+           a.lf.lfCharSet != b.lf.lfCharSet ||
            std::memcmp(a.lf.lfFaceName, b.lf.lfFaceName, LF_FACESIZE) != 0 ||
            std::memcmp(a.styleName, b.styleName, LF_FACESIZE) != 0 || a.Effect != b.Effect ||
            a.Underline != b.Underline || a.Strikeout != b.Strikeout || a.Point != b.Point;
@@ -533,7 +549,8 @@ void CTextObj::MergeRuns() {
         CZvString* prev = Run(prevPos);
         CZvString* run = Run(p);
         m_runs.GetNext(p);
-        if (!prev->EndsWithNewline() && !FontsDiffer(prev->m_font, run->m_font) && prev->m_crFill == run->m_crFill) {
+        if (!prev->EndsWithNewline() && !FontsDiffer(prev->m_font, run->m_font) &&
+            prev->m_crFill == run->m_crFill) {
             prev->AppendChars(*run);
             m_runs.RemoveAt(here);
             delete run;
@@ -663,7 +680,8 @@ int CTextObj::StepChar(int index, int direction) {
             return set(WORD(c - 25), 1);
         if (in(c, '0', '8') || in(c, 'A', 'Y') || in(c, 'a', 'y'))
             return set(WORD(c + 1), 0);
-        if ((c >= k.zero && c < k.nine) || (c >= k.lowerA && c < k.lowerZ) || (c >= k.upperA && c < k.upperZ))
+        if ((c >= k.zero && c < k.nine) || (c >= k.lowerA && c < k.lowerZ) ||
+            (c >= k.upperA && c < k.upperZ))
             return set(WORD(c + 1), 0);
         return 1;
     }
@@ -677,7 +695,8 @@ int CTextObj::StepChar(int index, int direction) {
         return set(WORD(c + 25), -1);
     if (in(c, '1', '9') || in(c, 'B', 'Z') || in(c, 'b', 'z'))
         return set(WORD(c - 1), 0);
-    if ((c > k.zero && c <= k.nine) || (c > k.lowerA && c <= k.lowerZ) || (c > k.upperA && c <= k.upperZ))
+    if ((c > k.zero && c <= k.nine) || (c > k.lowerA && c <= k.lowerZ) ||
+        (c > k.upperA && c <= k.upperZ))
         return set(WORD(c - 1), 0);
     return -1;
 }
@@ -715,17 +734,49 @@ void CTextObj::AnchorFrame(int W, int H) {
     const int h = m_nHAlign == 0 || m_nHAlign == 1 ? m_nHAlign : 2;
     // Across the lines (height H).
     switch (a) {
-    case 0: v == 0 ? void(r.bottom = r.top + H) : v == 1 ? grow(r.top, r.bottom, H) : void(r.top = r.bottom - H); break;
-    case 90: v == 0 ? void(r.left = r.right - H) : v == 1 ? grow(r.left, r.right, H) : void(r.right = r.left + H); break;
-    case 180: v == 0 ? void(r.top = r.bottom - H) : v == 1 ? grow(r.top, r.bottom, H) : void(r.bottom = r.top + H); break;
-    default: v == 0 ? void(r.right = r.left + H) : v == 1 ? grow(r.left, r.right, H) : void(r.left = r.right - H); break;
+    case 0:
+        v == 0   ? void(r.bottom = r.top + H)
+        : v == 1 ? grow(r.top, r.bottom, H)
+                 : void(r.top = r.bottom - H);
+        break;
+    case 90:
+        v == 0   ? void(r.left = r.right - H)
+        : v == 1 ? grow(r.left, r.right, H)
+                 : void(r.right = r.left + H);
+        break;
+    case 180:
+        v == 0   ? void(r.top = r.bottom - H)
+        : v == 1 ? grow(r.top, r.bottom, H)
+                 : void(r.bottom = r.top + H);
+        break;
+    default:
+        v == 0   ? void(r.right = r.left + H)
+        : v == 1 ? grow(r.left, r.right, H)
+                 : void(r.left = r.right - H);
+        break;
     }
     // Along the lines (length W).
     switch (a) {
-    case 0: h == 0 ? void(r.right = r.left + W) : h == 1 ? grow(r.left, r.right, W) : void(r.left = r.right - W); break;
-    case 90: h == 0 ? void(r.bottom = r.top + W) : h == 1 ? grow(r.top, r.bottom, W) : void(r.top = r.bottom - W); break;
-    case 180: h == 0 ? void(r.left = r.right - W) : h == 1 ? grow(r.left, r.right, W) : void(r.right = r.left + W); break;
-    default: h == 0 ? void(r.top = r.bottom - W) : h == 1 ? grow(r.top, r.bottom, W) : void(r.bottom = r.top + W); break;
+    case 0:
+        h == 0   ? void(r.right = r.left + W)
+        : h == 1 ? grow(r.left, r.right, W)
+                 : void(r.left = r.right - W);
+        break;
+    case 90:
+        h == 0   ? void(r.bottom = r.top + W)
+        : h == 1 ? grow(r.top, r.bottom, W)
+                 : void(r.top = r.bottom - W);
+        break;
+    case 180:
+        h == 0   ? void(r.left = r.right - W)
+        : h == 1 ? grow(r.left, r.right, W)
+                 : void(r.right = r.left + W);
+        break;
+    default:
+        h == 0   ? void(r.top = r.bottom - W)
+        : h == 1 ? grow(r.top, r.bottom, W)
+                 : void(r.bottom = r.top + W);
+        break;
     }
 }
 
@@ -746,8 +797,10 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     // Coordinates beyond any label (a damaged file) are brought within reach, so
     // the frame arithmetic below cannot overflow.
     constexpr LONG kReach = 1 << 28;
-    CRect frame(std::clamp(m_position.left, -kReach, kReach), std::clamp(m_position.top, -kReach, kReach),
-                std::clamp(m_position.right, -kReach, kReach), std::clamp(m_position.bottom, -kReach, kReach));
+    CRect frame(std::clamp(m_position.left, -kReach, kReach),
+                std::clamp(m_position.top, -kReach, kReach),
+                std::clamp(m_position.right, -kReach, kReach),
+                std::clamp(m_position.bottom, -kReach, kReach));
     frame.NormalizeRect();
     const int a = EffectiveAngle();
     if (m_nTextOption == 2 && !m_bNewText) {
@@ -814,7 +867,8 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     const int h = m_nHAlign, v = m_nVAlign;
     if (!m_bQuarterTurn) {
         auto cond = [&](int h0, int v2, int h2, int v0) {
-            return (h == 0 && a == h0) || (v == 2 && a == v2) || (h == 2 && a == h2) || (v == 0 && a == v0);
+            return (h == 0 && a == h0) || (v == 2 && a == v2) || (h == 2 && a == h2) ||
+                   (v == 0 && a == v0);
         };
         if (cond(0, 90, 180, 270))
             m_rcText.OffsetRect(frame.left - m_rcText.left, 0);
@@ -827,9 +881,11 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     }
     const bool quarter = m_bQuarterTurn, straight = a % 180 == 0;
     if (quarter || (h == 1 && straight) || (v == 1 && !straight))
-        m_rcText.OffsetRect((frame.left + frame.right) / 2 - (m_rcText.left + m_rcText.right) / 2, 0);
+        m_rcText.OffsetRect((frame.left + frame.right) / 2 - (m_rcText.left + m_rcText.right) / 2,
+                            0);
     if (quarter || (h == 1 && !straight) || (v == 1 && straight))
-        m_rcText.OffsetRect(0, (frame.top + frame.bottom) / 2 - (m_rcText.top + m_rcText.bottom) / 2);
+        m_rcText.OffsetRect(0,
+                            (frame.top + frame.bottom) / 2 - (m_rcText.top + m_rcText.bottom) / 2);
     if (anchor & 1)
         m_rcText.OffsetRect(remembered.left - m_rcText.left, 0);
     if (anchor & 2)
@@ -846,9 +902,10 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     int y = 0;
     POSITION p = m_runs.GetHeadPosition();
     for (const LINEMETRICS& line : m_lines) {
-        int x = h == 0   ? -line.inkLeft
-                : h == 1 ? (line.inkLeft - line.inkRightBeyond - line.advance + W) / 2 - line.inkLeft
-                         : W - line.inkRightBeyond - line.advance;
+        int x = h == 0 ? -line.inkLeft
+                : h == 1
+                    ? (line.inkLeft - line.inkRightBeyond - line.advance + W) / 2 - line.inkLeft
+                    : W - line.inkRightBeyond - line.advance;
         y += line.ascent;
         for (int i = line.firstRun; i <= line.lastRun && p; ++i) {
             CZvString* run = static_cast<CZvString*>(m_runs.GetNext(p));

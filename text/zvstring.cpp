@@ -40,12 +40,20 @@ void AddMultiByteCharSet(BYTE charSet) {
         g_multiByteCharSets.push_back(charSet);
 }
 
-WORD CZvString::DoubleByteBlank() { return g_doubleByteBlank ? g_doubleByteBlank : 32; }
-void CZvString::SetDoubleByteBlank(WORD ch) { g_doubleByteBlank = ch; }
+WORD CZvString::DoubleByteBlank() {
+    return g_doubleByteBlank ? g_doubleByteBlank : 32;
+}
+void CZvString::SetDoubleByteBlank(WORD ch) {
+    g_doubleByteBlank = ch;
+}
 
-CZvString::CZvString() { Init(); }
+CZvString::CZvString() {
+    Init();
+}
 
-CZvString::CZvString(const FONTREC& font) : m_font(font) { Init(); }
+CZvString::CZvString(const FONTREC& font) : m_font(font) {
+    Init();
+}
 
 CZvString::CZvString(const CZvString& other)
     : CWordArray(other), m_font(other.m_font), m_nTextAlign(other.m_nTextAlign),
@@ -62,7 +70,9 @@ namespace {
 std::atomic<std::uint64_t> g_runSerial{1};
 } // namespace
 
-std::uint64_t CZvString::NextCreationSerial() { return g_runSerial.load(); }
+std::uint64_t CZvString::NextCreationSerial() {
+    return g_runSerial.load();
+}
 
 void CZvString::Init() {
     m_nSerial = g_runSerial.fetch_add(1);
@@ -132,7 +142,9 @@ void CZvString::Delete(int index, int count) {
     m_data.erase(m_data.begin() + index, m_data.begin() + index + count);
 }
 
-void CZvString::AppendChars(const CZvString& other) { Append(other); }
+void CZvString::AppendChars(const CZvString& other) {
+    Append(other);
+}
 
 void CZvString::SetFontSize(int width, int point) {
     m_font.lf.lfWidth = width;
@@ -145,7 +157,9 @@ void CZvString::SetColors(const CZvObj& object) {
     m_crBack = object.GetColor(3);
 }
 
-BOOL CZvString::EndsWithNewline() const { return !m_data.empty() && m_data.back() == 13; }
+BOOL CZvString::EndsWithNewline() const {
+    return !m_data.empty() && m_data.back() == 13;
+}
 
 // ---- facts shared by layout and the renderers
 
@@ -162,7 +176,9 @@ bool CZvString::IsSyntheticItalic() const {
     return m_font.lf.lfItalic != 0 && MarkerAsksItalic(m_font);
 }
 
-bool CZvString::IsMultiByte() const { return IsMultiByteCharSet(m_font.lf) != 0; }
+bool CZvString::IsMultiByte() const {
+    return IsMultiByteCharSet(m_font.lf) != 0;
+}
 
 int CZvString::VisibleCount() const {
     int n = int(GetSize());
@@ -172,7 +188,9 @@ int CZvString::VisibleCount() const {
     return n;
 }
 
-bool CZvString::IsBlankChar(UINT ch) { return ch == 32 || ch == DoubleByteBlank(); }
+bool CZvString::IsBlankChar(UINT ch) {
+    return ch == 32 || ch == DoubleByteBlank();
+}
 
 // ---- archive
 

@@ -138,8 +138,8 @@ private:
     int PenStep(int i) const;
     // Effect 6 in device pixels: draws the character's box (none for blanks) with its
     // corner at `at` and returns the shift that puts the ink sd into the box.
-    static CPoint DrawCellBox(CDC* dc, UINT ch, COLORREF colour, int a, int sd, int dA, int dD, int db,
-                              int dox, CPoint at);
+    static CPoint DrawCellBox(CDC* dc, UINT ch, COLORREF colour, int a, int sd, int dA, int dD,
+                              int db, int dox, CPoint at);
     int Extent(int first, int last) const;
     void ReadBody(CArchive& ar);
 };

@@ -79,7 +79,9 @@ private:
 struct GlyphImage {
     int ox = 0, oyTop = 0, bw = 0, bh = 0, pitch = 0;
     std::vector<BYTE> bits; // rows top first, padded to 32 bits, bit 7 leftmost
-    bool Bit(int x, int y) const { return (bits[size_t(y) * size_t(pitch) + size_t(x >> 3)] >> (7 - (x & 7))) & 1; }
+    bool Bit(int x, int y) const {
+        return (bits[size_t(y) * size_t(pitch) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+    }
 };
 
 // Builds one layer: the glyph moved by (sx, sy), grown right and up by a square of
@@ -174,7 +176,8 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
     for (int i = 0; i < n; ++i) {
         const GLYPHMETRICS& laid = m_glyphs[size_t(i)];
         const int ox = laid.gmptGlyphOrigin.x;
-        cells.push_back(CSize(DeviceSize(dc, int(laid.gmBlackBoxX)), DeviceSize(dc, std::abs(ox)) * (ox < 0 ? -1 : 1)));
+        cells.push_back(CSize(DeviceSize(dc, int(laid.gmBlackBoxX)),
+                              DeviceSize(dc, std::abs(ox)) * (ox < 0 ? -1 : 1)));
         CPoint ref = pen;
         if (sbv)
             ref -= VerticalOffset(a, m_glyphs[size_t(i)].gmCellIncX);
@@ -270,12 +273,15 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
         }
         case 6: {
             const CSize cell = cells[size_t(i)];
-            const CPoint shift = DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, cell.cx, cell.cy, ref);
+            const CPoint shift =
+                DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, cell.cx, cell.cy, ref);
             if (!blank)
                 PaintLayer(dc, work, g, ref, shift.x - B, shift.y + B, B, 0, m_crFill, drawFlags);
             break;
         }
-        default: PaintLayer(dc, work, g, ref, -B, B, B, 0, m_crFill, drawFlags); break;
+        default:
+            PaintLayer(dc, work, g, ref, -B, B, B, 0, m_crFill, drawFlags);
+            break;
         }
     }
     dc->SelectObject(oldFont);

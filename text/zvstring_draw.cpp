@@ -14,7 +14,9 @@
 
 namespace {
 constexpr double kPi = 3.1415926535;
-int Trunc(double v) { return int(std::trunc(v)); }
+int Trunc(double v) {
+    return int(std::trunc(v));
+}
 } // namespace
 
 void CZvString::Draw(CDC* dc, DWORD drawFlags) {
@@ -37,10 +39,18 @@ void CZvString::Draw(CDC* dc, DWORD drawFlags) {
 
 void CZvString::Advance(CPoint& p, int a, int d) {
     switch (a) {
-    case 0: p.x += d; break;
-    case 900: p.y += d; break;
-    case 1800: p.x -= d; break;
-    default: p.y -= d; break;
+    case 0:
+        p.x += d;
+        break;
+    case 900:
+        p.y += d;
+        break;
+    case 1800:
+        p.x -= d;
+        break;
+    default:
+        p.y -= d;
+        break;
     }
 }
 
@@ -76,7 +86,8 @@ CPoint CZvString::StartPoint() const {
 int CZvString::PenStep(int i) const {
     const int s6 = std::max(m_nStroke, 6);
     if (IsSingleByteVertical())
-        return m_tm.tmHeight + (m_font.Effect == 6 ? 3 * s6 : 0) + m_nCharPitch * m_tm.tmHeight / 100;
+        return m_tm.tmHeight + (m_font.Effect == 6 ? 3 * s6 : 0) +
+               m_nCharPitch * m_tm.tmHeight / 100;
     const GLYPHMETRICS& gm = m_glyphs[size_t(i)];
     return (m_font.Effect == 6 ? int(gm.gmBlackBoxX) + 3 * s6 : gm.gmCellIncX) +
            m_nCharPitch * m_tm.tmAveCharWidth / 100;
@@ -85,10 +96,14 @@ int CZvString::PenStep(int i) const {
 CPoint CZvString::VerticalOffset(int a, int ci) const {
     const int ta = m_tm.tmAscent;
     switch (a) {
-    case 900: return CPoint(ci / 2, -ta);
-    case 1800: return CPoint(ta, ci / 2);
-    case 2700: return CPoint(-(ci / 2), ta);
-    default: return CPoint(-ta, -(ci / 2));
+    case 900:
+        return CPoint(ci / 2, -ta);
+    case 1800:
+        return CPoint(ta, ci / 2);
+    case 2700:
+        return CPoint(-(ci / 2), ta);
+    default:
+        return CPoint(-ta, -(ci / 2));
     }
 }
 
@@ -118,7 +133,7 @@ void CZvString::DrawPlain(CDC* dc) {
     dc->SetTextColor(m_crFill);
     const bool sbv = IsSingleByteVertical();
     dc->SetTextAlign(sbv && m_nTextAlign != ZV_ALIGN_BASELINE_CENTRE ? TA_BASELINE | TA_CENTER
-                                                                      : TA_BASELINE | TA_LEFT);
+                                                                     : TA_BASELINE | TA_LEFT);
     const int a = EffectiveAngle();
     const int s6 = std::max(m_nStroke, 6);
     const int tA = m_tm.tmAscent, tD = m_tm.tmDescent, tH = m_tm.tmHeight;
@@ -135,7 +150,8 @@ void CZvString::DrawPlain(CDC* dc) {
     bool loneLeadByte = false;
     for (int i = 0; i < n; ++i)
         loneLeadByte |= m_data[size_t(i)] < 256 && IsDBCSLeadByte(BYTE(m_data[size_t(i)]));
-    if (m_font.Effect != 6 && !sbv && !loneLeadByte && (a == 0 || a == 900 || a == 1800 || a == 2700)) {
+    if (m_font.Effect != 6 && !sbv && !loneLeadByte &&
+        (a == 0 || a == 900 || a == 1800 || a == 2700)) {
         // One text output for the whole run, each character at its layout advance:
         // the same places as one output per character, at a fraction of the cost.
         std::string bytes;
@@ -158,33 +174,46 @@ void CZvString::DrawPlain(CDC* dc) {
         CPoint ref = pen;
         if (sbv) {
             switch (a) {
-            case 0: ref.x += tA; break;
-            case 900: ref.y += tA; break;
-            case 1800: ref.x -= tA; break;
-            default: ref.y -= tA; break;
+            case 0:
+                ref.x += tA;
+                break;
+            case 900:
+                ref.y += tA;
+                break;
+            case 1800:
+                ref.x -= tA;
+                break;
+            default:
+                ref.y -= tA;
+                break;
             }
         }
         if (m_font.Effect != 6) {
             TextOutChar(dc, ch, ref.x, ref.y);
         } else {
-            const int b = int(m_glyphs[size_t(i)].gmBlackBoxX), ox = m_glyphs[size_t(i)].gmptGlyphOrigin.x;
+            const int b = int(m_glyphs[size_t(i)].gmBlackBoxX),
+                      ox = m_glyphs[size_t(i)].gmptGlyphOrigin.x;
             CRect r;
             CPoint at;
             switch (a) {
             case 0:
-                r = sbv ? CRect(-tA, -A, 2 * s6 - tA + tH, H - A - 1) : CRect(0, -tA, b + 2 * s6, s6 / 2 + tD);
+                r = sbv ? CRect(-tA, -A, 2 * s6 - tA + tH, H - A - 1)
+                        : CRect(0, -tA, b + 2 * s6, s6 / 2 + tD);
                 at = sbv ? CPoint(s6, 0) : CPoint(s6 - ox, 0);
                 break;
             case 900:
-                r = sbv ? CRect(A - H + 1, -tA, A, 2 * s6 - tA + tH) : CRect(-(s6 / 2 + tD), 0, tA, b + 2 * s6);
+                r = sbv ? CRect(A - H + 1, -tA, A, 2 * s6 - tA + tH)
+                        : CRect(-(s6 / 2 + tD), 0, tA, b + 2 * s6);
                 at = sbv ? CPoint(0, s6) : CPoint(0, s6 - ox);
                 break;
             case 1800:
-                r = sbv ? CRect(tA - 2 * s6 - tH, A - H + 1, tA, A) : CRect(-b - 2 * s6, -(s6 / 2 + tD), 0, tA);
+                r = sbv ? CRect(tA - 2 * s6 - tH, A - H + 1, tA, A)
+                        : CRect(-b - 2 * s6, -(s6 / 2 + tD), 0, tA);
                 at = sbv ? CPoint(-s6, 0) : CPoint(ox - s6, 0);
                 break;
             default:
-                r = sbv ? CRect(-A, tA - 2 * s6 - tH, H - A - 1, tA) : CRect(-tA, -b - 2 * s6, s6 / 2 + tD, 0);
+                r = sbv ? CRect(-A, tA - 2 * s6 - tH, H - A - 1, tA)
+                        : CRect(-tA, -b - 2 * s6, s6 / 2 + tD, 0);
                 at = sbv ? CPoint(-s6, 0) : CPoint(0, ox - s6);
                 break;
             }
@@ -239,17 +268,33 @@ void CZvString::DrawLines(CDC* dc) {
         const int adv = m_nAdvance;
         if (m_nTextAlign & 6) {
             switch (a) {
-            case 0: x -= adv / 2; break;
-            case 900: y -= adv / 2; break;
-            case 1800: x += adv / 2; break;
-            default: y += adv / 2; break;
+            case 0:
+                x -= adv / 2;
+                break;
+            case 900:
+                y -= adv / 2;
+                break;
+            case 1800:
+                x += adv / 2;
+                break;
+            default:
+                y += adv / 2;
+                break;
             }
         }
         switch (a) {
-        case 0: dc->MoveTo(x, y + d), dc->LineTo(x + adv, y + d); break;
-        case 900: dc->MoveTo(x - d, y), dc->LineTo(x - d, y + adv); break;
-        case 1800: dc->MoveTo(x - adv, y - d), dc->LineTo(x, y - d); break;
-        default: dc->MoveTo(x + d, y - adv), dc->LineTo(x + d, y); break;
+        case 0:
+            dc->MoveTo(x, y + d), dc->LineTo(x + adv, y + d);
+            break;
+        case 900:
+            dc->MoveTo(x - d, y), dc->LineTo(x - d, y + adv);
+            break;
+        case 1800:
+            dc->MoveTo(x - adv, y - d), dc->LineTo(x, y - d);
+            break;
+        default:
+            dc->MoveTo(x + d, y - adv), dc->LineTo(x + d, y);
+            break;
         }
     };
     const int p = m_bVertical ? m_nAscent - m_nHeight / 2 : Q;

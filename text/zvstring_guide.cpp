@@ -14,7 +14,9 @@
 namespace {
 constexpr double kPi = 3.1415926535;
 const MAT2 kFlipY = MakeMat2(1, 0, 0, -1);
-int Trunc(double v) { return int(std::trunc(v)); }
+int Trunc(double v) {
+    return int(std::trunc(v));
+}
 } // namespace
 
 CPoint RotatePoint(int x, int y, double angle) {
@@ -88,7 +90,9 @@ void CZvString::DrawAlongGuide(CDC* dc, DWORD drawFlags) {
     }
 
     CSize vp = dc->GetViewportExt();
-    double ratio = (vp.cx != 0 && std::abs(vp.cy) <= std::abs(vp.cx)) ? double(std::abs(vp.cy)) / std::abs(vp.cx) : 1.0;
+    double ratio = (vp.cx != 0 && std::abs(vp.cy) <= std::abs(vp.cx))
+                       ? double(std::abs(vp.cy)) / std::abs(vp.cx)
+                       : 1.0;
     const int sw = std::max(1, int(m_tm.tmHeight * ratio / 30));
     if (!primary.counts.empty()) {
         if (IsSyntheticItalic())
@@ -189,9 +193,10 @@ void CZvString::DrawAlongGuide(CDC* dc, DWORD drawFlags) {
         if (mem.GetGlyphOutline(ch, GGO_METRICS, &ug, 0, nullptr, &kFlipY) == GDI_ERROR)
             ug = GLYPHMETRICS{};
         const int bw = int(ug.gmBlackBoxX), ox = ug.gmptGlyphOrigin.x;
-        const CPoint corners[4] = {
-            RotatePoint(ox - w, -tm.tmAscent, theta), RotatePoint(ox - w, tm.tmDescent - 1, theta),
-            RotatePoint(ox + w + bw, tm.tmDescent - 1, theta), RotatePoint(ox + w + bw, -tm.tmAscent, theta)};
+        const CPoint corners[4] = {RotatePoint(ox - w, -tm.tmAscent, theta),
+                                   RotatePoint(ox - w, tm.tmDescent - 1, theta),
+                                   RotatePoint(ox + w + bw, tm.tmDescent - 1, theta),
+                                   RotatePoint(ox + w + bw, -tm.tmAscent, theta)};
         dc->MoveTo(corners[3]);
         for (const CPoint& corner : corners)
             dc->LineTo(corner);
@@ -200,7 +205,9 @@ void CZvString::DrawAlongGuide(CDC* dc, DWORD drawFlags) {
         layer(0, 0, 0, m_crFill);
         break;
     }
-    default: layer(0, 0, 0, m_crFill); break;
+    default:
+        layer(0, 0, 0, m_crFill);
+        break;
     }
 
     dc->SetWindowOrg(oldOrg);

@@ -14,7 +14,8 @@ const MAT2 kFlipY = MakeMat2(1, 0, 0, -1);
 
 // The margins of each effect, in stroke widths: left, top, right, bottom.
 constexpr int kEffectMargins[7][4] = {
-    {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 2, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1},
+    {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 2, 2}, {0, 0, 0, 0},
+    {1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1},
 };
 
 bool IsBlankGlyph(const GLYPHMETRICS& gm, DWORD dataSize) {
@@ -77,10 +78,14 @@ CRect CZvString::GetEffectMargins(int stroke) const {
     // Turned with the run; the angle is reduced to a full turn first, so that a
     // vertical run at 2700 acts as 0.
     switch (EffectiveAngle()) {
-    case 0: return CRect(l, t, r, b);
-    case 900: return CRect(t, r, b, l);
-    case 1800: return CRect(r, b, l, t);
-    default: return CRect(b, l, t, r);
+    case 0:
+        return CRect(l, t, r, b);
+    case 900:
+        return CRect(t, r, b, l);
+    case 1800:
+        return CRect(r, b, l, t);
+    default:
+        return CRect(b, l, t, r);
     }
 }
 
@@ -133,7 +138,8 @@ void CZvString::Layout(CDC* dc) {
                 GLYPHMETRICS om = gm;
                 std::vector<BYTE> data = ReadOutline(dc, c, om);
                 PolygonSet& set = PrimaryPolygons();
-                OutlineToPolygons(data.data(), DWORD(data.size()), set, kPolygonCapacity, m_nPixelUnit);
+                OutlineToPolygons(data.data(), DWORD(data.size()), set, kPolygonCapacity,
+                                  m_nPixelUnit);
                 SlantPolygons(set, om, 0);
                 gm.gmptGlyphOrigin.x = om.gmptGlyphOrigin.x;
                 gm.gmBlackBoxX = om.gmBlackBoxX;
@@ -148,7 +154,8 @@ void CZvString::Layout(CDC* dc) {
                 GLYPHMETRICS gm2{};
                 std::vector<BYTE> data = ReadOutline(dc, c, gm2);
                 PolygonSet& set = PrimaryPolygons();
-                OutlineToPolygons(data.data(), DWORD(data.size()), set, kPolygonCapacity, m_nPixelUnit);
+                OutlineToPolygons(data.data(), DWORD(data.size()), set, kPolygonCapacity,
+                                  m_nPixelUnit);
                 if (!set.points.empty()) {
                     LONG minX = set.points.front().x;
                     for (const POINT& p : set.points)
@@ -279,11 +286,13 @@ CRect CZvString::GetBoundRect(CDC* dc) {
     for (const GLYPHMETRICS& gm : m_glyphs) {
         CRect box;
         if (m_font.Effect == 6) {
-            box = CRect(x - s6, y - s6 - m_tm.tmAscent, x + int(gm.gmBlackBoxX) + s6, y + m_tm.tmDescent + s6);
+            box = CRect(x - s6, y - s6 - m_tm.tmAscent, x + int(gm.gmBlackBoxX) + s6,
+                        y + m_tm.tmDescent + s6);
             x += int(gm.gmBlackBoxX) + 3 * s6;
         } else {
             box = CRect(x + gm.gmptGlyphOrigin.x - m.left, y - m.top - m_tm.tmAscent,
-                        x + gm.gmptGlyphOrigin.x + int(gm.gmBlackBoxX) + m.right, y + m_tm.tmDescent + m.bottom);
+                        x + gm.gmptGlyphOrigin.x + int(gm.gmBlackBoxX) + m.right,
+                        y + m_tm.tmDescent + m.bottom);
             x += gm.gmCellIncX;
             y += gm.gmCellIncY;
         }
@@ -328,10 +337,18 @@ void CZvString::GetCharPos(CDC* dc, int index, CSize& cell, CPoint& pos) const {
 int CZvString::CaretFromPoint(CDC* dc, int angle, int x, int y) const {
     int d;
     switch (angle) {
-    case 900: d = y - m_ptOrigin.y; break;
-    case 1800: d = m_ptOrigin.x - x; break;
-    case 2700: d = m_ptOrigin.y - y; break;
-    default: d = x - m_ptOrigin.x; break;
+    case 900:
+        d = y - m_ptOrigin.y;
+        break;
+    case 1800:
+        d = m_ptOrigin.x - x;
+        break;
+    case 2700:
+        d = m_ptOrigin.y - y;
+        break;
+    default:
+        d = x - m_ptOrigin.x;
+        break;
     }
     const int count = int(GetSize());
     if (d < 0)
@@ -359,20 +376,36 @@ void CZvString::InvertRange(CDC* dc, int first, int count) const {
     const int asc = m_nLineAscent, desc = m_nLineDescent;
     CRect box;
     switch (EffectiveAngle()) {
-    case 0: box = CRect(CPoint(x + x0, y - asc), CSize(w, asc + desc)); break;
-    case 900: box = CRect(CPoint(x - desc, y + x0), CSize(asc + desc, w)); break;
-    case 1800: box = CRect(CPoint(x - w - x0, y - desc), CSize(w, asc + desc)); break;
-    default: box = CRect(CPoint(x - asc, y - w - x0), CSize(asc + desc, w)); break;
+    case 0:
+        box = CRect(CPoint(x + x0, y - asc), CSize(w, asc + desc));
+        break;
+    case 900:
+        box = CRect(CPoint(x - desc, y + x0), CSize(asc + desc, w));
+        break;
+    case 1800:
+        box = CRect(CPoint(x - w - x0, y - desc), CSize(w, asc + desc));
+        break;
+    default:
+        box = CRect(CPoint(x - asc, y - w - x0), CSize(asc + desc, w));
+        break;
     }
     dc->PatBlt(box.left, box.top, box.Width(), box.Height(), DSTINVERT);
 }
 
 void CZvString::SetOrigin(int angle, const CRect& rect, int along, int across) {
     switch (angle) {
-    case 0: m_ptOrigin = CPoint(rect.left + along, rect.top + across); break;
-    case 900: m_ptOrigin = CPoint(rect.right - across, rect.top + along); break;
-    case 1800: m_ptOrigin = CPoint(rect.right - along, rect.bottom - across); break;
-    default: m_ptOrigin = CPoint(rect.left + across, rect.bottom - along); break;
+    case 0:
+        m_ptOrigin = CPoint(rect.left + along, rect.top + across);
+        break;
+    case 900:
+        m_ptOrigin = CPoint(rect.right - across, rect.top + along);
+        break;
+    case 1800:
+        m_ptOrigin = CPoint(rect.right - along, rect.bottom - across);
+        break;
+    default:
+        m_ptOrigin = CPoint(rect.left + across, rect.bottom - along);
+        break;
     }
 }
 

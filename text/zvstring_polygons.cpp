@@ -57,12 +57,14 @@ void Layer(CDC* dc, int sx, int sy, int pen, COLORREF colour) {
     FillPolygons(dc, -sx, -sy, SecondaryPolygons(), pen, colour);
 }
 
-int EvenAtLeast2(int v) { return std::max(2, v & ~1); }
+int EvenAtLeast2(int v) {
+    return std::max(2, v & ~1);
+}
 
 } // namespace
 
-CPoint CZvString::DrawCellBox(CDC* dc, UINT ch, COLORREF colour, int a, int sd, int dA, int dD, int db, int dox,
-                              CPoint at) {
+CPoint CZvString::DrawCellBox(CDC* dc, UINT ch, COLORREF colour, int a, int sd, int dA, int dD,
+                              int db, int dox, CPoint at) {
     CPen boxPen(IsBlankChar(ch) ? PS_NULL : PS_SOLID, sd / 2, colour);
     CPen* oldPen = dc->SelectObject(&boxPen);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
@@ -127,7 +129,8 @@ void CZvString::DrawGlyphs(CDC* dc) {
         else
             SecondaryPolygons().Clear();
 
-        const int dox = DeviceSize(dc, std::abs(int(laid.gmptGlyphOrigin.x))) * (laid.gmptGlyphOrigin.x < 0 ? -1 : 1);
+        const int dox = DeviceSize(dc, std::abs(int(laid.gmptGlyphOrigin.x))) *
+                        (laid.gmptGlyphOrigin.x < 0 ? -1 : 1);
         const int db = DeviceSize(dc, int(laid.gmBlackBoxX));
         CPoint ref = pen;
         if (sbv) {
@@ -176,11 +179,14 @@ void CZvString::DrawGlyphs(CDC* dc) {
             break;
         }
         case 6: {
-            const CPoint shift = DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, db, dox, CPoint(0, 0));
+            const CPoint shift =
+                DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, db, dox, CPoint(0, 0));
             Layer(dc, shift.x, shift.y, 0, m_crFill);
             break;
         }
-        default: Layer(dc, 0, 0, 0, m_crFill); break;
+        default:
+            Layer(dc, 0, 0, 0, m_crFill);
+            break;
         }
         dc->RestoreDC(saved);
         Advance(pen, a, PenStep(i));
@@ -215,7 +221,8 @@ void CZvString::DrawEffectBitmap(CDC* dc) {
         dc->SetViewportOrg(0, 0);
         dc->GetClipBox(&clip);
         snap.CreateCompatibleDC(dc);
-        snapBitmap.CreateCompatibleBitmap(dc, std::max(1, int(clip.Width())), std::max(1, int(clip.Height())));
+        snapBitmap.CreateCompatibleBitmap(dc, std::max(1, int(clip.Width())),
+                                          std::max(1, int(clip.Height())));
         snap.SelectObject(&snapBitmap);
         snap.PatBlt(0, 0, clip.Width(), clip.Height(), WHITENESS);
         snap.BitBlt(0, 0, clip.Width(), clip.Height(), dc, clip.left, clip.top, SRCCOPY);
@@ -231,7 +238,8 @@ void CZvString::DrawEffectBitmap(CDC* dc) {
     for (int i = 0; i < n; ++i) {
         UINT ch = m_data[size_t(i)];
         GLYPHMETRICS gm{};
-        if (!LoadPolygons(&mem, ch, gm, m_nPixelUnit, buffer) && !LoadPolygons(&mem, 32, gm, m_nPixelUnit, buffer))
+        if (!LoadPolygons(&mem, ch, gm, m_nPixelUnit, buffer) &&
+            !LoadPolygons(&mem, 32, gm, m_nPixelUnit, buffer))
             break;
         if (gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0 && !PrimaryPolygons().counts.empty())
             ApplySyntheticStyles(italic, bold, a, m_nStroke, gm);

@@ -104,7 +104,8 @@ void Zint(benchmark::State& state, int kind, const char* name) {
         if (kind == 0)
             s->height = 50.0f;
         const std::string d = Data(kind, i++);
-        if (ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(d.data()), int(d.size()), 0) >= ZINT_ERROR)
+        if (ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(d.data()),
+                                       int(d.size()), 0) >= ZINT_ERROR)
             state.SkipWithError("zint failed");
         benchmark::DoNotOptimize(s->bitmap);
         ZBarcode_Delete(s);
@@ -128,10 +129,12 @@ int main(int argc, char** argv) {
                                {"object/pdf417", "zint/pdf417"},
                                {"object/pdf417-6col", "zint/pdf417-6col"}};
     for (int k = 0; k < 4; ++k) {
-        benchmark::RegisterBenchmark(names[k][0], [k, &names](benchmark::State& s) { Object(s, k, names[k][0]); })
+        benchmark::RegisterBenchmark(
+            names[k][0], [k, &names](benchmark::State& s) { Object(s, k, names[k][0]); })
             ->Iterations(kSymbols)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(names[k][1], [k, &names](benchmark::State& s) { Zint(s, k, names[k][1]); })
+        benchmark::RegisterBenchmark(names[k][1],
+                                     [k, &names](benchmark::State& s) { Zint(s, k, names[k][1]); })
             ->Iterations(kSymbols)
             ->Unit(benchmark::kMicrosecond);
     }

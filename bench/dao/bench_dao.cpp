@@ -102,7 +102,9 @@ const std::string& ShellDb() {
     return path;
 }
 
-double Shell(const std::string& db, const std::string& sql) { return TimeSqliteShell(Dir(), db, sql); }
+double Shell(const std::string& db, const std::string& sql) {
+    return TimeSqliteShell(Dir(), db, sql);
+}
 
 void BM_Import(benchmark::State& state) {
     for (auto _ : state)

@@ -1,6 +1,7 @@
 // The database document over 100 000 rows: opening the file and its table
 // (which builds the record index), stepping through every record reading a
-// field, and marking every record that holds a text, each beside the sqlite3 shell doing the same reading of the file.
+// field, and marking every record that holds a text, each beside the sqlite3 shell doing the same
+// reading of the file.
 
 #include "bench/support/sqlite_shell.h"
 #include "database/document/dbdocument.h"
@@ -27,7 +28,9 @@ const std::string& Dir() {
     return dir;
 }
 
-double Shell(const std::string& db, const std::string& sql) { return TimeSqliteShell(Dir(), db, sql); }
+double Shell(const std::string& db, const std::string& sql) {
+    return TimeSqliteShell(Dir(), db, sql);
+}
 
 const std::string& Database() {
     static std::string path = [] {
@@ -116,7 +119,8 @@ void BM_ShellFindAll(benchmark::State& state) {
     const std::string& p = Database();
     for (auto _ : state)
         state.SetIterationTime(Shell(
-            p, "SELECT rowid FROM Items WHERE Name LIKE '%123%' OR CAST(Qty AS TEXT) LIKE '%123%';"));
+            p,
+            "SELECT rowid FROM Items WHERE Name LIKE '%123%' OR CAST(Qty AS TEXT) LIKE '%123%';"));
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 

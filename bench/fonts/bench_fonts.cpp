@@ -1,8 +1,8 @@
 // Measuring and rendering 100 000 mixed Latin and Japanese characters.
-#include "platform/gdi/fonts/fontcatalog.h"
-#include "platform/gdi/fonts/fontinstance.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/fonts/fontcatalog.h"
+#include "platform/gdi/fonts/fontinstance.h"
 
 #include <QImage>
 
@@ -19,7 +19,8 @@ namespace {
 // 100 000 characters: Latin letters and digits mixed with kana and kanji.
 const std::string& MixedText() {
     static const std::string text = [] {
-        std::string unit = Utf8ToCodePage("Label 2026 ラベル印刷 テープ幅 12mm 東京都 ABCxyz ").str();
+        std::string unit =
+            Utf8ToCodePage("Label 2026 ラベル印刷 テープ幅 12mm 東京都 ABCxyz ").str();
         std::string t;
         int chars = 0;
         while (chars < 100000) {
@@ -99,7 +100,8 @@ void BM_DrawMixedOnBand(benchmark::State& state) {
     starts.push_back(text.size());
     for (auto _ : state) {
         for (size_t k = 0; k + 1 < starts.size(); ++k)
-            dc.TextOut(10, int(40 + (k % 14) * 40), text.data() + starts[k], int(starts[k + 1] - starts[k]));
+            dc.TextOut(10, int(40 + (k % 14) * 40), text.data() + starts[k],
+                       int(starts[k + 1] - starts[k]));
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }

@@ -108,7 +108,7 @@ void DashedChordRadius1e6(benchmark::State& state) {
     });
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(ArcOver32BitRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(PieOver32BitRange)->Unit(benchmark::kMillisecond);

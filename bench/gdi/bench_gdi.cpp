@@ -22,7 +22,10 @@ struct Scene {
             int l = x(rng), t = y(rng);
             rects.push_back(RECT{l, t, l + s(rng), t + s(rng)});
             int cx = x(rng), cy = y(rng), r = s(rng) / 2;
-            polys.push_back({{cx, cy - r}, {cx + r, cy}, {cx + r / 3, cy + r}, {cx - r, cy + r / 2},
+            polys.push_back({{cx, cy - r},
+                             {cx + r, cy},
+                             {cx + r / 3, cy + r},
+                             {cx - r, cy + r / 2},
                              {cx - r / 2, cy - r / 3}});
         }
     }
@@ -60,4 +63,4 @@ void BM_BandRectsAndPolygons(benchmark::State& state) {
 }
 BENCHMARK(BM_BandRectsAndPolygons)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

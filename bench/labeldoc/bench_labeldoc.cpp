@@ -2,10 +2,10 @@
 // of the same size: the body alone with stand-in objects of a rectangle's
 // record size, and a real label of shapes through the label document.
 #include "document/label/label_file.h"
+#include "document/label/zvdoc.h"
 #include "document/objects/grpobj.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "document/label/zvdoc.h"
 #include "platform/core/archive.h"
 
 #include <benchmark/benchmark.h>

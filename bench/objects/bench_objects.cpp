@@ -4,8 +4,8 @@
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "platform/gdi/dc.h"
 #include "platform/core/paths.h"
+#include "platform/gdi/dc.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -75,7 +75,8 @@ void Draw(benchmark::State& state, int dpi, bool mono) {
         dc.SetMapMode(MM_ANISOTROPIC);
         dc.SetWindowExt(720, 720);
         dc.SetViewportExt(dpi, dpi);
-        const UINT flags = mono ? (ZV_DRAW_MONO | ZV_DRAW_ONEBIT | ZV_DRAW_WIDEN | ZV_DRAW_PRINTING) : 0;
+        const UINT flags =
+            mono ? (ZV_DRAW_MONO | ZV_DRAW_ONEBIT | ZV_DRAW_WIDEN | ZV_DRAW_PRINTING) : 0;
         for (auto& o : label)
             o->Draw(&dc, flags);
         dc.DeleteDC();
@@ -84,8 +85,12 @@ void Draw(benchmark::State& state, int dpi, bool mono) {
     state.SetItemsProcessed(state.iterations() * int64_t(label.size()));
 }
 
-void BM_Label5000_Band360Mono(benchmark::State& s) { Draw(s, 360, true); }
-void BM_Label5000_Screen96(benchmark::State& s) { Draw(s, 96, false); }
+void BM_Label5000_Band360Mono(benchmark::State& s) {
+    Draw(s, 360, true);
+}
+void BM_Label5000_Screen96(benchmark::State& s) {
+    Draw(s, 96, false);
+}
 BENCHMARK(BM_Label5000_Band360Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label5000_Screen96)->Unit(benchmark::kMillisecond);
 

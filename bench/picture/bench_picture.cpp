@@ -26,8 +26,9 @@ bool MakePhoto() {
     if (!mkdtemp(tmpl))
         return false;
     g_folder = tmpl;
-    const std::string cmd = "convert -size 4000x3000 plasma:fractal -seed 3 -type TrueColor BMP3:" +
-                            g_folder + "/photo.bmp 2>/dev/null";
+    const std::string cmd =
+        "convert -size 4000x3000 plasma:fractal -seed 3 -type TrueColor BMP3:" + g_folder +
+        "/photo.bmp 2>/dev/null";
     if (std::system(cmd.c_str()) != 0)
         return false;
     std::ifstream in(g_folder + "/photo.bmp", std::ios::binary);
@@ -49,8 +50,9 @@ void Convert(benchmark::State& state, UINT method) {
 }
 
 void ImageMagick(benchmark::State& state) {
-    const std::string cmd = "convert " + g_folder + "/photo.bmp -dither FloydSteinberg -monochrome BMP3:" +
-                            g_folder + "/mono.bmp";
+    const std::string cmd = "convert " + g_folder +
+                            "/photo.bmp -dither FloydSteinberg -monochrome BMP3:" + g_folder +
+                            "/mono.bmp";
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0)
             state.SkipWithError("convert failed");
@@ -65,15 +67,17 @@ struct Times : benchmark::ConsoleReporter {
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (!MakePhoto()) {
         std::fprintf(stderr, "bench_picture: ImageMagick could not make the photograph\n");
         return 0;
     }
-    benchmark::RegisterBenchmark("OneBit/ErrorDiffusion", Convert, 1u)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OneBit/OrderedDither", Convert, 0u)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OneBit/ErrorDiffusion", Convert, 1u)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OneBit/OrderedDither", Convert, 0u)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OneBit/ImageMagickFloydSteinberg", ImageMagick)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

@@ -2,11 +2,11 @@
 // window with a label of 500 shapes named on the command line, under the
 // offscreen platform, beside a bare Qt Widgets window started the same way.
 #include "document/label/label_services.h"
-#include "document/printers/printer_list.h"
-#include "document/objects/rectobj.h"
 #include "document/label/zvdoc.h"
-#include "platform/framework/textconv.h"
+#include "document/objects/rectobj.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/paths.h"
+#include "platform/framework/textconv.h"
 #include "platform/print/spooler.h"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +54,8 @@ struct World {
         env << "QT_QPA_PLATFORM=offscreen"
             << "ZV_USER_SETTINGS_DIR=" + dir.path() + "/user"
             << "ZV_MACHINE_SETTINGS_DIR=" + dir.path() + "/machine"
-            << "XDG_RUNTIME_DIR=" + dir.path() + "/run" << "ZV_EXIT_AFTER_FIRST_PAINT=1";
+            << "XDG_RUNTIME_DIR=" + dir.path() + "/run"
+            << "ZV_EXIT_AFTER_FIRST_PAINT=1";
     }
 };
 
@@ -81,9 +82,8 @@ void Run(benchmark::State& state, const QString& program, const QStringList& arg
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         if (!painted || !p.waitForFinished(30000) || p.exitCode() != 0) {
-            state.SkipWithError(("the program did not paint and end by itself: " + said)
-                                    .toStdString()
-                                    .c_str());
+            state.SkipWithError(
+                ("the program did not paint and end by itself: " + said).toStdString().c_str());
             break;
         }
         state.SetIterationTime(seconds);
@@ -102,7 +102,10 @@ void BM_EditorFirstPaintedLabel(benchmark::State& state) {
     }
     Run(state, ZV_BIN_DIR "/zvdesign", {TheWorld().label});
 }
-BENCHMARK(BM_EditorFirstPaintedLabel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_EditorFirstPaintedLabel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 } // namespace
 

@@ -25,7 +25,8 @@ constexpr int kPoint = 120; // 12 points: 60 pixels at 360 dpi
 // 10 000 strings of 20 characters drawn from Latin letters, digits, kana and kanji.
 const std::vector<std::string>& Strings() {
     static const std::vector<std::string> strings = [] {
-        const std::string pool = zvfont::Utf8ToCodePage("Label2026ラベル印刷テープ幅東京都ABCxyz").str();
+        const std::string pool =
+            zvfont::Utf8ToCodePage("Label2026ラベル印刷テープ幅東京都ABCxyz").str();
         std::vector<std::string> chars;
         for (size_t i = 0; i < pool.size();) {
             size_t n = BYTE(pool[i]) >= 0x81 ? 2 : 1;

@@ -386,8 +386,8 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
         return FALSE;
     CString source = GetSourceName();
     PrivateFolderBeside folder(newPath);
-    BOOL copied = folder.Ok() && WriteCopy(folder.File(), FALSE) &&
-                  RenameOver(folder.File(), newPath);
+    BOOL copied =
+        folder.Ok() && WriteCopy(folder.File(), FALSE) && RenameOver(folder.File(), newPath);
     if (!copied) {
         AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
         return FALSE; // the open database stays as it was

@@ -1,9 +1,9 @@
 #include "database/document/dbfindreplace.h"
 
 #include "database/document/dbdocument.h"
-#include "platform/dao/daorecordset.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
+#include "platform/dao/daorecordset.h"
 #include "platform/framework/msgbox.h"
 
 #include <memory>
@@ -32,8 +32,8 @@ std::vector<CDBFindReplace::Match> CDBFindReplace::ScanText(int field, const CSt
     int start = 0;
     while (start <= text.GetLength()) {
         int consumed = 0, position = 0, end = 0;
-        const char* hit = DBFindText(LPCTSTR(text) + start, m_options.search, flags, &consumed,
-                                     &position, &end);
+        const char* hit =
+            DBFindText(LPCTSTR(text) + start, m_options.search, flags, &consumed, &position, &end);
         if (!hit || consumed <= 0)
             break;
         int offset = start + position;
@@ -77,8 +77,7 @@ std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRow(long row) {
     return out;
 }
 
-void CDBFindReplace::ForEachRow(long fromRow,
-                                const std::function<BOOL(long, CDaoRecordset&)>& fn) {
+void CDBFindReplace::ForEachRow(long fromRow, const std::function<BOOL(long, CDaoRecordset&)>& fn) {
     CDBRecordIndex& index = m_pDocument->GetRecordIndex();
     if (!m_pDocument->AreRowsLoaded() || fromRow < 0 || fromRow >= index.GetCount())
         return;
@@ -137,8 +136,8 @@ BOOL CDBFindReplace::ReplaceMatch(long row, const Match& match, BOOL notify) {
     CString text = m_pDocument->GetCellText(row, match.field);
     if (match.offset + match.length > text.GetLength())
         return FALSE;
-    CString updated = text.Left(match.offset) + m_options.replace +
-                      text.Mid(match.offset + match.length);
+    CString updated =
+        text.Left(match.offset) + m_options.replace + text.Mid(match.offset + match.length);
     return m_pDocument->SetCellText(match.field, updated, notify);
 }
 

@@ -97,8 +97,7 @@ BOOL CDBMergeService::CanAddSource(const CDBMerge& merge, const CString& path,
                                    const CString& table) const {
     if (merge.IsEmpty())
         return TRUE;
-    return CDBDocument::IsSameFile(merge.GetDatabasePath(), path) &&
-           merge.GetTableName() == table;
+    return CDBDocument::IsSameFile(merge.GetDatabasePath(), path) && merge.GetTableName() == table;
 }
 
 BOOL CDBMergeService::LinkSource(CDBMerge& merge, const CString& path, const CString& table) {

@@ -163,9 +163,8 @@ BOOL DBIsCommandAllowedMinimized(UINT id) {
 }
 
 BOOL DBIsCommandAllowedRenaming(UINT id) {
-    static const UINT refused[] = {57642, 44013, 44019, 44018, 44021, 44020,
-                                   44003, 32845, 44004, 44005, 44007, 44008,
-                                   44006, 44009, 57641, 44010, 44028};
+    static const UINT refused[] = {57642, 44013, 44019, 44018, 44021, 44020, 44003, 32845, 44004,
+                                   44005, 44007, 44008, 44006, 44009, 57641, 44010, 44028};
     return std::find(std::begin(refused), std::end(refused), id) == std::end(refused);
 }
 

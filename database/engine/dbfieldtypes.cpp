@@ -229,7 +229,7 @@ CString DBVariantToText(const COleVariant& value, int boolWords, BOOL formatNumb
         return CString(buf);
     }
     case VT_DATE:
-        return VariantDateText(value.date);  // the user locale's short date and time
+        return VariantDateText(value.date); // the user locale's short date and time
     case VT_BOOL:
         return DBBooleanWord(text.strVal, boolWords);
     default:

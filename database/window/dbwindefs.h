@@ -28,8 +28,8 @@ enum DBWinMessage : UINT {
     WM_DBV_CONTEXTMENU = 0x0C0A, // view to itself (sent)
     WM_DBCELL_PAGEUP = 0x0C0B,
     WM_DBCELL_PAGEDOWN = 0x0C0C,
-    WM_DBPROGRESS_START = 0x0C0D, // progress dialog to itself; answered with 1
-    WM_DBCELL_DLGKEY = 0x0C0E,    // editor in dialog mode -> form: wParam 9 or 13
+    WM_DBPROGRESS_START = 0x0C0D,    // progress dialog to itself; answered with 1
+    WM_DBCELL_DLGKEY = 0x0C0E,       // editor in dialog mode -> form: wParam 9 or 13
     WM_DBTREE_OPENSELECTED = 0x0C0F, // table tree to itself: open the selection now
     WM_DBCELL_CANCEL = 0x0C10,
     WM_DBGRID_CLICKCELL = 0x0C11, // called directly by the grid's click code
@@ -61,9 +61,9 @@ constexpr LPARAM DBEDIT_SAMEROW_GOTO = 0x8080;
 
 // A cell to edit, on the heap; whoever receives it frees it.
 struct EditRequest {
-    CPoint hit;    // grid client coordinates
-    CRect cell;    // the cell rectangle
-    long row = -1; // list row
+    CPoint hit;      // grid client coordinates
+    CRect cell;      // the cell rectangle
+    long row = -1;   // list row
     int column = -1; // field index (the grid's column minus 1)
 };
 

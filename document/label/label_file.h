@@ -13,8 +13,8 @@
 // when the whole file was read.
 #pragma once
 
-#include "document/objects/dbmerge.h"
 #include "document/label/layout_sheet.h"
+#include "document/objects/dbmerge.h"
 #include "platform/core/collections.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/summaryinfo.h"

@@ -1,9 +1,9 @@
 #include "document/label/layout_sheet.h"
 
-#include "document/printers/label_printer_info.h"
 #include "document/label/measure_unit.h"
-#include "document/printers/printer_list.h"
 #include "document/objects/rect_fit.h"
+#include "document/printers/label_printer_info.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/archive.h"
 #include "platform/core/services.h"
 #include "platform/registry/profile.h"
@@ -169,8 +169,7 @@ BOOL CLayoutSheet::GetMediaText(CString& out) const {
     GetResolution(res);
     std::string name;
     if (!m_pPrinter->GetPaperName(name, GetDisplayUnit(FALSE) != 0, MulDiv(m_nWidth, res.cx, 720),
-                                  MulDiv(m_nLength, res.cy, 720), int(m_nRepeat),
-                                  int(m_nPaperId)))
+                                  MulDiv(m_nLength, res.cy, 720), int(m_nRepeat), int(m_nPaperId)))
         return FALSE;
     out = name.c_str();
     return TRUE;

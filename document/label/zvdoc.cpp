@@ -3,12 +3,11 @@
 // history reach it through.
 #include "document/label/zvdoc.h"
 
-#include "document/objects/grpobj.h"
 #include "document/label/ole_item.h"
 #include "document/label/zvdoctempl.h"
-#include "document/objects/zvobj.h"
 #include "document/label/zvoleobj.h"
-#include "platform/storage/olestreamfile.h"
+#include "document/objects/grpobj.h"
+#include "document/objects/zvobj.h"
 #include "platform/core/codepage.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -16,6 +15,7 @@
 #include "platform/framework/commondlg.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/view.h"
+#include "platform/storage/olestreamfile.h"
 
 #include <QImage>
 
@@ -438,7 +438,8 @@ BOOL CZvDoc::FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath) 
         } else {
             CString prompt;
             AfxFormatString1(prompt, IDP_DATABASE_NOT_FOUND, PathNamePart(candidate));
-            if (AfxMessageBox(prompt, MB_YESNO | MB_ICONQUESTION, IDP_DATABASE_NOT_FOUND) != IDYES ||
+            if (AfxMessageBox(prompt, MB_YESNO | MB_ICONQUESTION, IDP_DATABASE_NOT_FOUND) !=
+                    IDYES ||
                 !BrowseDatabase(candidate)) {
                 merge.SetLinkCheck(FALSE);
                 return FALSE;
@@ -596,7 +597,8 @@ CZvItem* CZvDoc::CloneItem(const CZvItem* item, CObject* owner) {
     IStorage* store = m_contents.itemStore.Get();
     const std::u16string from = StgNameFromCp932(item->GetStorageName());
     ComPtr<IStorage> probe;
-    if (store && SUCCEEDED(store->OpenStorage(from, STGM_READ | STGM_SHARE_EXCLUSIVE, probe.Out()))) {
+    if (store &&
+        SUCCEEDED(store->OpenStorage(from, STGM_READ | STGM_SHARE_EXCLUSIVE, probe.Out()))) {
         probe.Reset();
         if (FAILED(store->MoveElementTo(from, store, StgNameFromCp932(copy->GetStorageName()),
                                         STGMOVE_COPY))) {

@@ -5,12 +5,12 @@
 // reach the label through the operations here.
 #pragma once
 
-#include "document/objects/bkgrobj.h"
-#include "document/objects/dbmerge.h"
 #include "document/label/label_file.h"
 #include "document/label/label_view.h"
-#include "document/objects/obj_seams.h"
 #include "document/label/undo_history.h"
+#include "document/objects/bkgrobj.h"
+#include "document/objects/dbmerge.h"
+#include "document/objects/obj_seams.h"
 #include "platform/framework/document.h"
 
 #include <cstdint>

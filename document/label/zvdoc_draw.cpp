@@ -182,7 +182,8 @@ void CZvDoc::DrawLabelPaper(CDC* dc, const RECT* clip, UINT paperFlags, BOOL fit
 
     if (paperFlags & 2) {
         if (round) {
-            CPen pen(PS_SOLID, 1, HasByte(back, 0xC0) ? RGB(0x80, 0x80, 0x80) : RGB(0xC0, 0xC0, 0xC0));
+            CPen pen(PS_SOLID, 1,
+                     HasByte(back, 0xC0) ? RGB(0x80, 0x80, 0x80) : RGB(0xC0, 0xC0, 0xC0));
             CPen* oldPen = dc->SelectObject(&pen);
             CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
             dc->Ellipse(&label);
@@ -198,8 +199,8 @@ void CZvDoc::DrawLabelPaper(CDC* dc, const RECT* clip, UINT paperFlags, BOOL fit
         const int repeat = std::max<int>(1, layout.m_nRepeat);
         for (int i = 1; i < repeat; ++i) {
             if (layout.m_bPortrait)
-                HalftoneLine(dc, halftone, bkgr.left + MulDiv(bkgr.Width(), i, repeat), paper.top, 1,
-                             paper.Height());
+                HalftoneLine(dc, halftone, bkgr.left + MulDiv(bkgr.Width(), i, repeat), paper.top,
+                             1, paper.Height());
             else
                 HalftoneLine(dc, halftone, paper.left, bkgr.top + MulDiv(bkgr.Height(), i, repeat),
                              paper.Width(), 1);

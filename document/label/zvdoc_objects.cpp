@@ -1,10 +1,10 @@
 // The label document's operations on its object list: adding and removing
 // with undo recording, hit testing, the label rectangle, re-layout, the
 // passes over the objects and the statistics.
+#include "document/label/zvdoc.h"
 #include "document/objects/grpobj.h"
 #include "document/objects/obj_geometry.h"
 #include "document/objects/rect_fit.h"
-#include "document/label/zvdoc.h"
 #include "document/objects/zvobj.h"
 #include "platform/gdi/dc.h"
 

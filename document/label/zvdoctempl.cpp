@@ -2,9 +2,9 @@
 
 #include "document/label/layout_sheet.h"
 #include "document/label/measure_unit.h"
-#include "document/printers/printer_list.h"
 #include "document/label/undo_history.h"
 #include "document/label/zvdoc.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/services.h"
 #include "platform/framework/view.h"
 #include "platform/registry/profile.h"

@@ -2,8 +2,8 @@
 
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/obj_profile.h"
-#include "platform/gdi/dc.h"
 #include "platform/core/archive.h"
+#include "platform/gdi/dc.h"
 
 IMPLEMENT_SERIAL(CBkgrObj, CZvObj, 0)
 
@@ -49,9 +49,13 @@ void CBkgrObj::Serialize(CArchive& ar) {
     }
 }
 
-DWORD CBkgrObj::GetAttrMask(DWORD mask) const { return mask & 13; }
+DWORD CBkgrObj::GetAttrMask(DWORD mask) const {
+    return mask & 13;
+}
 
-void CBkgrObj::GetTypeName(CString& out) const { out.LoadString(IDS_ZVOBJ_BACKGROUND); }
+void CBkgrObj::GetTypeName(CString& out) const {
+    out.LoadString(IDS_ZVOBJ_BACKGROUND);
+}
 
 BOOL CBkgrObj::OnEditProperties() {
     IObjShellHost* host = GetObjShellHost();

@@ -18,14 +18,20 @@ CRect Normalized(const RECT& r) {
     return n;
 }
 
-CZvObj* Member(CObject* o) { return static_cast<CZvObj*>(o); }
+CZvObj* Member(CObject* o) {
+    return static_cast<CZvObj*>(o);
+}
 } // namespace
 
 CGrpObj::CGrpObj() = default;
 
-CGrpObj::CGrpObj(const CRect& position) : CZvObj(position) { m_position.SetRectEmpty(); }
+CGrpObj::CGrpObj(const CRect& position) : CZvObj(position) {
+    m_position.SetRectEmpty();
+}
 
-CGrpObj::~CGrpObj() { DeleteMembers(); }
+CGrpObj::~CGrpObj() {
+    DeleteMembers();
+}
 
 void CGrpObj::DeleteMembers() {
     while (!m_members.IsEmpty())
@@ -141,7 +147,9 @@ void CGrpObj::Serialize(CArchive& ar) {
     }
 }
 
-void CGrpObj::GetTypeName(CString& out) const { out.LoadString(IDS_ZVOBJ_GROUP); }
+void CGrpObj::GetTypeName(CString& out) const {
+    out.LoadString(IDS_ZVOBJ_GROUP);
+}
 
 CZvObj* CGrpObj::Clone() const {
     CGrpObj* copy = new CGrpObj;

@@ -40,7 +40,7 @@ enum : DWORD {
     ZV_ATTR_COLORS = 8,
     ZV_ATTR_DRAWMODE = 16,
     ZV_ATTR_ROTATION = 32,
-    ZV_ATTR_BASE = 27,      // the groups that carry data: 1, 2, 8, 16
+    ZV_ATTR_BASE = 27, // the groups that carry data: 1, 2, 8, 16
     ZV_ATTR_ALL = 0xFFFFFFFFu,
     ZV_ATTR_OWN = 0x80000000u,
 };

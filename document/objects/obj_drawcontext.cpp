@@ -131,9 +131,8 @@ BOOL CObjDrawContext::DrawMaskedOutline(CDC* dc, CZvObj* object, UINT flags) {
         return FALSE;
     const COLORREF text = dc->SetTextColor(RGB(0, 0, 0));
     const COLORREF back = dc->SetBkColor(RGB(255, 255, 255));
-    const int rop = dc->SetROP2(((flags & ZV_DRAW_ONEBIT) && mode == ZV_R2_NOTMASKPEN)
-                                    ? R2_MERGENOTPEN
-                                    : R2_MASKPEN);
+    const int rop = dc->SetROP2(
+        ((flags & ZV_DRAW_ONEBIT) && mode == ZV_R2_NOTMASKPEN) ? R2_MERGENOTPEN : R2_MASKPEN);
     object->DrawOutline(dc, object->m_position);
     if (!(flags & ZV_DRAW_ONEBIT)) {
         dc->SetTextColor(text);
@@ -236,8 +235,7 @@ BOOL CreatePatternBitmap(CBitmap* out, int cell) {
 namespace {
 // The tile library's one entry: the ARGB pixels of a tile. With pixels null
 // it reports the size only; returns 0 for an unknown id.
-using BackdropEntry = int (*)(int id, int* width, int* height, unsigned int* pixels,
-                              int capacity);
+using BackdropEntry = int (*)(int id, int* width, int* height, unsigned int* pixels, int capacity);
 
 BackdropEntry BackdropLibrary() {
     static std::once_flag once;
@@ -266,7 +264,8 @@ BOOL AttachBackdropBitmap(CBitmap* bitmap, int id) {
         return FALSE;
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
-        std::copy_n(pixels.data() + size_t(y) * w, w, reinterpret_cast<unsigned int*>(image.scanLine(y)));
+        std::copy_n(pixels.data() + size_t(y) * w, w,
+                    reinterpret_cast<unsigned int*>(image.scanLine(y)));
     bitmap->DeleteObject();
     return bitmap->Attach(CreateBitmapFromImage(image));
 }

@@ -74,11 +74,13 @@ bool RoundRectMeetsRect(const RECT& box, int ew, int eh, const RECT& rect) {
     const double a = std::min(std::abs(double(ew)), e.r - e.l) / 2;
     const double b = std::min(std::abs(double(eh)), e.b - e.t) / 2;
     // The cross of the two inner bands, then the four corner ellipses.
-    if (BoxesMeet(Box{e.l + a, e.t, e.r - a, e.b}, r) || BoxesMeet(Box{e.l, e.t + b, e.r, e.b - b}, r))
+    if (BoxesMeet(Box{e.l + a, e.t, e.r - a, e.b}, r) ||
+        BoxesMeet(Box{e.l, e.t + b, e.r, e.b - b}, r))
         return true;
     if (a <= 0 || b <= 0)
         return BoxesMeet(e, r);
-    return EllipseMeetsBox(e.l + a, e.t + b, a, b, r) || EllipseMeetsBox(e.r - a, e.t + b, a, b, r) ||
+    return EllipseMeetsBox(e.l + a, e.t + b, a, b, r) ||
+           EllipseMeetsBox(e.r - a, e.t + b, a, b, r) ||
            EllipseMeetsBox(e.l + a, e.b - b, a, b, r) || EllipseMeetsBox(e.r - a, e.b - b, a, b, r);
 }
 
@@ -91,8 +93,8 @@ bool PolygonMeetsRect(const POINT* p, int n, const RECT& rect) {
             return true;
     if (PointInPolygon(p, n, (r.l + r.r) / 2, (r.t + r.b) / 2))
         return true;
-    const double ex[4][4] = {{r.l, r.t, r.r, r.t}, {r.r, r.t, r.r, r.b}, {r.r, r.b, r.l, r.b},
-                             {r.l, r.b, r.l, r.t}};
+    const double ex[4][4] = {
+        {r.l, r.t, r.r, r.t}, {r.r, r.t, r.r, r.b}, {r.r, r.b, r.l, r.b}, {r.l, r.b, r.l, r.t}};
     for (int i = 0, j = n - 1; i < n; j = i++)
         for (const auto& e : ex)
             if (SegmentsMeet(p[j].x, p[j].y, p[i].x, p[i].y, e[0], e[1], e[2], e[3]))

@@ -2,13 +2,13 @@
 
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/obj_geometry.h"
-#include "platform/gdi/dc.h"
-#include "platform/gdi/rgn.h"
 #include "document/objects/obj_hittest.h"
 #include "platform/core/archive.h"
 #include "platform/core/collections.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/rgn.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +21,9 @@ CRect Normalized(const RECT& r) {
     n.NormalizeRect();
     return n;
 }
-int Sgn(std::int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int Sgn(std::int64_t v) {
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
 } // namespace
 
 CString CPolyPointCountException::Describe() const {
@@ -128,8 +130,7 @@ void CPolyObj::AddPoint(POINT point, IObjView* view, BOOL dropCollinear) {
         if (dx1 * dy2 == dy1 * dx2 && Sgn(dx1) == Sgn(dx2) && Sgn(dy1) == Sgn(dy2))
             --m_nCount;
     }
-    if (m_nCount > 0 && m_points[m_nCount - 1].x == point.x &&
-        m_points[m_nCount - 1].y == point.y)
+    if (m_nCount > 0 && m_points[m_nCount - 1].x == point.x && m_points[m_nCount - 1].y == point.y)
         return;
     m_points[m_nCount++] = point;
     if (!GrowBoundsBy(point, countBefore))
@@ -310,12 +311,14 @@ BOOL CPolyObj::Intersects(const RECT& rect) const {
 // ------------------------------------------------------------------ editing
 
 void CPolyObj::GetTypeName(CString& out) const {
-    out.LoadString(m_nKind == polygon   ? IDS_ZVOBJ_POLYGON
+    out.LoadString(m_nKind == polygon    ? IDS_ZVOBJ_POLYGON
                    : m_nKind == polyline ? IDS_ZVOBJ_POLYLINE
                                          : IDS_ZVOBJ_LINE);
 }
 
-DWORD CPolyObj::GetAttrMask(DWORD mask) const { return mask & (m_nKind == polygon ? 63 : 62); }
+DWORD CPolyObj::GetAttrMask(DWORD mask) const {
+    return mask & (m_nKind == polygon ? 63 : 62);
+}
 
 CZvObj* CPolyObj::Clone() const {
     CPolyObj* copy = new CPolyObj;
@@ -367,7 +370,9 @@ BOOL CPolyObj::Query(int code, LPARAM argument, void* out) {
 // ------------------------------------------------------------------ older format
 
 namespace {
-int S16(const BYTE* b, int at) { return int(SHORT(WORD(b[at] | (b[at + 1] << 8)))); }
+int S16(const BYTE* b, int at) {
+    return int(SHORT(WORD(b[at] | (b[at + 1] << 8))));
+}
 
 bool ReadExactly(CFile* file, void* buffer, UINT size) {
     try {
@@ -469,8 +474,12 @@ void CPolyObj::DrawOutline(CDC* dc, const RECT& rect) {
     if (target != m_frame)
         MapPoints(target, m_frame, pts.data(), m_nCount);
     switch (m_nKind) {
-    case polygon: dc->Polygon(pts.data(), m_nCount); break;
-    case polyline: dc->Polyline(pts.data(), m_nCount); break;
+    case polygon:
+        dc->Polygon(pts.data(), m_nCount);
+        break;
+    case polyline:
+        dc->Polyline(pts.data(), m_nCount);
+        break;
     default:
         if (m_nCount >= 2) {
             dc->MoveTo(pts[0]);

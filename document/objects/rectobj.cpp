@@ -3,11 +3,11 @@
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/obj_hittest.h"
 #include "document/objects/zvpanel.h"
-#include "platform/gdi/dc.h"
-#include "platform/gdi/rgn.h"
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/rgn.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,7 +35,9 @@ int Clamp1(int v, int side) {
 
 CRectObj::CRectObj() = default;
 
-CRectObj::CRectObj(const CRect& position) : CZvObj(position) { AdjustRoundness(TRUE); }
+CRectObj::CRectObj(const CRect& position) : CZvObj(position) {
+    AdjustRoundness(TRUE);
+}
 
 void CRectObj::AdjustRoundness(BOOL reset) {
     CRect n = Normalized(m_position);
@@ -60,7 +62,9 @@ void CRectObj::Serialize(CArchive& ar) {
     }
 }
 
-int CRectObj::GetHandleCount(int) const { return m_nShape == roundRectangle ? 9 : 8; }
+int CRectObj::GetHandleCount(int) const {
+    return m_nShape == roundRectangle ? 9 : 8;
+}
 
 void CRectObj::GetHandle(POINT& out, int n, int mode) const {
     if (n == 9 && m_nShape == roundRectangle) {
@@ -213,9 +217,15 @@ void CRectObj::DrawOutline(CDC* dc, const RECT& rect) {
     RECT r = rect;
     AdjustDrawRect(dc, r);
     switch (m_nShape) {
-    case roundRectangle: dc->RoundRect(&r, m_roundness); break;
-    case ellipse: dc->Ellipse(&r); break;
-    default: dc->Rectangle(&r); break;
+    case roundRectangle:
+        dc->RoundRect(&r, m_roundness);
+        break;
+    case ellipse:
+        dc->Ellipse(&r);
+        break;
+    default:
+        dc->Rectangle(&r);
+        break;
     }
 }
 

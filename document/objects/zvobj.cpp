@@ -24,7 +24,9 @@ struct ObjShellHostSlot {
 std::atomic<std::uint64_t> g_serial{1};
 char g_legacyMarker;
 
-int Sign(std::int64_t v) { return v < 0 ? -1 : 1; }
+int Sign(std::int64_t v) {
+    return v < 0 ? -1 : 1;
+}
 } // namespace
 
 void SetObjDocumentResolver(ObjDocumentResolver resolver) {
@@ -34,10 +36,16 @@ IObjDocument* ResolveObjDocument(CDocument* document) {
     ObjDocumentResolver resolver = zv::Service<ObjDocumentResolverSlot>();
     return (document && resolver) ? resolver(document) : nullptr;
 }
-void SetObjShellHost(IObjShellHost* host) { zv::CurrentServices().Set<ObjShellHostSlot>(host); }
-IObjShellHost* GetObjShellHost() { return zv::Service<ObjShellHostSlot>(); }
+void SetObjShellHost(IObjShellHost* host) {
+    zv::CurrentServices().Set<ObjShellHostSlot>(host);
+}
+IObjShellHost* GetObjShellHost() {
+    return zv::Service<ObjShellHostSlot>();
+}
 
-std::uint64_t CZvObj::NextCreationSerial() { return g_serial.load(); }
+std::uint64_t CZvObj::NextCreationSerial() {
+    return g_serial.load();
+}
 
 CDBMergeField* CZvObj::LegacyLinkMarker() {
     return reinterpret_cast<CDBMergeField*>(&g_legacyMarker);
@@ -48,7 +56,9 @@ CZvObj::CZvObj() : m_nSerial(g_serial.fetch_add(1)) {
     LoadAttrsFromPanel(ZV_ATTR_ALL, 0, nullptr);
 }
 
-CZvObj::CZvObj(const CRect& position) : CZvObj() { m_position = position; }
+CZvObj::CZvObj(const CRect& position) : CZvObj() {
+    m_position = position;
+}
 
 CZvObj::~CZvObj() = default;
 
@@ -146,7 +156,9 @@ UINT CZvObj::ParseOldHeader(const BYTE* h, const LegacyLayoutRecord* layout) {
     return kOldHeaderSize;
 }
 
-UINT CZvObj::ImportOld(CFile*, UINT, const LegacyLayoutRecord*) { return 0; }
+UINT CZvObj::ImportOld(CFile*, UINT, const LegacyLayoutRecord*) {
+    return 0;
+}
 
 // ------------------------------------------------------------------ handles
 
@@ -155,19 +167,39 @@ void CZvObj::GetHandle(POINT& out, int n, int) const {
     const LONG cx = LONG((std::int64_t(r.left) + r.right) / 2);
     const LONG cy = LONG((std::int64_t(r.top) + r.bottom) / 2);
     switch (n) {
-    case 1: out = {r.left, r.top}; break;
-    case 2: out = {cx, r.top}; break;
-    case 3: out = {r.right, r.top}; break;
-    case 4: out = {r.left, cy}; break;
-    case 5: out = {r.right, cy}; break;
-    case 6: out = {r.left, r.bottom}; break;
-    case 7: out = {cx, r.bottom}; break;
-    case 8: out = {r.right, r.bottom}; break;
-    default: out = {r.left, r.top}; break;
+    case 1:
+        out = {r.left, r.top};
+        break;
+    case 2:
+        out = {cx, r.top};
+        break;
+    case 3:
+        out = {r.right, r.top};
+        break;
+    case 4:
+        out = {r.left, cy};
+        break;
+    case 5:
+        out = {r.right, cy};
+        break;
+    case 6:
+        out = {r.left, r.bottom};
+        break;
+    case 7:
+        out = {cx, r.bottom};
+        break;
+    case 8:
+        out = {r.right, r.bottom};
+        break;
+    default:
+        out = {r.left, r.top};
+        break;
     }
 }
 
-int CZvObj::GetHandleCount(int) const { return 8; }
+int CZvObj::GetHandleCount(int) const {
+    return 8;
+}
 
 void CZvObj::GetHandleRect(RECT& out, int n, const IObjView* view, int mode) const {
     POINT p;
@@ -178,11 +210,20 @@ void CZvObj::GetHandleRect(RECT& out, int n, const IObjView* view, int mode) con
 
 UINT CZvObj::GetHandleCursor(int n, int) const {
     switch (n) {
-    case 1: case 8: return ZV_CURSOR_SIZENWSE;
-    case 2: case 7: return ZV_CURSOR_SIZENS;
-    case 3: case 6: return ZV_CURSOR_SIZENESW;
-    case 4: case 5: return ZV_CURSOR_SIZEWE;
-    default: return ZV_CURSOR_HANDLE;
+    case 1:
+    case 8:
+        return ZV_CURSOR_SIZENWSE;
+    case 2:
+    case 7:
+        return ZV_CURSOR_SIZENS;
+    case 3:
+    case 6:
+        return ZV_CURSOR_SIZENESW;
+    case 4:
+    case 5:
+        return ZV_CURSOR_SIZEWE;
+    default:
+        return ZV_CURSOR_HANDLE;
     }
 }
 
@@ -209,15 +250,38 @@ BOOL CZvObj::Intersects(const RECT& rect) const {
 
 void CZvObj::MoveHandleInRect(int n, POINT p, RECT& r) {
     switch (n) {
-    case 1: r.left = p.x; r.top = p.y; break;
-    case 2: r.top = p.y; break;
-    case 3: r.right = p.x; r.top = p.y; break;
-    case 4: r.left = p.x; break;
-    case 5: r.right = p.x; break;
-    case 6: r.left = p.x; r.bottom = p.y; break;
-    case 7: r.bottom = p.y; break;
-    case 8: r.right = p.x; r.bottom = p.y; break;
-    default: r.left = p.x; r.top = p.y; break;
+    case 1:
+        r.left = p.x;
+        r.top = p.y;
+        break;
+    case 2:
+        r.top = p.y;
+        break;
+    case 3:
+        r.right = p.x;
+        r.top = p.y;
+        break;
+    case 4:
+        r.left = p.x;
+        break;
+    case 5:
+        r.right = p.x;
+        break;
+    case 6:
+        r.left = p.x;
+        r.bottom = p.y;
+        break;
+    case 7:
+        r.bottom = p.y;
+        break;
+    case 8:
+        r.right = p.x;
+        r.bottom = p.y;
+        break;
+    default:
+        r.left = p.x;
+        r.top = p.y;
+        break;
     }
 }
 
@@ -257,30 +321,40 @@ void CZvObj::ConstrainHandlePoint(POINT& out, int n, POINT point, int mode,
 
 // ------------------------------------------------------------------ attributes
 
-void CZvObj::GetTypeName(CString& out) const { out.LoadString(IDS_ZVOBJ_OBJECT); }
+void CZvObj::GetTypeName(CString& out) const {
+    out.LoadString(IDS_ZVOBJ_OBJECT);
+}
 
 CZvPanel* CZvObj::GetPanel() const {
     static CZvPanelSlot slot;
     return slot.Get<CZvPanel>();
 }
 
-DWORD CZvObj::GetAttrMask(DWORD mask) const { return mask & 63; }
+DWORD CZvObj::GetAttrMask(DWORD mask) const {
+    return mask & 63;
+}
 
 void CZvObj::ResetGroup(DWORD group) {
     switch (group) {
-    case ZV_ATTR_BRUSH: m_brush = kZvDefaultBrush; break;
-    case ZV_ATTR_PEN: m_pen = kZvDefaultPen; break;
+    case ZV_ATTR_BRUSH:
+        m_brush = kZvDefaultBrush;
+        break;
+    case ZV_ATTR_PEN:
+        m_pen = kZvDefaultPen;
+        break;
     case ZV_ATTR_COLORS:
         m_pen.color = kZvDefaultPen.color;
         m_brush.color = kZvDefaultBrush.color;
         m_backColor = kZvDefaultBackColor;
         break;
-    case ZV_ATTR_DRAWMODE: m_nDrawMode = kZvDefaultDrawMode; break;
+    case ZV_ATTR_DRAWMODE:
+        m_nDrawMode = kZvDefaultDrawMode;
+        break;
     }
 }
 
-void CZvObj::TakeGroup(DWORD group, const ZvPen& pen, const ZvBrush& brush, COLORREF back,
-                       int mode, bool fromPanel) {
+void CZvObj::TakeGroup(DWORD group, const ZvPen& pen, const ZvBrush& brush, COLORREF back, int mode,
+                       bool fromPanel) {
     switch (group) {
     case ZV_ATTR_BRUSH:
         m_brush.style = brush.style;
@@ -300,7 +374,9 @@ void CZvObj::TakeGroup(DWORD group, const ZvPen& pen, const ZvBrush& brush, COLO
         m_brush.color = brush.color;
         m_backColor = back;
         break;
-    case ZV_ATTR_DRAWMODE: m_nDrawMode = mode; break;
+    case ZV_ATTR_DRAWMODE:
+        m_nDrawMode = mode;
+        break;
     }
 }
 
@@ -319,8 +395,8 @@ BOOL CZvObj::CopyAttrs(const CZvObj* source, DWORD mask) {
         if (!(mask & g))
             continue;
         if (GetAttrMask(g) && source)
-            TakeGroup(g, source->m_pen, source->m_brush, source->m_backColor,
-                      source->m_nDrawMode, false);
+            TakeGroup(g, source->m_pen, source->m_brush, source->m_backColor, source->m_nDrawMode,
+                      false);
         else
             ResetGroup(g);
     }
@@ -420,7 +496,9 @@ BOOL CZvObj::MoveTo(const RECT& rect) {
     return TRUE;
 }
 
-BOOL CZvObj::OnOpen(IObjView*) { return OnEditProperties(); }
+BOOL CZvObj::OnOpen(IObjView*) {
+    return OnEditProperties();
+}
 
 BOOL CZvObj::OnEditProperties() {
     IObjShellHost* host = GetObjShellHost();
@@ -442,7 +520,9 @@ BOOL CZvObj::SetRotation(int angle) {
     return TRUE;
 }
 
-void CZvObj::Remove() { delete this; }
+void CZvObj::Remove() {
+    delete this;
+}
 
 void CZvObj::Invalidate(IObjView* view) {
     if (view) {
@@ -459,21 +539,31 @@ void CZvObj::Invalidate(IObjView* view) {
 
 BOOL CZvObj::Query(int code, LPARAM, void* out) {
     switch (code) {
-    case ZV_QUERY_LABEL_OBJECT: return TRUE;
+    case ZV_QUERY_LABEL_OBJECT:
+        return TRUE;
     case ZV_QUERY_NATURAL_RECT:
         if (out)
             *static_cast<RECT*>(out) = m_position;
         return FALSE;
-    case ZV_QUERY_MERGE_LINK: return HasMergeLink();
-    case ZV_QUERY_EMPTY_POSITION: return m_position.IsRectEmpty();
-    default: return FALSE;
+    case ZV_QUERY_MERGE_LINK:
+        return HasMergeLink();
+    case ZV_QUERY_EMPTY_POSITION:
+        return m_position.IsRectEmpty();
+    default:
+        return FALSE;
     }
 }
 
-void CZvObj::GetText(CString& out) const { out.Empty(); }
+void CZvObj::GetText(CString& out) const {
+    out.Empty();
+}
 void CZvObj::SetText(const CString&, int) {}
-BOOL CZvObj::PasteData(COleDataObject*) { return FALSE; }
-BOOL CZvObj::CopyData(COleDataSource*) { return FALSE; }
+BOOL CZvObj::PasteData(COleDataObject*) {
+    return FALSE;
+}
+BOOL CZvObj::CopyData(COleDataSource*) {
+    return FALSE;
+}
 
 BOOL CZvObj::SetMergeLink(CDBMergeField* field, LPARAM) {
     m_pMergeField = field;

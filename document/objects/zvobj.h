@@ -26,18 +26,18 @@ enum : int { ZV_TRACK_SELECT = 1, ZV_TRACK_CREATE = 2 };
 // the label-object, natural-rectangle, merge-link and empty-position questions;
 // the kinds that define the others answer them.
 enum ZvQuery : int {
-    ZV_QUERY_LABEL_OBJECT = 1,      // TRUE for every label object
-    ZV_QUERY_CAN_PASTE_TEXT = 2,    // text edited in place takes the data object (argument)
-    ZV_QUERY_EDITABLE_TEXT = 4,     // the object has text a user may edit (no merge link)
-    ZV_QUERY_NATURAL_RECT = 5,      // out: the natural rectangle (RECT)
-    ZV_QUERY_PEN_CHANGED = 6,       // notice: the pen group changed
-    ZV_QUERY_TEXT_SELECTION = 11,   // text edited in place has a character selection
-    ZV_QUERY_NUMBERING = 12,        // the object holds a numbering
-    ZV_QUERY_NUMBERING_RANGE = 13,  // the selection may become a numbering range
-    ZV_QUERY_FIELD_TYPES = 14,      // the mask of database field types the object accepts
-    ZV_QUERY_MERGE_LINK = 15,       // the object has a merge link
-    ZV_QUERY_EMPTY_POSITION = 16,   // the position rectangle is empty
-    ZV_QUERY_COLOURED_AREA = 18,    // (argument 1) the object counts as coloured area
+    ZV_QUERY_LABEL_OBJECT = 1,     // TRUE for every label object
+    ZV_QUERY_CAN_PASTE_TEXT = 2,   // text edited in place takes the data object (argument)
+    ZV_QUERY_EDITABLE_TEXT = 4,    // the object has text a user may edit (no merge link)
+    ZV_QUERY_NATURAL_RECT = 5,     // out: the natural rectangle (RECT)
+    ZV_QUERY_PEN_CHANGED = 6,      // notice: the pen group changed
+    ZV_QUERY_TEXT_SELECTION = 11,  // text edited in place has a character selection
+    ZV_QUERY_NUMBERING = 12,       // the object holds a numbering
+    ZV_QUERY_NUMBERING_RANGE = 13, // the selection may become a numbering range
+    ZV_QUERY_FIELD_TYPES = 14,     // the mask of database field types the object accepts
+    ZV_QUERY_MERGE_LINK = 15,      // the object has a merge link
+    ZV_QUERY_EMPTY_POSITION = 16,  // the position rectangle is empty
+    ZV_QUERY_COLOURED_AREA = 18,   // (argument 1) the object counts as coloured area
 };
 
 // Cursor ids the handle operations answer: the platform's sizing cursors, and
@@ -128,7 +128,9 @@ public:
     COLORREF GetDrawColor(int n, CDC* dc, UINT flags) const;
     COLORREF GetContrastColor() const;
     void SetColorsFromDC(CDC* dc);
-    BOOL IsTiledFill() const { return m_brush.style == ZV_BS_TILED || m_brush.style == ZV_BS_TILED2; }
+    BOOL IsTiledFill() const {
+        return m_brush.style == ZV_BS_TILED || m_brush.style == ZV_BS_TILED2;
+    }
     void DrawPreview(BOOL monochrome, CDC* dc, const RECT* area);
 
     // Tiled picture fill of a rectangle, clipped to a region in device pixels

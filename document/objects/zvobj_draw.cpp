@@ -45,7 +45,9 @@ void CZvObj::DrawTracker(CDC* dc, int mode) {
     dc->RestoreDC(saved);
 }
 
-void CZvObj::DrawOutline(CDC* dc, const RECT& rect) { dc->Rectangle(&rect); }
+void CZvObj::DrawOutline(CDC* dc, const RECT& rect) {
+    dc->Rectangle(&rect);
+}
 
 BOOL CZvObj::DrawHandleFeedback(CDC* dc, int n, POINT point, int mode, RECT* out) {
     POINT before;

@@ -89,7 +89,9 @@ UINT NextGeneration() {
 
 CZvPanelList::CZvPanelList() : m_nGeneration(NextGeneration()) {}
 
-CZvPanelList::~CZvPanelList() { DeleteAll(); }
+CZvPanelList::~CZvPanelList() {
+    DeleteAll();
+}
 
 void CZvPanelList::AddPanel(CZvPanel* panel) {
     if (panel)

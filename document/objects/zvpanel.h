@@ -69,8 +69,7 @@ void SetObjPanelList(CZvPanelList* list);
 // when the list it was registered with was emptied or replaced.
 class CZvPanelSlot {
 public:
-    template <class T>
-    T* Get() {
+    template <class T> T* Get() {
         CZvPanelList* list = GetObjPanelList();
         if (!m_pPanel || m_pList != list || m_nGeneration != list->GetGeneration()) {
             T* panel = new T;

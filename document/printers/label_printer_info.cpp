@@ -802,7 +802,8 @@ BOOL CLabelPrinterInfo::ApplyDevModeChanges(DWORD bits, PaperSettings& s) {
 }
 
 BOOL CLabelPrinterInfo::SetCopies(int n) {
-    if (n < 1 || n > m_model.maxCopies || (n > 1 && !(m_model.capabilities & PRINTER_CAP_PRINTER_COPIES)))
+    if (n < 1 || n > m_model.maxCopies ||
+        (n > 1 && !(m_model.capabilities & PRINTER_CAP_PRINTER_COPIES)))
         return FALSE;
     m_devMode.AddFields(DM_COPIES);
     m_devMode.SetShort(DevModeBlob::kCopies, SHORT(n));

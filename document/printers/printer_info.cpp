@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-WORD GetOsKind() { return 3; }
+WORD GetOsKind() {
+    return 3;
+}
 
 CPrinterInfo::CPrinterInfo() : m_osKind(GetOsKind()) {}
 
@@ -31,7 +33,8 @@ BOOL CPrinterInfo::ReadPrinterInfo() {
         m_driverName = info.pDriverName;
         m_portName = info.pPortName;
         m_serverName = info.pServerName;
-        const LONG size = DocumentProperties(nullptr, h, m_printerName.c_str(), nullptr, nullptr, 0);
+        const LONG size =
+            DocumentProperties(nullptr, h, m_printerName.c_str(), nullptr, nullptr, 0);
         DevModeBlob blob;
         ok = size > 0 && DocumentProperties(nullptr, h, m_printerName.c_str(), &blob, nullptr,
                                             DM_OUT_BUFFER) == IDOK;

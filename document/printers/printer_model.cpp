@@ -3,7 +3,9 @@
 #include <cstring>
 
 namespace {
-SHORT R16(const BYTE* p) { return static_cast<SHORT>(p[0] | (p[1] << 8)); }
+SHORT R16(const BYTE* p) {
+    return static_cast<SHORT>(p[0] | (p[1] << 8));
+}
 LONG R32(const BYTE* p) {
     return static_cast<LONG>(DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) |
                              (DWORD(p[3]) << 24));

@@ -40,8 +40,7 @@ struct MediaEntry {
     SHORT id = 0;
     char mmName[64] = {};
     char inchName[64] = {};
-    SHORT tapeId = 0, length = 0, width = 0, autoLength = 0, value138 = 0, repeat = 0,
-          value142 = 0;
+    SHORT tapeId = 0, length = 0, width = 0, autoLength = 0, value138 = 0, repeat = 0, value142 = 0;
 
     static MediaEntry FromBytes(const BYTE* p); // reads the first 144 bytes
 };
@@ -74,14 +73,14 @@ enum : DWORD {
 
 // Capability bits of a printer model (PrinterModelInfo::capabilities).
 enum : DWORD {
-    PRINTER_CAP_BARCODE = 0x1,          // barcodes may be printed
-    PRINTER_CAP_MEDIA = 0x4,            // media mode: lengths come from media entries
-    PRINTER_CAP_RECORD_RANGES = 0x10,   // record ranges may be printed
-    PRINTER_CAP_PRINTER_COPIES = 0x20,  // the printer makes the copies itself
-    PRINTER_CAP_NUMBERING = 0x40,       // numbering ranges
-    PRINTER_CAP_MONO_DIRECT = 0x200,    // monochrome labels need not go as a bitmap
-    PRINTER_CAP_WIDEN = 0x400,          // thin lines are drawn wider
-    PRINTER_CAP_ROUND_LABEL = 0x1000,   // round labels: an elliptic clip
+    PRINTER_CAP_BARCODE = 0x1,           // barcodes may be printed
+    PRINTER_CAP_MEDIA = 0x4,             // media mode: lengths come from media entries
+    PRINTER_CAP_RECORD_RANGES = 0x10,    // record ranges may be printed
+    PRINTER_CAP_PRINTER_COPIES = 0x20,   // the printer makes the copies itself
+    PRINTER_CAP_NUMBERING = 0x40,        // numbering ranges
+    PRINTER_CAP_MONO_DIRECT = 0x200,     // monochrome labels need not go as a bitmap
+    PRINTER_CAP_WIDEN = 0x400,           // thin lines are drawn wider
+    PRINTER_CAP_ROUND_LABEL = 0x1000,    // round labels: an elliptic clip
     PRINTER_CAP_FEATURE_CHOICE = 0x2000, // the driver offers a choice of features
 };
 

@@ -1,7 +1,7 @@
 #include "fuzz/entries/fuzz_entries.h"
 
-#include "graphics/barcode/bcdobj.h"
 #include "document/objects/zvpanel.h"
+#include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"

@@ -77,7 +77,7 @@ std::unique_ptr<CZvDoc> NewDoc() {
     return doc;
 }
 
-}  // namespace
+} // namespace
 
 int ZvFuzzLabelFile(const std::uint8_t* data, std::size_t size) {
     const std::string input = Folder() + "/input.lbl", saved = Folder() + "/saved.lbl";
@@ -90,10 +90,10 @@ int ZvFuzzLabelFile(const std::uint8_t* data, std::size_t size) {
     QImage band;
     RenderLabelObjects(*doc, &doc->GetObjects(), CRect(0, 0, 1440, 1440), SIZE{90, 90}, TRUE, band);
     if (!doc->OnSaveDocument(saved.c_str()))
-        return 0;  // refused with a message (a polygon too long for its count)
+        return 0; // refused with a message (a polygon too long for its count)
     auto again = NewDoc();
     if (!again->OnOpenDocument(saved.c_str()))
-        std::abort();  // a label the program wrote must open
+        std::abort(); // a label the program wrote must open
     if (ListBytes(again->GetObjects()) != ListBytes(doc->GetObjects()))
         std::abort();
     return 0;

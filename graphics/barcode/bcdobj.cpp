@@ -23,8 +23,12 @@ constexpr int kQuery12 = 12, kQuery14 = 14;
 constexpr DWORD kFieldTypes = 0x40AFF;
 constexpr UINT kOldRecord54 = 54, kOldRecord113 = 113, kOldQrHead = 20;
 
-WORD Le16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) { return DWORD(p[0] | (p[1] << 8) | (p[2] << 16) | (DWORD(p[3]) << 24)); }
+WORD Le16(const BYTE* p) {
+    return WORD(p[0] | (p[1] << 8));
+}
+DWORD Le32(const BYTE* p) {
+    return DWORD(p[0] | (p[1] << 8) | (p[2] << 16) | (DWORD(p[3]) << 24));
+}
 
 // Cuts text to at most n bytes without splitting a double-byte character.
 void CutToBytes(CString& text, int n) {
@@ -34,9 +38,13 @@ void CutToBytes(CString& text, int n) {
 }
 } // namespace
 
-CBcdObj::CBcdObj() { Init(); }
+CBcdObj::CBcdObj() {
+    Init();
+}
 
-CBcdObj::CBcdObj(const CRect& position) : CZvObj(position) { Init(); }
+CBcdObj::CBcdObj(const CRect& position) : CZvObj(position) {
+    Init();
+}
 
 CBcdObj::~CBcdObj() {
     delete param;
@@ -75,7 +83,8 @@ void CBcdObj::Init() {
 }
 
 void CBcdObj::ClampNewHeight() {
-    const int extent = std::clamp(std::min(ExtentAcross(), bcdSetup.Height), kMinHeight, kMaxHeight);
+    const int extent =
+        std::clamp(std::min(ExtentAcross(), bcdSetup.Height), kMinHeight, kMaxHeight);
     if (m_nRotation == 90 || m_nRotation == 270)
         m_position.right = m_position.left + extent;
     else
@@ -243,10 +252,18 @@ UINT CBcdObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* lay
         int kind = 0x10;
         switch (c) {
         case 0:
-        case ',': kind |= 1; break;
-        case ' ': kind |= 4; break;
-        case '-': kind |= 8; break;
-        case '.': kind |= 2; break;
+        case ',':
+            kind |= 1;
+            break;
+        case ' ':
+            kind |= 4;
+            break;
+        case '-':
+            kind |= 8;
+            break;
+        case '.':
+            kind |= 2;
+            break;
         default:
             kind |= 0x20;
             qrcode.SeparateChar = CString(c);
@@ -334,7 +351,9 @@ void CBcdObj::GetTypeName(CString& out) const {
         out = "Barcode";
 }
 
-CZvPanel* CBcdObj::GetPanel() const { return CBcdPanel::Get(); }
+CZvPanel* CBcdObj::GetPanel() const {
+    return CBcdPanel::Get();
+}
 
 BOOL CBcdObj::LoadAttrsFromPanel(DWORD mask, int colorSelector, CObject* holder) {
     BOOL r = CZvObj::LoadAttrsFromPanel(mask, colorSelector, holder);
@@ -392,9 +411,12 @@ BOOL CBcdObj::SetRotation(int angle) {
 
 BOOL CBcdObj::Query(int code, LPARAM argument, void* out) {
     switch (code) {
-    case kQuery12: return CBcdPanel::IsProtocolAvailableStatic(bcdSetup.Protocol) && rangeCount > 0;
-    case kQuery14: return BOOL(kFieldTypes);
-    default: return CZvObj::Query(code, argument, out);
+    case kQuery12:
+        return CBcdPanel::IsProtocolAvailableStatic(bcdSetup.Protocol) && rangeCount > 0;
+    case kQuery14:
+        return BOOL(kFieldTypes);
+    default:
+        return CZvObj::Query(code, argument, out);
     }
 }
 
@@ -402,7 +424,9 @@ void CBcdObj::GetText(CString& out) const {
     out = (HasMergeLink() && !mergedText.IsEmpty()) ? mergedText : data;
 }
 
-void CBcdObj::SetText(const CString& text, int) { data = text; }
+void CBcdObj::SetText(const CString& text, int) {
+    data = text;
+}
 
 void CBcdObj::Merge(IObjMergeLink* merge, BOOL showNames) {
     if (!merge || !m_pMergeField || m_pMergeField == LegacyLinkMarker())

@@ -20,7 +20,9 @@ constexpr int kTextMinExtent = 192;
 constexpr const char* kOcrFace = "OCR B";
 constexpr BYTE kFixedPitch = 1;
 
-bool IsUpcEan(int p) { return (p >= 2 && p <= 5) || p == 11 || p == 12; }
+bool IsUpcEan(int p) {
+    return (p >= 2 && p <= 5) || p == 11 || p == 12;
+}
 
 // Positions of the UPC/EAN digits in dots, per width index: first, group 1 start, pitch,
 // group 2 start, group 1 end, group 2 end, last (-1: none).
@@ -30,21 +32,27 @@ struct DigitLayout {
     int last[3];
 };
 constexpr DigitLayout kLayouts[] = {
-    {{28, 19, 10}, {68, 82, 92}, {14, 21, 30}, {146, 199, 248}, 6, 11, {244, 348, 452}},  // UPC-A
-    {{28, 19, 10}, {54, 61, 68}, {14, 21, 28}, {-1, -1, -1}, 7, -1, {152, 207, 264}},     // UPC-E
-    {{24, 13, 2}, {54, 61, 65}, {14, 21, 29}, {146, 199, 250}, 7, 13, {-1, -1, -1}},      // EAN-13
-    {{24, 13, 2}, {54, 59, 63}, {14, 22, 31}, {118, 156, 192}, 4, 8, {-1, -1, -1}},       // EAN-8
-    {{24, 13, 2}, {54, 61, 65}, {14, 21, 29}, {146, 199, 250}, 7, 15, {-1, -1, -1}},      // + 2
-    {{24, 13, 2}, {54, 61, 65}, {14, 21, 29}, {146, 199, 250}, 7, 18, {-1, -1, -1}},      // + 5
+    {{28, 19, 10}, {68, 82, 92}, {14, 21, 30}, {146, 199, 248}, 6, 11, {244, 348, 452}}, // UPC-A
+    {{28, 19, 10}, {54, 61, 68}, {14, 21, 28}, {-1, -1, -1}, 7, -1, {152, 207, 264}},    // UPC-E
+    {{24, 13, 2}, {54, 61, 65}, {14, 21, 29}, {146, 199, 250}, 7, 13, {-1, -1, -1}},     // EAN-13
+    {{24, 13, 2}, {54, 59, 63}, {14, 22, 31}, {118, 156, 192}, 4, 8, {-1, -1, -1}},      // EAN-8
+    {{24, 13, 2}, {54, 61, 65}, {14, 21, 29}, {146, 199, 250}, 7, 15, {-1, -1, -1}},     // + 2
+    {{24, 13, 2}, {54, 61, 65}, {14, 21, 29}, {146, 199, 250}, 7, 18, {-1, -1, -1}},     // + 5
 };
 const DigitLayout& LayoutOf(int p) {
     switch (p) {
-    case 2: return kLayouts[0];
-    case 3: return kLayouts[1];
-    case 4: return kLayouts[2];
-    case 5: return kLayouts[3];
-    case 11: return kLayouts[4];
-    default: return kLayouts[5];
+    case 2:
+        return kLayouts[0];
+    case 3:
+        return kLayouts[1];
+    case 4:
+        return kLayouts[2];
+    case 5:
+        return kLayouts[3];
+    case 11:
+        return kLayouts[4];
+    default:
+        return kLayouts[5];
     }
 }
 } // namespace
@@ -52,10 +60,14 @@ const DigitLayout& LayoutOf(int p) {
 POINT CBcdObj::FramePoint(int x, int y) const {
     const CRect& r = m_position;
     switch (m_nRotation) {
-    case 90: return POINT{r.right - y, r.top + x};
-    case 180: return POINT{r.right - x, r.bottom - y};
-    case 270: return POINT{r.left + y, r.bottom - x};
-    default: return POINT{r.left + x, r.top + y};
+    case 90:
+        return POINT{r.right - y, r.top + x};
+    case 180:
+        return POINT{r.right - x, r.bottom - y};
+    case 270:
+        return POINT{r.left + y, r.bottom - x};
+    default:
+        return POINT{r.left + x, r.top + y};
     }
 }
 
@@ -106,10 +118,18 @@ void CBcdObj::Draw(CDC* dc, UINT flags) {
             CBrush back(dc->GetBkColor());
             dc->FillRect(&rect, &back);
             switch (bcdSetup.Protocol) {
-            case BCD_PROTOCOL_CUSTOMER: DrawCustomer(dc, &brush); break;
-            case BCD_PROTOCOL_PDF417: DrawPdf417(dc, &brush); break;
-            case BCD_PROTOCOL_QRCODE: DrawQrcode(dc, &brush); break;
-            default: DrawLinear(dc, &brush, panel); break;
+            case BCD_PROTOCOL_CUSTOMER:
+                DrawCustomer(dc, &brush);
+                break;
+            case BCD_PROTOCOL_PDF417:
+                DrawPdf417(dc, &brush);
+                break;
+            case BCD_PROTOCOL_QRCODE:
+                DrawQrcode(dc, &brush);
+                break;
+            default:
+                DrawLinear(dc, &brush, panel);
+                break;
             }
         }
     } else if (!dc->IsPrinting() && !(flags & ZV_DRAW_PRINTING)) {
@@ -306,11 +326,20 @@ void CBcdObj::DrawCustomer(CDC* dc, CBrush* brush) {
         const int v = (i % 2 == 0) ? customerBars[i / 2] >> 4 : customerBars[i / 2] & 15;
         int top, bottom;
         switch (v) {
-        case 1: top = 64, bottom = 164; break;
-        case 2: top = 64, bottom = 132; break;
-        case 3: top = 96, bottom = 164; break;
-        case 4: top = 96, bottom = 132; break;
-        default: continue;
+        case 1:
+            top = 64, bottom = 164;
+            break;
+        case 2:
+            top = 64, bottom = 132;
+            break;
+        case 3:
+            top = 96, bottom = 164;
+            break;
+        case 4:
+            top = 96, bottom = 132;
+            break;
+        default:
+            continue;
         }
         FillFrame(dc, brush, x, top, 16, bottom - top);
         x += 32;

@@ -15,9 +15,19 @@ struct SheetRunnerSlot {
     using Value = BcdSheetRunner;
 };
 
-const char* const kProtocolNames[] = {"Code 39", "Industrial 2 of 5", "UPC-A", "UPC-E", "EAN-13",
-                                      "EAN-8", "Codabar", "Code 128", "GS1-128", "POSTNET",
-                                      "Interleaved 2 of 5", "EAN-13 + 2", "EAN-13 + 5"};
+const char* const kProtocolNames[] = {"Code 39",
+                                      "Industrial 2 of 5",
+                                      "UPC-A",
+                                      "UPC-E",
+                                      "EAN-13",
+                                      "EAN-8",
+                                      "Codabar",
+                                      "Code 128",
+                                      "GS1-128",
+                                      "POSTNET",
+                                      "Interleaved 2 of 5",
+                                      "EAN-13 + 2",
+                                      "EAN-13 + 5"};
 
 CString ProtocolName(int protocol) {
     int index = protocol;
@@ -56,8 +66,12 @@ bool InFullRange(const std::string& s, int at, const CString& lo, const CString&
 }
 } // namespace
 
-void SetBcdSheetRunner(BcdSheetRunner runner) { zv::CurrentServices().Set<SheetRunnerSlot>(runner); }
-BcdSheetRunner GetBcdSheetRunner() { return zv::Service<SheetRunnerSlot>(); }
+void SetBcdSheetRunner(BcdSheetRunner runner) {
+    zv::CurrentServices().Set<SheetRunnerSlot>(runner);
+}
+BcdSheetRunner GetBcdSheetRunner() {
+    return zv::Service<SheetRunnerSlot>();
+}
 
 // ------------------------------------------------------------------ numbering
 
@@ -79,32 +93,84 @@ int CBcdObj::StepChar(int position, int direction) {
     if (!wide) {
         char& c = s[size_t(at)];
         if (direction > 0) {
-            if (c == '9') { c = '0'; return 1; }
-            if (c == ' ') { c = '1'; return 0; }
-            if (c == 'z') { c = 'a'; return 1; }
-            if (c == 'Z') { c = 'A'; return 1; }
-            if ((c >= '0' && c <= '8') || (c >= 'a' && c <= 'y') || (c >= 'A' && c <= 'Y')) { ++c; return 0; }
+            if (c == '9') {
+                c = '0';
+                return 1;
+            }
+            if (c == ' ') {
+                c = '1';
+                return 0;
+            }
+            if (c == 'z') {
+                c = 'a';
+                return 1;
+            }
+            if (c == 'Z') {
+                c = 'A';
+                return 1;
+            }
+            if ((c >= '0' && c <= '8') || (c >= 'a' && c <= 'y') || (c >= 'A' && c <= 'Y')) {
+                ++c;
+                return 0;
+            }
             return 1;
         }
-        if (c == '0' || c == ' ') { c = '9'; return 1; }
-        if (c == 'A') { c = 'Z'; return 1; }
-        if (c == 'a') { c = 'z'; return 1; }
-        if ((c >= '1' && c <= '9') || (c >= 'b' && c <= 'z') || (c >= 'B' && c <= 'Z')) { --c; return 0; }
+        if (c == '0' || c == ' ') {
+            c = '9';
+            return 1;
+        }
+        if (c == 'A') {
+            c = 'Z';
+            return 1;
+        }
+        if (c == 'a') {
+            c = 'z';
+            return 1;
+        }
+        if ((c >= '1' && c <= '9') || (c >= 'b' && c <= 'z') || (c >= 'B' && c <= 'Z')) {
+            --c;
+            return 0;
+        }
         return 1;
     }
     char& second = s[size_t(at) + 1];
     if (direction > 0) {
-        if (Same2(s, at, fw[kNine])) { s[size_t(at)] = fw[kZero][0]; second = fw[kZero][1]; return 2; }
-        if (Same2(s, at, fw[kBlank])) { s[size_t(at)] = fw[kZero][0]; second = char(BYTE(fw[kZero][1]) + 1); return 0; }
-        if (Same2(s, at, fw[kLowerZ]) || Same2(s, at, fw[kUpperZ])) { second = char(BYTE(second) - 0x19); return 2; }
-        if (InFullRange(s, at, fw[kZero], fw[kNine]) || InFullRange(s, at, fw[kLowerA], fw[kLowerZ]) ||
-            InFullRange(s, at, fw[kUpperA], fw[kUpperZ])) { second = char(BYTE(second) + 1); return 0; }
+        if (Same2(s, at, fw[kNine])) {
+            s[size_t(at)] = fw[kZero][0];
+            second = fw[kZero][1];
+            return 2;
+        }
+        if (Same2(s, at, fw[kBlank])) {
+            s[size_t(at)] = fw[kZero][0];
+            second = char(BYTE(fw[kZero][1]) + 1);
+            return 0;
+        }
+        if (Same2(s, at, fw[kLowerZ]) || Same2(s, at, fw[kUpperZ])) {
+            second = char(BYTE(second) - 0x19);
+            return 2;
+        }
+        if (InFullRange(s, at, fw[kZero], fw[kNine]) ||
+            InFullRange(s, at, fw[kLowerA], fw[kLowerZ]) ||
+            InFullRange(s, at, fw[kUpperA], fw[kUpperZ])) {
+            second = char(BYTE(second) + 1);
+            return 0;
+        }
         return 2;
     }
-    if (Same2(s, at, fw[kZero]) || Same2(s, at, fw[kBlank])) { s[size_t(at)] = fw[kNine][0]; second = fw[kNine][1]; return 2; }
-    if (Same2(s, at, fw[kUpperA]) || Same2(s, at, fw[kLowerA])) { second = char(BYTE(second) + 0x19); return 2; }
+    if (Same2(s, at, fw[kZero]) || Same2(s, at, fw[kBlank])) {
+        s[size_t(at)] = fw[kNine][0];
+        second = fw[kNine][1];
+        return 2;
+    }
+    if (Same2(s, at, fw[kUpperA]) || Same2(s, at, fw[kLowerA])) {
+        second = char(BYTE(second) + 0x19);
+        return 2;
+    }
     if (InFullRange(s, at, fw[kZero], fw[kNine]) || InFullRange(s, at, fw[kLowerA], fw[kLowerZ]) ||
-        InFullRange(s, at, fw[kUpperA], fw[kUpperZ])) { second = char(BYTE(second) - 1); return 0; }
+        InFullRange(s, at, fw[kUpperA], fw[kUpperZ])) {
+        second = char(BYTE(second) - 1);
+        return 0;
+    }
     return 2;
 }
 
@@ -179,7 +245,8 @@ void CBcdObj::TakeMarkedText(const CString& text, const CString& open, const CSt
     std::string out;
     int k = 0;
     for (size_t i = 0; i < s.size();) {
-        if (k < count && !open.IsEmpty() && s.compare(i, size_t(open.GetLength()), open.str()) == 0) {
+        if (k < count && !open.IsEmpty() &&
+            s.compare(i, size_t(open.GetLength()), open.str()) == 0) {
             numberRanges[size_t(k)][0] = int(out.size());
             i += size_t(open.GetLength());
         } else if (k < count && !close.IsEmpty() &&
@@ -211,14 +278,16 @@ void CBcdObj::ExchangeDataPage(CBcdDataPage& page, BOOL toObject) {
         page.rangeCount = rangeCount;
         page.text = MarkedText(open, close);
         page.startStop = bcdSetup.StartStop;
-        page.codeBase = (bcdSetup.Protocol == BCD_PROTOCOL_CUSTOMER || bcdSetup.Protocol == BCD_PROTOCOL_PDF417 ||
-                         bcdSetup.Protocol == BCD_PROTOCOL_QRCODE)
-                            ? 0
-                            : 0xB0;
-        page.maxLength = bcdSetup.Protocol == BCD_PROTOCOL_PDF417  ? kBcdPdf417MaxData
+        page.codeBase =
+            (bcdSetup.Protocol == BCD_PROTOCOL_CUSTOMER ||
+             bcdSetup.Protocol == BCD_PROTOCOL_PDF417 || bcdSetup.Protocol == BCD_PROTOCOL_QRCODE)
+                ? 0
+                : 0xB0;
+        page.maxLength = bcdSetup.Protocol == BCD_PROTOCOL_PDF417   ? kBcdPdf417MaxData
                          : bcdSetup.Protocol == BCD_PROTOCOL_QRCODE ? kBcdQrMaxData
-                         : bcdSetup.Protocol == BCD_PROTOCOL_CUSTOMER ? 99
-                                                                     : (bcdSetup.LengthAuto ? 0 : bcdSetup.Length);
+                         : bcdSetup.Protocol == BCD_PROTOCOL_CUSTOMER
+                             ? 99
+                             : (bcdSetup.LengthAuto ? 0 : bcdSetup.Length);
         if (page.maxLength == 0) {
             int lo = 0;
             CBcdPanel::GetProtocolLimit(bcdSetup.Protocol, &lo, &page.maxLength);
@@ -390,7 +459,8 @@ BOOL CBcdDataPage::ToggleRange(int first, int end) {
     if (first < 0 || end > n || first >= end)
         return FALSE;
     const int lo = openMarker.GetLength(), hi = closeMarker.GetLength();
-    if (first >= lo && end + hi <= n && IsMarkerAt(first - lo, openMarker) && IsMarkerAt(end, closeMarker)) {
+    if (first >= lo && end + hi <= n && IsMarkerAt(first - lo, openMarker) &&
+        IsMarkerAt(end, closeMarker)) {
         s.erase(size_t(end), size_t(hi));
         s.erase(size_t(first - lo), size_t(lo));
         --rangeCount;
@@ -488,7 +558,8 @@ int CBcdDataPage::CharNameIndex(int caret) const {
     const std::string& s = text.str();
     if (caret <= 0 || caret > int(s.size()))
         return -1;
-    if (protocol != 7 && protocol != 8 && protocol != BCD_PROTOCOL_PDF417 && protocol != BCD_PROTOCOL_QRCODE)
+    if (protocol != 7 && protocol != 8 && protocol != BCD_PROTOCOL_PDF417 &&
+        protocol != BCD_PROTOCOL_QRCODE)
         return -1;
     if (CBcdObj::GetCharKind(text, caret - 1) != 1)
         return -1;
@@ -504,7 +575,9 @@ int CBcdDataPage::CharNameIndex(int caret) const {
     return -1;
 }
 
-void CBcdSetupPage::GetLimits(int protocol) { CBcdPanel::GetProtocolLimit(protocol, &minLength, &maxLength); }
+void CBcdSetupPage::GetLimits(int protocol) {
+    CBcdPanel::GetProtocolLimit(protocol, &minLength, &maxLength);
+}
 
 std::vector<int> CBcdProtocolPage::OfferedProtocols() {
     std::vector<int> out;

@@ -35,7 +35,9 @@ int CharKindAt(const BYTE* s, int n, int index) {
 CBcdObj::PrintableHeightQuery g_printableHeight = nullptr;
 } // namespace
 
-void CBcdObj::SetPrintableHeightQuery(PrintableHeightQuery query) { g_printableHeight = query; }
+void CBcdObj::SetPrintableHeightQuery(PrintableHeightQuery query) {
+    g_printableHeight = query;
+}
 
 // ------------------------------------------------------------------ text helpers
 
@@ -136,10 +138,18 @@ void CBcdObj::Regenerate() {
         verdict = 0;
     if (verdict && CBcdPanel::IsProtocolAvailableStatic(protocol)) {
         switch (protocol) {
-        case BCD_PROTOCOL_CUSTOMER: verdict = MakeCustomerBarcode(use); break;
-        case BCD_PROTOCOL_PDF417: verdict = MakePdf417Symbol(use); break;
-        case BCD_PROTOCOL_QRCODE: verdict = MakeQrcodeSymbol(use); break;
-        default: verdict = MakeLinearSymbol(use); break;
+        case BCD_PROTOCOL_CUSTOMER:
+            verdict = MakeCustomerBarcode(use);
+            break;
+        case BCD_PROTOCOL_PDF417:
+            verdict = MakePdf417Symbol(use);
+            break;
+        case BCD_PROTOCOL_QRCODE:
+            verdict = MakeQrcodeSymbol(use);
+            break;
+        default:
+            verdict = MakeLinearSymbol(use);
+            break;
         }
     }
     param->protocol = verdict ? WORD(protocol) : WORD(BCD_PROTOCOL_NONE);

@@ -24,8 +24,8 @@ public:
     CString conversionText;
     int conversionValue = 0;
     int protocol = 0;
-    int codeBase = 0;   // 0 (269, 782, 783) or 0xB0 (linear): the palette's first code
-    int maxLength = 0;  // the data's length limit without markers
+    int codeBase = 0;  // 0 (269, 782, 783) or 0xB0 (linear): the palette's first code
+    int maxLength = 0; // the data's length limit without markers
     LOGFONT font{};
 
     void SetTitle(const CString& t) { title = t; }

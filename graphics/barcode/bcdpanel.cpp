@@ -41,8 +41,7 @@ std::vector<std::unique_ptr<zv::ipc::SharedLibrary>>& KeptLibraries() {
     return kept;
 }
 
-template <class F>
-void Bind(F& f, zv::ipc::SharedLibrary* lib, const char* name) {
+template <class F> void Bind(F& f, zv::ipc::SharedLibrary* lib, const char* name) {
     f = lib ? reinterpret_cast<F>(lib->Symbol(name)) : nullptr;
 }
 } // namespace
@@ -175,15 +174,19 @@ BOOL CBcdPanel::ProbeQrcode() {
 
 BOOL CBcdPanel::IsProtocolAvailable(int protocol) const {
     switch (protocol) {
-    case BCD_PROTOCOL_CUSTOMER: return postalAvailable;
-    case BCD_PROTOCOL_PDF417: return pdf417Available;
-    case BCD_PROTOCOL_QRCODE: return qrAvailable;
+    case BCD_PROTOCOL_CUSTOMER:
+        return postalAvailable;
+    case BCD_PROTOCOL_PDF417:
+        return pdf417Available;
+    case BCD_PROTOCOL_QRCODE:
+        return qrAvailable;
     case 7:
     case 8:
         if (alternativeMarkers)
             return FALSE;
         [[fallthrough]];
-    default: return linearLoaded && LinCheckProtocol(protocol) != 0;
+    default:
+        return linearLoaded && LinCheckProtocol(protocol) != 0;
     }
 }
 
@@ -265,7 +268,9 @@ BOOL CBcdPanel::IsLinearLibraryPresent() {
     return TRUE;
 }
 
-void CBcdPanel::ForgetLinearLibraryAnswer() { g_linearPresent = false; }
+void CBcdPanel::ForgetLinearLibraryAnswer() {
+    g_linearPresent = false;
+}
 
 void CBcdPanel::GetProtocolLimit(int protocol, int* minimum, int* maximum) {
     if (protocol == BCD_PROTOCOL_CUSTOMER) {
@@ -308,7 +313,9 @@ int CBcdPanel::LinCheckData(int protocol, const char* data, char* out, int lengt
     return f ? f(protocol, data, out, lengthTest, alternative) : 0;
 }
 
-bool CBcdPanel::HasGetBarcode() const { return LinSymbol("Bcd_GetBarcode") != nullptr; }
+bool CBcdPanel::HasGetBarcode() const {
+    return LinSymbol("Bcd_GetBarcode") != nullptr;
+}
 
 BOOL CBcdPanel::LinGetBarcode(BcdBarcodeParam* param) const {
     auto f = reinterpret_cast<decltype(&Bcd_GetBarcode)>(LinSymbol("Bcd_GetBarcode"));

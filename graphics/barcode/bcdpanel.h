@@ -134,6 +134,6 @@ inline constexpr const char* kBcdLinearLibrary = "zvlinear.dll";
 inline constexpr const char* kBcdPdf417Library = "zvpdf417.dll";
 inline constexpr const char* kBcdQrLibrary = "zvmatrix.dll";
 // The six entry points the linear library must export.
-inline constexpr const char* kBcdLinearEntries[6] = {"Bcd_CheckProtocol", "Bcd_GetProtocolLimit",
-                                                      "Bcd_CheckDataLength", "Bcd_CheckData",
-                                                      "Bcd_GetBarcode", "Bcd_GetControlParam"};
+inline constexpr const char* kBcdLinearEntries[6] = {"Bcd_CheckProtocol",   "Bcd_GetProtocolLimit",
+                                                     "Bcd_CheckDataLength", "Bcd_CheckData",
+                                                     "Bcd_GetBarcode",      "Bcd_GetControlParam"};

@@ -116,9 +116,9 @@ int CBcdSetup::CheckData(int protocol, const CString& data, CString& out, int le
     }
     CBcdPanel* panel = CBcdPanel::Get();
     char buffer[kBcdCheckOutSize + 1] = {};
-    const int result = panel ? panel->LinCheckData(protocol, in.c_str(), buffer, lengthTest,
-                                                   alternativeMarkers)
-                             : 0;
+    const int result =
+        panel ? panel->LinCheckData(protocol, in.c_str(), buffer, lengthTest, alternativeMarkers)
+              : 0;
     buffer[kBcdCheckOutSize] = 0; // the library writes at most its 100 bytes
     std::string o(buffer, strnlen(buffer, kBcdCheckOutSize));
     if (wrap) {
@@ -162,8 +162,9 @@ void CBcdPdf417::SaveSettings() const {
 }
 
 void CBcdPdf417::Serialize(CArchive& ar) {
-    int* order[] = {&Col, &Row, &Eccl, &ColAuto, &RowAuto, &EcclAuto, &Truncate, &Width, &Aspect,
-                    &Reserved[0], &Reserved[1], &Reserved[2], &Reserved[3], &Reserved[4]};
+    int* order[] = {&Col,         &Row,         &Eccl,        &ColAuto,    &RowAuto,
+                    &EcclAuto,    &Truncate,    &Width,       &Aspect,     &Reserved[0],
+                    &Reserved[1], &Reserved[2], &Reserved[3], &Reserved[4]};
     if (ar.IsStoring()) {
         for (int* v : order)
             ar << DWORD(*v);
@@ -176,7 +177,9 @@ void CBcdPdf417::Serialize(CArchive& ar) {
     }
 }
 
-BOOL CBcdPdf417::CheckDataLength(int, int length) { return length >= 1 && length <= kBcdPdf417MaxData; }
+BOOL CBcdPdf417::CheckDataLength(int, int length) {
+    return length >= 1 && length <= kBcdPdf417MaxData;
+}
 
 BOOL CBcdPdf417::CheckData(int protocol, const CString& data, CString& out, int lengthTest) {
     out = data;
@@ -246,7 +249,9 @@ void CBcdQrcode::Serialize(CArchive& ar) {
     }
 }
 
-BOOL CBcdQrcode::CheckDataLength(int, int length) { return length >= 1 && length <= kBcdQrMaxData; }
+BOOL CBcdQrcode::CheckDataLength(int, int length) {
+    return length >= 1 && length <= kBcdQrMaxData;
+}
 
 BOOL CBcdQrcode::CheckData(int protocol, const CString& data, CString& out, int lengthTest) {
     out = data;

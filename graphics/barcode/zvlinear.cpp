@@ -13,9 +13,20 @@
 namespace {
 
 enum Protocol {
-    kCode39 = 0, kIndustrial25 = 1, kUpcA = 2, kUpcE = 3, kEan13 = 4, kEan8 = 5,
-    kCodabar = 6, kCode128 = 7, kGs1128 = 8, kPostnet = 9, kInterleaved25 = 10,
-    kEan13Addon2 = 11, kEan13Addon5 = 12, kProtocolCount = 13
+    kCode39 = 0,
+    kIndustrial25 = 1,
+    kUpcA = 2,
+    kUpcE = 3,
+    kEan13 = 4,
+    kEan8 = 5,
+    kCodabar = 6,
+    kCode128 = 7,
+    kGs1128 = 8,
+    kPostnet = 9,
+    kInterleaved25 = 10,
+    kEan13Addon2 = 11,
+    kEan13Addon5 = 12,
+    kProtocolCount = 13
 };
 
 struct ProtocolInfo {
@@ -28,25 +39,20 @@ struct ProtocolInfo {
 };
 
 constexpr ProtocolInfo kProtocols[kProtocolCount] = {
-    {BARCODE_CODE39, 1, 30, true, true, false},
-    {BARCODE_C25IND, 1, 30, true, true, false},
-    {BARCODE_UPCA, 11, 11, false, false, true},
-    {BARCODE_UPCE, 6, 6, false, false, true},
-    {BARCODE_EANX, 12, 12, false, false, true},
-    {BARCODE_EANX, 7, 7, false, false, true},
-    {BARCODE_CODABAR, 3, 30, true, true, false},
-    {BARCODE_CODE128, 1, 30, false, false, false},
-    {BARCODE_GS1_128, 1, 30, false, false, false},
-    {BARCODE_POSTNET, 5, 11, false, false, true},
-    {BARCODE_C25INTER, 3, 15, true, true, false},
-    {BARCODE_EANX, 14, 14, false, false, true},
+    {BARCODE_CODE39, 1, 30, true, true, false},    {BARCODE_C25IND, 1, 30, true, true, false},
+    {BARCODE_UPCA, 11, 11, false, false, true},    {BARCODE_UPCE, 6, 6, false, false, true},
+    {BARCODE_EANX, 12, 12, false, false, true},    {BARCODE_EANX, 7, 7, false, false, true},
+    {BARCODE_CODABAR, 3, 30, true, true, false},   {BARCODE_CODE128, 1, 30, false, false, false},
+    {BARCODE_GS1_128, 1, 30, false, false, false}, {BARCODE_POSTNET, 5, 11, false, false, true},
+    {BARCODE_C25INTER, 3, 15, true, true, false},  {BARCODE_EANX, 14, 14, false, false, true},
     {BARCODE_EANX, 17, 17, false, false, true},
 };
 
-bool validProtocol(int protocol) { return protocol >= 0 && protocol < kProtocolCount; }
+bool validProtocol(int protocol) {
+    return protocol >= 0 && protocol < kProtocolCount;
+}
 
-bool lengthAllowed(int protocol, int length)
-{
+bool lengthAllowed(int protocol, int length) {
     const ProtocolInfo& info = kProtocols[protocol];
     if (length < info.minimum || length > info.maximum)
         return false;
@@ -57,14 +63,20 @@ bool lengthAllowed(int protocol, int length)
     return true;
 }
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool charsetAllowed(int protocol, const std::string& data)
-{
-    auto all = [&](auto pred) { return std::all_of(data.begin(), data.end(), [&](char c) { return pred(static_cast<unsigned char>(c)); }); };
+bool charsetAllowed(int protocol, const std::string& data) {
+    auto all = [&](auto pred) {
+        return std::all_of(data.begin(), data.end(),
+                           [&](char c) { return pred(static_cast<unsigned char>(c)); });
+    };
     switch (protocol) {
     case kCode39:
-        return all([](unsigned char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || std::strchr("-. $/+%", c) != nullptr; });
+        return all([](unsigned char c) {
+            return isDigit(c) || (c >= 'A' && c <= 'Z') || std::strchr("-. $/+%", c) != nullptr;
+        });
     case kCodabar: {
         if (data.size() < 2)
             return false;
@@ -90,8 +102,7 @@ struct SymbolDeleter {
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
 // Encodes data with zint; null when zint refuses it.
-Symbol encode(int protocol, const std::string& data, bool checkDigit)
-{
+Symbol encode(int protocol, const std::string& data, bool checkDigit) {
     const ProtocolInfo& info = kProtocols[protocol];
     Symbol symbol(ZBarcode_Create());
     if (!symbol)
@@ -112,37 +123,40 @@ Symbol encode(int protocol, const std::string& data, bool checkDigit)
     }
     if (info.optionalCheck && checkDigit)
         symbol->option_2 = 1;
-    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()),
-                                   static_cast<int>(input.size()));
+    const int rc =
+        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()),
+                        static_cast<int>(input.size()));
     // A symbol that breaks its standard (a GS1 key with a wrong check digit) is refused.
     if (rc >= ZINT_ERROR || rc == ZINT_WARN_NONCOMPLIANT)
         return nullptr;
     return symbol;
 }
 
-bool moduleSet(const zint_symbol& s, int row, int column)
-{
+bool moduleSet(const zint_symbol& s, int row, int column) {
     return (s.encoded_data[row][column >> 3] >> (column & 7)) & 1;
 }
 
 // The guard modules that run below the digits, and for UPC-A the outer digits too.
-bool isLongBar(int protocol, int module)
-{
+bool isLongBar(int protocol, int module) {
     auto in = [module](int first, int last) { return module >= first && module <= last; };
     switch (protocol) {
-    case kUpcA: return in(0, 9) || in(45, 49) || in(85, 94);
-    case kUpcE: return in(0, 2) || in(45, 50);
-    case kEan8: return in(0, 2) || in(31, 35) || in(64, 66);
+    case kUpcA:
+        return in(0, 9) || in(45, 49) || in(85, 94);
+    case kUpcE:
+        return in(0, 2) || in(45, 50);
+    case kEan8:
+        return in(0, 2) || in(31, 35) || in(64, 66);
     case kEan13:
     case kEan13Addon2:
-    case kEan13Addon5: return in(0, 2) || in(45, 49) || in(92, 94);
-    default: return false;
+    case kEan13Addon5:
+        return in(0, 2) || in(45, 49) || in(92, 94);
+    default:
+        return false;
     }
 }
 
 // The module row zint made for one pass.
-std::vector<bool> modulesForPass(int protocol, const zint_symbol& s, bool secondPass)
-{
+std::vector<bool> modulesForPass(int protocol, const zint_symbol& s, bool secondPass) {
     std::vector<bool> modules(static_cast<size_t>(s.width));
     if (protocol == kPostnet) {
         // zint's first row holds the tall bars' upper part, the last row every bar.
@@ -160,8 +174,7 @@ std::vector<bool> modulesForPass(int protocol, const zint_symbol& s, bool second
 // Turns modules into dots. Symbologies of two element widths draw each run of one
 // module narrow and each longer run wide, at the record's ratio.
 bool modulesToDots(const std::vector<bool>& modules, int narrow, double ratio, bool hasRatio,
-                   BcdBarcodeParam& param)
-{
+                   BcdBarcodeParam& param) {
     std::memset(param.pattern, 0, sizeof(param.pattern));
     const int wide = static_cast<int>(std::lround(narrow * ratio));
     size_t dot = 0;
@@ -182,8 +195,7 @@ bool modulesToDots(const std::vector<bool>& modules, int narrow, double ratio, b
     return true;
 }
 
-bool setText(int protocol, const std::string& data, const zint_symbol& s, BcdBarcodeParam& param)
-{
+bool setText(int protocol, const std::string& data, const zint_symbol& s, BcdBarcodeParam& param) {
     std::string text;
     if (protocol == kCode128) {
         text = data; // the caller's own bytes, not zint's UTF-8 rendering of them
@@ -202,20 +214,17 @@ bool setText(int protocol, const std::string& data, const zint_symbol& s, BcdBar
     return true;
 }
 
-bool isMarker(unsigned char c, int alternativeMarkers)
-{
+bool isMarker(unsigned char c, int alternativeMarkers) {
     return alternativeMarkers ? (c == '>' || c == '<') : (c == 0xD5 || c == 0xD6);
 }
 
 } // namespace
 
-ZVLINEAR_API int Bcd_CheckProtocol(int protocol)
-{
+ZVLINEAR_API int Bcd_CheckProtocol(int protocol) {
     return validProtocol(protocol) ? 1 : 0;
 }
 
-ZVLINEAR_API int Bcd_GetProtocolLimit(int protocol, int* minimum, int* maximum)
-{
+ZVLINEAR_API int Bcd_GetProtocolLimit(int protocol, int* minimum, int* maximum) {
     if (!validProtocol(protocol))
         return 0;
     if (minimum)
@@ -225,14 +234,12 @@ ZVLINEAR_API int Bcd_GetProtocolLimit(int protocol, int* minimum, int* maximum)
     return 1;
 }
 
-ZVLINEAR_API int Bcd_CheckDataLength(int protocol, int length)
-{
+ZVLINEAR_API int Bcd_CheckDataLength(int protocol, int length) {
     return validProtocol(protocol) && lengthAllowed(protocol, length) ? 1 : 0;
 }
 
 ZVLINEAR_API int Bcd_CheckData(int protocol, const char* data, char* out, int lengthTest,
-                               int alternativeMarkers)
-{
+                               int alternativeMarkers) {
     if (out)
         out[0] = '\0';
     if (!validProtocol(protocol) || !data || !out)
@@ -255,8 +262,7 @@ ZVLINEAR_API int Bcd_CheckData(int protocol, const char* data, char* out, int le
     return 1;
 }
 
-ZVLINEAR_API int Bcd_GetBarcode(BcdBarcodeParam* param)
-{
+ZVLINEAR_API int Bcd_GetBarcode(BcdBarcodeParam* param) {
     if (!param)
         return 0;
     const bool secondPass = (param->protocol & kBcdSecondPass) != 0;
@@ -267,7 +273,8 @@ ZVLINEAR_API int Bcd_GetBarcode(BcdBarcodeParam* param)
     if (secondPass && !info.twoPass)
         return 0;
     const size_t stored = strnlen(param->data, sizeof(param->data));
-    if (param->dataLength == 0 || param->dataLength > kBcdMaxDataLength || param->dataLength > stored)
+    if (param->dataLength == 0 || param->dataLength > kBcdMaxDataLength ||
+        param->dataLength > stored)
         return 0;
     const std::string data(param->data, param->dataLength);
     if (!lengthAllowed(protocol, static_cast<int>(data.size())) || !charsetAllowed(protocol, data))
@@ -294,13 +301,13 @@ ZVLINEAR_API int Bcd_GetBarcode(BcdBarcodeParam* param)
     // Like the options page, any ratio but 1 and 2 is the widest, 3:1.
     const double ratio = param->ratio == 1 ? 2.5 : param->ratio == 2 ? 2.0 : 3.0;
     const int narrow = 2 + param->widthIndex;
-    if (!modulesToDots(modulesForPass(protocol, *symbol, secondPass), narrow, ratio, info.hasRatio, *param))
+    if (!modulesToDots(modulesForPass(protocol, *symbol, secondPass), narrow, ratio, info.hasRatio,
+                       *param))
         return 0;
     return setText(protocol, data, *symbol, *param) ? 1 : 0;
 }
 
-ZVLINEAR_API int Bcd_GetControlParam(int protocol, BcdControlParam* out)
-{
+ZVLINEAR_API int Bcd_GetControlParam(int protocol, BcdControlParam* out) {
     if (!validProtocol(protocol) || !out)
         return 0;
     const ProtocolInfo& info = kProtocols[protocol];

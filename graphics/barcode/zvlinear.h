@@ -16,13 +16,13 @@
 // | 3        | UPC-E (number system 0)   | 6 digits                      | always            |
 // | 4        | EAN-13                    | 12 digits                     | always (13th)     |
 // | 5        | EAN-8                     | 7 digits                      | always (8th)      |
-// | 6        | Codabar                   | 3-30, A-D at both ends, 0-9 -$:/.+ between | optional, mod 16 |
-// | 7        | Code 128 (automatic sets) | 1-30 bytes 0x01-0xFF          | always (mod 103)  |
-// | 8        | GS1-128                   | 1-30, AIs in parentheses "(01)..." | always       |
-// | 9        | POSTNET                   | 5, 9 or 11 digits             | always            |
-// | 10       | Interleaved 2 of 5        | 3-15 digits, odd count        | optional, mod 10  |
-// | 11       | EAN-13 with 2-digit add-on| 12 + 2 digits                 | always            |
-// | 12       | EAN-13 with 5-digit add-on| 12 + 5 digits                 | always            |
+// | 6        | Codabar                   | 3-30, A-D at both ends, 0-9 -$:/.+ between | optional,
+// mod 16 | | 7        | Code 128 (automatic sets) | 1-30 bytes 0x01-0xFF          | always (mod
+// 103)  | | 8        | GS1-128                   | 1-30, AIs in parentheses "(01)..." | always | |
+// 9        | POSTNET                   | 5, 9 or 11 digits             | always            | | 10
+// | Interleaved 2 of 5        | 3-15 digits, odd count        | optional, mod 10  | | 11       |
+// EAN-13 with 2-digit add-on| 12 + 2 digits                 | always            | | 12       |
+// EAN-13 with 5-digit add-on| 12 + 5 digits                 | always            |
 //
 // Module widths: width index 0, 1, 2 gives a narrow module of 2, 3 or 4 dots. Code 39,
 // Industrial 2 of 5, Codabar and Interleaved 2 of 5 draw their wide elements at the
@@ -46,7 +46,7 @@
 #define ZVLINEAR_API extern "C"
 #endif
 
-inline constexpr int kBcdDataSize = 92;     // data bytes plus the end byte
+inline constexpr int kBcdDataSize = 92; // data bytes plus the end byte
 inline constexpr int kBcdMaxDataLength = 91;
 inline constexpr int kBcdPatternBytes = 512;
 inline constexpr int kBcdMaxDots = kBcdPatternBytes * 8;
@@ -62,11 +62,11 @@ struct BcdBarcodeParam {
     uint16_t checkDigit; // in: nonzero adds the optional check digit
     uint16_t ratio;      // in: 1 = wide:narrow 2.5, 2 = 2, others 3
     char data[kBcdDataSize];
-    uint16_t dataLength;                 // in
-    uint8_t pattern[kBcdPatternBytes];   // out: dot k is bit (k & 7) of byte k >> 3, 1 = bar
-    uint16_t dotCount;                   // out
-    char text[kBcdTextSize];             // out: no end byte
-    uint16_t textLength;                 // out
+    uint16_t dataLength;               // in
+    uint8_t pattern[kBcdPatternBytes]; // out: dot k is bit (k & 7) of byte k >> 3, 1 = bar
+    uint16_t dotCount;                 // out
+    char text[kBcdTextSize];           // out: no end byte
+    uint16_t textLength;               // out
 };
 #pragma pack(pop)
 

@@ -40,17 +40,23 @@ void ShowMessage(UINT id, bool modal) {
 const char* FormatOf(int type) {
     switch (type) {
     case kImageFileBmp:
-    case kImageFileDib: return "BMP";
-    case kImageFileTif: return "TIF";
-    case kImageFileIco: return "ICO";
+    case kImageFileDib:
+        return "BMP";
+    case kImageFileTif:
+        return "TIF";
+    case kImageFileIco:
+        return "ICO";
     case kImageFileJpg:
-    case kImageFileJpeg: return "JPG";
-    case kImageFilePng: return "PNG";
-    default: return nullptr;
+    case kImageFileJpeg:
+        return "JPG";
+    case kImageFilePng:
+        return "PNG";
+    default:
+        return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 int GetImageFileType(const char* path) {
     if (!path)
@@ -58,7 +64,7 @@ int GetImageFileType(const char* path) {
     const char* dot = std::strrchr(path, '.');
     if (!dot)
         return kImageFileNone;
-    static const char* const kExt[] = {".bmp", ".tif", ".ico", ".gif", ".jpg",
+    static const char* const kExt[] = {".bmp", ".tif", ".ico", ".gif",  ".jpg",
                                        ".dib", ".wmf", ".emf", ".jpeg", ".png"};
     for (int i = 0; i < int(std::size(kExt)); ++i)
         if (strcasecmp(dot, kExt[i]) == 0)
@@ -72,13 +78,15 @@ const PictureLibrary* GetPictureLibrary() {
     static bool ok = false;
     std::call_once(once, [] {
         // Loaded once and kept for the program's life.
-        static std::unique_ptr<zv::ipc::SharedLibrary> handle = zv::ipc::SharedLibrary::Load("zvpicload");
+        static std::unique_ptr<zv::ipc::SharedLibrary> handle =
+            zv::ipc::SharedLibrary::Load("zvpicload");
         if (!handle)
             return;
         lib.compress = reinterpret_cast<decltype(lib.compress)>(handle->Symbol("ImageLibCompress"));
         lib.expand = reinterpret_cast<decltype(lib.expand)>(handle->Symbol("ImageLibExpand"));
         lib.release = reinterpret_cast<decltype(lib.release)>(handle->Symbol("ImageLibFree"));
-        lib.canImport = reinterpret_cast<decltype(lib.canImport)>(handle->Symbol("ImageLibCanImport"));
+        lib.canImport =
+            reinterpret_cast<decltype(lib.canImport)>(handle->Symbol("ImageLibCanImport"));
         lib.import = reinterpret_cast<decltype(lib.import)>(handle->Symbol("ImageLibImport"));
         ok = lib.IsComplete();
     });
@@ -177,21 +185,39 @@ BYTE* CImageImporter::LoadByType() {
                 status = problem == DibProblem::noMemory ? 3 : 2;
         }
         switch (status) {
-        case 0: break;
-        case 1: ReportError(6301); break;
+        case 0:
+            break;
+        case 1:
+            ReportError(6301);
+            break;
         case 2:
             switch (m_type) {
             case kImageFileJpg:
-            case kImageFileJpeg: ReportError(6003); break;
-            case kImageFileIco: ReportError(6004); break;
-            case kImageFileTif: ReportError(6006); break;
-            case kImageFilePng: ReportError(6010); break;
-            default: ReportError(6002); break;
+            case kImageFileJpeg:
+                ReportError(6003);
+                break;
+            case kImageFileIco:
+                ReportError(6004);
+                break;
+            case kImageFileTif:
+                ReportError(6006);
+                break;
+            case kImageFilePng:
+                ReportError(6010);
+                break;
+            default:
+                ReportError(6002);
+                break;
             }
             break;
-        case 3: ReportError(6001); break;
-        case 4: ReportError(6009); break;
-        default: break;
+        case 3:
+            ReportError(6001);
+            break;
+        case 4:
+            ReportError(6009);
+            break;
+        default:
+            break;
         }
         return result;
     }

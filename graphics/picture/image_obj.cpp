@@ -42,7 +42,9 @@ constexpr const char* kMimeBmp = "image/bmp";
 constexpr const char* kMimeWmf = "image/x-wmf";
 constexpr const char* kMimeEmf = "image/x-emf";
 
-bool IsClipArtName(const CString& name) { return std::strncmp(name, "ZVS", 3) == 0; }
+bool IsClipArtName(const CString& name) {
+    return std::strncmp(name, "ZVS", 3) == 0;
+}
 
 // A picture block of any kind checked for the kind it claims: bitmaps get their
 // canonical form (a new block), metafiles must read through to their end record.
@@ -154,18 +156,22 @@ BYTE* PictureFromFieldBytes(const std::vector<BYTE>& v) {
     return importer.Import();
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------ data model
 
-CImageObj::CImageObj() { InitFields(); }
+CImageObj::CImageObj() {
+    InitFields();
+}
 
 CImageObj::CImageObj(const CRect& position, int sourceKind) : CZvObj(position) {
     InitFields();
     m_nSourceKind = sourceKind;
 }
 
-CImageObj::~CImageObj() { FreePicture(); }
+CImageObj::~CImageObj() {
+    FreePicture();
+}
 
 void CImageObj::InitFields() {
     m_bClip = FALSE;
@@ -198,15 +204,18 @@ int CImageObj::GetDataSize() const {
     if (!m_pData)
         return 0;
     switch (m_nKind) {
-    case kindBitmap: return int(std::min<std::size_t>(DibBlockSize(m_pData), m_nDataSize));
-    case kindPlaceable: return int(PlaceableDataSize(m_pData, m_nDataSize));
+    case kindBitmap:
+        return int(std::min<std::size_t>(DibBlockSize(m_pData), m_nDataSize));
+    case kindPlaceable:
+        return int(PlaceableDataSize(m_pData, m_nDataSize));
     case kindEnhanced: {
         DWORD bytes = 0;
         if (m_nDataSize >= 52)
             std::memcpy(&bytes, m_pData + 48, 4);
         return int(std::min<std::size_t>(bytes, m_nDataSize));
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -220,7 +229,7 @@ BOOL CImageObj::TakeCheckedPicture(BYTE* block, std::size_t size, int kind) {
     std::size_t checkedSize = 0;
     BYTE* checked = CheckForKind(block, size, kind, &checkedSize);
     if (!checked)
-        return FALSE;  // the old picture stays
+        return FALSE; // the old picture stays
     FreePicture();
     m_pData = checked;
     m_nDataSize = checkedSize;
@@ -236,10 +245,14 @@ DWORD CImageObj::GetAttrMask(DWORD mask) const {
     switch (mask) {
     case ZV_ATTR_PEN:
     case ZV_ATTR_BACK:
-    case ZV_ATTR_COLORS: return mask;
-    case ZV_ATTR_DRAWMODE: return m_nKind == kindBitmap ? mask : 0;
-    case ZV_ATTR_ROTATION: return (m_nKind == kindBitmap || m_nKind == kindClipArt) ? mask : 0;
-    default: return 0;
+    case ZV_ATTR_COLORS:
+        return mask;
+    case ZV_ATTR_DRAWMODE:
+        return m_nKind == kindBitmap ? mask : 0;
+    case ZV_ATTR_ROTATION:
+        return (m_nKind == kindBitmap || m_nKind == kindClipArt) ? mask : 0;
+    default:
+        return 0;
     }
 }
 
@@ -293,7 +306,7 @@ CImageObj* CImageObj::CopyPicture(const CImageObj* source) {
         size = std::size_t(source->GetDataSize());
         data = AllocZero(size);
         if (!data)
-            return this;  // nothing at all is copied
+            return this; // nothing at all is copied
         std::memcpy(data, source->m_pData, size);
     }
     FreePicture();
@@ -345,10 +358,13 @@ void CImageObj::Invalidate(IObjView* view) {
     CZvObj::Invalidate(view);
 }
 
-CRect CImageObj::GetVisibleRect() const { return m_bClip ? m_clipRect : m_pictureRect; }
+CRect CImageObj::GetVisibleRect() const {
+    return m_bClip ? m_clipRect : m_pictureRect;
+}
 
 BOOL CImageObj::IsTransparent() const {
-    return m_nKind == kindBitmap && (m_nDrawMode == ZV_R2_MASKPEN || m_nDrawMode == ZV_R2_NOTMASKPEN);
+    return m_nKind == kindBitmap &&
+           (m_nDrawMode == ZV_R2_MASKPEN || m_nDrawMode == ZV_R2_NOTMASKPEN);
 }
 
 void CImageObj::SetTransparent(BOOL on) {
@@ -359,8 +375,10 @@ void CImageObj::SetTransparent(BOOL on) {
 
 BOOL CImageObj::Query(int code, LPARAM argument, void* out) {
     switch (code) {
-    case 2: return CanPaste(static_cast<const QMimeData*>(out));
-    case 3: return TRUE;
+    case 2:
+        return CanPaste(static_cast<const QMimeData*>(out));
+    case 3:
+        return TRUE;
     case 5:
         if (m_nKind == kindBitmap)
             return GetNaturalRect(static_cast<RECT*>(out));
@@ -369,7 +387,8 @@ BOOL CImageObj::Query(int code, LPARAM argument, void* out) {
         if (out)
             *static_cast<DWORD*>(out) = 0x400;
         return TRUE;
-    case 17: return TRUE;
+    case 17:
+        return TRUE;
     case 18:
         if (argument == 0)
             return m_nKind != kindClipArt;
@@ -380,7 +399,8 @@ BOOL CImageObj::Query(int code, LPARAM argument, void* out) {
             return !(h.biPlanes == 1 && h.biBitCount == 1);
         }
         return FALSE;
-    default: return CZvObj::Query(code, argument, out);
+    default:
+        return CZvObj::Query(code, argument, out);
     }
 }
 
@@ -418,7 +438,8 @@ void CImageObj::Serialize(CArchive& ar) {
     const int schema = int(ar.GetObjectSchema());
     if (schema < -1 || schema > 1)
         AfxThrowArchiveException(CArchiveException::badSchema,
-                                 ar.GetFile() ? static_cast<LPCTSTR>(ar.GetFile()->GetFilePath()) : nullptr);
+                                 ar.GetFile() ? static_cast<LPCTSTR>(ar.GetFile()->GetFilePath())
+                                              : nullptr);
     WORD version, clip, clipLine;
     DWORD width, height, transparent, shape, kind, stored;
     ar >> version >> width >> height >> transparent >> clip >> shape >> clipLine;
@@ -505,7 +526,8 @@ void CImageObj::Serialize(CArchive& ar) {
             if (m_nRotation != 0)
                 RotatePicture(m_nRotation, 0);
         }
-    } else if (data && (m_nKind == kindBitmap || m_nKind == kindPlaceable || m_nKind == kindEnhanced)) {
+    } else if (data &&
+               (m_nKind == kindBitmap || m_nKind == kindPlaceable || m_nKind == kindEnhanced)) {
         std::size_t checkedSize = 0;
         m_pData = CheckForKind(data, size, m_nKind, &checkedSize);
         m_nDataSize = m_pData ? checkedSize : 0;
@@ -573,7 +595,8 @@ UINT CImageObj::ImportOld(CFile* file, UINT, const LegacyLayoutRecord* layout) {
     if (oldHeader[2] & 1) {
         m_bClip = TRUE;
         m_nClipShape = 0;
-        m_pixelClipRect.SetRect(clipX, clipY, clipX + (edges[2] - edges[0]), clipY + (edges[3] - edges[1]));
+        m_pixelClipRect.SetRect(clipX, clipY, clipX + (edges[2] - edges[0]),
+                                clipY + (edges[3] - edges[1]));
         m_pixelClipRect.right = std::min<LONG>(m_pixelClipRect.right, m_nPictureWidth);
         m_pixelClipRect.bottom = std::min<LONG>(m_pixelClipRect.bottom, m_nPictureHeight);
     } else {
@@ -593,7 +616,8 @@ CRect MapRectBetween(const RECT& from, const RECT& to, const RECT& r) {
         return CRect(from);
     const double sx = (to.right - to.left) / fw, sy = (to.bottom - to.top) / fh;
     auto t = [](double v) { return LONG(std::trunc(v)); };
-    return CRect(t((r.left - from.left) * sx + 0.5) + to.left, t((r.top - from.top) * sy + 0.5) + to.top,
+    return CRect(t((r.left - from.left) * sx + 0.5) + to.left,
+                 t((r.top - from.top) * sy + 0.5) + to.top,
                  t((r.right - from.left) * sx + 0.5) + to.left,
                  t((r.bottom - from.top) * sy + 0.5) + to.top);
 }
@@ -726,10 +750,11 @@ void CImageObj::InitRect() {
         } else if (m_pData) {
             const BITMAPINFOHEADER& h = *DibGetInfoHeader(m_pData);
             if (h.biXPelsPerMeter > 0 && h.biYPelsPerMeter > 0)
-                m_position.SetRect(
-                    m_position.left, m_position.top,
-                    m_position.left + LONG(m_nPictureWidth * 28346.456692913387 / h.biXPelsPerMeter),
-                    m_position.top + LONG(m_nPictureHeight * 28346.456692913387 / h.biYPelsPerMeter));
+                m_position.SetRect(m_position.left, m_position.top,
+                                   m_position.left + LONG(m_nPictureWidth * 28346.456692913387 /
+                                                          h.biXPelsPerMeter),
+                                   m_position.top + LONG(m_nPictureHeight * 28346.456692913387 /
+                                                         h.biYPelsPerMeter));
         }
     } else if (m_nKind == kindPlaceable || m_nKind == kindEnhanced) {
         m_position.SetRect(m_position.left, m_position.top, m_position.left + m_nPictureWidth,
@@ -811,13 +836,13 @@ bool AskPictureFile(CString& path) {
     path = dlg.GetPathName();
     return true;
 }
-}  // namespace
+} // namespace
 
 BOOL CImageObj::LoadFromFile(const char* path, IObjDocument* document) {
     CString chosen;
     if (!path) {
         if (m_nSourceKind != 0 || !AskPictureFile(chosen))
-            return FALSE;  // the clip-art browser comes with the clip-art library
+            return FALSE; // the clip-art browser comes with the clip-art library
         path = chosen;
     }
     const CString name = path;
@@ -850,7 +875,7 @@ BOOL CImageObj::ChangePicture(const char* path) {
         std::size_t size = 0;
         BYTE* data = ImportFile(path, &size);
         if (!data)
-            return FALSE;  // old picture and old name stay together
+            return FALSE; // old picture and old name stay together
         checked = CheckForKind(data, size, KindOfData(data, size), &checkedSize);
         if (!checked)
             return FALSE;
@@ -938,9 +963,15 @@ QMimeData* CImageObj::CopyMimeData() const {
     auto* mime = new QMimeData;
     const QByteArray bytes(reinterpret_cast<const char*>(m_pData), size);
     switch (m_nKind) {
-    case kindBitmap: mime->setData(kMimeBmp, bytes); break;
-    case kindPlaceable: mime->setData(kMimeWmf, bytes); break;
-    case kindEnhanced: mime->setData(kMimeEmf, bytes); break;
+    case kindBitmap:
+        mime->setData(kMimeBmp, bytes);
+        break;
+    case kindPlaceable:
+        mime->setData(kMimeWmf, bytes);
+        break;
+    case kindEnhanced:
+        mime->setData(kMimeEmf, bytes);
+        break;
     default:
         delete mime;
         return nullptr;
@@ -1034,7 +1065,8 @@ BOOL CImageObj::SaveDibToFile(const char* path) const {
         FILE* f = std::fopen(file.NativeTempPath().c_str(), "wb");
         if (!f)
             return FALSE;
-        const bool ok = std::fwrite(m_pData, 1, std::size_t(GetDataSize()), f) == std::size_t(GetDataSize());
+        const bool ok =
+            std::fwrite(m_pData, 1, std::size_t(GetDataSize()), f) == std::size_t(GetDataSize());
         if (std::fclose(f) != 0 || !ok)
             return FALSE;
         return file.Commit();
@@ -1054,7 +1086,7 @@ CZvObj* MakeLabelPicture(const QImage& image, const CRect& bounds) {
     }
     return obj;
 }
-}  // namespace
+} // namespace
 
 void RegisterPictureClasses() {
     for (CRuntimeClass* cls : {RUNTIME_CLASS(CImagePanel), RUNTIME_CLASS(CImageObj)})

@@ -40,7 +40,7 @@ public:
         kindPlaceable = 1,
         kindClipArt = 2,
         kindEnhanced = 3,
-        kindJpegRecord = 4,  // only in stored records: converted on load
+        kindJpegRecord = 4, // only in stored records: converted on load
     };
 
     CImageObj();

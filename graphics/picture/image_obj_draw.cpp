@@ -34,9 +34,11 @@ CRect Normalized(const RECT& r) {
     return n;
 }
 
-bool IsInverted(int mode) { return mode == ZV_R2_NOTCOPYPEN || mode == ZV_R2_NOTMASKPEN; }
+bool IsInverted(int mode) {
+    return mode == ZV_R2_NOTCOPYPEN || mode == ZV_R2_NOTMASKPEN;
+}
 
-}  // namespace
+} // namespace
 
 CPalette* GetPicturePalette() {
     static CPalette* palette = [] {
@@ -48,7 +50,8 @@ CPalette* GetPicturePalette() {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    e[r * 36 + g * 6 + b] = PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0};
+                    e[r * 36 + g * 6 + b] =
+                        PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0};
         const BYTE extra[8][3] = {{0, 0, 128},   {0, 128, 0},   {0, 128, 128},   {128, 0, 0},
                                   {128, 0, 128}, {128, 128, 0}, {128, 128, 128}, {192, 192, 192}};
         for (int i = 0; i < 8; ++i)
@@ -96,12 +99,14 @@ void CImageObj::DrawPicture(CDC* dc, const RECT& dest, UINT flags) {
     switch (m_nKind) {
     case kindBitmap:
         if (m_pData) {
-            const CRect source = m_bClip ? m_pixelClipRect : CRect(0, 0, m_nPictureWidth, m_nPictureHeight);
+            const CRect source =
+                m_bClip ? m_pixelClipRect : CRect(0, 0, m_nPictureWidth, m_nPictureHeight);
             if (!DrawDib(dc, dest, flags, source) && !m_bClip && !IsTransparent()) {
                 // No bitmap of the whole picture: bands of 100 rows at the origin.
                 const CPoint org = dc->GetWindowOrg();
                 dc->SetWindowOrg(org.x - dest.left, org.y - dest.top);
-                DrawDibStretched(dc, dest.left, dest.top, dest.right, dest.bottom, m_pData, nullptr);
+                DrawDibStretched(dc, dest.left, dest.top, dest.right, dest.bottom, m_pData,
+                                 nullptr);
                 dc->SetWindowOrg(org);
             }
         }
@@ -111,7 +116,7 @@ void CImageObj::DrawPicture(CDC* dc, const RECT& dest, UINT flags) {
         DrawMetafile(dc, dest, nullptr);
         break;
     default:
-        break;  // clip art is drawn by the shape library
+        break; // clip art is drawn by the shape library
     }
 }
 
@@ -188,8 +193,8 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
     // A palette display shows no transparency; the stored setting is left alone.
     const bool transparent = IsTransparent() && !m_bPaletteDisplay;
     const bool inverted = IsInverted(m_nDrawMode);
-    const bool twoColour = (dc->IsPrinting() && s_bPageAsBitmap) ||
-                           DibColorTableSize(*DibGetInfoHeader(m_pData)) == 8;
+    const bool twoColour =
+        (dc->IsPrinting() && s_bPageAsBitmap) || DibColorTableSize(*DibGetInfoHeader(m_pData)) == 8;
     Block coloured;
     const BYTE* picture = m_pData;
     if (twoColour) {
@@ -201,9 +206,9 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
             DibSwapMonoPalette(coloured.get());
         picture = coloured.get();
     }
-    HBITMAP handle = CreateDIBitmap(dc->m_hDC, DibGetInfoHeader(picture), CBM_INIT, DibGetBits(picture),
-                                    reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(picture)),
-                                    DIB_RGB_COLORS);
+    HBITMAP handle = CreateDIBitmap(
+        dc->m_hDC, DibGetInfoHeader(picture), CBM_INIT, DibGetBits(picture),
+        reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(picture)), DIB_RGB_COLORS);
     if (!handle)
         return FALSE;
     CBitmap bitmap;
@@ -235,8 +240,8 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
             CBitmap* oldBand = band.SelectObject(&bandBmp);
             CBitmap* oldMask = mask.SelectObject(&maskBmp);
             band.SetStretchBltMode(COLORONCOLOR);
-            band.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(), &mem, src.left,
-                            src.top, sw, sh, SRCCOPY);
+            band.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(), &mem,
+                            src.left, src.top, sw, sh, SRCCOPY);
             mask.PatBlt(0, 0, W, H, BLACKNESS);
             if (transparent) {
                 // Pixels of the transparent colour become white in the mask. For a
@@ -246,16 +251,17 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
                 CDC* from = &band;
                 CBitmap* oldPlain = nullptr;
                 if (twoColour) {
-                    HBITMAP h = CreateDIBitmap(dc->m_hDC, DibGetInfoHeader(m_pData), CBM_INIT,
-                                               DibGetBits(m_pData),
-                                               reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(m_pData)),
-                                               DIB_RGB_COLORS);
+                    HBITMAP h = CreateDIBitmap(
+                        dc->m_hDC, DibGetInfoHeader(m_pData), CBM_INIT, DibGetBits(m_pData),
+                        reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(m_pData)),
+                        DIB_RGB_COLORS);
                     plainBmp.Attach(h);
                     CBitmap stretchedBmp;
                     plain.CreateCompatibleDC(dc);
                     oldPlain = plain.SelectObject(&plainBmp);
                     if (inverted)
-                        plain.BitBlt(src.left, src.top, sw, sh, &plain, src.left, src.top, NOTSRCCOPY);
+                        plain.BitBlt(src.left, src.top, sw, sh, &plain, src.left, src.top,
+                                     NOTSRCCOPY);
                     from = &plain;
                 }
                 if (from == &band) {
@@ -269,8 +275,8 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
                     tmp.CreateCompatibleDC(dc);
                     CBitmap* oldTmp = tmp.SelectObject(&tmpBmp);
                     tmp.SetStretchBltMode(COLORONCOLOR);
-                    tmp.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(), &plain,
-                                   src.left, src.top, sw, sh, SRCCOPY);
+                    tmp.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(),
+                                   &plain, src.left, src.top, sw, sh, SRCCOPY);
                     const COLORREF oldBk = tmp.SetBkColor(m_transparentColor);
                     mask.BitBlt(0, 0, W, H, &tmp, 0, 0, SRCCOPY);
                     tmp.SetBkColor(oldBk);
@@ -281,7 +287,8 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
             if (m_bClip) {
                 // Outside the clip shape the label shows through.
                 CRgn inside;
-                const CRect box(dd.left - vd.left, dd.top - vd.top, dd.left - vd.left + dd.Width() + 1,
+                const CRect box(dd.left - vd.left, dd.top - vd.top,
+                                dd.left - vd.left + dd.Width() + 1,
                                 dd.top - vd.top + dd.Height() + 1);
                 if (m_nClipShape == 1)
                     inside.CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
@@ -321,8 +328,8 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
             mask.SelectObject(oldMask);
         }
     } else if (dc->IsPrinting()) {
-        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), &mem, src.left, src.top, sw, sh,
-                       SRCCOPY);
+        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), &mem, src.left, src.top,
+                       sw, sh, SRCCOPY);
     } else {
         // On screen only the part within the clip box (grown by a tenth) is stretched.
         CRect box;
@@ -336,8 +343,8 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
             int w = int(v.Width() * fx + 0.5), h = int(v.Height() * fy + 0.5);
             w = std::max(1, std::min(w, sw - sx));
             h = std::max(1, std::min(h, sh - sy));
-            dc->StretchBlt(v.left, v.top, v.Width(), v.Height(), &mem, src.left + sx, src.top + sy, w, h,
-                           SRCCOPY);
+            dc->StretchBlt(v.left, v.top, v.Width(), v.Height(), &mem, src.left + sx, src.top + sy,
+                           w, h, SRCCOPY);
         }
     }
     dc->SetStretchBltMode(oldStretch);

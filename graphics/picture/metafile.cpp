@@ -319,8 +319,8 @@ public:
     void Restore(int which) {
         // Negative: relative to the newest; positive: an absolute level.
         std::size_t target = which < 0 ? (std::size_t(-std::int64_t(which)) <= saved.size()
-                                               ? saved.size() - std::size_t(-std::int64_t(which))
-                                               : saved.size())
+                                              ? saved.size() - std::size_t(-std::int64_t(which))
+                                              : saved.size())
                                        : std::size_t(which > 0 ? which - 1 : saved.size());
         if (target < saved.size()) {
             st = saved[target];
@@ -337,17 +337,29 @@ private:
 BrushDesc StockBrush(DWORD i) {
     BrushDesc b;
     switch (i) {
-    case WHITE_BRUSH: b.colour = RGB(255, 255, 255); break;
-    case LTGRAY_BRUSH: b.colour = RGB(192, 192, 192); break;
-    case GRAY_BRUSH: b.colour = RGB(128, 128, 128); break;
-    case DKGRAY_BRUSH: b.colour = RGB(64, 64, 64); break;
-    case BLACK_BRUSH: b.colour = 0; break;
-    default: b.style = BS_NULL; break;
+    case WHITE_BRUSH:
+        b.colour = RGB(255, 255, 255);
+        break;
+    case LTGRAY_BRUSH:
+        b.colour = RGB(192, 192, 192);
+        break;
+    case GRAY_BRUSH:
+        b.colour = RGB(128, 128, 128);
+        break;
+    case DKGRAY_BRUSH:
+        b.colour = RGB(64, 64, 64);
+        break;
+    case BLACK_BRUSH:
+        b.colour = 0;
+        break;
+    default:
+        b.style = BS_NULL;
+        break;
     }
     return b;
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------ reading
 
@@ -364,7 +376,8 @@ std::unique_ptr<CMetafilePicture> CMetafilePicture::FromEnhanced(const void* dat
     mf->m_enhanced = true;
     mf->m_data.assign(p, p + bytes);
     const BYTE* d = mf->m_data.data();
-    mf->m_frame = RECT{Load<LONG>(d + 24), Load<LONG>(d + 28), Load<LONG>(d + 32), Load<LONG>(d + 36)};
+    mf->m_frame =
+        RECT{Load<LONG>(d + 24), Load<LONG>(d + 28), Load<LONG>(d + 32), Load<LONG>(d + 36)};
     mf->m_handles = Load<WORD>(d + 56);
     mf->m_device = SIZE{Load<LONG>(d + 72), Load<LONG>(d + 76)};
     mf->m_millimetres = SIZE{Load<LONG>(d + 80), Load<LONG>(d + 84)};
@@ -395,7 +408,7 @@ std::unique_ptr<CMetafilePicture> CMetafilePicture::FromPlaceable(const void* da
     if (!p || size < kPlaceableHeaderSize + 18 || !IsPlaceableMetafile(p))
         return nullptr;
     const std::size_t total = PlaceableDataSize(p, size);
-    if (total < kPlaceableHeaderSize + 18)  // the placeable header and the METAHEADER
+    if (total < kPlaceableHeaderSize + 18) // the placeable header and the METAHEADER
         return nullptr;
     std::unique_ptr<CMetafilePicture> mf(new CMetafilePicture);
     mf->m_data.assign(p, p + total);
@@ -470,18 +483,30 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
         };
         std::vector<POINT> pts;
         switch (r.type) {
-        case 2: case 3: case 4: case 5: case 6: case 85: case 86: case 87: case 88: case 89: {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89: {
             if (!need(20))
                 break;
             const bool small = r.type >= 85;
-            const DWORD t = small ? r.type - 83 : r.type;  // 85..89 -> 2..6
+            const DWORD t = small ? r.type - 83 : r.type; // 85..89 -> 2..6
             if (!points(20, Load<DWORD>(q + 16), small, pts))
                 break;
             const int kind = (t == 2 || t == 5) ? 2 : (t == 3 ? 1 : 0);
             pl.Poly(pts, kind, t == 5 || t == 6);
             break;
         }
-        case 7: case 8: case 90: case 91: {
+        case 7:
+        case 8:
+        case 90:
+        case 91: {
             if (!need(24))
                 break;
             const bool small = r.type >= 90;
@@ -499,17 +524,57 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
             pl.PolyPoly(pts, counts, r.type == 8 || r.type == 91);
             break;
         }
-        case 9: if (need(8)) { pl.st.wex = Load<LONG>(q); pl.st.wey = Load<LONG>(q + 4); } break;
-        case 10: if (need(8)) { pl.st.wox = Load<LONG>(q); pl.st.woy = Load<LONG>(q + 4); } break;
-        case 11: if (need(8)) { pl.st.vex = Load<LONG>(q); pl.st.vey = Load<LONG>(q + 4); } break;
-        case 12: if (need(8)) { pl.st.vox = Load<LONG>(q); pl.st.voy = Load<LONG>(q + 4); } break;
-        case 17: if (need(4)) pl.st.mapMode = int(Load<DWORD>(q)); break;
-        case 19: if (need(4)) pl.st.fill = Load<DWORD>(q) == WINDING ? WINDING : ALTERNATE; break;
-        case 20: if (need(4) && Load<DWORD>(q) >= 1 && Load<DWORD>(q) <= 16) pl.st.rop2 = int(Load<DWORD>(q)); break;
-        case 27: if (need(8)) pl.st.cur = POINT{Load<LONG>(q), Load<LONG>(q + 4)}; break;
-        case 54: if (need(8)) pl.LineTo(Load<LONG>(q), Load<LONG>(q + 4)); break;
-        case 33: pl.saved.push_back(pl.st); break;
-        case 34: if (need(4)) pl.Restore(Load<LONG>(q)); break;
+        case 9:
+            if (need(8)) {
+                pl.st.wex = Load<LONG>(q);
+                pl.st.wey = Load<LONG>(q + 4);
+            }
+            break;
+        case 10:
+            if (need(8)) {
+                pl.st.wox = Load<LONG>(q);
+                pl.st.woy = Load<LONG>(q + 4);
+            }
+            break;
+        case 11:
+            if (need(8)) {
+                pl.st.vex = Load<LONG>(q);
+                pl.st.vey = Load<LONG>(q + 4);
+            }
+            break;
+        case 12:
+            if (need(8)) {
+                pl.st.vox = Load<LONG>(q);
+                pl.st.voy = Load<LONG>(q + 4);
+            }
+            break;
+        case 17:
+            if (need(4))
+                pl.st.mapMode = int(Load<DWORD>(q));
+            break;
+        case 19:
+            if (need(4))
+                pl.st.fill = Load<DWORD>(q) == WINDING ? WINDING : ALTERNATE;
+            break;
+        case 20:
+            if (need(4) && Load<DWORD>(q) >= 1 && Load<DWORD>(q) <= 16)
+                pl.st.rop2 = int(Load<DWORD>(q));
+            break;
+        case 27:
+            if (need(8))
+                pl.st.cur = POINT{Load<LONG>(q), Load<LONG>(q + 4)};
+            break;
+        case 54:
+            if (need(8))
+                pl.LineTo(Load<LONG>(q), Load<LONG>(q + 4));
+            break;
+        case 33:
+            pl.saved.push_back(pl.st);
+            break;
+        case 34:
+            if (need(4))
+                pl.Restore(Load<LONG>(q));
+            break;
         case 37: {
             if (!need(4))
                 break;
@@ -535,41 +600,48 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
             if (need(20) && Load<DWORD>(q) < pl.objects.size()) {
                 Obj& o = pl.objects[Load<DWORD>(q)];
                 o.kind = Obj::penKind;
-                o.pen = PenDesc{int(Load<DWORD>(q + 4)), double(Load<LONG>(q + 8)), Load<DWORD>(q + 16)};
+                o.pen = PenDesc{int(Load<DWORD>(q + 4)), double(Load<LONG>(q + 8)),
+                                Load<DWORD>(q + 16)};
             }
             break;
         case 95:
             if (need(40) && Load<DWORD>(q) < pl.objects.size()) {
                 Obj& o = pl.objects[Load<DWORD>(q)];
                 o.kind = Obj::penKind;
-                o.pen = PenDesc{int(Load<DWORD>(q + 20)), double(Load<DWORD>(q + 24)), Load<DWORD>(q + 32)};
+                o.pen = PenDesc{int(Load<DWORD>(q + 20)), double(Load<DWORD>(q + 24)),
+                                Load<DWORD>(q + 32)};
             }
             break;
         case 39:
             if (need(16) && Load<DWORD>(q) < pl.objects.size()) {
                 Obj& o = pl.objects[Load<DWORD>(q)];
                 o.kind = Obj::brushKind;
-                o.brush = BrushDesc{Load<DWORD>(q + 4), Load<DWORD>(q + 8), int(Load<DWORD>(q + 12))};
+                o.brush =
+                    BrushDesc{Load<DWORD>(q + 4), Load<DWORD>(q + 8), int(Load<DWORD>(q + 12))};
             }
             break;
         case 40:
             if (need(4) && Load<DWORD>(q) < pl.objects.size())
                 pl.objects[Load<DWORD>(q)] = Obj{};
             break;
-        case 42: case 43:
+        case 42:
+        case 43:
             if (need(16))
-                pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12), r.type == 42);
+                pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12),
+                        r.type == 42);
             break;
         case 44:
             if (need(24))
                 pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12), 2,
                         Load<LONG>(q + 16), Load<LONG>(q + 20));
             break;
-        case 45: case 46: case 47:
+        case 45:
+        case 46:
+        case 47:
             if (need(32))
                 pl.Arc(int(r.type - 45), Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8),
-                       Load<LONG>(q + 12), Load<LONG>(q + 16), Load<LONG>(q + 20), Load<LONG>(q + 24),
-                       Load<LONG>(q + 28));
+                       Load<LONG>(q + 12), Load<LONG>(q + 16), Load<LONG>(q + 20),
+                       Load<LONG>(q + 24), Load<LONG>(q + 28));
             break;
         case 24:
             if (need(4))
@@ -688,17 +760,34 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
     for (const Record& r : m_records) {
         const BYTE* q = r.params;
         const std::size_t n = r.size;
-        auto w = [&](std::size_t i) -> SHORT { return i * 2 + 2 <= n ? Load<SHORT>(q + i * 2) : 0; };
+        auto w = [&](std::size_t i) -> SHORT {
+            return i * 2 + 2 <= n ? Load<SHORT>(q + i * 2) : 0;
+        };
         auto need = [&](std::size_t words) { return n >= words * 2; };
         auto frameFromWindow = [&] {
             if (pl.st.windowExtSet)
                 pl.SetFrame(pl.st.wox, pl.st.woy, pl.st.wex, pl.st.wey);
         };
         switch (r.type) {
-        case 0x0103: if (need(1)) pl.st.mapMode = w(0); break;
-        case 0x0104: if (need(1) && w(0) >= 1 && w(0) <= 16) pl.st.rop2 = w(0); break;
-        case 0x0106: if (need(1)) pl.st.fill = w(0) == WINDING ? WINDING : ALTERNATE; break;
-        case 0x020B: if (need(2)) { pl.st.woy = w(0); pl.st.wox = w(1); frameFromWindow(); } break;
+        case 0x0103:
+            if (need(1))
+                pl.st.mapMode = w(0);
+            break;
+        case 0x0104:
+            if (need(1) && w(0) >= 1 && w(0) <= 16)
+                pl.st.rop2 = w(0);
+            break;
+        case 0x0106:
+            if (need(1))
+                pl.st.fill = w(0) == WINDING ? WINDING : ALTERNATE;
+            break;
+        case 0x020B:
+            if (need(2)) {
+                pl.st.woy = w(0);
+                pl.st.wox = w(1);
+                frameFromWindow();
+            }
+            break;
         case 0x020C:
             if (need(2) && w(0) && w(1)) {
                 pl.st.wey = w(0);
@@ -707,12 +796,29 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
                 frameFromWindow();
             }
             break;
-        case 0x0214: if (need(2)) pl.st.cur = POINT{w(1), w(0)}; break;
-        case 0x0213: if (need(2)) pl.LineTo(w(1), w(0)); break;
-        case 0x041B: if (need(4)) pl.Rect(w(3), w(2), w(1), w(0), 0); break;
-        case 0x0418: if (need(4)) pl.Rect(w(3), w(2), w(1), w(0), 1); break;
-        case 0x061C: if (need(6)) pl.Rect(w(5), w(4), w(3), w(2), 2, w(1), w(0)); break;
-        case 0x0817: case 0x0830: case 0x081A:
+        case 0x0214:
+            if (need(2))
+                pl.st.cur = POINT{w(1), w(0)};
+            break;
+        case 0x0213:
+            if (need(2))
+                pl.LineTo(w(1), w(0));
+            break;
+        case 0x041B:
+            if (need(4))
+                pl.Rect(w(3), w(2), w(1), w(0), 0);
+            break;
+        case 0x0418:
+            if (need(4))
+                pl.Rect(w(3), w(2), w(1), w(0), 1);
+            break;
+        case 0x061C:
+            if (need(6))
+                pl.Rect(w(5), w(4), w(3), w(2), 2, w(1), w(0));
+            break;
+        case 0x0817:
+        case 0x0830:
+        case 0x081A:
             if (need(8))
                 pl.Arc(r.type == 0x0817 ? 0 : (r.type == 0x0830 ? 1 : 2), w(7), w(6), w(5), w(4),
                        w(3), w(2), w(1), w(0));
@@ -738,7 +844,8 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
             }
             break;
         }
-        case 0x0324: case 0x0325: {
+        case 0x0324:
+        case 0x0325: {
             const int count = w(0);
             if (count < 0 || !need(1 + 2 * std::size_t(count)))
                 break;
@@ -856,13 +963,21 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
             add(o);
             break;
         }
-        case 0x012D: if (need(1)) pl.Select(WORD(w(0))); break;
+        case 0x012D:
+            if (need(1))
+                pl.Select(WORD(w(0)));
+            break;
         case 0x01F0:
             if (need(1) && WORD(w(0)) < pl.objects.size())
                 pl.objects[WORD(w(0))] = Obj{};
             break;
-        case 0x001E: pl.saved.push_back(pl.st); break;
-        case 0x0127: if (need(1)) pl.Restore(w(0)); break;
+        case 0x001E:
+            pl.saved.push_back(pl.st);
+            break;
+        case 0x0127:
+            if (need(1))
+                pl.Restore(w(0));
+            break;
         default:
             break;
         }

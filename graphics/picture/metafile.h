@@ -31,8 +31,8 @@ public:
 private:
     struct Record {
         DWORD type;
-        const BYTE* params;  // the record's parameters (after type and size)
-        std::size_t size;    // bytes of parameters
+        const BYTE* params; // the record's parameters (after type and size)
+        std::size_t size;   // bytes of parameters
     };
     CMetafilePicture() = default;
     void PlayWmf(CDC* dc, const RECT& rect) const;

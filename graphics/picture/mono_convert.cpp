@@ -12,11 +12,13 @@ const BYTE kMonoDitherTables[3][4][4] = {
     {{8, 40, 136, 232}, {104, 72, 168, 200}, {152, 248, 24, 56}, {184, 216, 120, 88}},
 };
 
-MonoConvertParams DefaultMonoConvertParams() { return MonoConvertParams{}; }
+MonoConvertParams DefaultMonoConvertParams() {
+    return MonoConvertParams{};
+}
 
 namespace {
 MonoConvertParams g_params;
-}  // namespace
+} // namespace
 
 CProgressDlg* CMonoConverter::s_progress = nullptr;
 
@@ -33,7 +35,9 @@ void CMonoConverter::SetParams(MonoConvertParams params, CProgressDlg* progress)
     s_progress = progress;
 }
 
-const MonoConvertParams& CMonoConverter::GetParams() { return g_params; }
+const MonoConvertParams& CMonoConverter::GetParams() {
+    return g_params;
+}
 
 namespace {
 
@@ -58,7 +62,7 @@ struct Channel {
     }
 };
 
-}  // namespace
+} // namespace
 
 bool CMonoConverter::GreyPlane(const void* picture, const MonoConvertParams& params,
                                std::vector<BYTE>& out) {
@@ -177,10 +181,22 @@ BYTE* CMonoConverter::Convert(const void* picture) {
     // (n + 1) x g - s over the neighbours inside the picture.
     auto edge = [&](int x, int y) -> int {
         int n = 0, s = 0;
-        if (x > 0) { s += g(x - 1, y); ++n; }
-        if (x + 1 < W) { s += g(x + 1, y); ++n; }
-        if (y > 0) { s += g(x, y - 1); ++n; }
-        if (y + 1 < H) { s += g(x, y + 1); ++n; }
+        if (x > 0) {
+            s += g(x - 1, y);
+            ++n;
+        }
+        if (x + 1 < W) {
+            s += g(x + 1, y);
+            ++n;
+        }
+        if (y > 0) {
+            s += g(x, y - 1);
+            ++n;
+        }
+        if (y + 1 < H) {
+            s += g(x, y + 1);
+            ++n;
+        }
         return (n + 1) * g(x, y) - s;
     };
 

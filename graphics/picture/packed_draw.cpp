@@ -10,8 +10,10 @@
 #include <cstring>
 
 namespace {
-std::size_t StrideBytes(int width, int bpp) { return ((std::size_t(width) * bpp + 31) / 32) * 4; }
-}  // namespace
+std::size_t StrideBytes(int width, int bpp) {
+    return ((std::size_t(width) * bpp + 31) / 32) * 4;
+}
+} // namespace
 
 BOOL DrawDibStretched(CDC* dc, int left, int top, int right, int bottom, const void* picture,
                       CPalette* palette) {
@@ -53,10 +55,9 @@ BOOL DrawDibStretched(CDC* dc, int left, int top, int right, int bottom, const v
         CPalette* old = nullptr;
         if (palette && palette->m_hObject)
             old = dc->SelectPalette(palette, TRUE);
-        HBITMAP bmp = CreateDIBitmap(dc->m_hDC, DibGetInfoHeader(block), CBM_INIT,
-                                     DibGetBits(block),
-                                     reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(block)),
-                                     DIB_RGB_COLORS);
+        HBITMAP bmp = CreateDIBitmap(
+            dc->m_hDC, DibGetInfoHeader(block), CBM_INIT, DibGetBits(block),
+            reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(block)), DIB_RGB_COLORS);
         if (old)
             dc->SelectPalette(old, TRUE);
         if (!bmp) {
@@ -79,4 +80,3 @@ BOOL DrawDibStretched(CDC* dc, int left, int top, int right, int bottom, const v
     FreePackedPicture(expanded);
     return TRUE;
 }
-

@@ -25,7 +25,7 @@ std::uint64_t ImageBytes(const BITMAPINFOHEADER& h) {
         return ~0ull;
     return StrideOf(h.biWidth, h.biBitCount) * std::uint64_t(height);
 }
-}  // namespace
+} // namespace
 
 DWORD DibColorTableSize(const BITMAPINFOHEADER& info) {
     if (info.biClrUsed != 0)
@@ -116,16 +116,16 @@ bool RleStreamFits(const BYTE* p, std::size_t size, int width, int height, bool 
         const BYTE a = p[i], b = p[i + 1];
         i += 2;
         if (a != 0) {
-            x += a;  // encoded run; pixels past the row end are dropped by readers
+            x += a; // encoded run; pixels past the row end are dropped by readers
             continue;
         }
-        if (b == 0) {  // end of line
+        if (b == 0) { // end of line
             x = 0;
             if (++y > height)
                 return false;
-        } else if (b == 1) {  // end of picture
+        } else if (b == 1) { // end of picture
             return true;
-        } else if (b == 2) {  // delta
+        } else if (b == 2) { // delta
             if (i + 2 > size)
                 return false;
             x += p[i];
@@ -133,7 +133,7 @@ bool RleStreamFits(const BYTE* p, std::size_t size, int width, int height, bool 
             i += 2;
             if (y > height || (y == height && x > 0))
                 return false;
-        } else {  // absolute run of b pixels, padded to 16 bits
+        } else { // absolute run of b pixels, padded to 16 bits
             std::size_t bytes = four ? (std::size_t(b) + 1) / 2 : b;
             bytes = (bytes + 1) & ~std::size_t(1);
             if (i + bytes > size)
@@ -170,19 +170,23 @@ std::size_t BitsStart(const BITMAPINFOHEADER& h) {
 
 DibProblem ProblemOf(DibRefusal why) {
     switch (why) {
-    case DibRefusal::tooShort: return DibProblem::tooShort;
-    case DibRefusal::badSize: return DibProblem::badSize;
+    case DibRefusal::tooShort:
+        return DibProblem::tooShort;
+    case DibRefusal::badSize:
+        return DibProblem::badSize;
     case DibRefusal::badColourTable:
-    case DibRefusal::badBitsOffset:  // only an optional table past the block moves the rows so
+    case DibRefusal::badBitsOffset: // only an optional table past the block moves the rows so
         return DibProblem::badColorTable;
-    case DibRefusal::badRle: return DibProblem::badRle;
+    case DibRefusal::badRle:
+        return DibProblem::badRle;
     case DibRefusal::none:
-    case DibRefusal::badHeader: break;
+    case DibRefusal::badHeader:
+        break;
     }
     return DibProblem::badHeader;
 }
 
-}  // namespace
+} // namespace
 
 BYTE* CheckPackedInfo(const void* data, std::size_t size, DibProblem* problem) {
     if (problem)
@@ -216,7 +220,8 @@ BYTE* CheckPackedInfo(const void* data, std::size_t size, DibProblem* problem) {
         return Fail(problem, DibProblem::badSize);
     // The stream never leaves the picture, so that readers of the kept form need not
     // look.
-    if (rle && !RleStreamFits(dib.bits, dib.bitsSize, h.biWidth, dib.height, h.biCompression == BI_RLE4))
+    if (rle &&
+        !RleStreamFits(dib.bits, dib.bitsSize, h.biWidth, dib.height, h.biCompression == BI_RLE4))
         return Fail(problem, DibProblem::badRle);
     const std::size_t bitsBytes = rle ? dib.bitsSize : std::size_t(image);
     const int bpp = h.biBitCount;
@@ -242,7 +247,7 @@ BYTE* CheckPackedInfo(const void* data, std::size_t size, DibProblem* problem) {
     // The masks (wherever the header kept them) and the colour table as the drawing
     // layer found them; an optional table of a deep picture is only a display hint and
     // is dropped.
-    if (h.biCompression == BI_BITFIELDS)  // after a 40-byte header, else inside it: at 40
+    if (h.biCompression == BI_BITFIELDS) // after a 40-byte header, else inside it: at 40
         std::memcpy(block + kDibHeadersSize, dib.info.data() + 40, 12);
     else if (bpp <= 8)
         std::memcpy(block + kDibHeadersSize, dib.info.data() + h.biSize, tableOut);

@@ -18,11 +18,13 @@ class CDC;
 class CPalette;
 
 constexpr std::size_t kDibFileHeaderSize = 14;
-constexpr std::size_t kDibHeadersSize = 54;  // file header + info header
+constexpr std::size_t kDibHeadersSize = 54; // file header + info header
 
 // A zero-filled block; null for size 0 or when memory is short.
 BYTE* AllocZero(std::size_t size);
-inline void FreePackedPicture(const void* block) { delete[] static_cast<const BYTE*>(block); }
+inline void FreePackedPicture(const void* block) {
+    delete[] static_cast<const BYTE*>(block);
+}
 
 // Colour table in bytes: colours used x 4, else 2^bpp x 4 for 1, 4 and 8 bits, else 12
 // for bit fields, else 0. Colours used is bounded (65536) so the result never wraps.
@@ -76,13 +78,13 @@ BOOL DrawDibStretched(CDC* dc, int left, int top, int right, int bottom, const v
 // --- the entry check -----------------------------------------------------------------
 enum class DibProblem {
     none,
-    tooShort,       // smaller than the headers, or the rows do not fit
-    notBitmap,      // no "BM"
-    badHeader,      // header size, planes, depth or compression not a known form
-    badSize,        // width or height 0, negative width, or sizes past 32 bits / the limit
-    badColorTable,  // colours used beyond the depth or the block
-    badBitsOffset,  // bits before the colour table or past the block
-    badRle,         // a run-length stream that leaves the block or the picture
+    tooShort,      // smaller than the headers, or the rows do not fit
+    notBitmap,     // no "BM"
+    badHeader,     // header size, planes, depth or compression not a known form
+    badSize,       // width or height 0, negative width, or sizes past 32 bits / the limit
+    badColorTable, // colours used beyond the depth or the block
+    badBitsOffset, // bits before the colour table or past the block
+    badRle,        // a run-length stream that leaves the block or the picture
     noMemory,
 };
 

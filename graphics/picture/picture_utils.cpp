@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 CViewDCHolder::CViewDCHolder() {
@@ -27,7 +27,9 @@ CViewDCHolder::~CViewDCHolder() {
 
 namespace {
 
-std::size_t Stride(int width, int bpp) { return ((std::size_t(width) * bpp + 31) / 32) * 4; }
+std::size_t Stride(int width, int bpp) {
+    return ((std::size_t(width) * bpp + 31) / 32) * 4;
+}
 
 // Reads and writes one pixel of any depth as a value of up to 32 bits.
 struct PixelRows {
@@ -37,9 +39,12 @@ struct PixelRows {
     DWORD Get(int x, int y) const {
         const BYTE* row = bits + std::size_t(y) * stride;
         switch (bpp) {
-        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-        case 8: return row[x];
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4:
+            return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        case 8:
+            return row[x];
         default: {
             DWORD v = 0;
             std::memcpy(&v, row + std::size_t(x) * (bpp / 8), std::size_t(bpp / 8));
@@ -101,20 +106,32 @@ BYTE* Turn(BYTE* picture, int quarter) {
         for (int x = 0; x < W; ++x) {
             const DWORD v = src.Get(x, y);
             switch (quarter) {
-            case 1: dst.Set(y, W - 1 - x, v); break;
-            case 2: dst.Set(W - 1 - x, H - 1 - y, v); break;
-            default: dst.Set(H - 1 - y, x, v); break;
+            case 1:
+                dst.Set(y, W - 1 - x, v);
+                break;
+            case 2:
+                dst.Set(W - 1 - x, H - 1 - y, v);
+                break;
+            default:
+                dst.Set(H - 1 - y, x, v);
+                break;
             }
         }
     FreePackedPicture(picture);
     return out;
 }
 
-}  // namespace
+} // namespace
 
-BYTE* RotateDIB90(BYTE* picture) { return Turn(picture, 1); }
-BYTE* RotateDIB180(BYTE* picture) { return Turn(picture, 2); }
-BYTE* RotateDIB270(BYTE* picture) { return Turn(picture, 3); }
+BYTE* RotateDIB90(BYTE* picture) {
+    return Turn(picture, 1);
+}
+BYTE* RotateDIB180(BYTE* picture) {
+    return Turn(picture, 2);
+}
+BYTE* RotateDIB270(BYTE* picture) {
+    return Turn(picture, 3);
+}
 
 BYTE* RotateDIB(BYTE* picture, int newAngle, int oldAngle) {
     int q = (newAngle - oldAngle) / 90;
@@ -236,10 +253,9 @@ BOOL RotateBitmap(CBitmap* bitmap, int newAngle, int oldAngle) {
     }
     CViewDCHolder holder;
     CDC* ref = holder;
-    HBITMAP bmp = CreateDIBitmap(ref ? ref->m_hDC : nullptr, DibGetInfoHeader(turned), CBM_INIT,
-                                 DibGetBits(turned),
-                                 reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(turned)),
-                                 DIB_RGB_COLORS);
+    HBITMAP bmp = CreateDIBitmap(
+        ref ? ref->m_hDC : nullptr, DibGetInfoHeader(turned), CBM_INIT, DibGetBits(turned),
+        reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(turned)), DIB_RGB_COLORS);
     FreePackedPicture(turned);
     if (!bmp)
         return FALSE;
@@ -314,7 +330,8 @@ CMetafileFile::CMetafileFile(const char* path, CImageImporter* importer) : m_imp
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         std::uint64_t(st.st_size) <= 256u * 1024 * 1024) {
         m_data = AllocZero(std::size_t(st.st_size));
-        if (m_data && std::fread(m_data, 1, std::size_t(st.st_size), f) == std::size_t(st.st_size)) {
+        if (m_data &&
+            std::fread(m_data, 1, std::size_t(st.st_size), f) == std::size_t(st.st_size)) {
             m_length = DWORD(st.st_size);
         } else {
             FreePackedPicture(m_data);
@@ -324,7 +341,9 @@ CMetafileFile::CMetafileFile(const char* path, CImageImporter* importer) : m_imp
     std::fclose(f);
 }
 
-CMetafileFile::~CMetafileFile() { FreePackedPicture(m_data); }
+CMetafileFile::~CMetafileFile() {
+    FreePackedPicture(m_data);
+}
 
 BYTE* CMetafileFile::CopyIf(bool right, UINT wrongKind) {
     auto report = [&](UINT id) {
@@ -353,4 +372,6 @@ BYTE* CMetafileFile::GetPlaceableCopy() {
                   6007);
 }
 
-BYTE* CMetafileFile::GetEnhancedCopy() { return CopyIf(m_data && IsEnhancedMetafile(m_data, m_length), 6008); }
+BYTE* CMetafileFile::GetEnhancedCopy() {
+    return CopyIf(m_data && IsEnhancedMetafile(m_data, m_length), 6008);
+}

@@ -5,7 +5,9 @@
 
 CProgressDlg::CProgressDlg(CWnd* parent) : CDialog(IDD_ZV_PROGRESS, parent) {}
 
-BOOL CProgressDlg::CreateModeless() { return Create(IDD_ZV_PROGRESS, m_pParentWnd); }
+BOOL CProgressDlg::CreateModeless() {
+    return Create(IDD_ZV_PROGRESS, m_pParentWnd);
+}
 
 BOOL CProgressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -13,7 +15,7 @@ BOOL CProgressDlg::OnInitDialog() {
     QWidget* self = GetWidget();
     QWidget* owner = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
     if (self && owner) {
-        self->adjustSize();  // the template's layout decides the size before it is placed
+        self->adjustSize(); // the template's layout decides the size before it is placed
         const QRect p = owner->frameGeometry();
         const QSize s = self->frameGeometry().size();
         self->move((p.left() + p.right() + 1 - s.width()) / 2,

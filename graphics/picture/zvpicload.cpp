@@ -92,7 +92,9 @@ struct Builder {
 };
 
 // Alpha laid over white, as the picture appears on a label.
-inline BYTE OverWhite(int c, int a) { return BYTE((c * a + 255 * (255 - a) + 127) / 255); }
+inline BYTE OverWhite(int c, int a) {
+    return BYTE((c * a + 255 * (255 - a) + 127) / 255);
+}
 
 std::vector<BYTE> ReadFileBytes(const char* path, int* status) {
     std::vector<BYTE> bytes;
@@ -134,7 +136,9 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
-void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void JpegFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
 void JpegQuiet(j_common_ptr, int) {}
 
 void* ImportJpeg(const char* path, void* context, ZvPicProgress progress, int* status) {
@@ -163,8 +167,8 @@ void* ImportJpeg(const char* path, void* context, ZvPicProgress progress, int* s
     if (!builder->Start(int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24,
                         grey ? 256 : 0)) {
         jpeg_destroy_decompress(&cinfo);
-        SetStatus(status, builder->width > 0 && builder->height > 0 ? ZVPIC_NO_MEMORY
-                                                                      : ZVPIC_DAMAGED);
+        SetStatus(status,
+                  builder->width > 0 && builder->height > 0 ? ZVPIC_NO_MEMORY : ZVPIC_DAMAGED);
         return nullptr;
     }
     if (cinfo.density_unit == 1)
@@ -211,7 +215,9 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
     src->pos += n;
 }
 void PngWarn(png_structp, png_const_charp) {}
-void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngFail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
@@ -312,7 +318,8 @@ void* ImportTiff(const char* path, void* context, ZvPicProgress progress, int* s
     }
     float xr = 0, yr = 0;
     std::uint16_t unit = RESUNIT_INCH;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr)) {
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr) &&
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr)) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
         if (unit == RESUNIT_INCH)
             builder.SetResolution(xr / 0.0254, yr / 0.0254);
@@ -343,7 +350,8 @@ void* ImportIcon(const char* path, int* status) {
     const BYTE* d = bytes.data();
     const std::size_t n = bytes.size();
     auto le16 = [&](std::size_t at) { return unsigned(d[at]) | (unsigned(d[at + 1]) << 8); };
-    if (n < 6 || le16(0) != 0 || le16(2) != 1 || le16(4) == 0 || 6 + std::size_t(le16(4)) * 16 > n) {
+    if (n < 6 || le16(0) != 0 || le16(2) != 1 || le16(4) == 0 ||
+        6 + std::size_t(le16(4)) * 16 > n) {
         SetStatus(status, ZVPIC_DAMAGED);
         return nullptr;
     }
@@ -415,7 +423,7 @@ void* ImportIcon(const char* path, int* status) {
     return builder.Take();
 }
 
-}  // namespace
+} // namespace
 
 ZV_EXPORT int ImageLibCompress(const void* data, unsigned int length, void** out,
                                unsigned int* outLength) {
@@ -485,7 +493,9 @@ ZV_EXPORT int ImageLibExpand(const void* data, unsigned int length, void** out,
     return 1;
 }
 
-ZV_EXPORT void ImageLibFree(void* block) { FreePackedPicture(block); }
+ZV_EXPORT void ImageLibFree(void* block) {
+    FreePackedPicture(block);
+}
 
 ZV_EXPORT int ImageLibCanImport(const char* format, int) {
     if (!format)

@@ -37,8 +37,8 @@ int ImageLibCompress(const void* data, unsigned int length, void** out, unsigned
 int ImageLibExpand(const void* data, unsigned int length, void** out, unsigned int* outLength);
 void ImageLibFree(void* block);
 int ImageLibCanImport(const char* format, int flags);
-void* ImageLibImport(const char* format, const char* path, void* context,
-                     ZvPicProgress progress, int* status);
+void* ImageLibImport(const char* format, const char* path, void* context, ZvPicProgress progress,
+                     int* status);
 
 #define ZVPIC_OK 0
 #define ZVPIC_UNREADABLE 1

@@ -46,8 +46,12 @@ QImage LoadPicture(const char* name) {
     return QImage(QString(":/zvpcn-model/bitmap/%1.bmp").arg(name));
 }
 
-int LowWord(std::intptr_t v) { return int(v & 0xFFFF); }
-int HighWord(std::intptr_t v) { return int((v >> 16) & 0xFFFF); }
+int LowWord(std::intptr_t v) {
+    return int(v & 0xFFFF);
+}
+int HighWord(std::intptr_t v) {
+    return int((v >> 16) & 0xFFFF);
+}
 
 enum class Place { Centred, RightAligned };
 
@@ -144,13 +148,11 @@ void EraseControl(QWidget* window, std::intptr_t which) {
     canvas.Erase();
 }
 
-}  // namespace
+} // namespace
 
-extern "C" __attribute__((visibility("default"))) int InfDllProc(void* windowHandle, int code,
-                                                                 std::intptr_t a, std::intptr_t b,
-                                                                 std::intptr_t c, std::intptr_t d,
-                                                                 std::intptr_t /*e*/,
-                                                                 std::intptr_t f) {
+extern "C" __attribute__((visibility("default"))) int
+InfDllProc(void* windowHandle, int code, std::intptr_t a, std::intptr_t b, std::intptr_t c,
+           std::intptr_t d, std::intptr_t /*e*/, std::intptr_t f) {
     auto* window = static_cast<QWidget*>(windowHandle);
     switch (code) {
     case kInfSetResourceModule:

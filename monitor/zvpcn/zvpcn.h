@@ -30,4 +30,4 @@ enum InfEraseTarget : int {
     kEraseStatePicture = 4,
 };
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -1,13 +1,13 @@
 #include "monitor/zvwatch/monitor_app.h"
 
 #include "monitor/control_canvas.h"
+#include "platform/core/paths.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ipc/local_socket.h"
-#include "platform/ipc/shared_memory.h"
-#include "platform/core/paths.h"
 #include "platform/ipc/shared_library.h"
+#include "platform/ipc/shared_memory.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
 #include "platform/print/status_protocol.h"
@@ -60,7 +60,9 @@ constexpr const char* kErrorCaption = "Error";
 constexpr const char* kMonitorKeyBase = "SOFTWARE\\Vantrel Industries, Ltd.\\Zelvo\\Driver\\3.0\\";
 constexpr DWORD kAttributeDirect = 2;
 
-QString FromCodePage(const std::string& text) { return zvfw::ToQString(text.c_str()); }
+QString FromCodePage(const std::string& text) {
+    return zvfw::ToQString(text.c_str());
+}
 
 // The monitor's own pictures: button icons and the bar bitmaps.
 QPixmap ButtonIcon(char glyph, bool pressed) {
@@ -114,7 +116,8 @@ std::optional<DWORD> ReadDword(HKEY root, const std::string& key, const char* va
     if (RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD type = 0, data = 0, size = sizeof data;
-    const LONG rc = RegQueryValueEx(k, value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    const LONG rc =
+        RegQueryValueEx(k, value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
     RegCloseKey(k);
     if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data)
         return std::nullopt;
@@ -122,14 +125,19 @@ std::optional<DWORD> ReadDword(HKEY root, const std::string& key, const char* va
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
-}  // namespace
+} // namespace
 
-void MonitorApp::SetMessageHandler(MessageHandler handler) { MessageHook() = std::move(handler); }
-void MonitorApp::SetConfirmHandler(ConfirmHandler handler) { ConfirmHook() = std::move(handler); }
+void MonitorApp::SetMessageHandler(MessageHandler handler) {
+    MessageHook() = std::move(handler);
+}
+void MonitorApp::SetConfirmHandler(ConfirmHandler handler) {
+    ConfirmHook() = std::move(handler);
+}
 
 MonitorApp::MonitorApp() = default;
 
@@ -197,12 +205,15 @@ bool MonitorApp::BuildFullWindow() {
         line->setPixmap(QPixmap::fromImage(QImage(m_text->EntryPath("bitmap/LINE.bmp"))));
     auto button = [&](int id) { return qobject_cast<QAbstractButton*>(FindControl(m_full, id)); };
     if (auto* b = button(kCtlPause))
-        connect(b, &QAbstractButton::clicked, this, [this] { m_core.OnPause(MonitorWindow::Full); });
+        connect(b, &QAbstractButton::clicked, this,
+                [this] { m_core.OnPause(MonitorWindow::Full); });
     if (auto* b = button(kCtlResume))
-        connect(b, &QAbstractButton::clicked, this, [this] { m_core.OnResume(MonitorWindow::Full); });
+        connect(b, &QAbstractButton::clicked, this,
+                [this] { m_core.OnResume(MonitorWindow::Full); });
     if (auto* b = button(kCtlDelete)) {
         b->setIcon(m_icons["DELETE"]);
-        connect(b, &QAbstractButton::clicked, this, [this] { m_core.OnDelete(MonitorWindow::Full); });
+        connect(b, &QAbstractButton::clicked, this,
+                [this] { m_core.OnDelete(MonitorWindow::Full); });
     }
     if (auto* b = button(kCtlHelp))
         connect(b, &QAbstractButton::clicked, this, [this] { ShowHelp(); });
@@ -251,14 +262,15 @@ std::optional<int> MonitorApp::Start(const std::string& prefix) {
         kCtlFilePicture << 16 | kCtlTapePicture1, kCtlTapePicture2 << 16 | kCtlProgress);
 
     // The model library has no icons of its own: the monitor's stand in.
-    m_icons = {{"STOP", ButtonIcon('p', false)},  {"STOPDOWN", ButtonIcon('p', true)},
-               {"RETRY", ButtonIcon('r', false)}, {"RETRYDOWN", ButtonIcon('r', true)},
+    m_icons = {{"STOP", ButtonIcon('p', false)},   {"STOPDOWN", ButtonIcon('p', true)},
+               {"RETRY", ButtonIcon('r', false)},  {"RETRYDOWN", ButtonIcon('r', true)},
                {"DELETE", ButtonIcon('d', false)}, {"DELETEDOWN", ButtonIcon('d', true)}};
     m_progressBar = Bar(76, 11, QColor(90, 140, 255), QColor(0, 40, 160));
     m_coolingBar = Bar(76, 11, QColor(120, 220, 255), QColor(0, 140, 200));
     m_vline = Bar(1, 11, QColor(255, 255, 255), QColor(255, 255, 255));
 
-    const int preference = int(ReadDword(HKEY_LOCAL_MACHINE, MonitorKey(), "MonitorDisplay").value_or(0));
+    const int preference =
+        int(ReadDword(HKEY_LOCAL_MACHINE, MonitorKey(), "MonitorDisplay").value_or(0));
     if (!BuildFullWindow()) {
         Message(LoadText(303).value_or(""));
         return 0;
@@ -268,8 +280,9 @@ std::optional<int> MonitorApp::Start(const std::string& prefix) {
         m_full->setWindowTitle(zvfw::ToQString(title));
 
     // Without a mini window the full window's saved place is applied but never written.
-    const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                        : QRect(0, 0, 1024, 768);
+    const QRect work = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1024, 768);
     std::optional<int> x, y;
     if (auto v = ReadDword(HKEY_CURRENT_USER, MonitorKey(), "MonPosLX"))
         x = int(*v);
@@ -294,7 +307,8 @@ std::optional<int> MonitorApp::Start(const std::string& prefix) {
         resume->setFocus();
     LoadAccelerators();
 
-    m_server = zv::ipc::LocalServer::Listen(zv::ipc::LocalSocketPath(MonitorEndpointName(getpid())));
+    m_server =
+        zv::ipc::LocalServer::Listen(zv::ipc::LocalSocketPath(MonitorEndpointName(getpid())));
     if (!m_server) {
         Message(LoadText(kStrFatal).value_or("") + std::to_string(errno));
         return 0;
@@ -311,9 +325,13 @@ std::string MonitorApp::MonitorKey() const {
     return std::string(kMonitorKeyBase) + static_cast<const char*>(model);
 }
 
-std::string MonitorApp::SocketPath() const { return m_server ? m_server->Path() : std::string(); }
+std::string MonitorApp::SocketPath() const {
+    return m_server ? m_server->Path() : std::string();
+}
 
-int MonitorApp::RefusedConnections() const { return m_server ? m_server->RefusedCount() : 0; }
+int MonitorApp::RefusedConnections() const {
+    return m_server ? m_server->RefusedCount() : 0;
+}
 
 QString MonitorApp::ControlText(int id) const {
     if (auto* label = qobject_cast<QLabel*>(FindControl(m_full, id)))
@@ -327,7 +345,8 @@ void MonitorApp::AcceptConnections() {
         Peer& peer = m_peers[fd];
         peer.connection = std::move(c);
         peer.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-        connect(peer.notifier, &QSocketNotifier::activated, this, [this, fd] { ReadConnection(fd); });
+        connect(peer.notifier, &QSocketNotifier::activated, this,
+                [this, fd] { ReadConnection(fd); });
     }
 }
 
@@ -345,7 +364,8 @@ void MonitorApp::ReadConnection(int fd) {
         return;
     }
     // Dispatching may end the monitor and close every connection, this one included.
-    if (auto m = DecodeWireMessage(packet->data(), packet->size()); m && m->message == WM_MONITOR_STATUS)
+    if (auto m = DecodeWireMessage(packet->data(), packet->size());
+        m && m->message == WM_MONITOR_STATUS)
         Dispatch(m->wParam, m->lParam);
 }
 
@@ -457,14 +477,18 @@ void MonitorApp::SetFocusControl(MonitorWindow, int controlId) {
         c->setFocus(Qt::TabFocusReason);
 }
 
-void MonitorApp::SetStatusText(const std::string& text) { SetLabel(kCtlStatusText, FromCodePage(text)); }
+void MonitorApp::SetStatusText(const std::string& text) {
+    SetLabel(kCtlStatusText, FromCodePage(text));
+}
 
 void MonitorApp::DrawStatePicture(int state) {
     Inf(kInfEraseControl, kEraseStatePicture);
     Inf(kInfDrawState, state);
 }
 
-void MonitorApp::SetDocumentName(const std::string& name) { SetLabel(kCtlDocumentName, FromCodePage(name)); }
+void MonitorApp::SetDocumentName(const std::string& name) {
+    SetLabel(kCtlDocumentName, FromCodePage(name));
+}
 
 void MonitorApp::DrawTapeKind(int slot, int kind) {
     Inf(kInfEraseControl, slot == 1 ? kEraseTapePicture1 : kEraseTapePicture2);
@@ -476,9 +500,13 @@ void MonitorApp::ShowTapeText(MonitorWindow, std::intptr_t a, std::intptr_t b, s
     Inf(kInfShowTapeText, a, b, c, d, e, f);
 }
 
-void MonitorApp::SetTapeText1(const std::string& text) { SetLabel(kCtlTapeText1, FromCodePage(text)); }
+void MonitorApp::SetTapeText1(const std::string& text) {
+    SetLabel(kCtlTapeText1, FromCodePage(text));
+}
 
-void MonitorApp::SetPageCount(unsigned pages) { SetLabel(kCtlPageCount, QString::number(pages)); }
+void MonitorApp::SetPageCount(unsigned pages) {
+    SetLabel(kCtlPageCount, QString::number(pages));
+}
 
 void MonitorApp::DrawProgress(int percent, std::optional<int> cooling) {
     Inf(kInfEraseControl, kEraseProgress);
@@ -513,7 +541,9 @@ std::optional<std::string> MonitorApp::LoadText(unsigned id) {
     return std::string(static_cast<const char*>(s));
 }
 
-void MonitorApp::ShowError(const std::string& text) { Message(text); }
+void MonitorApp::ShowError(const std::string& text) {
+    Message(text);
+}
 
 ConfirmAnswer MonitorApp::Confirm() {
     if (ConfirmHook())
@@ -591,7 +621,8 @@ bool MonitorApp::IsSpooled(const std::string& printer) {
     return attributes && !(*attributes & kAttributeDirect);
 }
 
-bool MonitorApp::ControlJob(const std::string& printer, std::uint32_t jobId, std::uint32_t command) {
+bool MonitorApp::ControlJob(const std::string& printer, std::uint32_t jobId,
+                            std::uint32_t command) {
     HANDLE handle = nullptr;
     if (!OpenPrinter(printer.c_str(), &handle, nullptr))
         return false;
@@ -600,4 +631,4 @@ bool MonitorApp::ControlJob(const std::string& printer, std::uint32_t jobId, std
     return true;
 }
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -26,7 +26,7 @@ namespace zv::ipc {
 class LocalConnection;
 class LocalServer;
 class SharedLibrary;
-}  // namespace zv::ipc
+} // namespace zv::ipc
 
 namespace zv::monitor {
 
@@ -83,7 +83,8 @@ public:
     std::optional<std::vector<std::uint8_t>> ReadMapping(std::uint32_t number, int* error) override;
     bool SendReply(std::uint32_t endpoint, std::uint16_t reply) override;
     bool IsSpooled(const std::string& printer) override;
-    bool ControlJob(const std::string& printer, std::uint32_t jobId, std::uint32_t command) override;
+    bool ControlJob(const std::string& printer, std::uint32_t jobId,
+                    std::uint32_t command) override;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,8 +104,8 @@ private:
     MonitorCore m_core{*this};
     std::unique_ptr<zv::ipc::SharedLibrary> m_modelLibrary;
     InfDllProcFn m_inf = nullptr;
-    std::unique_ptr<CResourceLibrary> m_text;       // zvpcu
-    std::unique_ptr<CResourceLibrary> m_modelText;  // zvpcn's strings and pictures
+    std::unique_ptr<CResourceLibrary> m_text;      // zvpcu
+    std::unique_ptr<CResourceLibrary> m_modelText; // zvpcn's strings and pictures
     QWidget* m_full = nullptr;
     QDialog* m_confirm = nullptr;
     std::map<std::string, QPixmap> m_icons;
@@ -120,4 +121,4 @@ private:
     bool m_closing = false;
 };
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -11,9 +11,15 @@
 namespace {
 CString::StringLoader g_loader = nullptr;
 
-bool InSet(char ch, const char* set) { return set && ch != 0 && std::strchr(set, ch) != nullptr; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool InSet(char ch, const char* set) {
+    return set && ch != 0 && std::strchr(set, ch) != nullptr;
+}
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 } // namespace
 
 int CString::Compare(const char* s) const {
@@ -21,9 +27,13 @@ int CString::Compare(const char* s) const {
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int CString::CompareNoCase(const char* s) const { return DbcsCompareNoCase(m_s.c_str(), s ? s : ""); }
+int CString::CompareNoCase(const char* s) const {
+    return DbcsCompareNoCase(m_s.c_str(), s ? s : "");
+}
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     first = std::clamp(first, 0, GetLength());
@@ -31,7 +41,9 @@ CString CString::Mid(int first, int count) const {
     return CString(m_s.substr(size_t(first), size_t(count)));
 }
 
-CString CString::Left(int count) const { return Mid(0, count); }
+CString CString::Left(int count) const {
+    return Mid(0, count);
+}
 
 CString CString::Right(int count) const {
     count = std::clamp(count, 0, GetLength());
@@ -274,7 +286,9 @@ void CString::AppendFormat(const char* fmt, ...) {
     m_s += tail.m_s;
 }
 
-void CString::SetStringLoader(StringLoader loader) { g_loader = loader; }
+void CString::SetStringLoader(StringLoader loader) {
+    g_loader = loader;
+}
 
 BOOL CString::LoadString(UINT id) {
     m_s.clear();

@@ -4,7 +4,9 @@
 #include "platform/core/wintypes.h"
 
 // Lead bytes of CP932: 0x81-0x9F and 0xE0-0xFC.
-constexpr bool IsDBCSLeadByte(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsDBCSLeadByte(BYTE b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Bytes of the character starting at p: 2 for a lead byte followed by a
 // non-NUL byte, 1 otherwise (a lone lead byte at the end counts as one).

@@ -158,9 +158,9 @@ int CreateFileReplacement(const std::string& nativeTarget, FileReplacement& out)
     // still fits a file name.
     const std::size_t slash = nativeTarget.find_last_of('/');
     const std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-    const std::string stem = nativeTarget.substr(0, leaf) + "." +
-                             nativeTarget.substr(leaf, std::min<std::size_t>(
-                                                           nativeTarget.size() - leaf, 200));
+    const std::string stem =
+        nativeTarget.substr(0, leaf) + "." +
+        nativeTarget.substr(leaf, std::min<std::size_t>(nativeTarget.size() - leaf, 200));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path;
         try {
@@ -227,7 +227,8 @@ int CommitFileReplacement(FileReplacement& r, const std::string& nativeTarget, m
     return 0;
 }
 
-CSafeSaveFile::CSafeSaveFile(const char* target) : m_nativeTarget(NativePath(target ? target : "")) {
+CSafeSaveFile::CSafeSaveFile(const char* target)
+    : m_nativeTarget(NativePath(target ? target : "")) {
     if (int err = CreateFileReplacement(m_nativeTarget, m_replacement))
         CFileException::ThrowErrno(err, target ? target : "");
     // The caller writes through its own CFile on the path.
@@ -241,7 +242,8 @@ CSafeSaveFile::~CSafeSaveFile() {
 }
 
 bool CSafeSaveFile::Commit() {
-    return CommitFileReplacement(m_replacement, m_nativeTarget, ReplacementMode(m_nativeTarget)) == 0;
+    return CommitFileReplacement(m_replacement, m_nativeTarget, ReplacementMode(m_nativeTarget)) ==
+           0;
 }
 
 CString GetDocumentsFolder() {

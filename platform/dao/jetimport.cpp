@@ -8,9 +8,9 @@
 #include "platform/dao/jetschema.h"
 
 #include <fcntl.h>
+#include <mdbtools.h>
 #include <poll.h>
 #include <signal.h>
-#include <mdbtools.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -421,7 +421,8 @@ void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* c
                 pages[5] = 0;
             std::fclose(statm);
         }
-        rlim_t limit = rlim_t(pages[5]) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(limits.dataBytes);
+        rlim_t limit =
+            rlim_t(pages[5]) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(limits.dataBytes);
         rlimit mem{limit, limit};
         ::setrlimit(RLIMIT_DATA, &mem);
 #endif
@@ -431,9 +432,10 @@ void ConvertIsolated(const char* mdbPath, const std::string& temp, const char* c
         };
         std::int32_t code = 0;
         try {
-            DaoConvertJetDatabaseInProcess(mdbPath, temp.c_str(), connect, [&](int done, int total) {
-                send(ChildRecord{0, done, total});
-            });
+            DaoConvertJetDatabaseInProcess(mdbPath, temp.c_str(), connect,
+                                           [&](int done, int total) {
+                                               send(ChildRecord{0, done, total});
+                                           });
         } catch (CDaoException& e) {
             code = std::int32_t(e.m_pErrorInfo->m_lErrorCode);
         } catch (...) {
@@ -543,7 +545,8 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
         Db& d = *db.Impl();
         d.Exec("BEGIN");
         auto isUserTable = [](const MdbCatalogEntry* e) {
-            return e && e->object_type == MDB_TABLE && !mdb_is_system_table(const_cast<MdbCatalogEntry*>(e));
+            return e && e->object_type == MDB_TABLE &&
+                   !mdb_is_system_table(const_cast<MdbCatalogEntry*>(e));
         };
         int total = 1, done = 0; // the tables, then relations and queries
         for (unsigned i = 0; i < mdb->num_catalog; ++i)

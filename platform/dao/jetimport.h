@@ -35,8 +35,7 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
 // The conversion itself, in this process, into the file temp (created; left
 // out on an error). DaoConvertJetDatabase runs it in a child process; the fuzz
 // target calls it directly. step reports the steps as above.
-void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp,
-                                    const char* connect = "",
+void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const char* connect = "",
                                     const std::function<void(int done, int total)>& step = {});
 
 // The limits of the conversion child for a file of the given size: a few

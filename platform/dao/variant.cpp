@@ -523,4 +523,6 @@ CString COleCurrency::Format(DWORD flags, LCID) const {
     return CString(WithDecimal(plain));
 }
 
-CString VariantDateText(DATE d) { return CString(DateText(d)); }
+CString VariantDateText(DATE d) {
+    return CString(DateText(d));
+}

@@ -1,7 +1,7 @@
 // Combo boxes behind CComboBox.
 
-#include "platform/framework/wnd.h"
 #include "platform/framework/textconv.h"
+#include "platform/framework/wnd.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

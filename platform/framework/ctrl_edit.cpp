@@ -1,7 +1,7 @@
 // Single-line edit controls behind CEdit.
 
-#include "platform/framework/wnd.h"
 #include "platform/framework/textconv.h"
+#include "platform/framework/wnd.h"
 
 #include <QLineEdit>
 

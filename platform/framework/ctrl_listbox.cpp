@@ -1,7 +1,7 @@
 // List boxes behind CListBox.
 
-#include "platform/framework/wnd.h"
 #include "platform/framework/textconv.h"
+#include "platform/framework/wnd.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>

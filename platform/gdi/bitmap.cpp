@@ -15,7 +15,9 @@ BitmapObject* Bmp(HBITMAP h) {
 }
 
 // Bytes per row of the platform's device-dependent bitmap bits: rows padded to 16 bits.
-int DdbStride(int width, int bpp) { return ((width * bpp + 15) / 16) * 2; }
+int DdbStride(int width, int bpp) {
+    return ((width * bpp + 15) / 16) * 2;
+}
 
 HBITMAP MakeBitmap(int w, int h, bool mono, WORD bpp) {
     if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
@@ -30,7 +32,7 @@ HBITMAP MakeBitmap(int w, int h, bool mono, WORD bpp) {
     return RegisterBitmap(b);
 }
 
-}  // namespace
+} // namespace
 
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
     if (planes != 1 || !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))

@@ -11,7 +11,9 @@
 
 namespace {
 
-DeviceContext* Dc(HDC h) { return IsDeviceContext(h) ? h : nullptr; }
+DeviceContext* Dc(HDC h) {
+    return IsDeviceContext(h) ? h : nullptr;
+}
 
 // Source index ranges for each destination pixel along one axis: destination pixel i
 // (0 .. n-1, in increasing device order) takes source pixels [first, last).
@@ -45,7 +47,7 @@ AxisMap MapAxis(int dstLen, int srcStart, int srcLen, bool mirror) {
     return m;
 }
 
-}  // namespace
+} // namespace
 
 BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop) {
     BYTE code = RopIndex(rop);
@@ -69,7 +71,7 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
     if (usePat) {
         pat = MakeBrushInk(dst, dst.st.brush, false);
         if (pat.none && !useSrc)
-            return TRUE;  // a null brush paints nothing
+            return TRUE; // a null brush paints nothing
         if (pat.none) {
             pat = Ink{};
             pat.value = 0;
@@ -93,12 +95,13 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
     bool shrinkX = std::abs(src->w) > dw, shrinkY = std::abs(src->h) > dh;
     int mode = dst.st.stretchMode;
     bool dmono = ds.mono, smono = ss.mono;
-    DWORD text = ColourToDevice(dst.st.textColour, false), back = ColourToDevice(dst.st.bkColour, false);
+    DWORD text = ColourToDevice(dst.st.textColour, false),
+          back = ColourToDevice(dst.st.bkColour, false);
     DWORD srcBack = ColourToDevice(src->bkColour, false);
     auto convert = [&](DWORD v) -> DWORD {
         if (smono == dmono)
             return v;
-        if (smono)  // one bit to colour
+        if (smono) // one bit to colour
             return (v & 1) ? back : text;
         // colour to one bit
         if (src->nearestToMono)
@@ -224,7 +227,7 @@ COLORREF CDC::GetPixel(int x, int y) const {
     Surface s = dc->GetSurface();
     POINT p = dc->ToDevice(x, y);
     if (!s.Valid() || !dc->Visible().Contains(p.x, p.y))
-        return 0xFFFFFFFFu;  // CLR_INVALID
+        return 0xFFFFFFFFu; // CLR_INVALID
     return DeviceToColour(s.Get(p.x, p.y), s.mono);
 }
 
@@ -241,4 +244,6 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
     return DeviceToColour(v, s.mono);
 }
 
-BOOL CDC::SetPixelV(int x, int y, COLORREF c) { return SetPixel(x, y, c) != 0xFFFFFFFFu; }
+BOOL CDC::SetPixelV(int x, int y, COLORREF c) {
+    return SetPixel(x, y, c) != 0xFFFFFFFFu;
+}

@@ -82,10 +82,12 @@ BOOL CDC::DrawFrameControl(RECT* rc, UINT type, UINT state) {
     }
     // Check boxes and radio buttons: a sunken square or circle, with a mark when checked.
     int side = std::min(r.Width(), r.Height());
-    CRect box(r.left, r.top + (r.Height() - side) / 2, r.left + side, r.top + (r.Height() - side) / 2 + side);
+    CRect box(r.left, r.top + (r.Height() - side) / 2, r.left + side,
+              r.top + (r.Height() - side) / 2 + side);
     COLORREF saved = GetBkColor();
     DrawEdge(&box, EDGE_SUNKEN, BF_RECT | BF_ADJUST | ((state & DFCS_MONO) ? BF_MONO : 0));
-    FillSolidRect(&box, (state & DFCS_INACTIVE) ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW));
+    FillSolidRect(&box,
+                  (state & DFCS_INACTIVE) ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW));
     if (state & DFCS_CHECKED) {
         CRect m = box;
         m.DeflateRect(box.Width() / 4, box.Height() / 4);
@@ -123,7 +125,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* bitmap, UINT flags, CBrush*)
         COLORREF oldText = SetTextColor(RGB(0, 0, 0));
         COLORREF oldBk = SetBkColor(RGB(255, 255, 255));
         CBrush hi(GetSysColor(COLOR_BTNHIGHLIGHT)), sh(GetSysColor(COLOR_BTNSHADOW));
-        constexpr DWORD PSDPxax = 0x00B8074A;  // where the source is 0: pattern
+        constexpr DWORD PSDPxax = 0x00B8074A; // where the source is 0: pattern
         CBrush* oldBrush = SelectObject(&hi);
         BitBlt(pt.x + 1, pt.y + 1, size.cx, size.cy, &maskDc, 0, 0, PSDPxax);
         SelectObject(&sh);

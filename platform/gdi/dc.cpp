@@ -60,9 +60,11 @@ void ReleaseState(const DCState& s) {
     GdiRelease(s.palette);
 }
 
-DeviceContext* Dc(HDC h) { return IsDeviceContext(h) ? h : nullptr; }
+DeviceContext* Dc(HDC h) {
+    return IsDeviceContext(h) ? h : nullptr;
+}
 
-}  // namespace
+} // namespace
 
 bool IsDeviceContext(HDC dc) {
     if (!dc)
@@ -206,35 +208,67 @@ int GetDeviceCaps(HDC h, int index) {
         return 0;
     const DeviceInfo& i = dc->info;
     switch (index) {
-    case DRIVERVERSION: return 0x400;
-    case TECHNOLOGY: return i.technology;
-    case HORZSIZE: return i.dpiX > 0 ? MulDiv(i.width, 254, i.dpiX * 10) : 0;
-    case VERTSIZE: return i.dpiY > 0 ? MulDiv(i.height, 254, i.dpiY * 10) : 0;
-    case HORZRES: return i.width;
-    case VERTRES: return i.height;
-    case BITSPIXEL: return i.bitsPixel;
-    case PLANES: return 1;
-    case NUMBRUSHES: case NUMPENS: return -1;
-    case NUMFONTS: return 0;
-    case NUMCOLORS: return i.bitsPixel == 1 ? 2 : -1;
-    case ASPECTX: case ASPECTY: return 36;
-    case ASPECTXY: return 51;
-    case LOGPIXELSX: return i.dpiX;
-    case LOGPIXELSY: return i.dpiY;
-    case SIZEPALETTE: case NUMRESERVED: return 0;
-    case COLORRES: return i.bitsPixel == 1 ? 1 : 24;
-    case PHYSICALWIDTH: return i.physicalWidth ? i.physicalWidth : i.width;
-    case PHYSICALHEIGHT: return i.physicalHeight ? i.physicalHeight : i.height;
-    case PHYSICALOFFSETX: return i.offsetX;
-    case PHYSICALOFFSETY: return i.offsetY;
-    case SCALINGFACTORX: case SCALINGFACTORY: return 0;
+    case DRIVERVERSION:
+        return 0x400;
+    case TECHNOLOGY:
+        return i.technology;
+    case HORZSIZE:
+        return i.dpiX > 0 ? MulDiv(i.width, 254, i.dpiX * 10) : 0;
+    case VERTSIZE:
+        return i.dpiY > 0 ? MulDiv(i.height, 254, i.dpiY * 10) : 0;
+    case HORZRES:
+        return i.width;
+    case VERTRES:
+        return i.height;
+    case BITSPIXEL:
+        return i.bitsPixel;
+    case PLANES:
+        return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+        return -1;
+    case NUMFONTS:
+        return 0;
+    case NUMCOLORS:
+        return i.bitsPixel == 1 ? 2 : -1;
+    case ASPECTX:
+    case ASPECTY:
+        return 36;
+    case ASPECTXY:
+        return 51;
+    case LOGPIXELSX:
+        return i.dpiX;
+    case LOGPIXELSY:
+        return i.dpiY;
+    case SIZEPALETTE:
+    case NUMRESERVED:
+        return 0;
+    case COLORRES:
+        return i.bitsPixel == 1 ? 1 : 24;
+    case PHYSICALWIDTH:
+        return i.physicalWidth ? i.physicalWidth : i.width;
+    case PHYSICALHEIGHT:
+        return i.physicalHeight ? i.physicalHeight : i.height;
+    case PHYSICALOFFSETX:
+        return i.offsetX;
+    case PHYSICALOFFSETY:
+        return i.offsetY;
+    case SCALINGFACTORX:
+    case SCALINGFACTORY:
+        return 0;
     case RASTERCAPS:
         return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
                RC_STRETCHDIB | (i.technology == DT_RASPRINTER ? RC_BANDING : 0);
-    case CURVECAPS: case LINECAPS: case POLYGONALCAPS: return 0xFF;
-    case TEXTCAPS: return 0;
-    case CLIPCAPS: return 1;
-    default: return 0;
+    case CURVECAPS:
+    case LINECAPS:
+    case POLYGONALCAPS:
+        return 0xFF;
+    case TEXTCAPS:
+        return 0;
+    case CLIPCAPS:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -252,10 +286,14 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
         return old;
     };
     switch (obj->type) {
-    case OBJ_PEN: return swap(s.pen);
-    case OBJ_BRUSH: return swap(s.brush);
-    case OBJ_FONT: return swap(s.font);
-    case OBJ_PAL: return swap(s.palette);
+    case OBJ_PEN:
+        return swap(s.pen);
+    case OBJ_BRUSH:
+        return swap(s.brush);
+    case OBJ_FONT:
+        return swap(s.font);
+    case OBJ_PAL:
+        return swap(s.palette);
     case OBJ_BITMAP: {
         auto* bm = static_cast<HBITMAP>(obj);
         if (dc->kind != DeviceContext::Kind::Memory)
@@ -314,7 +352,7 @@ struct TempDc : CDC {
     ~TempDc() override { m_hDC = m_hAttribDC = nullptr; }
 };
 
-}  // namespace
+} // namespace
 
 CDC::~CDC() {
     if (m_hDC)
@@ -360,12 +398,22 @@ BOOL CDC::CreateImageDC(QImage* image, const DeviceInfo* info) {
 BOOL CDC::CreateDeviceDC(QPaintDevice* device, const DeviceInfo& info) {
     return Attach(::CreateDeviceDC(device, info));
 }
-BOOL CDC::CreateIC(const DeviceInfo& info) { return Attach(::CreateInfoDC(info)); }
+BOOL CDC::CreateIC(const DeviceInfo& info) {
+    return Attach(::CreateInfoDC(info));
+}
 
-void CDC::SetAttribDC(HDC dc) { m_hAttribDC = dc; }
-void CDC::SetOutputDC(HDC dc) { m_hDC = dc; }
-void CDC::ReleaseAttribDC() { m_hAttribDC = nullptr; }
-void CDC::ReleaseOutputDC() { m_hDC = nullptr; }
+void CDC::SetAttribDC(HDC dc) {
+    m_hAttribDC = dc;
+}
+void CDC::SetOutputDC(HDC dc) {
+    m_hDC = dc;
+}
+void CDC::ReleaseAttribDC() {
+    m_hAttribDC = nullptr;
+}
+void CDC::ReleaseOutputDC() {
+    m_hDC = nullptr;
+}
 
 int CDC::SaveDC() {
     int r = 0;
@@ -381,7 +429,7 @@ BOOL CDC::RestoreDC(int level) {
     BOOL ok = FALSE;
     ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {
         int n = int(dc->saved.size());
-        int target = level < 0 ? n + level : level - 1;  // index of the state to take
+        int target = level < 0 ? n + level : level - 1; // index of the state to take
         if (target < 0 || target >= n)
             return;
         while (int(dc->saved.size()) > target + 1) {
@@ -397,13 +445,15 @@ BOOL CDC::RestoreDC(int level) {
                 restored.bitmap->selectedInto = dc;
         }
         ReleaseState(dc->st);
-        dc->st = std::move(restored);  // the saved copy's holds pass to the current state
+        dc->st = std::move(restored); // the saved copy's holds pass to the current state
         ok = TRUE;
     });
     return ok;
 }
 
-int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hAttribDC, index); }
+int CDC::GetDeviceCaps(int index) const {
+    return ::GetDeviceCaps(m_hAttribDC, index);
+}
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ obj) {
     HGDIOBJ old = nullptr;
@@ -411,15 +461,25 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ obj) {
     return old;
 }
 
-template <class T> T* CDC::SelectTyped(HGDIOBJ obj) { return TempWrapper<T>(SelectObject(obj)); }
+template <class T> T* CDC::SelectTyped(HGDIOBJ obj) {
+    return TempWrapper<T>(SelectObject(obj));
+}
 
-CPen* CDC::SelectObject(CPen* pen) { return pen ? SelectTyped<CPen>(pen->m_hObject) : nullptr; }
-CBrush* CDC::SelectObject(CBrush* b) { return b ? SelectTyped<CBrush>(b->m_hObject) : nullptr; }
-CFont* CDC::SelectObject(CFont* f) { return f ? SelectTyped<CFont>(f->m_hObject) : nullptr; }
+CPen* CDC::SelectObject(CPen* pen) {
+    return pen ? SelectTyped<CPen>(pen->m_hObject) : nullptr;
+}
+CBrush* CDC::SelectObject(CBrush* b) {
+    return b ? SelectTyped<CBrush>(b->m_hObject) : nullptr;
+}
+CFont* CDC::SelectObject(CFont* f) {
+    return f ? SelectTyped<CFont>(f->m_hObject) : nullptr;
+}
 CBitmap* CDC::SelectObject(CBitmap* b) {
     return b ? SelectTyped<CBitmap>(b->m_hObject) : nullptr;
 }
-int CDC::SelectObject(CRgn* rgn) { return SelectClipRgn(rgn); }
+int CDC::SelectObject(CRgn* rgn) {
+    return SelectClipRgn(rgn);
+}
 
 CGdiObject* CDC::SelectStockObject(int index) {
     HGDIOBJ obj = GetStockObject(index);
@@ -427,11 +487,16 @@ CGdiObject* CDC::SelectStockObject(int index) {
         return nullptr;
     HGDIOBJ old = SelectObject(obj);
     switch (obj->type) {
-    case OBJ_PEN: return TempWrapper<CPen>(old);
-    case OBJ_BRUSH: return TempWrapper<CBrush>(old);
-    case OBJ_FONT: return TempWrapper<CFont>(old);
-    case OBJ_PAL: return TempWrapper<CPalette>(old);
-    default: return nullptr;
+    case OBJ_PEN:
+        return TempWrapper<CPen>(old);
+    case OBJ_BRUSH:
+        return TempWrapper<CBrush>(old);
+    case OBJ_FONT:
+        return TempWrapper<CFont>(old);
+    case OBJ_PAL:
+        return TempWrapper<CPalette>(old);
+    default:
+        return nullptr;
     }
 }
 
@@ -440,38 +505,52 @@ HGDIOBJ CDC::GetCurrentObject(UINT type) const {
     if (!dc)
         return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->st.pen;
-    case OBJ_BRUSH: return dc->st.brush;
-    case OBJ_FONT: return dc->st.font;
-    case OBJ_BITMAP: return dc->st.bitmap;
-    case OBJ_PAL: return dc->st.palette;
-    default: return nullptr;
+    case OBJ_PEN:
+        return dc->st.pen;
+    case OBJ_BRUSH:
+        return dc->st.brush;
+    case OBJ_FONT:
+        return dc->st.font;
+    case OBJ_BITMAP:
+        return dc->st.bitmap;
+    case OBJ_PAL:
+        return dc->st.palette;
+    default:
+        return nullptr;
     }
 }
-CPen* CDC::GetCurrentPen() const { return TempWrapper<CPen>(GetCurrentObject(OBJ_PEN)); }
-CBrush* CDC::GetCurrentBrush() const { return TempWrapper<CBrush>(GetCurrentObject(OBJ_BRUSH)); }
-CFont* CDC::GetCurrentFont() const { return TempWrapper<CFont>(GetCurrentObject(OBJ_FONT)); }
+CPen* CDC::GetCurrentPen() const {
+    return TempWrapper<CPen>(GetCurrentObject(OBJ_PEN));
+}
+CBrush* CDC::GetCurrentBrush() const {
+    return TempWrapper<CBrush>(GetCurrentObject(OBJ_BRUSH));
+}
+CFont* CDC::GetCurrentFont() const {
+    return TempWrapper<CFont>(GetCurrentObject(OBJ_FONT));
+}
 CBitmap* CDC::GetCurrentBitmap() const {
     return TempWrapper<CBitmap>(GetCurrentObject(OBJ_BITMAP));
 }
 CPalette* CDC::SelectPalette(CPalette* pal, BOOL) {
     return pal ? TempWrapper<CPalette>(SelectObject(pal->m_hObject)) : nullptr;
 }
-UINT CDC::RealizePalette() { return 0; }
+UINT CDC::RealizePalette() {
+    return 0;
+}
 
 // Attribute setters reach both contexts and answer from the attribute context.
-#define ZV_DC_ATTR(Type, Get, Set, field)                                         \
-    Type CDC::Get() const {                                                        \
-        DeviceContext* dc = Dc(m_hAttribDC);                                       \
-        return dc ? Type(dc->st.field) : Type{};                                   \
-    }                                                                              \
-    Type CDC::Set(Type v) {                                                        \
-        Type old{};                                                                \
-        ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {       \
-            old = Type(dc->st.field);                                              \
-            dc->st.field = decltype(dc->st.field)(v);                              \
-        });                                                                        \
-        return old;                                                                \
+#define ZV_DC_ATTR(Type, Get, Set, field)                                                          \
+    Type CDC::Get() const {                                                                        \
+        DeviceContext* dc = Dc(m_hAttribDC);                                                       \
+        return dc ? Type(dc->st.field) : Type{};                                                   \
+    }                                                                                              \
+    Type CDC::Set(Type v) {                                                                        \
+        Type old{};                                                                                \
+        ForEachDc(m_hDC, m_hAttribDC, DcPass::Once, [&](DeviceContext* dc) {                       \
+            old = Type(dc->st.field);                                                              \
+            dc->st.field = decltype(dc->st.field)(v);                                              \
+        });                                                                                        \
+        return old;                                                                                \
     }
 
 ZV_DC_ATTR(COLORREF, GetBkColor, SetBkColor, bkColour)
@@ -507,15 +586,19 @@ COLORREF CDC::GetNearestColor(COLORREF c) const {
                         : StripColourFlags(c);
 }
 
-int CDC::Escape(int, int, const char*, void*) { return 0; }
+int CDC::Escape(int, int, const char*, void*) {
+    return 0;
+}
 
 // ---------------------------------------------------------------- clipping
 
 namespace {
 
-int ClipResult(DeviceContext& dc) { return dc.Visible().Complexity(); }
+int ClipResult(DeviceContext& dc) {
+    return dc.Visible().Complexity();
+}
 
-}  // namespace
+} // namespace
 
 int CDC::GetClipBox(RECT* rc) const {
     DeviceContext* dc = Dc(m_hDC);
@@ -547,7 +630,9 @@ BOOL CDC::RectVisible(const RECT* rc) const {
     return dc->Visible().IntersectsRect(dc->ToDeviceRect(*rc));
 }
 
-int CDC::SelectClipRgn(CRgn* rgn) { return SelectClipRgn(rgn, RGN_COPY); }
+int CDC::SelectClipRgn(CRgn* rgn) {
+    return SelectClipRgn(rgn, RGN_COPY);
+}
 
 int CDC::SelectClipRgn(CRgn* rgn, int mode) {
     const PixelRegion* r = rgn ? RegionData(static_cast<HRGN>(rgn->m_hObject)) : nullptr;

@@ -24,11 +24,11 @@ class CPalette;
 
 // What a device reports through GetDeviceCaps.
 struct DeviceInfo {
-    int width = 0, height = 0;  // printable area in pixels (HORZRES, VERTRES)
-    int dpiX = 96, dpiY = 96;   // LOGPIXELSX, LOGPIXELSY
-    int bitsPixel = 32;         // 1 for monochrome devices
+    int width = 0, height = 0; // printable area in pixels (HORZRES, VERTRES)
+    int dpiX = 96, dpiY = 96;  // LOGPIXELSX, LOGPIXELSY
+    int bitsPixel = 32;        // 1 for monochrome devices
     int technology = DT_RASDISPLAY;
-    int physicalWidth = 0, physicalHeight = 0;  // 0: the printable area
+    int physicalWidth = 0, physicalHeight = 0; // 0: the printable area
     int offsetX = 0, offsetY = 0;
 };
 // The screen: a logical 96 DPI, 32 bits, the primary screen's size.
@@ -153,7 +153,9 @@ public:
     int SelectClipRgn(CRgn* rgn);
     int SelectClipRgn(CRgn* rgn, int mode);
     int ExcludeClipRect(int l, int t, int r, int b);
-    int ExcludeClipRect(const RECT* rc) { return ExcludeClipRect(rc->left, rc->top, rc->right, rc->bottom); }
+    int ExcludeClipRect(const RECT* rc) {
+        return ExcludeClipRect(rc->left, rc->top, rc->right, rc->bottom);
+    }
     int IntersectClipRect(int l, int t, int r, int b);
     int IntersectClipRect(const RECT* rc) {
         return IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom);
@@ -221,13 +223,13 @@ public:
 
     // ---- text: routed to the font service (see font.h)
     virtual BOOL TextOut(int x, int y, const char* text, int count);
-    virtual BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, const char* text,
-                            int count, const int* dx);
+    virtual BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, const char* text, int count,
+                            const int* dx);
     virtual CSize TabbedTextOut(int x, int y, const char* text, int count, int tabCount,
                                 const int* tabs, int tabOrigin);
     virtual int DrawText(const char* text, int count, RECT* rc, UINT format);
-    virtual BOOL GrayString(CBrush* brush, BOOL (*output)(HDC, LPARAM, int), LPARAM data,
-                            int count, int x, int y, int w, int h);
+    virtual BOOL GrayString(CBrush* brush, BOOL (*output)(HDC, LPARAM, int), LPARAM data, int count,
+                            int x, int y, int w, int h);
     CSize GetTextExtent(const char* text, int count) const;
     CSize GetOutputTextExtent(const char* text, int count) const;
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;

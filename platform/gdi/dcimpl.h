@@ -30,15 +30,15 @@ struct DCState {
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
     bool hasClip = false;
-    PixelRegion clip;  // device pixels, valid when hasClip
+    PixelRegion clip; // device pixels, valid when hasClip
 };
 
 struct DeviceContext {
     enum class Kind { Memory, Image, Device, Info };
     Kind kind = Kind::Memory;
-    QImage* external = nullptr;       // Image: the caller's buffer
-    QImage page;                      // Device: the page drawn before it is sent
-    QPaintDevice* device = nullptr;   // Device: the printer or PDF writer
+    QImage* external = nullptr;     // Image: the caller's buffer
+    QImage page;                    // Device: the page drawn before it is sent
+    QPaintDevice* device = nullptr; // Device: the printer or PDF writer
     DeviceInfo info;
     DCState st;
     std::vector<DCState> saved;
@@ -51,7 +51,7 @@ struct DeviceContext {
 
     POINT ToDevice(int x, int y) const;
     POINT ToLogical(int x, int y) const;
-    CRect ToDeviceRect(const RECT& r) const;  // normalised
+    CRect ToDeviceRect(const RECT& r) const; // normalised
     int PenDeviceWidth(const PenObject* pen) const;
 };
 
@@ -102,8 +102,8 @@ PixelRegion RegionToDevice(const DeviceContext& dc, const PixelRegion& logical);
 // colour goes to the nearer of black and white.
 struct BlitSource {
     Surface surface;
-    int x = 0, y = 0, w = 0, h = 0;  // device pixels; negative sizes mirror
+    int x = 0, y = 0, w = 0, h = 0; // device pixels; negative sizes mirror
     COLORREF bkColour = RGB(255, 255, 255);
-    bool nearestToMono = false;  // true for pictures (no device context)
+    bool nearestToMono = false; // true for pictures (no device context)
 };
 BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop);

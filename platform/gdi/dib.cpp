@@ -60,23 +60,24 @@ bool DecodeRle(const Header& h, const uchar* p, std::size_t n, std::vector<uchar
                 put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
             continue;
         }
-        if (value == 0) {  // end of line
+        if (value == 0) { // end of line
             x = 0;
             ++y;
-        } else if (value == 1) {  // end of bitmap
+        } else if (value == 1) { // end of bitmap
             return true;
-        } else if (value == 2) {  // delta
+        } else if (value == 2) { // delta
             if (i + 1 >= n)
                 return false;
             x += p[i];
             y += p[i + 1];
             i += 2;
-        } else {  // absolute run of `value` pixels, padded to 16 bits
+        } else { // absolute run of `value` pixels, padded to 16 bits
             std::size_t bytes = four ? std::size_t((value + 1) / 2) : std::size_t(value);
             if (i + bytes > n)
                 return false;
             for (int k = 0; k < value; ++k)
-                put(four ? ((k & 1) ? p[i + std::size_t(k / 2)] & 0x0F : p[i + std::size_t(k / 2)] >> 4)
+                put(four ? ((k & 1) ? p[i + std::size_t(k / 2)] & 0x0F
+                                    : p[i + std::size_t(k / 2)] >> 4)
                          : p[i + std::size_t(k)]);
             i += (bytes + 1) & ~std::size_t(1);
         }
@@ -86,7 +87,7 @@ bool DecodeRle(const Header& h, const uchar* p, std::size_t n, std::vector<uchar
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QImage DecodePackedDib(const void* block, std::size_t size, std::size_t bitsOffset) {
     PackedDib dib;
@@ -138,10 +139,18 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, std::size_t bitsSize)
         auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < h.width; ++x) {
             switch (h.bpp) {
-            case 1: row[x] = Lookup(h, (s[x >> 3] >> (7 - (x & 7))) & 1); break;
-            case 4: row[x] = Lookup(h, (x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4); break;
-            case 8: row[x] = Lookup(h, s[x]); break;
-            case 24: row[x] = qRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
+            case 1:
+                row[x] = Lookup(h, (s[x >> 3] >> (7 - (x & 7))) & 1);
+                break;
+            case 4:
+                row[x] = Lookup(h, (x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4);
+                break;
+            case 8:
+                row[x] = Lookup(h, s[x]);
+                break;
+            case 24:
+                row[x] = qRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+                break;
             case 16: {
                 DWORD v = DWORD(s[2 * x]) | (DWORD(s[2 * x + 1]) << 8);
                 row[x] = qRgb(channel(v, 0), channel(v, 1), channel(v, 2));
@@ -182,8 +191,8 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     return b;
 }
 
-int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT) {
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT) {
     if (!IsGdiObject(bitmap) || bitmap->type != OBJ_BITMAP)
         return 0;
     QImage img = DecodeDib(info, bits);
@@ -196,7 +205,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     int first = int(start), last = int(std::min<UINT>(start + lines, UINT(rows)));
     Surface s{&b->image, b->image.format() == QImage::Format_Mono};
     for (int y = 0; y < rows; ++y) {
-        int scan = h.topDown ? y : rows - 1 - y;  // scan-line number as stored
+        int scan = h.topDown ? y : rows - 1 - y; // scan-line number as stored
         if (scan < first || scan >= last)
             continue;
         const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -278,9 +287,9 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
             index[table[std::size_t(i)]] = i;
         hd.biClrUsed = 0;
         for (int i = 0; i < n; ++i)
-            info->bmiColors[i] = RGBQUAD{BYTE(qBlue(table[std::size_t(i)])),
-                                         BYTE(qGreen(table[std::size_t(i)])),
-                                         BYTE(qRed(table[std::size_t(i)])), 0};
+            info->bmiColors[i] =
+                RGBQUAD{BYTE(qBlue(table[std::size_t(i)])), BYTE(qGreen(table[std::size_t(i)])),
+                        BYTE(qRed(table[std::size_t(i)])), 0};
     }
     if (!bits)
         return hgt;
@@ -311,9 +320,16 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
             DWORD v = s.Get(x, y);
             QRgb c = s.mono ? ((v & 1) ? 0xFFFFFFFFu : 0xFF000000u) : (0xFF000000u | v);
             switch (bpp) {
-            case 1: if (nearest(c) & 1) d[x >> 3] |= uchar(0x80 >> (x & 7)); break;
-            case 4: d[x >> 1] |= uchar((x & 1) ? nearest(c) : nearest(c) << 4); break;
-            case 8: d[x] = uchar(nearest(c)); break;
+            case 1:
+                if (nearest(c) & 1)
+                    d[x >> 3] |= uchar(0x80 >> (x & 7));
+                break;
+            case 4:
+                d[x >> 1] |= uchar((x & 1) ? nearest(c) : nearest(c) << 4);
+                break;
+            case 8:
+                d[x] = uchar(nearest(c));
+                break;
             case 16: {
                 WORD p = WORD(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
                 d[2 * x] = uchar(p);

@@ -22,7 +22,7 @@ std::uint32_t Opaque(int r, int g, int b) {
     return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 
-}  // namespace
+} // namespace
 
 bool ReadDibHeader(const BITMAPINFO* info, DibHeader& h, std::size_t infoSize, DibRefusal* reason) {
     if (!info || infoSize < sizeof(BITMAPCOREHEADER))
@@ -38,7 +38,8 @@ bool ReadDibHeader(const BITMAPINFO* info, DibHeader& h, std::size_t infoSize, D
     if (!need)
         return Refuse(reason, DibRefusal::badHeader);
     if (need > infoSize) {
-        const bool masksCut = size != sizeof(BITMAPCOREHEADER) && MasksFollowHeader(info->bmiHeader) &&
+        const bool masksCut = size != sizeof(BITMAPCOREHEADER) &&
+                              MasksFollowHeader(info->bmiHeader) &&
                               std::size_t(size) + 12 > infoSize;
         return Refuse(reason, masksCut ? DibRefusal::tooShort : DibRefusal::badColourTable);
     }
@@ -75,15 +76,21 @@ bool ReadDibHeader(const BITMAPINFO* info, DibHeader& h, std::size_t infoSize, D
         h.height = -h.height;
     }
     switch (h.bpp) {
-    case 1: case 4: case 8: case 24: break;
-    case 16: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+        break;
+    case 16:
+    case 32:
         if (h.compression != BI_BITFIELDS) {
             h.masks[0] = h.bpp == 16 ? 0x7C00 : 0xFF0000;
             h.masks[1] = h.bpp == 16 ? 0x03E0 : 0x00FF00;
             h.masks[2] = h.bpp == 16 ? 0x001F : 0x0000FF;
         }
         break;
-    default: return Refuse(reason, DibRefusal::badHeader);
+    default:
+        return Refuse(reason, DibRefusal::badHeader);
     }
     if ((h.compression == BI_RLE8 && h.bpp != 8) || (h.compression == BI_RLE4 && h.bpp != 4) ||
         (h.compression == BI_BITFIELDS && h.bpp != 16 && h.bpp != 32) || h.compression > 3)

@@ -27,22 +27,22 @@ constexpr std::uint64_t kMaxRlePixelsPerByte = 4096;
 // size from what remains of the block, the picture's size against the bytes present
 // and kMaxDibPixels, all without overflow, before anything is allocated for the image.
 struct PackedDib {
-    std::vector<BYTE> info;      // header, masks and colour table, copied and aligned
-    const BYTE* bits = nullptr;  // in the caller's block
-    std::size_t bitsSize = 0;    // bytes from bits to the end of the block
-    int width = 0, height = 0;   // pixels (height positive also for top-down rows)
+    std::vector<BYTE> info;     // header, masks and colour table, copied and aligned
+    const BYTE* bits = nullptr; // in the caller's block
+    std::size_t bitsSize = 0;   // bytes from bits to the end of the block
+    int width = 0, height = 0;  // pixels (height positive also for top-down rows)
 
     const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
 };
 // Why a block was refused, for readers that tell the user.
 enum class DibRefusal {
     none,
-    tooShort,        // the header or its masks, or the rows, do not fit in the block
-    badHeader,       // header size, depth or compression not a known form
-    badSize,         // width or height not positive or past the limits
-    badColourTable,  // the colour table does not fit in the block
-    badBitsOffset,   // the bits start inside the colour table or past the block
-    badRle,          // a run-length picture far larger than its bytes can describe
+    tooShort,       // the header or its masks, or the rows, do not fit in the block
+    badHeader,      // header size, depth or compression not a known form
+    badSize,        // width or height not positive or past the limits
+    badColourTable, // the colour table does not fit in the block
+    badBitsOffset,  // the bits start inside the colour table or past the block
+    badRle,         // a run-length picture far larger than its bytes can describe
 };
 // bitsOffset is where the bits start, counted from the start of the block (a file's
 // bfOffBits less its file header); 0: right after the colour table. Returns false for a
@@ -55,7 +55,9 @@ std::size_t DibInfoSize(const BITMAPINFOHEADER& h);
 // Colour-table entries of an indexed DIB header (0 for 16 bits and more).
 int DibColourCount(const BITMAPINFOHEADER& h);
 // Bytes per row, padded to 32 bits.
-inline int DibStride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
+inline int DibStride(int width, int bpp) {
+    return ((width * bpp + 31) / 32) * 4;
+}
 
 // A header as the decoders use it: sizes checked, masks and table read.
 struct DibHeader {
@@ -64,7 +66,7 @@ struct DibHeader {
     bool topDown = false;
     int colours = 0;
     DWORD masks[3] = {0, 0, 0};
-    std::vector<std::uint32_t> table;  // 0xAARRGGBB, alpha 255
+    std::vector<std::uint32_t> table; // 0xAARRGGBB, alpha 255
 };
 // Reads and checks the header at info, infoSize bytes readable there (kDibSizeUnknown
 // for the process's own DIBs); false, with the reason when asked, for a refused header.

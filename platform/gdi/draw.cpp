@@ -17,7 +17,9 @@
 
 namespace {
 
-DeviceContext* Dc(HDC h) { return IsDeviceContext(h) ? h : nullptr; }
+DeviceContext* Dc(HDC h) {
+    return IsDeviceContext(h) ? h : nullptr;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -56,11 +58,16 @@ const std::vector<int>* DashPattern(int kind) {
     static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
         dashDotDot{9, 3, 3, 3, 3, 3};
     switch (kind) {
-    case PS_DASH: return &dash;
-    case PS_DOT: return &dot;
-    case PS_DASHDOT: return &dashDot;
-    case PS_DASHDOTDOT: return &dashDotDot;
-    default: return nullptr;
+    case PS_DASH:
+        return &dash;
+    case PS_DOT:
+        return &dot;
+    case PS_DASHDOT:
+        return &dashDot;
+    case PS_DASHDOTDOT:
+        return &dashDotDot;
+    default:
+        return nullptr;
     }
 }
 
@@ -86,7 +93,8 @@ CRect DrawLimit(DeviceContext& dc) {
 // step-by-step walk gives.
 void ThinLine(POINT a, POINT b, const std::vector<int>* dashes, std::int64_t& pos,
               const CRect& limit, PixelRows& on, PixelRows& off) {
-    const std::int64_t dx = std::llabs(std::int64_t(b.x) - a.x), dy = std::llabs(std::int64_t(b.y) - a.y);
+    const std::int64_t dx = std::llabs(std::int64_t(b.x) - a.x),
+                       dy = std::llabs(std::int64_t(b.y) - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     const bool xMajor = dx > dy;
     const std::int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
@@ -102,7 +110,8 @@ void ThinLine(POINT a, POINT b, const std::vector<int>* dashes, std::int64_t& po
         return;
     // Steps whose major coordinate lies in the limit.
     const std::int64_t m0 = xMajor ? a.x : a.y, sm = xMajor ? sx : sy;
-    const std::int64_t lo = xMajor ? limit.left : limit.top, hi = xMajor ? limit.right : limit.bottom;
+    const std::int64_t lo = xMajor ? limit.left : limit.top,
+                       hi = xMajor ? limit.right : limit.bottom;
     std::int64_t first = sm > 0 ? lo - m0 : m0 - hi + 1;
     std::int64_t last = sm > 0 ? hi - m0 : m0 - lo + 1;
     first = std::max<std::int64_t>(first, 0);
@@ -110,8 +119,9 @@ void ThinLine(POINT a, POINT b, const std::vector<int>* dashes, std::int64_t& po
     // Error term after i steps: (major / 2 - i * minor) mod major, in [0, major).
     const std::int64_t err0 = major / 2;
     for (std::int64_t i = first; i < last; ++i) {
-        const auto k = std::int64_t((unsigned __int128)(i) * std::uint64_t(minor) +
-                                    std::uint64_t(major - 1 - err0)) / major;
+        const auto k = std::int64_t((unsigned __int128)(i)*std::uint64_t(minor) +
+                                    std::uint64_t(major - 1 - err0)) /
+                       major;
         const std::int64_t x = std::int64_t(a.x) + sx * (xMajor ? i : k);
         const std::int64_t y = std::int64_t(a.y) + sy * (xMajor ? k : i);
         if (x < limit.left || x >= limit.right || y < limit.top || y >= limit.bottom)
@@ -151,8 +161,8 @@ PixelRegion WideStroke(const std::vector<POINT>& pts, bool closed, int w, const 
             continue;
         double nx = -dy / len * w / 2.0, ny = dx / len * w / 2.0;
         double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
-        quads.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny},
-                         {ax - nx, ay - ny}});
+        quads.push_back(
+            {{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny}, {ax - nx, ay - ny}});
     }
     PixelRegion r;
     for (auto& q : quads)
@@ -193,7 +203,9 @@ Ink PenInk(DeviceContext& dc) {
     return MakeSolidInk(dc, pen->colour);
 }
 
-bool PenIsNull(DeviceContext& dc) { return !dc.st.pen || dc.st.pen->Kind() == PS_NULL; }
+bool PenIsNull(DeviceContext& dc) {
+    return !dc.st.pen || dc.st.pen->Kind() == PS_NULL;
+}
 
 void PaintStroke(DeviceContext& dc, const Stroke& s) {
     PaintDeviceRegion(dc, s.on, PenInk(dc), dc.st.rop2);
@@ -236,8 +248,10 @@ void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
             cut &= limit;
             return PixelRegion(cut);
         }
-        case Box::Round: return PixelRegion::RoundRect(l, t, r, b, cw, ch, &limit);
-        default: return PixelRegion::Ellipse(l, t, r, b, &limit);
+        case Box::Round:
+            return PixelRegion::RoundRect(l, t, r, b, cw, ch, &limit);
+        default:
+            return PixelRegion::Ellipse(l, t, r, b, &limit);
         }
     };
     int l = box.left, t = box.top, r = box.right, b = box.bottom;
@@ -267,12 +281,18 @@ void DrawBoxShape(DeviceContext& dc, CRect box, Box kind, int ew, int eh) {
             return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
                                                 std::numeric_limits<int>::max()));
         };
-        std::int64_t ol, ot, orr, ob;  // outer box
+        std::int64_t ol, ot, orr, ob; // outer box
         if (pen->Kind() == PS_INSIDEFRAME) {
-            ol = l; ot = t; orr = r; ob = b;
+            ol = l;
+            ot = t;
+            orr = r;
+            ob = b;
         } else {
             std::int64_t a = w / 2, c = w - a;
-            ol = l - a; ot = t - a; orr = r - 1 + c; ob = b - 1 + c;
+            ol = l - a;
+            ot = t - a;
+            orr = r - 1 + c;
+            ob = b - 1 + c;
         }
         PixelRegion outer = shape(sat(ol), sat(ot), sat(orr), sat(ob), ew, eh);
         PixelRegion inner;
@@ -552,7 +572,7 @@ Stroke StrokeArc(DeviceContext& dc, ArcFigure f, const std::vector<POINT>& closi
     return s;
 }
 
-}  // namespace
+} // namespace
 
 Ink MakeSolidInk(DeviceContext& dc, COLORREF colour) {
     Ink ink;
@@ -580,15 +600,26 @@ Ink MakeBrushInk(DeviceContext& dc, HBRUSH brush, bool transparentHatch) {
             ink.painted.resize(64);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                bool h = false, v = x == 4 ? true : false, hz = y == 4, f = x == y,
-                     bk = x == 7 - y;
+                bool h = false, v = x == 4 ? true : false, hz = y == 4, f = x == y, bk = x == 7 - y;
                 switch (brush->hatch) {
-                case HS_HORIZONTAL: h = hz; break;
-                case HS_VERTICAL: h = v; break;
-                case HS_FDIAGONAL: h = f; break;
-                case HS_BDIAGONAL: h = bk; break;
-                case HS_CROSS: h = hz || v; break;
-                default: h = f || bk; break;
+                case HS_HORIZONTAL:
+                    h = hz;
+                    break;
+                case HS_VERTICAL:
+                    h = v;
+                    break;
+                case HS_FDIAGONAL:
+                    h = f;
+                    break;
+                case HS_BDIAGONAL:
+                    h = bk;
+                    break;
+                case HS_CROSS:
+                    h = hz || v;
+                    break;
+                default:
+                    h = f || bk;
+                    break;
                 }
                 ink.cells[std::size_t(y * 8 + x)] = h ? fg : bg;
                 if (transparent)
@@ -605,7 +636,8 @@ Ink MakeBrushInk(DeviceContext& dc, HBRUSH brush, bool transparentHatch) {
     ink.ph = p.height();
     ink.cells.resize(std::size_t(ink.pw * ink.ph));
     bool pmono = p.format() == QImage::Format_Mono;
-    DWORD text = ColourToDevice(dc.st.textColour, false), back = ColourToDevice(dc.st.bkColour, false);
+    DWORD text = ColourToDevice(dc.st.textColour, false),
+          back = ColourToDevice(dc.st.bkColour, false);
     Surface src{const_cast<QImage*>(&p), pmono};
     for (int y = 0; y < ink.ph; ++y)
         for (int x = 0; x < ink.pw; ++x) {
@@ -695,8 +727,10 @@ BOOL CDC::PolyBezier(const POINT* pts, int count) {
         int n = std::clamp(int(len / 4), 4, 256);
         for (int k = 1; k <= n; ++k) {
             double t = double(k) / n, u = 1 - t;
-            double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-            double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+            double x =
+                u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+            double y =
+                u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
             POINT p{int(std::lround(x)), int(std::lround(y))};
             if (flat.back().x != p.x || flat.back().y != p.y)
                 flat.push_back(p);

@@ -18,9 +18,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
 }
 
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight,
-                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                       BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                       BYTE pitchAndFamily, const char* faceName) {
+                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                       BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+                       const char* faceName) {
     LOGFONT lf;
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -153,7 +153,7 @@ struct FontServiceSlot {
     using Value = IFontService*;
 };
 
-}  // namespace
+} // namespace
 
 void SetFontService(IFontService* service) {
     zv::CurrentServices().Set<FontServiceSlot>(service);
@@ -164,4 +164,6 @@ IFontService& GetFontService() {
     return s ? *s : FaceFontService();
 }
 
-IFontService& FixedCellFontService() { return Fallback(); }
+IFontService& FixedCellFontService() {
+    return Fallback();
+}

@@ -14,10 +14,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf);
 class CFont : public CGdiObject {
 public:
     BOOL CreateFontIndirect(const LOGFONT* lf) { return Attach(::CreateFontIndirect(lf)); }
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
-                    BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                    BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                    BYTE pitchAndFamily, const char* faceName);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                    BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const char* faceName);
     // Height in tenths of a point, converted with the context's vertical resolution
     // (the screen's when dc is null).
     BOOL CreatePointFont(int pointSize10, const char* faceName, CDC* dc = nullptr);
@@ -29,10 +28,10 @@ class IFontService {
 public:
     virtual ~IFontService() = default;
     // Coordinates are logical units of dc; the font is dc's selected font.
-    virtual BOOL ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc,
-                            const char* text, int count, const int* dx) = 0;
-    virtual CSize TabbedTextOut(CDC& dc, int x, int y, const char* text, int count,
-                                int tabCount, const int* tabs, int tabOrigin) = 0;
+    virtual BOOL ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc, const char* text,
+                            int count, const int* dx) = 0;
+    virtual CSize TabbedTextOut(CDC& dc, int x, int y, const char* text, int count, int tabCount,
+                                const int* tabs, int tabOrigin) = 0;
     virtual int DrawText(CDC& dc, const char* text, int count, RECT* rc, UINT format) = 0;
     virtual CSize GetTextExtent(const CDC& dc, const char* text, int count) = 0;
     virtual BOOL GetTextMetrics(const CDC& dc, TEXTMETRIC* tm) = 0;
@@ -41,8 +40,8 @@ public:
     virtual BOOL GetCharABCWidths(const CDC& dc, UINT first, UINT last, ABC* abc) = 0;
     // Outline metrics and glyphs are in device pixels of the realised font.
     virtual UINT GetOutlineTextMetrics(const CDC& dc, UINT size, OUTLINETEXTMETRIC* otm) = 0;
-    virtual DWORD GetGlyphOutline(const CDC& dc, UINT ch, UINT format, GLYPHMETRICS* gm,
-                                  DWORD size, void* buffer, const MAT2* mat) = 0;
+    virtual DWORD GetGlyphOutline(const CDC& dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size,
+                                  void* buffer, const MAT2* mat) = 0;
 };
 
 // Installs the service for the process (nullptr restores the default). The service

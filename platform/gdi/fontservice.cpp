@@ -70,12 +70,15 @@ std::shared_ptr<FontInstance> Realise(const CDC& dc, Scale* scaleOut = nullptr) 
         dev.lfWidth = LONG(std::max(1L, std::lround(std::abs(double(lf.lfWidth)) * sc.x)));
     } else if (std::abs(sc.x - sc.y) > 1e-9 * std::max(sc.x, sc.y)) {
         auto natural = FontInstance::Get(dev);
-        dev.lfWidth = LONG(std::max(1L, std::lround(natural->Metrics().tmAveCharWidth * sc.x / sc.y)));
+        dev.lfWidth =
+            LONG(std::max(1L, std::lround(natural->Metrics().tmAveCharWidth * sc.x / sc.y)));
     }
     return FontInstance::Get(dev);
 }
 
-LONG ToLogical(LONG v, double scale) { return LONG(std::lround(double(v) / scale)); }
+LONG ToLogical(LONG v, double scale) {
+    return LONG(std::lround(double(v) / scale));
+}
 
 class FaceService : public IFontService {
 public:
@@ -112,7 +115,8 @@ long RunAdvance(const FontInstance& fi, const char* text, int count, double extr
 class Mask {
 public:
     Mask(const QRect& bounds) : m_origin(bounds.topLeft()) {
-        m_image = QImage(std::max(1, bounds.width()), std::max(1, bounds.height()), QImage::Format_Grayscale8);
+        m_image = QImage(std::max(1, bounds.width()), std::max(1, bounds.height()),
+                         QImage::Format_Grayscale8);
         m_image.fill(0);
     }
     void Glyph(int left, int top, const FontInstance::Image& img) {
@@ -166,8 +170,8 @@ private:
     QImage m_image;
 };
 
-BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc,
-                             const char* text, int count, const int* dx) {
+BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc, const char* text,
+                             int count, const int* dx) {
     Scale sc;
     auto fi = Realise(dc, &sc);
     const TEXTMETRIC& tm = fi->Metrics();
@@ -216,23 +220,37 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
 
     double along = 0; // offset of the start along the baseline
     switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
-    case TA_RIGHT: along = -width; break;
-    case TA_CENTER: along = -width / 2; break;
-    default: break;
+    case TA_RIGHT:
+        along = -width;
+        break;
+    case TA_CENTER:
+        along = -width / 2;
+        break;
+    default:
+        break;
     }
     double across = 0; // offset of the baseline below the reference point
     switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
-    case TA_BASELINE: across = 0; break;
-    case TA_BOTTOM: across = -tm.tmDescent; break;
-    default: across = tm.tmAscent; break; // TA_TOP
+    case TA_BASELINE:
+        across = 0;
+        break;
+    case TA_BOTTOM:
+        across = -tm.tmDescent;
+        break;
+    default:
+        across = tm.tmAscent;
+        break; // TA_TOP
     }
     double ox = ref.x + bx * along + nx * across;
     double oy = ref.y + by * along + ny * across;
 
     // The cell box of the run, rotated.
-    auto at = [&](double a, double d) { return QPointF(ox + bx * a + nx * d, oy + by * a + ny * d); };
+    auto at = [&](double a, double d) {
+        return QPointF(ox + bx * a + nx * d, oy + by * a + ny * d);
+    };
     QPolygonF cell;
-    cell << at(0, -tm.tmAscent) << at(width, -tm.tmAscent) << at(width, tm.tmDescent) << at(0, tm.tmDescent);
+    cell << at(0, -tm.tmAscent) << at(width, -tm.tmAscent) << at(width, tm.tmDescent)
+         << at(0, tm.tmDescent);
     QRect bounds = cell.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
 
     bool mono = true; // one-bit glyphs on every device: label output is one bit
@@ -246,8 +264,9 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
             const auto& img = images[i];
             if (img.width > 0) {
                 QPointF p = at(pen, 0);
-                bounds = bounds.united(QRect(int(std::floor(p.x())) + img.left, int(std::floor(p.y())) + img.top,
-                                             img.width + 1, img.height + 1));
+                bounds = bounds.united(QRect(int(std::floor(p.x())) + img.left,
+                                             int(std::floor(p.y())) + img.top, img.width + 1,
+                                             img.height + 1));
             }
             pen += adv[i];
         }
@@ -275,7 +294,8 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
     auto line = [&](double pos, int thickness) {
         // pos: distance above the baseline of the line's top edge.
         QPolygonF bar;
-        bar << at(0, -pos) << at(width, -pos) << at(width, -pos + thickness) << at(0, -pos + thickness);
+        bar << at(0, -pos) << at(width, -pos) << at(width, -pos + thickness)
+            << at(0, -pos + thickness);
         ink.Polygon(bar);
     };
     if (lf.lfUnderline)
@@ -287,7 +307,8 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
     ink.Paint(dc, dc.GetTextColor());
 
     if (align & TA_UPDATECP) {
-        POINT end{LONG(std::lround(ox + bx * width - nx * across)), LONG(std::lround(oy + by * width - ny * across))};
+        POINT end{LONG(std::lround(ox + bx * width - nx * across)),
+                  LONG(std::lround(oy + by * width - ny * across))};
         if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) {
             dc.DPtoLP(&end, 1);
             dc.MoveTo(end.x, end.y);
@@ -359,7 +380,9 @@ std::vector<DrawLine> LayoutLines(FaceService& fs, CDC& dc, const char* text, in
                                   UINT format) {
     std::vector<DrawLine> lines;
     DrawLine cur;
-    auto measure = [&](const std::string& s) { return fs.GetTextExtent(dc, s.data(), int(s.size())).cx; };
+    auto measure = [&](const std::string& s) {
+        return fs.GetTextExtent(dc, s.data(), int(s.size())).cx;
+    };
     auto flush = [&] {
         lines.push_back(cur);
         cur = DrawLine{};
@@ -460,7 +483,8 @@ int FaceService::DrawText(CDC& dc, const char* text, int count, RECT* rc, UINT f
             CharAt c = NextChar(l.text.data(), l.underline, int(l.text.size()));
             int x1 = x0 + GetTextExtent(dc, l.text.data() + l.underline, c.bytes).cx;
             int base = top + int(ToLogical(fi->Metrics().tmAscent, sc.y)) + 1;
-            dc.FillSolidRect(x0, base, x1 - x0, std::max(1, int(ToLogical(1, sc.y))), dc.GetTextColor());
+            dc.FillSolidRect(x0, base, x1 - x0, std::max(1, int(ToLogical(1, sc.y))),
+                             dc.GetTextColor());
         }
         top += lineHeight;
     }
@@ -537,12 +561,13 @@ int EnumFontFamilies(HDC, const char* face, FONTENUMPROC proc, LPARAM data) {
         FONTENUMPROC proc;
         LPARAM data;
     } ctx{proc, data};
-    return zvfont::EnumFonts(face, DEFAULT_CHARSET, false,
-                             [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD type, LPARAM p) {
-                                 auto* c = reinterpret_cast<Ctx*>(p);
-                                 return c->proc(&elf->elfLogFont, &ntm->ntmTm, type, c->data);
-                             },
-                             LPARAM(&ctx));
+    return zvfont::EnumFonts(
+        face, DEFAULT_CHARSET, false,
+        [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD type, LPARAM p) {
+            auto* c = reinterpret_cast<Ctx*>(p);
+            return c->proc(&elf->elfLogFont, &ntm->ntmTm, type, c->data);
+        },
+        LPARAM(&ctx));
 }
 
 int EnumFontFamiliesEx(HDC, const LOGFONT* lf, FONTENUMPROC proc, LPARAM data, DWORD) {
@@ -552,14 +577,19 @@ int EnumFontFamiliesEx(HDC, const LOGFONT* lf, FONTENUMPROC proc, LPARAM data, D
         FONTENUMPROC proc;
         LPARAM data;
     } ctx{proc, data};
-    return zvfont::EnumFonts(lf->lfFaceName, lf->lfCharSet, true,
-                             [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD type, LPARAM p) {
-                                 auto* c = reinterpret_cast<Ctx*>(p);
-                                 return c->proc(&elf->elfLogFont, &ntm->ntmTm, type, c->data);
-                             },
-                             LPARAM(&ctx));
+    return zvfont::EnumFonts(
+        lf->lfFaceName, lf->lfCharSet, true,
+        [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD type, LPARAM p) {
+            auto* c = reinterpret_cast<Ctx*>(p);
+            return c->proc(&elf->elfLogFont, &ntm->ntmTm, type, c->data);
+        },
+        LPARAM(&ctx));
 }
 
-int AddFontResource(const char* path) { return zvfont::AddFontResource(path); }
+int AddFontResource(const char* path) {
+    return zvfont::AddFontResource(path);
+}
 
-BOOL RemoveFontResource(const char* path) { return zvfont::RemoveFontResource(path); }
+BOOL RemoveFontResource(const char* path) {
+    return zvfont::RemoveFontResource(path);
+}

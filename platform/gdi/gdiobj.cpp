@@ -75,12 +75,11 @@ struct StockTable {
             objects[f] = font;
         }
         auto* pal = new PaletteObject;
-        static const BYTE vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},
-                                        {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-                                        {0, 128, 128},   {192, 192, 192}, {128, 128, 128},
-                                        {255, 0, 0},     {0, 255, 0},   {255, 255, 0},
-                                        {0, 0, 255},     {255, 0, 255}, {0, 255, 255},
-                                        {255, 255, 255}};
+        static const BYTE vga[16][3] = {
+            {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+            {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+            {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+            {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         for (auto& c : vga)
             pal->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
         objects[DEFAULT_PALETTE] = pal;
@@ -102,7 +101,7 @@ StockTable& Stock() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 bool IsGdiObject(HGDIOBJ h) {
     if (!h)
@@ -124,7 +123,9 @@ void GdiRelease(HGDIOBJ h) {
         Destroy(h);
 }
 
-HBITMAP DefaultDcBitmap() { return Stock().dcBitmap; }
+HBITMAP DefaultDcBitmap() {
+    return Stock().dcBitmap;
+}
 
 HGDIOBJ GetStockObject(int index) {
     if (index < 0 || index >= 20)
@@ -145,7 +146,9 @@ BOOL DeleteObject(HGDIOBJ h) {
     return TRUE;
 }
 
-int GetObjectType(HGDIOBJ h) { return IsGdiObject(h) ? h->type : 0; }
+int GetObjectType(HGDIOBJ h) {
+    return IsGdiObject(h) ? h->type : 0;
+}
 
 int GetObject(HGDIOBJ h, int size, void* buffer) {
     if (!IsGdiObject(h))
@@ -301,9 +304,15 @@ UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT count, PALETTEENTRY* entri
 }
 
 // Registration for objects made in other files of the layer.
-BitmapObject* RegisterBitmap(BitmapObject* b) { return Register(b); }
-RegionObject* RegisterRegion(RegionObject* r) { return Register(r); }
-FontObject* RegisterFont(FontObject* f) { return Register(f); }
+BitmapObject* RegisterBitmap(BitmapObject* b) {
+    return Register(b);
+}
+RegionObject* RegisterRegion(RegionObject* r) {
+    return Register(r);
+}
+FontObject* RegisterFont(FontObject* f) {
+    return Register(f);
+}
 
 BOOL CGdiObject::Attach(HGDIOBJ h) {
     if (!h)
@@ -327,7 +336,9 @@ BOOL CGdiObject::DeleteObject() {
     return ok;
 }
 
-BOOL CGdiObject::CreateStockObject(int index) { return Attach(GetStockObject(index)); }
+BOOL CGdiObject::CreateStockObject(int index) {
+    return Attach(GetStockObject(index));
+}
 
 int CPalette::GetEntryCount() const {
     WORD n = 0;
@@ -335,4 +346,6 @@ int CPalette::GetEntryCount() const {
     return n;
 }
 
-BOOL CBrush::CreateSysColorBrush(int index) { return CreateSolidBrush(GetSysColor(index)); }
+BOOL CBrush::CreateSysColorBrush(int index) {
+    return CreateSolidBrush(GetSysColor(index));
+}

@@ -16,14 +16,14 @@ struct GdiObject {
     virtual ~GdiObject() = default;
     int type;
     bool stock = false;
-    bool deleted = false;  // DeleteObject was called while device contexts held it
-    int holders = 0;       // device-context selections and saved states holding it
+    bool deleted = false; // DeleteObject was called while device contexts held it
+    int holders = 0;      // device-context selections and saved states holding it
 };
 
 struct PenObject : GdiObject {
     PenObject() : GdiObject(OBJ_PEN) {}
-    int style = PS_SOLID;  // including the end cap, join and type bits
-    int width = 0;         // logical units; 0 is one device pixel
+    int style = PS_SOLID; // including the end cap, join and type bits
+    int width = 0;        // logical units; 0 is one device pixel
     COLORREF colour = 0;
     int Kind() const { return style & PS_STYLE_MASK; }
 };
@@ -40,14 +40,14 @@ struct BrushObject : GdiObject {
 
 struct BitmapObject : GdiObject {
     BitmapObject() : GdiObject(OBJ_BITMAP) {}
-    QImage image;              // surface layout (see raster.h)
-    WORD bitsPixel = 1;        // as reported by GetObject: 1 or the device depth
-    SIZE dimension;            // SetBitmapDimension, in 0.1 mm
+    QImage image;       // surface layout (see raster.h)
+    WORD bitsPixel = 1; // as reported by GetObject: 1 or the device depth
+    SIZE dimension;     // SetBitmapDimension, in 0.1 mm
     HDC selectedInto = nullptr;
     // The colour table of the indexed picture the bitmap was made from, so that
     // GetDIBits at that depth gives back the same indexes.
     std::vector<RGBQUAD> sourceColours;
-    mutable std::vector<uchar> bitsCopy;  // backing store for BITMAP::bmBits
+    mutable std::vector<uchar> bitsCopy; // backing store for BITMAP::bmBits
 };
 
 struct RegionObject : GdiObject {

@@ -8,7 +8,9 @@
 
 namespace {
 
-DeviceContext* Dc(HDC h) { return IsDeviceContext(h) ? h : nullptr; }
+DeviceContext* Dc(HDC h) {
+    return IsDeviceContext(h) ? h : nullptr;
+}
 
 // Extents of the fixed metric and English modes: window units per inch against the
 // device's pixels per inch, y growing upwards.
@@ -16,12 +18,23 @@ void FixedExtents(DeviceContext& dc) {
     DCState& s = dc.st;
     int units = 0;
     switch (s.mapMode) {
-    case MM_LOMETRIC: units = 254; break;
-    case MM_HIMETRIC: units = 2540; break;
-    case MM_LOENGLISH: units = 100; break;
-    case MM_HIENGLISH: units = 1000; break;
-    case MM_TWIPS: units = 1440; break;
-    default: return;
+    case MM_LOMETRIC:
+        units = 254;
+        break;
+    case MM_HIMETRIC:
+        units = 2540;
+        break;
+    case MM_LOENGLISH:
+        units = 100;
+        break;
+    case MM_HIENGLISH:
+        units = 1000;
+        break;
+    case MM_TWIPS:
+        units = 1440;
+        break;
+    default:
+        return;
     }
     s.winExt = SIZE{units, units};
     s.vpExt = SIZE{dc.info.dpiX, -dc.info.dpiY};
@@ -44,9 +57,11 @@ void FixIsotropic(DeviceContext& dc) {
     }
 }
 
-bool Scaled(const DCState& s) { return s.mapMode != MM_TEXT; }
+bool Scaled(const DCState& s) {
+    return s.mapMode != MM_TEXT;
+}
 
-}  // namespace
+} // namespace
 
 POINT DeviceContext::ToDevice(int x, int y) const {
     const DCState& s = st;
@@ -130,7 +145,7 @@ bool FreeExtents(const DeviceContext& dc) {
     return dc.st.mapMode == MM_ISOTROPIC || dc.st.mapMode == MM_ANISOTROPIC;
 }
 
-}  // namespace
+} // namespace
 
 CPoint CDC::SetViewportOrg(int x, int y) {
     CPoint old;

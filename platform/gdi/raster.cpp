@@ -88,22 +88,53 @@ namespace {
 
 template <class F> void WithRop2(int r, F&& f) {
     switch (r) {
-    case 1: f(std::integral_constant<int, 1>{}); break;
-    case 2: f(std::integral_constant<int, 2>{}); break;
-    case 3: f(std::integral_constant<int, 3>{}); break;
-    case 4: f(std::integral_constant<int, 4>{}); break;
-    case 5: f(std::integral_constant<int, 5>{}); break;
-    case 6: f(std::integral_constant<int, 6>{}); break;
-    case 7: f(std::integral_constant<int, 7>{}); break;
-    case 8: f(std::integral_constant<int, 8>{}); break;
-    case 9: f(std::integral_constant<int, 9>{}); break;
-    case 10: f(std::integral_constant<int, 10>{}); break;
-    case 11: break;  // R2_NOP changes nothing
-    case 12: f(std::integral_constant<int, 12>{}); break;
-    case 14: f(std::integral_constant<int, 14>{}); break;
-    case 15: f(std::integral_constant<int, 15>{}); break;
-    case 16: f(std::integral_constant<int, 16>{}); break;
-    default: f(std::integral_constant<int, 13>{}); break;
+    case 1:
+        f(std::integral_constant<int, 1>{});
+        break;
+    case 2:
+        f(std::integral_constant<int, 2>{});
+        break;
+    case 3:
+        f(std::integral_constant<int, 3>{});
+        break;
+    case 4:
+        f(std::integral_constant<int, 4>{});
+        break;
+    case 5:
+        f(std::integral_constant<int, 5>{});
+        break;
+    case 6:
+        f(std::integral_constant<int, 6>{});
+        break;
+    case 7:
+        f(std::integral_constant<int, 7>{});
+        break;
+    case 8:
+        f(std::integral_constant<int, 8>{});
+        break;
+    case 9:
+        f(std::integral_constant<int, 9>{});
+        break;
+    case 10:
+        f(std::integral_constant<int, 10>{});
+        break;
+    case 11:
+        break; // R2_NOP changes nothing
+    case 12:
+        f(std::integral_constant<int, 12>{});
+        break;
+    case 14:
+        f(std::integral_constant<int, 14>{});
+        break;
+    case 15:
+        f(std::integral_constant<int, 15>{});
+        break;
+    case 16:
+        f(std::integral_constant<int, 16>{});
+        break;
+    default:
+        f(std::integral_constant<int, 13>{});
+        break;
     }
 }
 
@@ -121,7 +152,7 @@ inline uchar PatternByte(const Ink& ink, int x, int y, uchar* maskOut) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
 void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2) {
     if (ink.none || !s.Valid() || region.IsEmpty())

@@ -34,16 +34,18 @@ bool PrepareSurfaceImage(QImage& image);
 bool IsLightColour(COLORREF c);
 DWORD ColourToDevice(COLORREF c, bool mono);
 COLORREF DeviceToColour(DWORD v, bool mono);
-inline COLORREF StripColourFlags(COLORREF c) { return c & 0x00FFFFFF; }
+inline COLORREF StripColourFlags(COLORREF c) {
+    return c & 0x00FFFFFF;
+}
 
 // What a brush or pen paints: one value, or a tiled pattern aligned to an origin in
 // device pixels. A mask (hatches drawn with a transparent background) limits the pixels.
 struct Ink {
-    bool none = false;  // null brush or pen: paints nothing
+    bool none = false; // null brush or pen: paints nothing
     DWORD value = 0;
-    int pw = 0, ph = 0;                   // pattern size; 0 for a single value
-    std::vector<DWORD> cells;             // pw * ph device values
-    std::vector<unsigned char> painted;   // pw * ph flags, empty when every cell paints
+    int pw = 0, ph = 0;                 // pattern size; 0 for a single value
+    std::vector<DWORD> cells;           // pw * ph device values
+    std::vector<unsigned char> painted; // pw * ph flags, empty when every cell paints
     int orgX = 0, orgY = 0;
 
     bool IsPattern() const { return pw > 0; }

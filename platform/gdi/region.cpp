@@ -31,11 +31,21 @@ std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>&
         bool ia = inside(a, x), ib = inside(b, x);
         bool in = false;
         switch (op) {
-        case RGN_AND: in = ia && ib; break;
-        case RGN_OR: in = ia || ib; break;
-        case RGN_XOR: in = ia != ib; break;
-        case RGN_DIFF: in = ia && !ib; break;
-        default: in = ia; break;
+        case RGN_AND:
+            in = ia && ib;
+            break;
+        case RGN_OR:
+            in = ia || ib;
+            break;
+        case RGN_XOR:
+            in = ia != ib;
+            break;
+        case RGN_DIFF:
+            in = ia && !ib;
+            break;
+        default:
+            in = ia;
+            break;
         }
         if (in != cur) {
             out.push_back(x);
@@ -73,7 +83,8 @@ struct ClipSpan {
 };
 
 ClipSpan ClipSpanOf(const RECT* clip) {
-    constexpr int kMin = std::numeric_limits<int>::min() / 2, kMax = std::numeric_limits<int>::max() / 2;
+    constexpr int kMin = std::numeric_limits<int>::min() / 2,
+                  kMax = std::numeric_limits<int>::max() / 2;
     if (!clip)
         return ClipSpan{kMin, kMin, kMax, kMax};
     return ClipSpan{int(std::max<std::int64_t>(std::int64_t(clip->left) - 1, kMin)), clip->top,
@@ -83,14 +94,14 @@ ClipSpan ClipSpanOf(const RECT* clip) {
 
 // A pixel coordinate computed in floating point, kept within [lo, hi].
 int ToPixel(double v, int lo, int hi) {
-    if (!(v > lo))  // also NaN
+    if (!(v > lo)) // also NaN
         return lo;
     if (v > hi)
         return hi;
     return int(v);
 }
 
-}  // namespace
+} // namespace
 
 PixelRegion::PixelRegion(const RECT& r) {
     if (r.right > r.left && r.bottom > r.top)
@@ -245,10 +256,12 @@ PixelRegion PixelRegion::Erode(int w, int h) const {
     return r & a & b & c & d;
 }
 
-PixelRegion PixelRegion::Boundary() const { return *this - Erode(1, 1); }
+PixelRegion PixelRegion::Boundary() const {
+    return *this - Erode(1, 1);
+}
 
-PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& contours, int fillMode,
-                                      const RECT* clip) {
+PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& contours,
+                                      int fillMode, const RECT* clip) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -278,8 +291,7 @@ PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& co
     const ClipSpan span = ClipSpanOf(clip);
     const int yStart = ToPixel(std::ceil(minY - 0.5), span.top, span.bottom);
     const int yEnd = ToPixel(std::ceil(maxY - 0.5), span.top, span.bottom);
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<std::pair<double, int>> xs;
     std::vector<const Edge*> active;
     std::size_t next = 0;
@@ -293,7 +305,7 @@ PixelRegion PixelRegion::FromPolygons(const std::vector<std::vector<DPoint>>& co
         std::size_t k = 0;
         for (const Edge* e : active) {
             if (e->y1 <= sy)
-                continue;  // finished: y range is [y0, y1)
+                continue; // finished: y range is [y0, y1)
             active[k++] = e;
             if (e->y0 > sy)
                 continue;
@@ -340,7 +352,9 @@ PixelRegion PixelRegion::RoundRect(int l, int t, int r, int b, int ew, int eh, c
     if (w <= 0 || h <= 0)
         return PixelRegion();
     const ClipSpan span = ClipSpanOf(clip);
-    auto cut = [&](std::int64_t x) { return int(std::clamp<std::int64_t>(x, span.left, span.right)); };
+    auto cut = [&](std::int64_t x) {
+        return int(std::clamp<std::int64_t>(x, span.left, span.right));
+    };
     const int y0 = int(std::clamp<std::int64_t>(t, span.top, span.bottom));
     const int y1 = int(std::clamp<std::int64_t>(b, span.top, span.bottom));
     ew = int(std::clamp<std::int64_t>(std::abs(std::int64_t(ew)), 0, w));
@@ -375,7 +389,8 @@ PixelRegion PixelRegion::RoundRect(int l, int t, int r, int b, int ew, int eh, c
 }
 
 PixelRegion PixelRegion::Ellipse(int l, int t, int r, int b, const RECT* clip) {
-    return RoundRect(l, t, r, b, int(std::min<std::int64_t>(std::llabs(std::int64_t(r) - l), INT_MAX)),
+    return RoundRect(l, t, r, b,
+                     int(std::min<std::int64_t>(std::llabs(std::int64_t(r) - l), INT_MAX)),
                      int(std::min<std::int64_t>(std::llabs(std::int64_t(b) - t), INT_MAX)), clip);
 }
 

@@ -18,13 +18,15 @@ public:
     struct Band {
         int top = 0;
         int bottom = 0;
-        std::vector<int> xs;  // pairs [x0, x1), sorted, disjoint, not touching
+        std::vector<int> xs; // pairs [x0, x1), sorted, disjoint, not touching
     };
 
     PixelRegion() = default;
     explicit PixelRegion(const RECT& r);
 
-    static PixelRegion FromRect(int l, int t, int r, int b) { return PixelRegion(RECT{l, t, r, b}); }
+    static PixelRegion FromRect(int l, int t, int r, int b) {
+        return PixelRegion(RECT{l, t, r, b});
+    }
     // Pixels whose centre lies inside the polygons (several closed contours), with the
     // given fill mode (ALTERNATE or WINDING). Vertices are in pixel-corner coordinates:
     // the square (0,0)-(10,0)-(10,10)-(0,10) covers exactly 10 x 10 pixels.
@@ -50,7 +52,7 @@ public:
 
     bool IsEmpty() const { return bands_.empty(); }
     CRect Box() const;
-    int Complexity() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
+    int Complexity() const; // NULLREGION, SIMPLEREGION or COMPLEXREGION
     bool Contains(int x, int y) const;
     bool IntersectsRect(const RECT& r) const;
     bool operator==(const PixelRegion& o) const;

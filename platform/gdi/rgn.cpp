@@ -14,7 +14,7 @@ HRGN Make(PixelRegion r) {
     return RegisterRegion(o);
 }
 
-}  // namespace
+} // namespace
 
 const PixelRegion* RegionData(HRGN h) {
     RegionObject* r = Rgn(h);
@@ -29,7 +29,9 @@ HRGN CreateRectRgn(int l, int t, int r, int b) {
 HRGN CreateRectRgnIndirect(const RECT* rc) {
     return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
 }
-HRGN CreateEllipticRgn(int l, int t, int r, int b) { return Make(PixelRegion::Ellipse(l, t, r, b)); }
+HRGN CreateEllipticRgn(int l, int t, int r, int b) {
+    return Make(PixelRegion::Ellipse(l, t, r, b));
+}
 HRGN CreateEllipticRgnIndirect(const RECT* rc) {
     return rc ? CreateEllipticRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
 }

@@ -54,5 +54,7 @@ public:
     BOOL PtInRegion(POINT p) const { return ::PtInRegion(*this, p.x, p.y); }
     BOOL RectInRegion(const RECT* rc) const { return ::RectInRegion(*this, rc); }
     void SetRectRgn(int l, int t, int r, int b) { ::SetRectRgn(*this, l, t, r, b); }
-    void SetRectRgn(const RECT* rc) { ::SetRectRgn(*this, rc->left, rc->top, rc->right, rc->bottom); }
+    void SetRectRgn(const RECT* rc) {
+        ::SetRectRgn(*this, rc->left, rc->top, rc->right, rc->bottom);
+    }
 };

@@ -16,8 +16,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, const char* tex
         count = text ? int(std::strlen(text)) : 0;
     return GetFontService().ExtTextOut(*this, x, y, options, rc, text, count, dx);
 }
-CSize CDC::TabbedTextOut(int x, int y, const char* text, int count, int tabCount,
-                         const int* tabs, int tabOrigin) {
+CSize CDC::TabbedTextOut(int x, int y, const char* text, int count, int tabCount, const int* tabs,
+                         int tabOrigin) {
     if (!m_hDC)
         return CSize();
     return GetFontService().TabbedTextOut(*this, x, y, text, count, tabCount, tabs, tabOrigin);
@@ -74,7 +74,8 @@ BOOL CDC::PaintMaskDevice(int x, int y, const QImage& mask, COLORREF colour) {
     if (!dc || mask.isNull() || mask.depth() != 1)
         return FALSE;
     std::vector<std::vector<int>> rows(std::size_t(mask.height()));
-    QImage m = mask.format() == QImage::Format_Mono ? mask : mask.convertToFormat(QImage::Format_Mono);
+    QImage m =
+        mask.format() == QImage::Format_Mono ? mask : mask.convertToFormat(QImage::Format_Mono);
     // Runs of set bits, read a byte at a time (text masks are mostly empty).
     const int mw = m.width(), mh = m.height();
     for (int yy = 0; yy < mh; ++yy) {

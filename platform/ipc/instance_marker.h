@@ -42,4 +42,4 @@ private:
 // True when some process of this user (this one included) holds the marker `name`.
 bool IsInstanceMarkerHeld(const std::string& name);
 
-}  // namespace zv::ipc
+} // namespace zv::ipc

@@ -78,4 +78,4 @@ private:
     int m_refused = 0;
 };
 
-}  // namespace zv::ipc
+} // namespace zv::ipc

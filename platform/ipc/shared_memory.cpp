@@ -16,10 +16,11 @@ bool IsValidName(const std::string& name) {
 }
 
 void SetError(int* error, int value) {
-    if (error) *error = value;
+    if (error)
+        *error = value;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<SharedMemory> SharedMemory::Create(const std::string& name, std::size_t size,
                                                    int* error) {
@@ -96,8 +97,10 @@ std::unique_ptr<SharedMemory> SharedMemory::Wrap(const std::string& name, void* 
 }
 
 SharedMemory::~SharedMemory() {
-    if (m_data) munmap(m_data, m_size);
-    if (m_owner) shm_unlink(m_name.c_str());
+    if (m_data)
+        munmap(m_data, m_size);
+    if (m_owner)
+        shm_unlink(m_name.c_str());
 }
 
-}  // namespace zv::ipc
+} // namespace zv::ipc

@@ -30,12 +30,12 @@ public:
 
 private:
     SharedMemory() = default;
-    static std::unique_ptr<SharedMemory> Wrap(const std::string& name, void* data,
-                                              std::size_t size, bool owner);
+    static std::unique_ptr<SharedMemory> Wrap(const std::string& name, void* data, std::size_t size,
+                                              bool owner);
     std::string m_name;
     void* m_data = nullptr;
     std::size_t m_size = 0;
     bool m_owner = false;
 };
 
-}  // namespace zv::ipc
+} // namespace zv::ipc

@@ -59,8 +59,8 @@ class CupsDriver : public PrinterDriver {
 public:
     explicit CupsDriver(QueueInfo q) : m_q(std::move(q)) {
         if (m_q.media.empty())
-            m_q.media.push_back({"iso_a4_210x297mm", "A4", 2100, 2970, 423, 423, 423, 423,
-                                 21000, 29700});
+            m_q.media.push_back(
+                {"iso_a4_210x297mm", "A4", 2100, 2970, 423, 423, 423, 423, 21000, 29700});
         if (m_q.res.empty())
             m_q.res.push_back({300, 300});
         m_q.defaultMedia = std::clamp(m_q.defaultMedia, 0, int(m_q.media.size()) - 1);
@@ -136,9 +136,12 @@ public:
         if ((f & DM_COPIES) && (copies < 1 || copies > m_q.copies))
             return false;
         static const std::pair<std::size_t, DWORD> kCopied[] = {
-            {DevModeBlob::kOrientation, DM_ORIENTATION}, {DevModeBlob::kPaperSize, DM_PAPERSIZE},
-            {DevModeBlob::kCopies, DM_COPIES},           {DevModeBlob::kPrintQuality, DM_PRINTQUALITY},
-            {DevModeBlob::kYResolution, DM_YRESOLUTION}, {DevModeBlob::kColor, DM_COLOR}};
+            {DevModeBlob::kOrientation, DM_ORIENTATION},
+            {DevModeBlob::kPaperSize, DM_PAPERSIZE},
+            {DevModeBlob::kCopies, DM_COPIES},
+            {DevModeBlob::kPrintQuality, DM_PRINTQUALITY},
+            {DevModeBlob::kYResolution, DM_YRESOLUTION},
+            {DevModeBlob::kColor, DM_COLOR}};
         for (auto [off, bit] : kCopied)
             if ((f & bit) && !(bySize && bit == DM_PAPERSIZE))
                 settings.Set16(off, in.Get16(off));
@@ -246,7 +249,8 @@ public:
         PageGeometry g;
         g.dpiX = s.Short(DevModeBlob::kPrintQuality) > 0 ? s.Short(DevModeBlob::kPrintQuality)
                                                          : m_q.res[m_q.defaultRes].first;
-        g.dpiY = s.Short(DevModeBlob::kYResolution) > 0 ? s.Short(DevModeBlob::kYResolution) : g.dpiX;
+        g.dpiY =
+            s.Short(DevModeBlob::kYResolution) > 0 ? s.Short(DevModeBlob::kYResolution) : g.dpiX;
         const Media m = MediaOf(s);
         auto dots = [](int hundredths, int dpi) { return int((long long)hundredths * dpi / 2540); };
         g.widthDots = dots(m.widthHundredths, g.dpiX);
@@ -502,11 +506,17 @@ bool CupsQueueIsStopped(const std::string& queue, std::string& message) {
 // Every queue of the server with what its settings need in one request, and
 // the default queue.
 std::vector<PrinterRecord> EnumerateCupsPrinters() {
-    static const char* const kWanted[] = {
-        "printer-name",          "printer-state",      "printer-is-accepting-jobs",
-        "printer-state-message", "media-supported",    "media-col-database",
-        "media-default",         "printer-resolution-supported",
-        "printer-resolution-default", "copies-supported", "print-color-mode-supported"};
+    static const char* const kWanted[] = {"printer-name",
+                                          "printer-state",
+                                          "printer-is-accepting-jobs",
+                                          "printer-state-message",
+                                          "media-supported",
+                                          "media-col-database",
+                                          "media-default",
+                                          "printer-resolution-supported",
+                                          "printer-resolution-default",
+                                          "copies-supported",
+                                          "print-color-mode-supported"};
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(kWanted)), nullptr, kWanted);
@@ -549,8 +559,8 @@ bool WriteJobPdf(const QString& path, const PrintedJob& job, int dpiX, int dpiY,
             paperMm.width() - natural.width() < 2 * dotMm &&
             paperMm.height() - natural.height() < 2 * dotMm)
             page = paperMm;
-        writer.setPageSize(QPageSize(page, QPageSize::Millimeter, QString(),
-                                     QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(page, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         if (i == 0) {
             if (!painter.begin(&writer))

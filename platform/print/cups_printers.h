@@ -36,8 +36,7 @@ bool WriteJobPdf(const QString& path, const PrintedJob& job, int dpiX, int dpiY,
 // to fit; FALSE when the queue refused it, with the server's reason in
 // LastSpoolerError().
 bool SendPagesToCupsQueue(const std::string& queue, const PrintedJob& job, int dpiX, int dpiY,
-                          bool monochrome, const CupsJobOptions& options = {},
-                          QSizeF paperMm = {});
+                          bool monochrome, const CupsJobOptions& options = {}, QSizeF paperMm = {});
 // Holds (JOB_CONTROL_PAUSE), releases (JOB_CONTROL_RESUME) or cancels a job of a queue;
 // FALSE when the server refused or cannot be reached.
 bool ControlCupsJob(const std::string& queue, DWORD jobId, DWORD command);

@@ -27,7 +27,9 @@ bool DevModeBlob::IsWellFormed() const {
     return size >= kFormName && size + dmDriverExtra() <= m_bytes.size();
 }
 
-BYTE DevModeBlob::Get8(std::size_t off) const { return off < m_bytes.size() ? m_bytes[off] : 0; }
+BYTE DevModeBlob::Get8(std::size_t off) const {
+    return off < m_bytes.size() ? m_bytes[off] : 0;
+}
 
 WORD DevModeBlob::Get16(std::size_t off) const {
     if (off > m_bytes.size() || m_bytes.size() - off < 2)
@@ -86,7 +88,9 @@ std::size_t DevModeBlob::PrivateSize() const {
 }
 
 namespace {
-bool Fits(std::size_t off, std::size_t n, std::size_t size) { return off <= size && size - off >= n; }
+bool Fits(std::size_t off, std::size_t n, std::size_t size) {
+    return off <= size && size - off >= n;
+}
 } // namespace
 
 BYTE DevModeBlob::Private8(std::size_t off) const {

@@ -9,8 +9,8 @@
 #include <QStringList>
 
 #include <chrono>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -27,7 +27,7 @@ struct LauncherSlot {
 } // namespace
 
 std::optional<long> StatusMonitorLink::LaunchMonitorProgram(const std::string& program,
-                                                          const std::string& prefix) {
+                                                            const std::string& prefix) {
     qint64 pid = 0;
     if (!QProcess::startDetached(QString::fromLocal8Bit(program.c_str()),
                                  {QString::fromLocal8Bit(prefix.c_str())}, QString(), &pid) ||
@@ -46,7 +46,7 @@ std::uint32_t RandomNonZero() {
     return v;
 }
 
-}  // namespace
+} // namespace
 
 void StatusMonitorLink::SetLauncher(Launcher launcher) {
     std::lock_guard lock(g_launcherMutex);
@@ -75,7 +75,8 @@ bool StatusMonitorLink::Start(const std::string& programFolder, int timeoutMs) {
     const std::filesystem::path folder(programFolder);
     const std::string program = (folder / "zvwatch").string();
     const std::string prefix = (folder / "zvpc").string();
-    const std::optional<long> pid = launcher ? launcher(program, prefix) : LaunchMonitorProgram(program, prefix);
+    const std::optional<long> pid =
+        launcher ? launcher(program, prefix) : LaunchMonitorProgram(program, prefix);
     if (!pid)
         return false;
     const std::string path = zv::ipc::LocalSocketPath(MonitorEndpointName(*pid));
@@ -184,7 +185,7 @@ void StatusMonitorLink::WaitWhilePaused() {
 
 void StatusMonitorLink::WaitForMonitorEnd(int timeoutMs) {
     if (m_monitor)
-        m_monitor->Receive(timeoutMs);  // returns at the end of the connection
+        m_monitor->Receive(timeoutMs); // returns at the end of the connection
 }
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

@@ -15,7 +15,7 @@ namespace zv::ipc {
 class LocalConnection;
 class LocalServer;
 class SharedMemory;
-}  // namespace zv::ipc
+} // namespace zv::ipc
 
 namespace zv::monitor {
 
@@ -23,9 +23,9 @@ class StatusMonitorLink {
 public:
     // Starts the monitor program with the model's library prefix and answers its
     // process id. Tests replace it (a monitor inside the test process answers getpid()).
-    using Launcher = std::function<std::optional<long>(const std::string& program,
-                                                       const std::string& prefix)>;
-    static void SetLauncher(Launcher launcher);  // null: the real program
+    using Launcher =
+        std::function<std::optional<long>(const std::string& program, const std::string& prefix)>;
+    static void SetLauncher(Launcher launcher); // null: the real program
     // The real program, started detached.
     static std::optional<long> LaunchMonitorProgram(const std::string& program,
                                                     const std::string& prefix);
@@ -76,4 +76,4 @@ private:
     bool m_paused = false, m_cancelled = false;
 };
 
-}  // namespace zv::monitor
+} // namespace zv::monitor

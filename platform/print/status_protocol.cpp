@@ -59,8 +59,14 @@ std::optional<StatusRecord> ParseStatusRecord(std::uint16_t code, const void* vi
     case kRecordMedia: {
         const auto s = Load<StatusMediaInfo>(view);
         return MediaRecord{BoundedText(s.tapeText, sizeof s.tapeText),
-                           s.valueA, s.valueB, s.valueC, s.widthCode, s.tapeKind, s.noKindText,
-                           s.inchFlag, s.number};
+                           s.valueA,
+                           s.valueB,
+                           s.valueC,
+                           s.widthCode,
+                           s.tapeKind,
+                           s.noKindText,
+                           s.inchFlag,
+                           s.number};
     }
     case kRecordProgress: {
         const auto s = Load<StatusProgress>(view);

@@ -357,7 +357,7 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
     int n = 0;
     for (const QImage& page : job.pages) {
         if (beforePage && !beforePage(std::size_t(n)))
-            return true;  // stopped by the caller: what was written stays
+            return true; // stopped by the caller: what was written stays
         QImage mono = page.format() == QImage::Format_Mono
                           ? page
                           : page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
@@ -464,7 +464,7 @@ bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const Pri
     using namespace zv::monitor;
     StatusMonitorLink link;
     if (!link.Start(static_cast<const char*>(GetProgramFolder())))
-        return WritePagesToFolder(folder, job, Dpi(), Dpi());  // printing never waits on it
+        return WritePagesToFolder(folder, job, Dpi(), Dpi()); // printing never waits on it
 
     std::optional<InjectedFailure> failure;
     std::function<void(std::size_t)> pageHook;
@@ -473,11 +473,11 @@ bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const Pri
         failure = zv::Service<InjectedFailureSlot>();
         pageHook = zv::Service<PageHookSlot>();
     }
-    link.Send(kClassWindow, 1);  // show as the user prefers
+    link.Send(kClassWindow, 1); // show as the user prefers
     link.Announce(JobRecord{job.id, printer.name, job.document, link.EndpointId()});
     MediaRecord media;
-    const Tape* tape = FindTapeByBase(job.settings.Private16(kPrivTape),
-                                      job.settings.Private16(kPrivRepeat));
+    const Tape* tape =
+        FindTapeByBase(job.settings.Private16(kPrivTape), job.settings.Private16(kPrivRepeat));
     if (!tape)
         tape = FindTape(job.settings.Short(DevModeBlob::kPaperSize));
     media.widthCode = tape ? WidthCode(tape->widthDots, Dpi()) : 0;

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 constexpr ULONGLONG kUnixEpochAsFileTime = 116444736000000000ull;
 constexpr ULONGLONG kTicksPerMinute = 600000000ull;

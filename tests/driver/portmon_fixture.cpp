@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -112,8 +112,8 @@ BOOL SetBaud(HANDLE port, DWORD baud) {
     WCHAR in[2];
     std::memcpy(in, &baud, sizeof baud);
     DWORD returned = 0;
-    return zvportmon::GetPrinterDataFromPort(port, IOCTL_ZVCOM_SET_BAUD, nullptr, in, 4, nullptr,
-                                             0, &returned);
+    return zvportmon::GetPrinterDataFromPort(port, IOCTL_ZVCOM_SET_BAUD, nullptr, in, 4, nullptr, 0,
+                                             &returned);
 }
 
 SocatPair::SocatPair() {

@@ -22,8 +22,8 @@
 #include <dlfcn.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using namespace zvportmon;
@@ -59,9 +59,9 @@ TEST(PortRules, NetworkPortNamesAreLeftOut) {
     struct Case {
         const char* name;
         bool network;
-    } cases[] = {{"Ne01:", true},  {"NE-2:", true},  {"ne:", true},     {"nE-:", true},
-                 {"Ne01", false},  {"Ne0x:", false}, {"NeA:", false},   {"ZVCOM1:", false},
-                 {"N:", false},    {"Ne--1:", false}, {"XNe01:", false}, {"Ne01::", false}};
+    } cases[] = {{"Ne01:", true}, {"NE-2:", true},   {"ne:", true},     {"nE-:", true},
+                 {"Ne01", false}, {"Ne0x:", false},  {"NeA:", false},   {"ZVCOM1:", false},
+                 {"N:", false},   {"Ne--1:", false}, {"XNe01:", false}, {"Ne01::", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsNetworkPortName(c.name), c.network) << c.name;
 }
@@ -192,7 +192,8 @@ TEST(PortRules, PackingFillsRecordsUpAndStringsDown) {
               reinterpret_cast<BYTE*>(rec[0].pMonitorName));
     EXPECT_LT(reinterpret_cast<BYTE*>(rec[1].pPortName),
               reinterpret_cast<BYTE*>(rec[0].pDescription));
-    EXPECT_EQ(reinterpret_cast<BYTE*>(rec[1].pDescription), buffer.data() + 2 * sizeof(PORT_INFO_2W));
+    EXPECT_EQ(reinterpret_cast<BYTE*>(rec[1].pDescription),
+              buffer.data() + 2 * sizeof(PORT_INFO_2W));
     EXPECT_EQ(buffer[exact], 0xCC) << "nothing written past the needed bytes";
     // Unknown levels: refused when there is a port, an empty list succeeds.
     EXPECT_EQ(PackPortInfo(3, ports, texts, buffer.data(), exact, &needed, &count),
@@ -205,8 +206,13 @@ TEST(PortRules, BaudTimeoutAndLineSettings) {
     struct Case {
         std::optional<std::string> value;
         DWORD baud;
-    } cases[] = {{"19200,n,8,1", 19200}, {"19200", 19200}, {"0", 9600},   {"0,n,8,1", 9600},
-                 {"", 9600},            {"fast", 9600},   {std::nullopt, 9600},
+    } cases[] = {{"19200,n,8,1", 19200},
+                 {"19200", 19200},
+                 {"0", 9600},
+                 {"0,n,8,1", 9600},
+                 {"", 9600},
+                 {"fast", 9600},
+                 {std::nullopt, 9600},
                  {"99999999999999", 9600}};
     for (const auto& c : cases)
         EXPECT_EQ(BaudFromPortsValue(c.value), c.baud) << c.value.value_or("(missing)");
@@ -252,7 +258,7 @@ TEST(PortRules, ControlCodes) {
         {IOCTL_ZVCOM_SET_BAUD, true, 2, ControlRequest::Refused},
         {IOCTL_ZVCOM_SET_BAUD, false, 4, ControlRequest::Refused},
         {0, true, 0, ControlRequest::Refused},
-        {0x1B200C, true, 0, ControlRequest::Refused}, // next function: not ours
+        {0x1B200C, true, 0, ControlRequest::Refused},            // next function: not ours
         {0x1B0000 | (1 << 2), true, 0, ControlRequest::Refused}, // a system serial code
     };
     for (const auto& c : cases)
@@ -297,7 +303,8 @@ TEST_F(PortMonitor, EnumPortsThroughTheEntryPoint) {
         EXPECT_FALSE(zvportmon::EnumPorts(nullptr, level, nullptr, 0, &needed, &count));
         EXPECT_EQ(LastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
         std::vector<BYTE> buffer(needed);
-        EXPECT_FALSE(zvportmon::EnumPorts(nullptr, level, buffer.data(), needed - 1, &needed, &count));
+        EXPECT_FALSE(
+            zvportmon::EnumPorts(nullptr, level, buffer.data(), needed - 1, &needed, &count));
         EXPECT_EQ(LastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
         ASSERT_TRUE(zvportmon::EnumPorts(nullptr, level, buffer.data(), needed, &needed, &count));
         ASSERT_EQ(count, 2u);
@@ -329,12 +336,12 @@ TEST_F(PortMonitor, AddPortExChecksNameDeviceAndTheSpoolersPorts) {
         DWORD error;
     } cases[] = {
         {u"ZVCOM1:", 1, TRUE, 0},
-        {u"zvcom1:", 1, FALSE, ERROR_INVALID_PARAMETER},   // the monitor's own port
+        {u"zvcom1:", 1, FALSE, ERROR_INVALID_PARAMETER}, // the monitor's own port
         {u"ZVCOM2:", DWORD(-1), TRUE, 0},
         {u"ZVCOM2:", 2, FALSE, ERROR_INVALID_LEVEL},
         {u"ZVCOMX:", 1, FALSE, ERROR_FILE_NOT_FOUND},      // no device COMX
-        {u"LPT1:", 1, FALSE, ERROR_INVALID_PARAMETER},      // not a serial port name
-        {u"/tmp/evil", 1, FALSE, ERROR_INVALID_PARAMETER},  // never opened as a file
+        {u"LPT1:", 1, FALSE, ERROR_INVALID_PARAMETER},     // not a serial port name
+        {u"/tmp/evil", 1, FALSE, ERROR_INVALID_PARAMETER}, // never opened as a file
         {u"", 1, FALSE, ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
@@ -511,7 +518,7 @@ TEST_F(PortMonitor, DeleteRemovesTheFirstMatchAndItsKey) {
     EXPECT_EQ(PortNames(), std::vector<std::u16string>{u"ZVCOM2:"});
     char value[16] = {};
     EXPECT_STREQ((GetProfileString(kPortsSection, "ZVCOM1:", "gone", value, sizeof value), value),
-                  "gone");
+                 "gone");
     // An open port is in use and stays.
     HANDLE port = nullptr;
     ASSERT_TRUE(OpenPort(W(u"ZVCOM2:"), &port));
@@ -561,8 +568,8 @@ TEST_F(PortMonitor, ControlChannel) {
     EXPECT_EQ(returned, 0u);
     EXPECT_EQ(out[0], 0xAA) << "the answer is the byte count, the buffer is not written";
     modem.fail = true;
-    EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_GET_CARRIER, nullptr, nullptr, 0,
-                                        nullptr, 0, &returned));
+    EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_GET_CARRIER, nullptr, nullptr, 0, nullptr,
+                                        0, &returned));
 
     WCHAR two[1] = {};
     struct Case {
@@ -576,8 +583,8 @@ TEST_F(PortMonitor, ControlChannel) {
     };
     for (const auto& c : refused) {
         returned = 99;
-        EXPECT_FALSE(GetPrinterDataFromPort(port, c.code, nullptr, c.in, c.inSize, nullptr, 0,
-                                            &returned))
+        EXPECT_FALSE(
+            GetPrinterDataFromPort(port, c.code, nullptr, c.in, c.inSize, nullptr, 0, &returned))
             << std::hex << c.code;
         EXPECT_EQ(LastError(), DWORD(ERROR_INVALID_PARAMETER));
     }

@@ -56,8 +56,8 @@ protected:
         for (std::size_t at = 0; at < data.size(); at += 1000) {
             const DWORD n = DWORD(std::min<std::size_t>(1000, data.size() - at));
             DWORD written = 0;
-            ASSERT_TRUE(WritePort(port, reinterpret_cast<LPBYTE>(const_cast<char*>(data.data() + at)), n,
-                                  &written))
+            ASSERT_TRUE(WritePort(
+                port, reinterpret_cast<LPBYTE>(const_cast<char*>(data.data() + at)), n, &written))
                 << LastError();
             ASSERT_EQ(written, n);
         }
@@ -155,8 +155,8 @@ TEST_F(PortIo, LineSettingsReadBackWithStty) {
     s = Stty(pair.near());
     EXPECT_NE(s.find("speed 38400 baud"), std::string::npos) << s;
     // A pseudo-terminal has no modem lines to ask.
-    EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_GET_CARRIER, nullptr, nullptr, 0,
-                                        nullptr, 0, &returned));
+    EXPECT_FALSE(GetPrinterDataFromPort(port, IOCTL_ZVCOM_GET_CARRIER, nullptr, nullptr, 0, nullptr,
+                                        0, &returned));
     EXPECT_TRUE(EndDocPort(port));
     EXPECT_TRUE(ClosePort(port));
     portmon_test::SetPortsValue("COM7:", "0,n,8,1");
@@ -184,8 +184,8 @@ TEST_F(PortIo, AFarEndThatStopsReadingTimesOut) {
     std::string data = portmon_test::Pattern(4 << 20);
     DWORD written = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WritePort(port, reinterpret_cast<LPBYTE>(data.data()), DWORD(data.size()),
-                           &written));
+    EXPECT_FALSE(
+        WritePort(port, reinterpret_cast<LPBYTE>(data.data()), DWORD(data.size()), &written));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(LastError(), DWORD(ERROR_TIMEOUT));
     EXPECT_GT(written, 0u);
@@ -257,8 +257,9 @@ protected:
 TEST_F(Backend, ListsTheMonitorsPortsAsDevices) {
     const BackendRun run = RunBackend({}, "", "");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("serial zvcom:" + pair.near() + " \"Unknown\" \"ZVCOM7: COM7:for Zelvo\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("serial zvcom:" + pair.near() + " \"Unknown\" \"ZVCOM7: COM7:for Zelvo\"\n"),
+        std::string::npos)
         << run.out;
 }
 

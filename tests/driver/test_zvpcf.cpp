@@ -146,8 +146,8 @@ TEST(ZvpcfTapes, AllFifteenRecordsByteExact) {
 
     // The first record in full, as stored bytes.
     const unsigned char first[138] = {
-        0x01, 0x01, 0xC5, 0x02, 0xE8, 0x03, 0x1D, 0x00, 0x8B, 0x02, 0x30, 0x00, '6', ' ',
-        'm',  'm',  0,    // then 0xCC up to 62
+        0x01, 0x01, 0xC5, 0x02, 0xE8, 0x03, 0x1D, 0x00, 0x8B,
+        0x02, 0x30, 0x00, '6',  ' ',  'm',  'm',  0, // then 0xCC up to 62
     };
     for (int k = 0; k < 17; ++k)
         EXPECT_EQ(b[k], first[k]) << "offset " << k;

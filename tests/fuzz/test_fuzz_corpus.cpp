@@ -96,4 +96,4 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
-}  // namespace
+} // namespace

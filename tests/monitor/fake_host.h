@@ -15,11 +15,14 @@ struct FakeHost : MonitorHost {
     bool hasMini = false;
     bool miniShown = false;
     std::vector<std::string> calls;
-    std::map<unsigned, std::string> texts{{0, "No Errors."},          {5, "End of tape."},
-                                          {20, "Cover open."},         {305, "The printer cannot be found."},
-                                          {309, "Failed to open Memory Mapped File. ERROR CODE /"},
-                                          {310, "There is fatal error.Application will be finished. ERROR CODE / "},
-                                          {311, "Failed to load String Resource."}};
+    std::map<unsigned, std::string> texts{
+        {0, "No Errors."},
+        {5, "End of tape."},
+        {20, "Cover open."},
+        {305, "The printer cannot be found."},
+        {309, "Failed to open Memory Mapped File. ERROR CODE /"},
+        {310, "There is fatal error.Application will be finished. ERROR CODE / "},
+        {311, "Failed to load String Resource."}};
     std::map<std::uint32_t, std::vector<std::uint8_t>> mappings;
     std::vector<std::uint32_t> liveEndpoints;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> replies;
@@ -33,7 +36,7 @@ struct FakeHost : MonitorHost {
     int percent = -1;
     int display = -1;
     std::vector<std::pair<MonitorWindow, bool>> looks;
-    std::vector<std::array<std::intptr_t, 7>> tapeTexts;  // window, a..f
+    std::vector<std::array<std::intptr_t, 7>> tapeTexts; // window, a..f
 
     bool HasMiniWindow() const override { return hasMini; }
     void ShowDisplay(int d) override {
@@ -52,7 +55,9 @@ struct FakeHost : MonitorHost {
                         (w == MonitorWindow::Full ? "full" : "mini"));
     }
     void EnableJobButtons() override { calls.push_back("enable buttons"); }
-    void SetFocusControl(MonitorWindow, int id) override { calls.push_back("focus " + std::to_string(id)); }
+    void SetFocusControl(MonitorWindow, int id) override {
+        calls.push_back("focus " + std::to_string(id));
+    }
     void SetStatusText(const std::string& t) override { statusText = t; }
     void DrawStatePicture(int s) override {
         ++stateDraws;
@@ -111,4 +116,4 @@ struct FakeHost : MonitorHost {
     }
 };
 
-}  // namespace zv::monitor::test
+} // namespace zv::monitor::test

@@ -91,7 +91,7 @@ TEST_F(MonitorCoreTest, StatusClassRedrawsOnlyOnChangeAndKeepsTheAlertFlags) {
     };
     const Step steps[] = {
         {0x4000 | 5, kStateWarning, 1, true, true},
-        {0x4000 | 5, kStateWarning, 1, true, true},  // same state: no redraw
+        {0x4000 | 5, kStateWarning, 1, true, true}, // same state: no redraw
         {0x8000 | 20, kStateError, 2, true, true},
         {25, kStateNormal, 3, false, false},
         {25, kStateNormal, 3, false, false},
@@ -109,7 +109,7 @@ TEST_F(MonitorCoreTest, StatusClassRedrawsOnlyOnChangeAndKeepsTheAlertFlags) {
     // A second warning with the same state does not set the pending flag again once
     // it was cleared by a record.
     Send(kClassStatus, 0x4000 | 5);
-    Send(kClassRecord, kRecordProgress, 77);  // clears both flags (mapping missing)
+    Send(kClassRecord, kRecordProgress, 77); // clears both flags (mapping missing)
     EXPECT_FALSE(core.State().pendingAlert);
     Send(kClassStatus, 0x4000 | 5);
     EXPECT_FALSE(core.State().pendingAlert);
@@ -182,7 +182,7 @@ TEST_F(MonitorCoreTest, WindowCommandShow) {
         bool hasMini;
         int preference;
         std::uint16_t code;
-        int display;  // -1: nothing happens
+        int display; // -1: nothing happens
     };
     const Case cases[] = {
         {true, kDisplayFull, 0x8001, kDisplayFull},
@@ -190,7 +190,7 @@ TEST_F(MonitorCoreTest, WindowCommandShow) {
         {true, kDisplayFull, 0x2001, kDisplayNone},
         {true, kDisplayMini, 0x0001, kDisplayMini},
         {true, kDisplayNone, 0x0001, kDisplayNone},
-        {false, kDisplayMini, 0x4001, kDisplayMini},  // nothing to show without a mini window
+        {false, kDisplayMini, 0x4001, kDisplayMini}, // nothing to show without a mini window
         {true, kDisplayFull, 0x1001, -1},
     };
     for (const Case& c : cases) {
@@ -226,8 +226,11 @@ TEST_F(MonitorCoreTest, WindowCommandsLookStateAndCooling) {
         std::uint16_t code;
         int state;
     };
-    const Case states[] = {{0x4003, kStateError},  {0x8003, kStateNormal}, {0x2003, kStateFatal},
-                           {0x1003, kStateWarning}, {0x0003, kStateWarning}};
+    const Case states[] = {{0x4003, kStateError},
+                           {0x8003, kStateNormal},
+                           {0x2003, kStateFatal},
+                           {0x1003, kStateWarning},
+                           {0x0003, kStateWarning}};
     for (const Case& c : states) {
         const int draws = host.stateDraws;
         Send(kClassWindow, c.code);
@@ -245,8 +248,8 @@ TEST_F(MonitorCoreTest, MediaRecordsPackTheTapeTextArguments) {
     host.mappings[5] = Bytes(MediaRecord{"", 1, 2, 3, 12, 4, 1, 1, 0x0102}, kRecordMedia);
     Send(kClassRecord, kRecordMedia, 5);
     ASSERT_EQ(host.tapeTexts.size(), 2u);
-    const std::array<std::intptr_t, 7> full{0, 1 << 16 | 202, 3 << 16 | 12, 104 << 16 | 1,
-                                            1 << 16 | 0x0102, 0, 1};
+    const std::array<std::intptr_t, 7> full{
+        0, 1 << 16 | 202, 3 << 16 | 12, 104 << 16 | 1, 1 << 16 | 0x0102, 0, 1};
     EXPECT_EQ(host.tapeTexts[0], full);
     auto mini = full;
     mini[0] = 1;
@@ -283,9 +286,9 @@ TEST_F(MonitorCoreTest, ProgressRecord) {
     };
     const Step steps[] = {
         {{0, 3, 60}, 3, 60, 0},
-        {{0, 0, 70}, 3, 70, 0},    // pages 0 leaves the count
-        {{0, 4, 250}, 4, 100, 0},  // percent clamped before drawing
-        {{1, 5, 100}, 5, 100, 1},  // finished ends the monitor
+        {{0, 0, 70}, 3, 70, 0},   // pages 0 leaves the count
+        {{0, 4, 250}, 4, 100, 0}, // percent clamped before drawing
+        {{1, 5, 100}, 5, 100, 1}, // finished ends the monitor
     };
     for (const Step& st : steps) {
         host.mappings[9] = Bytes(st.record, kRecordProgress);
@@ -300,7 +303,7 @@ TEST_F(MonitorCoreTest, ProgressRecord) {
 }
 
 TEST_F(MonitorCoreTest, RepliesGoOnlyToALiveEndpoint) {
-    core.OnPause(MonitorWindow::Full);  // no job, no endpoint
+    core.OnPause(MonitorWindow::Full); // no job, no endpoint
     EXPECT_TRUE(host.replies.empty());
     EXPECT_TRUE(host.jobCommands.empty());
     Announce();
@@ -310,7 +313,7 @@ TEST_F(MonitorCoreTest, RepliesGoOnlyToALiveEndpoint) {
     EXPECT_EQ(host.replies[0], std::make_pair(kEndpoint, std::uint16_t(kReplyResume)));
     EXPECT_EQ(host.replies[1], std::make_pair(kEndpoint, std::uint16_t(kReplyPause)));
     EXPECT_EQ(host.jobCommands, (std::vector<std::uint32_t>{2, 1}));
-    host.liveEndpoints.clear();  // the partner went away
+    host.liveEndpoints.clear(); // the partner went away
     core.OnResume(MonitorWindow::Full);
     EXPECT_EQ(host.replies.size(), 2u);
     EXPECT_EQ(core.State().buttonState, kButtonResumed);
@@ -322,7 +325,7 @@ TEST_F(MonitorCoreTest, PauseAndResume) {
     EXPECT_EQ(core.State().buttonState, kButtonPaused);
     EXPECT_FALSE(core.State().resumed);
     EXPECT_EQ(core.State().focusFull, 1);
-    core.OnPause(MonitorWindow::Full);  // already paused
+    core.OnPause(MonitorWindow::Full); // already paused
     EXPECT_EQ(host.replies.size(), 1u);
 
     host.statusText = "x";
@@ -411,8 +414,8 @@ TEST_F(MonitorCoreTest, MessagesDuringTheConfirmation) {
     EXPECT_EQ(host.percent, 40) << "forwarded to the owner";
     EXPECT_FALSE(core.OnStatusMessageDuringConfirm(MonitorWindow::Full,
                                                    MakeWParam(kClassRecord, kRecordJob), 1));
-    EXPECT_TRUE(core.OnStatusMessageDuringConfirm(MonitorWindow::Full,
-                                                  MakeWParam(kClassStatus, 20), 0));
+    EXPECT_TRUE(
+        core.OnStatusMessageDuringConfirm(MonitorWindow::Full, MakeWParam(kClassStatus, 20), 0));
     host.mappings[9] = Bytes(ProgressRecord{1, 5, 100}, kRecordProgress);
     EXPECT_TRUE(core.OnStatusMessageDuringConfirm(MonitorWindow::Full,
                                                   MakeWParam(kClassRecord, kRecordProgress), 9));
@@ -445,7 +448,7 @@ TEST_F(MonitorCoreTest, MiniWindowTabAndForwarding) {
     host.hasMini = true;
     core.Start(kDisplayMini);
     Announce();
-    core.OnTab(MonitorWindow::Full);  // forwarded to the shown mini window
+    core.OnTab(MonitorWindow::Full); // forwarded to the shown mini window
     EXPECT_EQ(host.calls.back(), "focus " + std::to_string(kCtlDelete));
     const int expected[] = {kCtlPause, kCtlResume, kCtlDelete, kCtlPause};
     for (int id : expected) {
@@ -495,7 +498,7 @@ TEST(MonitorGeometry, ProgressAndCoolingBars) {
     EXPECT_EQ(none.width, 0);
     const BarGeometry cool = CoolingBarGeometry(82, 13, 50);
     EXPECT_EQ(cool.width, 40);
-    EXPECT_EQ(cool.height, 6);  // (13 - 2) / 2 + 1
+    EXPECT_EQ(cool.height, 6); // (13 - 2) / 2 + 1
     EXPECT_EQ(cool.lineX, 39);
     EXPECT_EQ(cool.lineHeight, 6);
     EXPECT_EQ(cool.startLineHeight, 11);
@@ -510,9 +513,9 @@ TEST(MonitorGeometry, WindowPlacement) {
     };
     const Case cases[] = {
         {100, 50, 100, 50},
-        {5000, 5000, 694, 500},  // fully inside the right and bottom edges
+        {5000, 5000, 694, 500}, // fully inside the right and bottom edges
         {-40, -3, 0, 0},
-        {std::nullopt, 50, 694, 500},  // a missing value: bottom-right corner
+        {std::nullopt, 50, 694, 500}, // a missing value: bottom-right corner
         {100, std::nullopt, 694, 500},
     };
     for (const Case& c : cases) {
@@ -524,8 +527,8 @@ TEST(MonitorGeometry, WindowPlacement) {
         int corner;
         long x, y;
     };
-    for (const Corner c : {Corner{0, 0, 0}, Corner{1, 0, 500}, Corner{2, 694, 0},
-                           Corner{3, 694, 500}}) {
+    for (const Corner c :
+         {Corner{0, 0, 0}, Corner{1, 0, 500}, Corner{2, 694, 0}, Corner{3, 694, 500}}) {
         const auto p = MoveToCorner(c.corner, size, work);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->x, c.x);
@@ -534,4 +537,4 @@ TEST(MonitorGeometry, WindowPlacement) {
     EXPECT_FALSE(MoveToCorner(4, size, work));
 }
 
-}  // namespace
+} // namespace

@@ -23,9 +23,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <sys/socket.h>
-#include <cstring>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -86,9 +86,8 @@ protected:
         GetPrinterSettingsStore()->WriteDword(StoreRoot::Machine,
                                               std::string(kPrintersKey) + "\\" + kPrinter,
                                               VirtualLabelPrinter::kStatusMonitorValue, 1);
-        MonitorApp::SetMessageHandler([this](const std::string&, const std::string& text) {
-            m_messages.push_back(text);
-        });
+        MonitorApp::SetMessageHandler(
+            [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
     }
     void TearDown() override {
         if (m_worker.joinable()) {
@@ -107,9 +106,8 @@ protected:
     // The monitor runs inside this process, started as the printer would start it.
     void StartMonitorHere() {
         ASSERT_FALSE(m_monitor.Start(ZV_BIN_DIR "/zvpc").has_value());
-        StatusMonitorLink::SetLauncher([](const std::string&, const std::string&) {
-            return std::optional<long>(getpid());
-        });
+        StatusMonitorLink::SetLauncher(
+            [](const std::string&, const std::string&) { return std::optional<long>(getpid()); });
     }
 
     // Prints `pages` pages to the watched printer on a worker thread.
@@ -191,14 +189,14 @@ TEST_F(MonitorEndToEnd, ShowsTheJobAndAPauseHoldsItUntilResumed) {
     EXPECT_TRUE(m_monitor.ControlText(1000).endsWith("Laminated "));
     EXPECT_TRUE(m_monitor.FullWindow()->isVisible());
 
-    Click(1010);  // pause
+    Click(1010); // pause
     gate.Open();
     PumpFor(400);
     EXPECT_EQ(PagesWritten(), 2) << "a paused job writes nothing";
     EXPECT_FALSE(m_done.load());
     EXPECT_EQ(m_monitor.Core().State().buttonState, kButtonPaused);
 
-    Click(1011);  // resume
+    Click(1011); // resume
     FinishPrinting();
     EXPECT_TRUE(m_printed.load());
     EXPECT_EQ(PagesWritten(), 5);
@@ -258,7 +256,8 @@ TEST_F(MonitorEndToEnd, AnInjectedFatalErrorShowsTheFatalMessageAndEndsTheMonito
 
 TEST_F(MonitorEndToEnd, AnotherUsersMessageIsRefused) {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to send as another user (the check itself: test_ipc_local_socket)";
+        GTEST_SKIP()
+            << "needs root to send as another user (the check itself: test_ipc_local_socket)";
     StartMonitorHere();
     const std::string path = m_monitor.SocketPath();
     ASSERT_FALSE(path.empty());
@@ -368,9 +367,8 @@ TEST_F(MonitorEndToEnd, ThePrinterStartsTheMonitorProgram) {
     EXPECT_EQ(PagesWritten(), 5);
     ASSERT_GT(started.load(), 0);
     // The monitor ended with the job: its endpoint is gone.
-    const std::string socket =
-        zv::ipc::LocalSocketPath(MonitorEndpointName(started.load()));
+    const std::string socket = zv::ipc::LocalSocketPath(MonitorEndpointName(started.load()));
     ASSERT_TRUE(PumpUntil([&] { return access(socket.c_str(), F_OK) != 0; }, 5000));
 }
 
-}  // namespace
+} // namespace

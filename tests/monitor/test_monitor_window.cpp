@@ -20,7 +20,8 @@ using namespace zv::monitor;
 
 namespace {
 
-constexpr const char* kMonitorKey = "SOFTWARE\\Vantrel Industries, Ltd.\\Zelvo\\Driver\\3.0\\Vantrel ZELVO PC";
+constexpr const char* kMonitorKey =
+    "SOFTWARE\\Vantrel Industries, Ltd.\\Zelvo\\Driver\\3.0\\Vantrel ZELVO PC";
 
 QApplication& App() {
     static int argc = 1;
@@ -39,9 +40,8 @@ protected:
         chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
         setenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit().constData(), 1);
         SetProgramFolder(ZV_BIN_DIR);
-        MonitorApp::SetMessageHandler([this](const std::string&, const std::string& text) {
-            m_messages.push_back(text);
-        });
+        MonitorApp::SetMessageHandler(
+            [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
         MonitorApp::SetConfirmHandler([this] {
             ++m_questions;
             return ConfirmAnswer::Cancel;
@@ -93,7 +93,7 @@ TEST_F(MonitorWindow, SavedPositionsAreClampedAndNeverWrittenWithoutAMiniWindow)
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_EQ(app->FullWindow()->x(), work.right() + 1 - app->FullWindow()->width());
         EXPECT_EQ(app->FullWindow()->y(), work.bottom() + 1 - app->FullWindow()->height());
-        app->FullWindow()->close();  // closing is deleting: before a job it ends at once
+        app->FullWindow()->close(); // closing is deleting: before a job it ends at once
         EXPECT_TRUE(app->Ended());
         EXPECT_EQ(m_questions, 0);
     }
@@ -112,7 +112,7 @@ TEST_F(MonitorWindow, SavedPositionsAreClampedAndNeverWrittenWithoutAMiniWindow)
 
 TEST_F(MonitorWindow, TabMovesTheFocusAndAltAOpensHelp) {
     auto app = StartMonitor();
-    app->EnableJobButtons();  // as a job's record does
+    app->EnableJobButtons(); // as a job's record does
     QWidget* window = app->FullWindow();
     window->activateWindow();
     QApplication::setActiveWindow(window);
@@ -125,9 +125,9 @@ TEST_F(MonitorWindow, TabMovesTheFocusAndAltAOpensHelp) {
     }
     EXPECT_EQ(app->Core().State().buttonState, kButtonResumed);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
-    QTest::qWait(250);  // a mnemonic presses its button with a short animation
+    QTest::qWait(250); // a mnemonic presses its button with a short animation
     EXPECT_EQ(QApplication::focusWidget(), Control(*app, 1006));
     EXPECT_EQ(app->Core().State().focusFull, 0);
 }
 
-}  // namespace
+} // namespace

@@ -13,8 +13,8 @@
 #include <QWidget>
 
 #include <cstring>
-#include <memory>
 #include <dlfcn.h>
+#include <memory>
 
 using namespace zv::monitor;
 
@@ -59,10 +59,10 @@ TEST(ZvpcnTables, TapeText) {
         {12, 101 << 16, 0, "12 mm Laminated "},
         {12, 101 << 16, 0xFFFF, "12 mm Laminated "},
         {12, 101 << 16, 0x10000, "1/2 \" Laminated "},
-        {3 << 16 | 24, 101 << 16, 1 << 16 | 5, "1 \" Laminated "},  // b's high word is not the width
-        {7, 101 << 16, 0, " Laminated "},                            // no row: starts with the blank
-        {12, 101 << 16 | 1, 0, "12 mm "},                            // no kind text
-        {6, 104 << 16, 0, "6 mm  "},                                 // a kind without text
+        {3 << 16 | 24, 101 << 16, 1 << 16 | 5, "1 \" Laminated "}, // b's high word is not the width
+        {7, 101 << 16, 0, " Laminated "},                          // no row: starts with the blank
+        {12, 101 << 16 | 1, 0, "12 mm "},                          // no kind text
+        {6, 104 << 16, 0, "6 mm  "},                               // a kind without text
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildTapeText(c.b, c.c, c.d, kinds), c.text) << c.b << " " << c.c;
@@ -99,11 +99,16 @@ void ExpectPixels(const QImage& image, const std::vector<const char*>& rows) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y) & 0xFFFFFF;
             char c = '?';
-            if (p == 0x0000FF) c = 'b';
-            else if (p == 0xFF0000) c = 'R';
-            else if (p == 0x00FF00) c = 'G';
-            else if (p == 0x000000) c = 'K';
-            else if (p == 0xFFFFFF) c = 'W';
+            if (p == 0x0000FF)
+                c = 'b';
+            else if (p == 0xFF0000)
+                c = 'R';
+            else if (p == 0x00FF00)
+                c = 'G';
+            else if (p == 0x000000)
+                c = 'K';
+            else if (p == 0xFFFFFF)
+                c = 'W';
             EXPECT_EQ(c, rows[y][x]) << "pixel " << x << "," << y;
         }
     }
@@ -226,15 +231,16 @@ TEST_F(ZvpcnLibrary, PicturesDrawIntoTheirControls) {
     EXPECT_GT(normal, 500);
     // Centred, and the key colour of the picture's corners shows the face beneath.
     const QImage state = m_state->pixmap().toImage();
-    EXPECT_EQ(state.pixel(0, 0) & 0xFFFFFF, QRgb(m_face & 0xFF) << 16 | (m_face & 0xFF00) | (m_face >> 16 & 0xFF));
+    EXPECT_EQ(state.pixel(0, 0) & 0xFFFFFF,
+              QRgb(m_face & 0xFF) << 16 | (m_face & 0xFF00) | (m_face >> 16 & 0xFF));
     EXPECT_NE(state.pixel(66, 35), state.pixel(0, 0));
 
     struct Kind {
         int kind;
         bool drawn;
     };
-    for (const Kind k : {Kind{0, true}, Kind{5, true}, Kind{10, true}, Kind{6, false},
-                         Kind{9, false}}) {
+    for (const Kind k :
+         {Kind{0, true}, Kind{5, true}, Kind{10, true}, Kind{6, false}, Kind{9, false}}) {
         Call(kInfEraseControl, kEraseTapePicture1);
         Call(kInfDrawTapeKind, k.kind, 1);
         EXPECT_EQ(Drawn(m_tape1) > 0, k.drawn) << "kind " << k.kind;
@@ -282,10 +288,10 @@ TEST(ZvpcnResources, StringsAndPictures) {
     EXPECT_STREQ(s, "zvmonhelp.HLP");
     ASSERT_TRUE(lib->LoadString(3, s));
     EXPECT_STREQ(s, "Vantrel ZELVO PC");
-    for (const char* name : {"NORMAL", "RECOVER", "UNRECOVER", "FILE", "RAMI", "UNKNOWN", "PAPER",
-                             "ROLE"})
+    for (const char* name :
+         {"NORMAL", "RECOVER", "UNRECOVER", "FILE", "RAMI", "UNKNOWN", "PAPER", "ROLE"})
         EXPECT_FALSE(QImage(lib->EntryPath(QString("bitmap/%1.bmp").arg(name))).isNull()) << name;
     EXPECT_FALSE(lib->HasEntry("icon"));
 }
 
-}  // namespace
+} // namespace

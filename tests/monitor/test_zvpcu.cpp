@@ -142,13 +142,25 @@ TEST(Zvpcu, FullWindowTemplate) {
     EXPECT_EQ(form->property("exStyle").toInt(), 0x400);
     struct Control {
         int id;
-        const char* text;  // null: no text to check
+        const char* text; // null: no text to check
     };
     const Control controls[] = {
-        {1000, "--- --- ---"}, {1001, "/"},     {1003, ""},      {1004, "No errors."},
-        {1006, "&Advanced..."}, {1009, "0"},    {1014, "----"},  {1015, "----"},
-        {1016, "-----"},       {1010, nullptr}, {1011, nullptr}, {1007, ""},
-        {1005, "--- --- ---"}, {1012, nullptr}, {1013, ""},      {1017, ""},
+        {1000, "--- --- ---"},
+        {1001, "/"},
+        {1003, ""},
+        {1004, "No errors."},
+        {1006, "&Advanced..."},
+        {1009, "0"},
+        {1014, "----"},
+        {1015, "----"},
+        {1016, "-----"},
+        {1010, nullptr},
+        {1011, nullptr},
+        {1007, ""},
+        {1005, "--- --- ---"},
+        {1012, nullptr},
+        {1013, ""},
+        {1017, ""},
         {1018, ""},
     };
     const auto found = Controls(form.get());
@@ -217,4 +229,4 @@ TEST(Zvpcu, OtherTemplatesAndResources) {
     EXPECT_EQ(exit["text"].toString(), "&Exit");
 }
 
-}  // namespace
+} // namespace

@@ -135,8 +135,9 @@ TEST(DriverResources, DialogsCarryTheirControls) {
         std::set<int> ids;
     } cases[] = {
         {"400", Range(409, 416) + Range(424, 435) + Range(437, 440)},
-        {"500", std::set<int>{429, 434, 435, 507, 508, 509, 510, 511, 513, 514, 515, 516, 517, 518} +
-                    buttons},
+        {"500",
+         std::set<int>{429, 434, 435, 507, 508, 509, 510, 511, 513, 514, 515, 516, 517, 518} +
+             buttons},
         {"600", Range(602, 606) + std::set<int>{611} + buttons},
         {"700", Range(702, 707) + buttons},
         {"820", std::set<int>{1, 2, 821, 823, 824, 825, 826, 827}},

@@ -1,8 +1,8 @@
 // zvprinterreg as the run script calls it: registers once, then leaves the
 // settings alone; says so when the machine-wide settings cannot be written.
 #include "platform/print/printer_store.h"
-#include "platform/print/virtual_label_printer.h"
 #include "platform/print/spooler.h"
+#include "platform/print/virtual_label_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,8 @@ TEST_F(PrinterRegTool, EnsureRegistersOnceWithAFolderPortAndDefault) {
     const std::string key = std::string(kPrintersKey) + "\\Zelvo Label Printer";
     EXPECT_EQ(store.ReadString(StoreRoot::Machine, key, kPortValue),
               "FOLDER:" + m_dir + "/data/zelvo/output");
-    EXPECT_EQ(store.ReadDword(StoreRoot::Machine, key, VirtualLabelPrinter::kStatusMonitorValue), 1u);
+    EXPECT_EQ(store.ReadDword(StoreRoot::Machine, key, VirtualLabelPrinter::kStatusMonitorValue),
+              1u);
     EXPECT_EQ(store.ReadString(StoreRoot::Machine,
                                LabelDriverKeyPath("Vantrel", "Zelvo Virtual Label Printer"),
                                kInfoDllValue),

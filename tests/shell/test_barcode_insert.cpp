@@ -15,9 +15,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -49,7 +49,8 @@ void AnswerBarcodeDialog(const QString& protocol, const QString& data, const cha
 }
 
 std::string Decode(const QImage& image, const char* name) {
-    const QString path = QDir::temp().filePath(QString("zvbcd-%1-%2.png").arg(QCoreApplication::applicationPid()).arg(name));
+    const QString path = QDir::temp().filePath(
+        QString("zvbcd-%1-%2.png").arg(QCoreApplication::applicationPid()).arg(name));
     image.save(path);
     QProcess p;
     p.start("ZXingReader", {"-bytes", path});
@@ -90,7 +91,8 @@ protected:
 TEST_F(BarcodeInsertTest, InsertCommandPutsADecodableBarcodeOnTheLabel) {
     CMenu* menu = app->GetLabelTemplate()->GetSharedMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_NE(menu->FindAction(ID_INSERT_BARCODE), nullptr); // the linear library is beside the program
+    EXPECT_NE(menu->FindAction(ID_INSERT_BARCODE),
+              nullptr); // the linear library is beside the program
 
     const struct {
         QString protocol, data;

@@ -268,10 +268,10 @@ TEST(ToolConstraints, ShiftSnapsToTheAxesTheDiagonalOrASquare) {
     struct Case {
         POINT to, angle, square;
     } cases[] = {
-        {{100, 55}, {55, 55}, {100, 100}},   // near the diagonal: onto it
-        {{50, 40}, {50, 0}, {50, 50}},       // too short for the diagonal: horizontal
-        {{10, 100}, {0, 100}, {100, 100}},   // steep: vertical
-        {{-80, 70}, {-70, 70}, {-80, 80}},   // the diagonal to the left
+        {{100, 55}, {55, 55}, {100, 100}}, // near the diagonal: onto it
+        {{50, 40}, {50, 0}, {50, 50}},     // too short for the diagonal: horizontal
+        {{10, 100}, {0, 100}, {100, 100}}, // steep: vertical
+        {{-80, 70}, {-70, 70}, {-80, 80}}, // the diagonal to the left
         {{-30, -200}, {0, -200}, {-200, -200}},
     };
     for (const Case& c : cases) {
@@ -406,7 +406,8 @@ TEST_F(EditingTest, FreehandLinesFollowTheDragAndTheRightButtonDropsThem) {
 
     Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
     Mouse(view, QEvent::MouseMove, path[1], Qt::NoButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonPress, path[1], Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    Mouse(view, QEvent::MouseButtonPress, path[1], Qt::RightButton,
+          Qt::LeftButton | Qt::RightButton);
     EXPECT_EQ(doc->GetObjects().GetCount(), 1) << "the line being drawn is gone";
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }

@@ -5,9 +5,9 @@
 #include "editor_fixture.h"
 
 #include "document/label/layout_sheet.h"
-#include "document/objects/rectobj.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "document/objects/rectobj.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"

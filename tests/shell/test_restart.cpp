@@ -66,9 +66,8 @@ TEST(Restart, SecondProcessReadsTheSettings) {
     EXPECT_FALSE(CChildFrame::Defaults().rulers);
     WINDOWPLACEMENT wp;
     ASSERT_TRUE(main->GetWindowPlacement(&wp));
-    EXPECT_EQ(CRect(wp.rcNormalPosition),
-              CRect(kPlacement.left(), kPlacement.top(), kPlacement.right() + 1,
-                    kPlacement.bottom() + 1));
+    EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(kPlacement.left(), kPlacement.top(),
+                                                kPlacement.right() + 1, kPlacement.bottom() + 1));
     EXPECT_FALSE(main->GetToolBar2().GetToolBarWidget()->isVisibleTo(main->GetWidget()));
     ASSERT_NE(app.m_pRecentFileList, nullptr);
     ASSERT_GE(app.m_pRecentFileList->GetCount(), 1);

@@ -5,21 +5,21 @@
 #include "editor_fixture.h"
 
 #include "document/label/layout_sheet.h"
-#include "document/printers/printer_list.h"
-#include "document/objects/rectobj.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "document/objects/rectobj.h"
+#include "document/printers/printer_list.h"
 #include "platform/core/paths.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "platform/ipc/instance_marker.h"
-#include "printer_world.h"
 #include "platform/registry/profile.h"
+#include "printer_world.h"
 #include "shell/aboutdlg.h"
-#include "shell/docprops.h"
 #include "shell/childfrm.h"
+#include "shell/docprops.h"
 #include "shell/mainfrm.h"
 #include "shell/profile.h"
 #include "shell/zvview.h"
@@ -221,8 +221,8 @@ TEST_F(EditorTest, ALabelOnTheCommandLineOpensAndASecondEditorHandsItsFileOver) 
     // The socket is the user's alone.
     zv::ipc::InstanceMarker probe(kMainWindowMarker);
     QFileInfo socket(QString::fromStdString(probe.SocketPath()));
-    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                      QFile::WriteOther),
+    EXPECT_EQ(socket.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
 }
 
@@ -243,8 +243,8 @@ TEST_F(EditorTest, PrintingFromTheCommandLineWritesPagesOrFailsWithAMessage) {
     };
     struct Case {
         QStringList args;
-        int pages;            // pages the printer writes, or -1 for a refused job
-        const char* message;  // on standard error when refused
+        int pages;           // pages the printer writes, or -1 for a refused job
+        const char* message; // on standard error when refused
     } cases[] = {
         {{"-p", label}, 1, ""},
         {{"-pt", label, "Zelvo Label Printer", "drv", "port"}, 1, ""},

@@ -1,10 +1,10 @@
 // Zoom steps, the ruler scale, profile value formats and the window
 // placement value: the small rules the label windows are built on.
+#include "platform/registry/profile.h"
 #include "shell/mainfrm.h"
 #include "shell/profile.h"
 #include "shell/ruler.h"
 #include "shell/zoom.h"
-#include "platform/registry/profile.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -123,7 +123,8 @@ TEST(WindowPlacement, AllTenNumbersOrNothing) {
     ASSERT_TRUE(ParseWindowPlacement(text, back));
     EXPECT_EQ(CRect(back.rcNormalPosition), CRect(10, 20, 810, 620));
     EXPECT_EQ(back.showCmd, 3u);
-    for (const char* bad : {"2,3,-1,-1,-1,-1,10,20,810", "", "a,b,c", "2,3,-1,-1,-1,-1,10,20,810,620,7"})
+    for (const char* bad :
+         {"2,3,-1,-1,-1,-1,10,20,810", "", "a,b,c", "2,3,-1,-1,-1,-1,10,20,810,620,7"})
         EXPECT_FALSE(ParseWindowPlacement(bad, back)) << bad;
 }
 
@@ -138,7 +139,6 @@ TEST(WindowPlacement, APlacementOffEveryScreenComesBack) {
     EXPECT_EQ(FitToScreens(on), on);
     CRect gone(screen.right() + 5000, 100, screen.right() + 5800, 700);
     CRect fitted = FitToScreens(gone);
-    EXPECT_TRUE(QRect(fitted.left, fitted.top, fitted.Width(), fitted.Height())
-                    .intersects(screen));
+    EXPECT_TRUE(QRect(fitted.left, fitted.top, fitted.Width(), fitted.Height()).intersects(screen));
     EXPECT_EQ(fitted.Width(), std::min(800, screen.width()));
 }

@@ -84,9 +84,8 @@ inline bool HaveOlefile() {
 // The streams and storages of a compound file as olefile lists them.
 inline std::string OlefileList(const std::string& path) {
     int status = 0;
-    std::string out = RunCommand(Python() + " " + ZV_TEST_SUPPORT_DIR "/olefile_list.py '" +
-                                     path + "' 2>&1",
-                                 &status);
+    std::string out = RunCommand(
+        Python() + " " + ZV_TEST_SUPPORT_DIR "/olefile_list.py '" + path + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     return out;
 }

@@ -22,10 +22,16 @@ public:
     }
     static int Em(const CDC& dc) { return std::abs(int(Font(dc).lfHeight)); }
 
-    BOOL ExtTextOut(CDC&, int, int, UINT, const RECT*, const char*, int, const int*) override { return TRUE; }
-    CSize TabbedTextOut(CDC&, int, int, const char*, int, int, const int*, int) override { return CSize(); }
+    BOOL ExtTextOut(CDC&, int, int, UINT, const RECT*, const char*, int, const int*) override {
+        return TRUE;
+    }
+    CSize TabbedTextOut(CDC&, int, int, const char*, int, int, const int*, int) override {
+        return CSize();
+    }
     int DrawText(CDC&, const char*, int, RECT*, UINT) override { return 0; }
-    CSize GetTextExtent(const CDC& dc, const char*, int count) override { return CSize(count * Em(dc) / 2, Em(dc)); }
+    CSize GetTextExtent(const CDC& dc, const char*, int count) override {
+        return CSize(count * Em(dc) / 2, Em(dc));
+    }
     BOOL GetTextMetrics(const CDC& dc, TEXTMETRIC* tm) override {
         const int h = Em(dc);
         *tm = TEXTMETRIC{};
@@ -57,8 +63,8 @@ public:
         int w = Font(dc).lfWidth ? int(Font(dc).lfWidth) : h / 2;
         return ch > 255 ? 2 * w : w;
     }
-    DWORD GetGlyphOutline(const CDC& dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer,
-                          const MAT2*) override {
+    DWORD GetGlyphOutline(const CDC& dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size,
+                          void* buffer, const MAT2*) override {
         ++queries;
         if (ch == 0x7F)
             return GDI_ERROR;

@@ -46,7 +46,9 @@ struct LabelDC {
 };
 
 // The words the sheets draw: Latin and Japanese in one run.
-inline const char* SampleText() { return "Ag\x93\xfa\x96\x7b"; } // "Ag" + two kanji
+inline const char* SampleText() {
+    return "Ag\x93\xfa\x96\x7b";
+} // "Ag" + two kanji
 
 inline CZvString SampleRun(LONG effect, int point = 200) {
     CZvString s(MakeFontRec("IPAGothic", point, SHIFTJIS_CHARSET, effect));
@@ -58,7 +60,8 @@ inline CZvString SampleRun(LONG effect, int point = 200) {
 }
 
 // One tile: the run turned by `rotation`, centred on (cx, cy) in label units.
-inline void DrawTurned(CDC& dc, CDC& ic, LONG effect, int rotation, int cx, int cy, DWORD flags, bool mono) {
+inline void DrawTurned(CDC& dc, CDC& ic, LONG effect, int rotation, int cx, int cy, DWORD flags,
+                       bool mono) {
     CZvString s = SampleRun(effect);
     if (mono) {
         s.m_crFill = RGB(0, 0, 0);
@@ -73,7 +76,8 @@ inline void DrawTurned(CDC& dc, CDC& ic, LONG effect, int rotation, int cx, int 
 }
 
 // The characters of the sample set along a straight guide at `degrees`, one run each.
-inline void DrawGuide(CDC& dc, CDC& ic, LONG effect, int degrees, int cx, int cy, DWORD flags, bool mono) {
+inline void DrawGuide(CDC& dc, CDC& ic, LONG effect, int degrees, int cx, int cy, DWORD flags,
+                      bool mono) {
     CZvString whole = SampleRun(effect);
     whole.Layout(&ic);
     const double t = degrees * 3.1415926535 / 180;
@@ -90,7 +94,8 @@ inline void DrawGuide(CDC& dc, CDC& ic, LONG effect, int degrees, int cx, int cy
         c.m_nRotation = degrees * 10;
         c.Layout(&ic);
         const int mid = along + c.m_nAdvance / 2;
-        c.m_ptOrigin = CPoint(cx + int(std::lround(std::cos(t) * mid)), cy + int(std::lround(std::sin(t) * mid)));
+        c.m_ptOrigin = CPoint(cx + int(std::lround(std::cos(t) * mid)),
+                              cy + int(std::lround(std::sin(t) * mid)));
         c.DrawAlongGuide(&dc, flags);
         along += c.m_nAdvance;
     }
@@ -108,9 +113,12 @@ inline QImage EffectStrip(LONG effect, bool mono) {
     const DWORD flags = mono ? (ZV_DRAW_MONO | ZV_DRAW_ONEBIT) : 0;
     const int rotations[4] = {0, 900, 1800, 2700};
     for (int k = 0; k < 4; ++k)
-        DrawTurned(target.dc, ic, effect, rotations[k], kTileUnits * k + kTileUnits / 2, kTileUnits / 2, flags, mono);
-    DrawGuide(target.dc, ic, effect, 30, kTileUnits * 4 + kTileUnits / 2, kTileUnits / 2, flags, mono);
-    DrawGuide(target.dc, ic, effect, 135, kTileUnits * 5 + kTileUnits / 2, kTileUnits / 2, flags, mono);
+        DrawTurned(target.dc, ic, effect, rotations[k], kTileUnits * k + kTileUnits / 2,
+                   kTileUnits / 2, flags, mono);
+    DrawGuide(target.dc, ic, effect, 30, kTileUnits * 4 + kTileUnits / 2, kTileUnits / 2, flags,
+              mono);
+    DrawGuide(target.dc, ic, effect, 135, kTileUnits * 5 + kTileUnits / 2, kTileUnits / 2, flags,
+              mono);
     return img;
 }
 
@@ -157,9 +165,13 @@ inline QImage VerticalAndPolygonSheet() {
     return img;
 }
 
-inline std::string GoldenPath(const std::string& name) { return std::string(ZV_TEST_SOURCE_DIR) + "/golden/" + name; }
+inline std::string GoldenPath(const std::string& name) {
+    return std::string(ZV_TEST_SOURCE_DIR) + "/golden/" + name;
+}
 
-inline bool UpdatingGolden() { return std::getenv("ZV_UPDATE_GOLDEN") != nullptr; }
+inline bool UpdatingGolden() {
+    return std::getenv("ZV_UPDATE_GOLDEN") != nullptr;
+}
 
 // Number of pixels that differ from the golden image (-1: sizes differ or missing).
 inline int CompareWithGolden(const QImage& got, const std::string& name) {
@@ -171,7 +183,8 @@ inline int CompareWithGolden(const QImage& got, const std::string& name) {
     QImage want(path);
     if (want.isNull() || want.size() != got.size())
         return -1;
-    QImage a = got.convertToFormat(QImage::Format_RGB32), b = want.convertToFormat(QImage::Format_RGB32);
+    QImage a = got.convertToFormat(QImage::Format_RGB32),
+           b = want.convertToFormat(QImage::Format_RGB32);
     int diff = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)

@@ -9,21 +9,28 @@
 
 namespace {
 
-CRect Ink(const QImage& img) { return InkBox(img, 0xFFFFFF); }
+CRect Ink(const QImage& img) {
+    return InkBox(img, 0xFFFFFF);
+}
 
-QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QRgb Rgb(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 TEST(TextDrawing, EffectsMatchTheGoldenImages) {
     std::vector<QImage> strips;
     for (bool mono : {false, true})
         for (LONG effect = 0; effect <= 6; ++effect) {
-            SCOPED_TRACE(testing::Message() << "effect " << effect << (mono ? " one-bit" : " colour"));
+            SCOPED_TRACE(testing::Message()
+                         << "effect " << effect << (mono ? " one-bit" : " colour"));
             QImage strip = EffectStrip(effect, mono);
             // Something is drawn in every tile.
             const int tile = strip.width() / 6;
             for (int t = 0; t < 6; ++t)
-                EXPECT_GT(Ink(strip.copy(t * tile, 0, tile, strip.height())).Width(), 0) << "tile " << t;
-            const std::string name = std::string(mono ? "band360" : "colour") + "_effect" + std::to_string(effect) + ".png";
+                EXPECT_GT(Ink(strip.copy(t * tile, 0, tile, strip.height())).Width(), 0)
+                    << "tile " << t;
+            const std::string name = std::string(mono ? "band360" : "colour") + "_effect" +
+                                     std::to_string(effect) + ".png";
             EXPECT_EQ(CompareWithGolden(strip, name), 0) << name;
             strips.push_back(strip.convertToFormat(QImage::Format_RGB32));
         }
@@ -173,7 +180,8 @@ TEST(TextDrawing, CentredAlignmentMovesTheStart) {
 TEST(TextDrawing, StripesFollowTheRotation) {
     CDC ic;
     ic.CreateIC(ScreenDeviceInfo());
-    for (auto [rotation, vertical, wantRows] : {std::tuple{0, 0, true}, std::tuple{900, 0, false}, std::tuple{0, 1, true}}) {
+    for (auto [rotation, vertical, wantRows] :
+         {std::tuple{0, 0, true}, std::tuple{900, 0, false}, std::tuple{0, 1, true}}) {
         SCOPED_TRACE(rotation);
         QImage img = NewSurface(300, 300, false);
         LabelDC target(img, 360);

@@ -11,7 +11,8 @@
 
 namespace {
 
-ENUMLOGFONT Style(const char* face, const char* style, bool italic, LONG weight, BYTE charset = ANSI_CHARSET) {
+ENUMLOGFONT Style(const char* face, const char* style, bool italic, LONG weight,
+                  BYTE charset = ANSI_CHARSET) {
     ENUMLOGFONT e{};
     std::strncpy(e.elfLogFont.lfFaceName, face, LF_FACESIZE - 1);
     std::strncpy(e.elfStyle, style, LF_FACESIZE - 1);
@@ -22,7 +23,9 @@ ENUMLOGFONT Style(const char* face, const char* style, bool italic, LONG weight,
     return e;
 }
 
-CFontPanel::EnumEntry Entry(const ENUMLOGFONT& e, DWORD type = TRUETYPE_FONTTYPE) { return {e, type}; }
+CFontPanel::EnumEntry Entry(const ENUMLOGFONT& e, DWORD type = TRUETYPE_FONTTYPE) {
+    return {e, type};
+}
 
 class FontPanelTest : public ::testing::Test {
 protected:
@@ -155,7 +158,10 @@ TEST_F(FontPanelTest, ProfileSectionsOfAMultiByteSystem) {
 
 TEST_F(FontPanelTest, SingleByteSystemUsesOneSection) {
     CFontPanel::SetEnumerators(
-        [] { return std::vector<CFontPanel::EnumEntry>{Entry(Style("Western", "Regular", false, 400))}; },
+        [] {
+            return std::vector<CFontPanel::EnumEntry>{
+                Entry(Style("Western", "Regular", false, 400))};
+        },
         nullptr, [](const LOGFONT&) { return CString("Western"); });
     profile.WriteInt("Font", "Point", 150);
     CFontPanel panel;

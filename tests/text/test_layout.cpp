@@ -56,8 +56,8 @@ TEST_F(LayoutTest, EmptyRunsAndMarginsOfEveryEffect) {
                                {1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}};
     for (int effect = 0; effect <= 6; ++effect) {
         SCOPED_TRACE(effect);
-        const int l = 6 * margins[effect][0], t = 6 * margins[effect][1], r = 6 * margins[effect][2],
-                  b = 6 * margins[effect][3];
+        const int l = 6 * margins[effect][0], t = 6 * margins[effect][1],
+                  r = 6 * margins[effect][2], b = 6 * margins[effect][3];
         CZvString empty = Run("", effect);
         EXPECT_EQ(empty.m_nAdvance, 0);
         EXPECT_EQ(empty.m_nInkLeft, -(l + 4));
@@ -76,8 +76,8 @@ TEST_F(LayoutTest, MarginsTurnWithTheRun) {
         CRect want; // effect 2 at stroke 1: (1, 1, 2, 2) turned
     };
     const Case cases[] = {
-        {0, 0, CRect(1, 1, 2, 2)},    {900, 0, CRect(1, 2, 2, 1)},  {1800, 0, CRect(2, 2, 1, 1)},
-        {2700, 0, CRect(2, 1, 1, 2)}, {0, 1, CRect(1, 2, 2, 1)},    {2700, 1, CRect(1, 1, 2, 2)},
+        {0, 0, CRect(1, 1, 2, 2)},    {900, 0, CRect(1, 2, 2, 1)},   {1800, 0, CRect(2, 2, 1, 1)},
+        {2700, 0, CRect(2, 1, 1, 2)}, {0, 1, CRect(1, 2, 2, 1)},     {2700, 1, CRect(1, 1, 2, 2)},
         {-900, 0, CRect(2, 1, 1, 2)}, {-1800, 0, CRect(2, 2, 1, 1)}, {450, 0, CRect(2, 1, 1, 2)},
     };
     for (const Case& c : cases) {
@@ -156,7 +156,8 @@ TEST_F(LayoutTest, CaretsAndHitTesting) {
     }
     s.m_nRotation = 0;
     s.m_ptOrigin = CPoint(0, 0);
-    const std::pair<int, int> hits[] = {{-5, 0}, {0, 0}, {24, 0}, {25, 0}, {26, 1}, {74, 1}, {76, 2}, {149, 3}, {400, 3}};
+    const std::pair<int, int> hits[] = {{-5, 0}, {0, 0},  {24, 0},  {25, 0}, {26, 1},
+                                        {74, 1}, {76, 2}, {149, 3}, {400, 3}};
     for (auto [x, want] : hits)
         EXPECT_EQ(s.CaretFromPoint(&ic, 0, x, 0), want) << x;
     EXPECT_EQ(s.CaretFromPoint(&ic, 900, 0, 60), 1);
@@ -179,8 +180,8 @@ TEST_F(LayoutTest, InvertsTheBoxOfARange) {
         CRect box;
     };
     const Case cases[] = {
-        {0, 1, 1, CRect(70, 70, 120, 170)},     {0, 2, 5, CRect(120, 70, 170, 170)},
-        {900, 0, 1, CRect(0, 150, 100, 200)},   {1800, 0, 2, CRect(-80, 130, 20, 230)},
+        {0, 1, 1, CRect(70, 70, 120, 170)},    {0, 2, 5, CRect(120, 70, 170, 170)},
+        {900, 0, 1, CRect(0, 150, 100, 200)},  {1800, 0, 2, CRect(-80, 130, 20, 230)},
         {2700, 1, 1, CRect(-60, 50, 40, 100)},
     };
     for (const Case& c : cases) {

@@ -51,7 +51,8 @@ Outline Square(double x, double y, double size) {
 TEST(GlyphPolygons, LineContoursCloseTheirRing) {
     Outline o = Square(10, 20, 30);
     PolygonSet set;
-    ASSERT_EQ(OutlineToPolygons(o.bytes().data(), DWORD(o.bytes().size()), set, kPolygonCapacity, 64), 1);
+    ASSERT_EQ(
+        OutlineToPolygons(o.bytes().data(), DWORD(o.bytes().size()), set, kPolygonCapacity, 64), 1);
     ASSERT_EQ(set.counts, std::vector<INT>{6});
     const POINT want[6] = {{40, 20}, {40, 50}, {10, 50}, {10, 20}, {10, 20}, {40, 20}};
     for (int i = 0; i < 6; ++i) {
@@ -71,18 +72,19 @@ TEST(GlyphPolygons, SplinesFlattenByCurvature) {
         int pixelUnit, points;
     };
     const Case cases[] = {
-        {0.5, 64, 2},         // d = 128: nearly straight
-        {33.0 / 64, 64, 4},   // d just above 128
-        {8, 64, 8},           // d = 2048
-        {0.5, 1, 16},         // a fine resolution flattens more
-        {4000, 64, 256},      // the level is capped at 8
+        {0.5, 64, 2},       // d = 128: nearly straight
+        {33.0 / 64, 64, 4}, // d just above 128
+        {8, 64, 8},         // d = 2048
+        {0.5, 1, 16},       // a fine resolution flattens more
+        {4000, 64, 256},    // the level is capped at 8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.controlY << " at " << c.pixelUnit);
         std::vector<POINT> out;
         int running = 0;
         auto fx = [](double v) { return LONG(v * 65536.0); };
-        int n = FlattenSpline(out, POINT{0, 0}, POINT{fx(10), fx(c.controlY)}, POINT{fx(20), 0}, running, c.pixelUnit);
+        int n = FlattenSpline(out, POINT{0, 0}, POINT{fx(10), fx(c.controlY)}, POINT{fx(20), 0},
+                              running, c.pixelUnit);
         EXPECT_EQ(n, c.points);
         EXPECT_EQ(int(out.size()), c.points);
         EXPECT_EQ(running, c.points);
@@ -93,7 +95,9 @@ TEST(GlyphPolygons, SplinesFlattenByCurvature) {
     // A second call that would pass 257 points in one running count adds nothing.
     std::vector<POINT> out;
     int running = 200;
-    EXPECT_EQ(FlattenSpline(out, POINT{0, 0}, POINT{10 << 16, 4000 << 16}, POINT{20 << 16, 0}, running, 64), 0);
+    EXPECT_EQ(FlattenSpline(out, POINT{0, 0}, POINT{10 << 16, 4000 << 16}, POINT{20 << 16, 0},
+                            running, 64),
+              0);
     EXPECT_TRUE(out.empty());
 }
 
@@ -104,7 +108,8 @@ TEST(GlyphPolygons, SplineRecordsJoinAtMidpoints) {
     o.Curve(TT_PRIM_QSPLINE, {{10, 20}, {30, 0}, {40, 0}});
     o.End();
     PolygonSet set;
-    ASSERT_EQ(OutlineToPolygons(o.bytes().data(), DWORD(o.bytes().size()), set, kPolygonCapacity, 64), 1);
+    ASSERT_EQ(
+        OutlineToPolygons(o.bytes().data(), DWORD(o.bytes().size()), set, kPolygonCapacity, 64), 1);
     bool sawMid = false;
     for (const POINT& p : set.points)
         sawMid |= p.x == 20 && p.y == 10;
@@ -162,7 +167,8 @@ TEST(GlyphPolygons, ManyContoursAndHugeGrowthStayInBounds) {
         many.bytes().insert(many.bytes().end(), sq.bytes().begin(), sq.bytes().end());
     }
     PolygonSet& set = PrimaryPolygons();
-    int polygons = OutlineToPolygons(many.bytes().data(), DWORD(many.bytes().size()), set, kPolygonCapacity, 64);
+    int polygons = OutlineToPolygons(many.bytes().data(), DWORD(many.bytes().size()), set,
+                                     kPolygonCapacity, 64);
     EXPECT_EQ(polygons, 600);
     EXPECT_EQ(set.PointTotal(), 3600);
     GLYPHMETRICS gm{};
@@ -219,7 +225,9 @@ TEST(GlyphPolygons, DamagedRecordsEndTheOutline) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PolygonSet set;
-        EXPECT_EQ(OutlineToPolygons(c.bytes.data(), DWORD(c.bytes.size()), set, kPolygonCapacity, 64), c.polygons);
+        EXPECT_EQ(
+            OutlineToPolygons(c.bytes.data(), DWORD(c.bytes.size()), set, kPolygonCapacity, 64),
+            c.polygons);
     }
 }
 
@@ -231,8 +239,11 @@ TEST(GlyphPolygons, RealGlyphsOfTrueTypeAndCffFaces) {
         UINT ch;
         int contours;
     };
-    const Case cases[] = {{"DejaVu Sans", 'g', 2}, {"DejaVu Sans", 'B', 3}, {"Nimbus Sans", 'g', 2},
-                          {"Nimbus Sans", 'O', 2}, {"IPAGothic", 0x93FA, 3}};
+    const Case cases[] = {{"DejaVu Sans", 'g', 2},
+                          {"DejaVu Sans", 'B', 3},
+                          {"Nimbus Sans", 'g', 2},
+                          {"Nimbus Sans", 'O', 2},
+                          {"IPAGothic", 0x93FA, 3}};
     const MAT2 flip = MakeMat2(1, 0, 0, -1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);

@@ -13,9 +13,10 @@ namespace {
 std::string Describe(CZvString& s, CDC& ic) {
     s.Layout(&ic);
     std::ostringstream out;
-    out << "advance " << s.m_nAdvance << " height " << s.m_nHeight << " ascent " << s.m_nAscent << " ink "
-        << s.m_nInkLeft << ".." << s.m_nInkRight << " stroke " << s.m_nStroke << " tm " << s.m_tm.tmHeight << "/"
-        << s.m_tm.tmAscent << "/" << s.m_tm.tmAveCharWidth << "/" << s.m_tm.tmMaxCharWidth << "\n  glyphs";
+    out << "advance " << s.m_nAdvance << " height " << s.m_nHeight << " ascent " << s.m_nAscent
+        << " ink " << s.m_nInkLeft << ".." << s.m_nInkRight << " stroke " << s.m_nStroke << " tm "
+        << s.m_tm.tmHeight << "/" << s.m_tm.tmAscent << "/" << s.m_tm.tmAveCharWidth << "/"
+        << s.m_tm.tmMaxCharWidth << "\n  glyphs";
     for (const GLYPHMETRICS& gm : s.m_glyphs)
         out << " [" << gm.gmCellIncX << " " << gm.gmptGlyphOrigin.x << "+" << gm.gmBlackBoxX << "]";
     CRect b = s.GetBoundRect(&ic);
@@ -38,8 +39,14 @@ TEST(RealFaceLayout, MatchesTheGoldenListing) {
         {"latin outline pitch", "DejaVu Sans", ANSI_CHARSET, "Label Tape 42", 0, 4, 20},
         {"latin boxed", "DejaVu Sans", ANSI_CHARSET, "Ab c", 0, 6, 0},
         {"latin vertical", "DejaVu Sans", ANSI_CHARSET, "Tape", 1, 0, 0},
-        {"japanese", "IPAGothic", SHIFTJIS_CHARSET, "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x81\x5b\x83\x76" "Ag", 0, 0, 0},
-        {"japanese vertical", "IPAGothic", SHIFTJIS_CHARSET, "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x81\x5b\x83\x76" "Ag", 1, 0, 0},
+        {"japanese", "IPAGothic", SHIFTJIS_CHARSET,
+         "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x81\x5b\x83\x76"
+         "Ag",
+         0, 0, 0},
+        {"japanese vertical", "IPAGothic", SHIFTJIS_CHARSET,
+         "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x81\x5b\x83\x76"
+         "Ag",
+         1, 0, 0},
         {"japanese vertical shadow", "IPAGothic", SHIFTJIS_CHARSET, "\x93\xfa\x96\x7b", 1, 1, 0},
     };
     std::string listing;

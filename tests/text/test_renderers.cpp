@@ -7,11 +7,15 @@
 
 namespace {
 
-CRect InkOf(const QImage& img) { return InkBox(img, 0xFFFFFF); }
+CRect InkOf(const QImage& img) {
+    return InkBox(img, 0xFFFFFF);
+}
 
 // A context of one unit per pixel over a colour image.
 struct PixelDC {
-    explicit PixelDC(int w = 400, int h = 300) : image(NewSurface(w, h, false)) { dc.CreateImageDC(&image); }
+    explicit PixelDC(int w = 400, int h = 300) : image(NewSurface(w, h, false)) {
+        dc.CreateImageDC(&image);
+    }
     QImage image;
     CDC dc;
 };
@@ -35,7 +39,8 @@ TEST_F(FakeFaceTest, PolygonRendererMovesOnOverMissingGlyphs) {
     // 0x7F has no glyph: it is measured as the space and drawn as nothing, and the
     // characters after it stay where layout put them.
     PixelDC missing, blank;
-    CZvString a = Run("a\x7F" "a");
+    CZvString a = Run("a\x7F"
+                      "a");
     CZvString b = Run("a a");
     a.m_ptOrigin = b.m_ptOrigin = CPoint(20, 150);
     a.Draw(&missing.dc, ZV_DRAW_DIRECT);

@@ -40,12 +40,15 @@ CZvString* MakeRun(const std::vector<WORD>& chars, const FONTREC& font = kWester
     return run;
 }
 
-std::vector<WORD> W(const char* s) { return std::vector<WORD>(s, s + std::strlen(s)); }
+std::vector<WORD> W(const char* s) {
+    return std::vector<WORD>(s, s + std::strlen(s));
+}
 
 // The fields of a record, written field by field as the file format lays them out.
 struct Record {
     WORD version = 110;
-    DWORD codeA = 0, codeB = 0, orientation = 0, hAlign = 0, vAlign = 0, caret = 0, length = 0, option = 0;
+    DWORD codeA = 0, codeB = 0, orientation = 0, hAlign = 0, vAlign = 0, caret = 0, length = 0,
+          option = 0;
     DWORD charPitch = 10, linePitch = 20;
     std::vector<NUMBERRANGE> ranges;
     DWORD rangeCount = DWORD(-1); // forged count when set
@@ -61,8 +64,8 @@ struct Record {
             CZvObj head(CRect(100, 100, 2000, 600));
             head.CZvObj::Serialize(ar);
             ar.Write(&kWestern, sizeof(FONTREC));
-            ar << version << codeA << codeB << orientation << DWORD(0) << hAlign << vAlign << caret << length
-               << option;
+            ar << version << codeA << codeB << orientation << DWORD(0) << hAlign << vAlign << caret
+               << length << option;
             if (version >= 101) {
                 ar << charPitch << linePitch;
                 for (int i = 0, n = version >= 110 ? 4 : 2; i < n; ++i)
@@ -73,7 +76,8 @@ struct Record {
             ar.WriteCount(rangeCount != DWORD(-1) ? rangeCount : DWORD(ranges.size()));
             for (const NUMBERRANGE& r : ranges)
                 ar.Write(&r, sizeof r);
-            ar.WriteCount(runCount != DWORD(-1) ? runCount : DWORD(runs.size() + (repeatRun ? 1 : 0)));
+            ar.WriteCount(runCount != DWORD(-1) ? runCount
+                                                : DWORD(runs.size() + (repeatRun ? 1 : 0)));
             // Kept alive to the end: the archive tells objects apart by address.
             std::vector<std::unique_ptr<CZvString>> alive;
             for (const auto& chars : runs) {
@@ -164,12 +168,9 @@ TEST_F(TextObjTest, RecordVersionsReadTheSameLayoutValues) {
         DWORD codeA, codeB;
         int charPitch, linePitch;
     } cases[] = {
-        {110, 0, 0, 10, 20},
-        {105, 0, 0, 10, 20},
-        {101, 9, 9, 10, 20},
-        {100, 2, 1, 50, 25},  // older codes: line pitch from A, character pitch from B
-        {100, 0, 2, 100, -25},
-        {100, 7, 0, 0, 0},
+        {110, 0, 0, 10, 20},   {105, 0, 0, 10, 20}, {101, 9, 9, 10, 20},
+        {100, 2, 1, 50, 25}, // older codes: line pitch from A, character pitch from B
+        {100, 0, 2, 100, -25}, {100, 7, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Record r;
@@ -244,7 +245,8 @@ TEST_F(TextObjTest, DamagedRecordsAreRefusedOrRepaired) {
         Load(t, r.Build());
         EXPECT_EQ(t.GetLength(), 5);
         EXPECT_EQ(t.m_nCaret, 5);
-        ASSERT_EQ(t.m_ranges.size(), 2u); // negative, reversed, past the end, crossing, repeated dropped
+        ASSERT_EQ(t.m_ranges.size(),
+                  2u); // negative, reversed, past the end, crossing, repeated dropped
         EXPECT_EQ(t.m_ranges[0].first, 0);
         EXPECT_EQ(t.m_ranges[1].first, 3);
     }
@@ -331,7 +333,9 @@ TEST_F(TextObjTest, InsertAndDeleteKeepRunsMinimal) {
 TEST_F(TextObjTest, DoubleByteTextRoundTrips) {
     CTextObj t(CRect(0, 0, 1000, 500));
     t.m_fontMain = kWestern;
-    const std::string mixed = "A\x82\xa0" "B\r\n\x82\x4f" "9";
+    const std::string mixed = "A\x82\xa0"
+                              "B\r\n\x82\x4f"
+                              "9";
     t.SetText(CString(mixed.c_str(), int(mixed.size())), FALSE);
     EXPECT_EQ(t.GetLength(), 6); // A, one double-byte character, B, CR, one more, 9
     EXPECT_EQ(t.GetCharAt(1), 0x82A0);
@@ -339,7 +343,8 @@ TEST_F(TextObjTest, DoubleByteTextRoundTrips) {
     // Deleting the double-byte character removes one index, not two bytes.
     t.m_nCaret = t.m_nSelAnchor = t.m_nSelEnd = 2;
     EXPECT_TRUE(t.DeleteChars(-1));
-    EXPECT_EQ(Text(t), "AB\r\n\x82\x4f" "9");
+    EXPECT_EQ(Text(t), "AB\r\n\x82\x4f"
+                       "9");
     // The double-byte characters went into the double-byte face; the shared
     // default of new text did not change.
     EXPECT_EQ(t.GetRunAt(1)->m_font.lf.lfCharSet, GetFontPanel()->m_multiByteFont.lf.lfCharSet);

@@ -128,7 +128,17 @@ TEST(ZvStringArchive, ReadsEveryVersion) {
         {"v0 reserved 1 gives pitch 50", 0, 1, 7, 0, 0, {}, 50, 0, 0, false},
         {"v0 reserved 2 gives pitch 100", 0, 2, 7, 0, 0, {}, 100, 0, 0, false},
         {"v0 other reserved keeps the pitch", 0, 5, 7, 0, 0, {}, 7, 0, 0, false},
-        {"v101 has no colours; extra words follow the version", 101, 0, 3, 1800, 0, {9, 9}, 3, 1800, 0, false},
+        {"v101 has no colours; extra words follow the version",
+         101,
+         0,
+         3,
+         1800,
+         0,
+         {9, 9},
+         3,
+         1800,
+         0,
+         false},
         {"v110 ignores the reserved field", 110, 2, 4, 0, 0, {}, 4, 0, 0, true},
         {"high word of the rotation is dropped", 110, 0, 0, 0x00010384, 0, {}, 0, 900, 0, true},
         {"low-word files keep negative angles", 110, 0, 0, 0x0000FE3E, 0, {}, 0, -450, 0, true},
@@ -225,8 +235,8 @@ TEST(ZvStringArchive, RefusesDamagedRecords) {
         Bytes bytes;
     };
     std::vector<Case> cases;
-    for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(8), size_t(100), size_t(8 + 176 + 10),
-                       good.size() - 14, good.size() - 1})
+    for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(8), size_t(100),
+                       size_t(8 + 176 + 10), good.size() - 14, good.size() - 1})
         cases.push_back({"truncated", Bytes(good.begin(), good.begin() + long(cut))});
     {
         Bytes b; // a count far beyond the bytes present

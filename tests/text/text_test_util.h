@@ -20,7 +20,8 @@ inline void PutDword(Bytes& b, DWORD v) {
         b.push_back(BYTE(v >> (8 * i)));
 }
 
-inline FONTREC MakeFontRec(const char* face, LONG point, BYTE charSet = ANSI_CHARSET, LONG effect = 0) {
+inline FONTREC MakeFontRec(const char* face, LONG point, BYTE charSet = ANSI_CHARSET,
+                           LONG effect = 0) {
     FONTREC f{};
     std::strncpy(f.lf.lfFaceName, face, LF_FACESIZE - 1);
     f.lf.lfWeight = FW_NORMAL;

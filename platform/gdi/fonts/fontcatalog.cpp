@@ -83,9 +83,13 @@ BYTE GuessFamilyClass(const std::string& name, bool fixed) {
 
 } // namespace
 
-CString Utf8ToCodePage(const std::string& utf8) { return CString(Utf8ToCp932(utf8)); }
+CString Utf8ToCodePage(const std::string& utf8) {
+    return CString(Utf8ToCp932(utf8));
+}
 
-std::string CodePageToUtf8(const char* cp) { return Cp932ToUtf8(cp ? cp : ""); }
+std::string CodePageToUtf8(const char* cp) {
+    return Cp932ToUtf8(cp ? cp : "");
+}
 
 char32_t CodePageCharToUnicode(UINT ch) {
     if (ch < 0x80)
@@ -314,7 +318,8 @@ const FontFamily& FontCatalog::Substitute(const char* face, BYTE charset) {
     if (match) {
         FcChar8* fam = nullptr;
         const FontFamily* found = nullptr;
-        for (int k = 0; !found && FcPatternGetString(match, FC_FAMILY, k, &fam) == FcResultMatch; ++k)
+        for (int k = 0; !found && FcPatternGetString(match, FC_FAMILY, k, &fam) == FcResultMatch;
+             ++k)
             found = FindFamily(Utf8ToCodePage(reinterpret_cast<char*>(fam)));
         FcPatternDestroy(match);
         if (found)
@@ -330,7 +335,8 @@ const FaceStyle& FontCatalog::NearestStyle(const FontFamily& family, int weight,
     const FaceStyle* best = &family.styles.front();
     int bestScore = 1 << 30;
     for (const FaceStyle& s : family.styles) {
-        int score = std::abs(s.weight - (weight == 0 ? FW_NORMAL : weight)) + (s.italic != italic ? 10000 : 0);
+        int score = std::abs(s.weight - (weight == 0 ? FW_NORMAL : weight)) +
+                    (s.italic != italic ? 10000 : 0);
         if (score < bestScore) {
             bestScore = score;
             best = &s;
@@ -342,7 +348,8 @@ const FaceStyle& FontCatalog::NearestStyle(const FontFamily& family, int weight,
 int FontCatalog::AddFontFile(const std::string& path) {
     FcInit();
     FcFontSet* probe = FcFontSetCreate();
-    bool ok = FcFileScan(probe, nullptr, nullptr, nullptr, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue);
+    bool ok = FcFileScan(probe, nullptr, nullptr, nullptr,
+                         reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue);
     int count = ok ? probe->nfont : 0;
     FcFontSetDestroy(probe);
     if (count == 0)

@@ -266,7 +266,10 @@ inline FIXED FixedFromDouble(double v) {
     f.value = SHORT(l >> 16);
     return f;
 }
-inline double FixedToDouble(FIXED f) { return double(f.value) + double(f.fract) / 65536.0; }
+inline double FixedToDouble(FIXED f) {
+    return double(f.value) + double(f.fract) / 65536.0;
+}
 inline MAT2 MakeMat2(double m11, double m12, double m21, double m22) {
-    return MAT2{FixedFromDouble(m11), FixedFromDouble(m12), FixedFromDouble(m21), FixedFromDouble(m22)};
+    return MAT2{FixedFromDouble(m11), FixedFromDouble(m12), FixedFromDouble(m21),
+                FixedFromDouble(m22)};
 }

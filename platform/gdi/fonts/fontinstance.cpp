@@ -33,10 +33,14 @@ FT_Library Library() {
     return lib;
 }
 
-long RoundDiv(double v) { return long(std::lround(v)); }
+long RoundDiv(double v) {
+    return long(std::lround(v));
+}
 
 // FreeType 26.6 and 16.16 helpers.
-inline long F26(double px) { return long(std::lround(px * 64.0)); }
+inline long F26(double px) {
+    return long(std::lround(px * 64.0));
+}
 inline FIXED FixedFrom26(FT_Pos v) {
     LONG l = LONG(v) << 10; // 26.6 -> 16.16
     FIXED f;
@@ -45,7 +49,9 @@ inline FIXED FixedFrom26(FT_Pos v) {
     return f;
 }
 
-bool IsDoubleByteChar(UINT ch) { return ch > 0xFF; }
+bool IsDoubleByteChar(UINT ch) {
+    return ch > 0xFF;
+}
 
 } // namespace
 
@@ -71,7 +77,7 @@ struct OutlineData {
 
 struct FontInstance::Impl {
     FT_Face face = nullptr;
-    bool vertical = false;      // "@" face: double-byte glyphs turned for vertical writing
+    bool vertical = false; // "@" face: double-byte glyphs turned for vertical writing
     bool synthBold = false;
     bool synthItalic = false;
     double ppemY = 12, ppemX = 12;
@@ -150,7 +156,8 @@ std::shared_ptr<FontInstance> FontInstance::Get(const LOGFONT& lfIn) {
     auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
     double winAscent = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
-    double winDescent = os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
+    double winDescent =
+        os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
     if (winAscent + winDescent <= 0) {
         winAscent = upem * 0.8;
         winDescent = upem * 0.2;
@@ -194,11 +201,13 @@ std::shared_ptr<FontInstance> FontInstance::Get(const LOGFONT& lfIn) {
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - LONG(RoundDiv(im.ppemY)));
     double lineGap = hhea ? hhea->Line_Gap : 0;
-    double hheaSpan = hhea ? double(hhea->Ascender) - double(hhea->Descender) : winAscent + winDescent;
-    tm.tmExternalLeading =
-        std::max<LONG>(0, LONG(RoundDiv((lineGap - ((winAscent + winDescent) - hheaSpan)) * im.scaleY)));
+    double hheaSpan =
+        hhea ? double(hhea->Ascender) - double(hhea->Descender) : winAscent + winDescent;
+    tm.tmExternalLeading = std::max<LONG>(
+        0, LONG(RoundDiv((lineGap - ((winAscent + winDescent) - hheaSpan)) * im.scaleY)));
     tm.tmAveCharWidth = std::max<LONG>(1, LONG(RoundDiv(avgUnits * im.scaleX)));
-    double maxAdv = hhea && hhea->advance_Width_Max ? hhea->advance_Width_Max : face->max_advance_width;
+    double maxAdv =
+        hhea && hhea->advance_Width_Max ? hhea->advance_Width_Max : face->max_advance_width;
     tm.tmMaxCharWidth = std::max<LONG>(tm.tmAveCharWidth, LONG(RoundDiv(maxAdv * im.scaleX)));
     if (im.synthBold) {
         LONG extra = LONG((im.boldStrength + 32) >> 6);
@@ -216,7 +225,8 @@ std::shared_ptr<FontInstance> FontInstance::Get(const LOGFONT& lfIn) {
     tm.tmItalic = wantItalic ? 255 : 0;
     tm.tmUnderlined = lf.lfUnderline;
     tm.tmStruckOut = lf.lfStrikeOut;
-    tm.tmPitchAndFamily = BYTE(fam->family | TMPF_TRUETYPE | TMPF_VECTOR | (fam->fixedPitch ? 0 : TMPF_FIXED_PITCH));
+    tm.tmPitchAndFamily =
+        BYTE(fam->family | TMPF_TRUETYPE | TMPF_VECTOR | (fam->fixedPitch ? 0 : TMPF_FIXED_PITCH));
     BYTE cs = fam->charsets.front();
     if (lf.lfCharSet != DEFAULT_CHARSET &&
         std::find(fam->charsets.begin(), fam->charsets.end(), lf.lfCharSet) != fam->charsets.end())
@@ -244,8 +254,8 @@ std::shared_ptr<FontInstance> FontInstance::Get(const LOGFONT& lfIn) {
 UINT FontInstance::GetOutlineTextMetrics(UINT cb, OUTLINETEXTMETRIC* otm) const {
     std::string family = m_familyName.str(), face = m_faceName.str(), style = m_styleName.str(),
                 full = m_fullName.str();
-    UINT total = UINT(sizeof(OUTLINETEXTMETRIC) + family.size() + 1 + face.size() + 1 + style.size() + 1 +
-                      full.size() + 1);
+    UINT total = UINT(sizeof(OUTLINETEXTMETRIC) + family.size() + 1 + face.size() + 1 +
+                      style.size() + 1 + full.size() + 1);
     if (cb == 0 || !otm)
         return total;
     std::vector<BYTE> buf(total, 0);
@@ -318,7 +328,8 @@ bool FontInstance::HasGlyph(UINT ch) const {
     return u != 0 && FT_Get_Char_Index(m_impl->face, u) != 0;
 }
 
-bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, double escapement, OutlineData& out) const {
+bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, double escapement,
+                               OutlineData& out) const {
     const Impl& im = *m_impl;
     if (!im.face)
         return false;
@@ -491,7 +502,9 @@ private:
     FT_Vector m_last{}, m_start{};
 };
 
-FT_Vector Mid(FT_Vector a, FT_Vector b) { return FT_Vector{(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+FT_Vector Mid(FT_Vector a, FT_Vector b) {
+    return FT_Vector{(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
 
 // Approximates a cubic by quadratics whose distance from it stays under `tol`
 // (26.6 units), splitting at the middle until it does.
@@ -733,7 +746,9 @@ CSize FontInstance::TextExtent(const char* s, int len) const {
     return CSize(int(width), m_tm.tmHeight);
 }
 
-int AddFontResource(const char* path) { return path ? FontCatalog::Instance().AddFontFile(path) : 0; }
+int AddFontResource(const char* path) {
+    return path ? FontCatalog::Instance().AddFontFile(path) : 0;
+}
 
 BOOL RemoveFontResource(const char* path) {
     return path && FontCatalog::Instance().RemoveFontFile(path) ? TRUE : FALSE;

@@ -108,14 +108,17 @@ TEST_F(DBDocumentTest, RefusedChangesLeaveTheFileAsItWas) {
     } cases[] = {
         {"text into a Long", [&] { return doc->SetCellText(1, "abc"); }, "(3464)"},
         {"required field emptied", [&] { return doc->SetCellText(0, ""); }, "(3314)"},
-        {"text longer than the field",
-         [&] { return doc->SetCellText(0, "123456789012345678901"); }, "(3163)"},
-        {"record missing a required value", [&] { return doc->AppendRecord({"", "5"}); }, "(3314)"},
+        {"text longer than the field", [&] { return doc->SetCellText(0, "123456789012345678901"); },
+         "(3163)"},
+        {"record missing a required value",
+         [&] {
+             return doc->AppendRecord({"", "5"});
+         },
+         "(3314)"},
         {"table name taken (other case)", [&] { return doc->CreateTable("items", ItemFields()); },
          "(3012)"},
         {"invalid table name", [&] { return doc->CreateTable("a[b]", ItemFields()); }, "(3125)"},
-        {"rename onto another table", [&] { return doc->RenameTable("Items", "OTHER"); },
-         "(3012)"},
+        {"rename onto another table", [&] { return doc->RenameTable("Items", "OTHER"); }, "(3012)"},
         {"delete a table that is not there", [&] { return doc->DeleteTable("Nope"); }, nullptr},
     };
     for (auto& c : cases) {

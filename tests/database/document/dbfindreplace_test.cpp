@@ -32,7 +32,7 @@ protected:
         doc->SetPathName(Path("f.zvdb").c_str(), FALSE);
         ASSERT_TRUE(doc->OnNewDocument());
         ASSERT_TRUE(doc->CreateTable("T", {Field("Name", dbText, 50), Field("Qty", dbLong),
-                                          Field("Price", dbCurrency), Field("When", dbDate)}));
+                                           Field("Price", dbCurrency), Field("When", dbDate)}));
         ASSERT_TRUE(doc->OpenTable("T"));
         const std::vector<std::vector<CString>> rows = {
             {"No#1", "10", "12.5", "2024/01/05"},
@@ -75,8 +75,8 @@ protected:
 // Pattern characters of the query language are plain text to a search, and
 // numbers, currency and dates match as the list shows them.
 TEST_F(DBFindReplaceTest, MarkAllFindsTheSameRowsAsAPlainFilter) {
-    const char* patterns[] = {"No#1", "#", "*", "a?b", "?", "[x]", "[", "10", "0.5",
-                              "2024", "12/31", "$1,234", "\x83\x58", "ABAB", "zzz"};
+    const char* patterns[] = {"No#1", "#",    "*",     "a?b",    "?",        "[x]",  "[",  "10",
+                              "0.5",  "2024", "12/31", "$1,234", "\x83\x58", "ABAB", "zzz"};
     for (const char* p : patterns) {
         Search(p);
         boxes.clear();

@@ -2,8 +2,8 @@
 #include "database/document/dbmergepayload.h"
 
 #include "dbdoc_fixture.h"
-#include "document/objects/obj_seams.h"
 #include "document/objects/dbmerge.h"
+#include "document/objects/obj_seams.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 

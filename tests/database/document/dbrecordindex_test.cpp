@@ -44,10 +44,10 @@ TEST_F(DBRecordIndexTest, NavigationCodes) {
     struct Case {
         UINT code;
         long row, expect;
-    } cases[] = {{DBNAV_NEXT, -1, 6},     {DBNAV_PREV, -1, 5},      {DBNAV_LAST, -1, 9},
-                 {DBNAV_NEXT, -1, -1},    {DBNAV_FIRST, -1, 0},     {DBNAV_PREV, -1, -1},
-                 {DBNAV_GOTO, 7, 7},      {DBNAV_GOTO, 10, -1},     {DBNAV_TRACK, 3, 3},
-                 {DBNAV_PAGEDOWN, -1, 9}, {DBNAV_PAGEUP, -1, 0},    {DBNAV_NEXT | DBNAV_TOTOP, -1, 1},
+    } cases[] = {{DBNAV_NEXT, -1, 6},     {DBNAV_PREV, -1, 5},   {DBNAV_LAST, -1, 9},
+                 {DBNAV_NEXT, -1, -1},    {DBNAV_FIRST, -1, 0},  {DBNAV_PREV, -1, -1},
+                 {DBNAV_GOTO, 7, 7},      {DBNAV_GOTO, 10, -1},  {DBNAV_TRACK, 3, 3},
+                 {DBNAV_PAGEDOWN, -1, 9}, {DBNAV_PAGEUP, -1, 0}, {DBNAV_NEXT | DBNAV_TOTOP, -1, 1},
                  {DBNAV_NEWROW, -1, -1}};
     for (auto& c : cases) {
         long before = doc->GetCurrentRecord();

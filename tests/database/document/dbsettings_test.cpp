@@ -39,9 +39,9 @@ TEST_F(DBSettingsTest, SearchOptionsKeepTheReplaceTextUnderTheSectionName) {
     o.matchCase = TRUE;
     o.wholeField = TRUE;
     SaveSearchOptions(o);
-    EXPECT_EQ(AfxGetProfile().GetProfileString("Database\\Search Option",
-                                               "Database\\Search Option", ""),
-              "No#2");
+    EXPECT_EQ(
+        AfxGetProfile().GetProfileString("Database\\Search Option", "Database\\Search Option", ""),
+        "No#2");
     DBSearchOptions back;
     LoadSearchOptions(back);
     EXPECT_EQ(back.search, "No#1");
@@ -75,8 +75,8 @@ TEST_F(DBSettingsTest, CommandFilters) {
     struct Case {
         UINT id;
         BOOL minimized, renaming;
-    } cases[] = {{57643, FALSE, TRUE}, {57642, FALSE, FALSE}, {44020, TRUE, FALSE},
-                 {44028, FALSE, FALSE}, {32845, TRUE, FALSE}, {57600, TRUE, TRUE}};
+    } cases[] = {{57643, FALSE, TRUE},  {57642, FALSE, FALSE}, {44020, TRUE, FALSE},
+                 {44028, FALSE, FALSE}, {32845, TRUE, FALSE},  {57600, TRUE, TRUE}};
     for (auto& c : cases) {
         EXPECT_EQ(DBIsCommandAllowedMinimized(c.id), c.minimized) << c.id;
         EXPECT_EQ(DBIsCommandAllowedRenaming(c.id), c.renaming) << c.id;

@@ -105,9 +105,9 @@ LabelClasses Classes() {
     return k;
 }
 
+using zvtest::ContentsOf;
 using zvtest::ReadAll;
 using zvtest::WriteAll;
-using zvtest::ContentsOf;
 using zvtest::WriteRawLabel;
 
 CDBMergeField* Field(const char* name, WORD type, BYTE id) {

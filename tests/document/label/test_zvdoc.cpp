@@ -4,12 +4,12 @@
 // template's options and the wiring of the object model's seams.
 #include "zvdoc_test_util.h"
 
-#include "document/objects/grpobj.h"
 #include "document/label/label_services.h"
+#include "document/label/zvdoctempl.h"
+#include "document/objects/grpobj.h"
 #include "document/objects/obj_profile.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "document/label/zvdoctempl.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/gdi/bitmap.h"
@@ -131,20 +131,25 @@ TEST_P(UndoTable, EveryOperationUndoesAndRedoesToTheSameState) {
 
     const UndoCase cases[] = {
         {"add", [](CZvDoc& d) { d.AddObject(new CRectObj(CRect(5, 5, 50, 50)), TRUE, nullptr); }},
-        {"add below", [](CZvDoc& d) {
+        {"add below",
+         [](CZvDoc& d) {
              d.AddObject(new CRectObj(CRect(5, 5, 50, 50)), TRUE, Obj(d.GetObjects().GetHead()));
          }},
-        {"delete", [](CZvDoc& d) { Delete(d, Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(1)))); }},
+        {"delete",
+         [](CZvDoc& d) { Delete(d, Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(1)))); }},
         {"delete group", [](CZvDoc& d) { Delete(d, Obj(d.GetObjects().GetTail())); }},
         {"move", [](CZvDoc& d) { Move(d, Obj(d.GetObjects().GetHead())); }},
-        {"resize polygon", [](CZvDoc& d) { Resize(d, Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(2)))); }},
+        {"resize polygon",
+         [](CZvDoc& d) { Resize(d, Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(2)))); }},
         {"resize group", [](CZvDoc& d) { Resize(d, Obj(d.GetObjects().GetTail())); }},
-        {"bring to front", [](CZvDoc& d) {
+        {"bring to front",
+         [](CZvDoc& d) {
              BringToFront(d, {Obj(d.GetObjects().GetHead()),
                               Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(2)))});
          }},
         {"send to back", [](CZvDoc& d) { SendToBack(d, {Obj(d.GetObjects().GetTail())}); }},
-        {"group", [](CZvDoc& d) {
+        {"group",
+         [](CZvDoc& d) {
              Group(d, {Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(1))),
                        Obj(d.GetObjects().GetAt(d.GetObjects().FindIndex(3)))});
          }},
@@ -338,7 +343,7 @@ TEST_F(DocTest, StatisticsCountLinksAndAreas) {
     auto* linked = Rect(0, 0, 100, 100);
     linked->m_pMergeField = field;
     doc.AddObject(linked, TRUE, nullptr);
-    doc.AddObject(Rect(900, 1900, 1100, 2100), TRUE, nullptr); // partly outside
+    doc.AddObject(Rect(900, 1900, 1100, 2100), TRUE, nullptr);  // partly outside
     doc.AddObject(Rect(5000, 5000, 5100, 5100), TRUE, nullptr); // outside
     LabelStatistics s;
     doc.GetStatistics(s, FALSE);
@@ -391,9 +396,9 @@ TEST_F(DocTest, DrawFlagsFollowTheDeviceTheOptionsAndTheLayout) {
               UINT(ZV_DRAW_VALUES | ZV_DRAW_MONO | ZV_DRAW_ONEBIT));
     // Printing on a printer that is not a family label printer (no model).
     mem.m_bPrinting = TRUE;
-    EXPECT_EQ(doc.ComposeDrawFlags(&mem, TRUE),
-              UINT(ZV_DRAW_VALUES | ZV_DRAW_PRINTING | ZV_DRAW_DIRECT | ZV_DRAW_MONO |
-                   ZV_DRAW_ONEBIT));
+    EXPECT_EQ(
+        doc.ComposeDrawFlags(&mem, TRUE),
+        UINT(ZV_DRAW_VALUES | ZV_DRAW_PRINTING | ZV_DRAW_DIRECT | ZV_DRAW_MONO | ZV_DRAW_ONEBIT));
     mem.m_bPrinting = FALSE;
     mem.SelectObject(old);
     // The template's options: frames on, marks off, field names shown.
@@ -448,8 +453,7 @@ TEST_F(DocTest, TemplateKeepsOptionsAndCompactsCustomColours) {
         EXPECT_EQ(tmpl.m_customColors[15], RGB(1, 2, 3));
         EXPECT_TRUE(tmpl.m_bObjectIcon);
         // Red, white, blue, black; the rest removed.
-        std::fill(std::begin(tmpl.m_customColors), std::end(tmpl.m_customColors),
-                  kNoCustomColor);
+        std::fill(std::begin(tmpl.m_customColors), std::end(tmpl.m_customColors), kNoCustomColor);
         tmpl.m_customColors[0] = RGB(255, 0, 0);
         tmpl.m_customColors[1] = RGB(255, 255, 255);
         tmpl.m_customColors[3] = RGB(0, 0, 255);

@@ -4,12 +4,12 @@
 // untouched, saves that fail half-way, the temporary copy and the exports.
 #include "zvdoc_test_util.h"
 
-#include "document/objects/grpobj.h"
 #include "document/label/label_services.h"
 #include "document/label/ole_item.h"
+#include "document/label/zvoleobj.h"
+#include "document/objects/grpobj.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "document/label/zvoleobj.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/msgbox.h"
@@ -30,7 +30,6 @@ namespace {
 
 using zvtest::ContentsOf;
 using zvtest::WriteRawLabel;
-
 
 CDBMergeField* Field(const char* name, WORD type, BYTE id) {
     auto* f = new CDBMergeField;
@@ -297,8 +296,8 @@ TEST_F(ZvDocFileTest, EmbeddedObjectSurvivesSavesByteForByteAndDrawsItsPicture) 
     EXPECT_EQ(picture.pixel(1, 1) & 0xFFFFFF, 0x00FF00u);
     // Drawn into a label image at 72 dpi (an inch = 72 pixels).
     QImage image;
-    ASSERT_TRUE(RenderLabelObjects(*opened, nullptr, CRect(0, 0, 720, 720), SIZE{72, 72}, FALSE,
-                                   image));
+    ASSERT_TRUE(
+        RenderLabelObjects(*opened, nullptr, CRect(0, 0, 720, 720), SIZE{72, 72}, FALSE, image));
     EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(image.pixel(60, 60) & 0xFFFFFF, 0x00FF00u);
     // Opening or editing reports that the feature is unavailable.
@@ -598,7 +597,8 @@ TEST_F(ZvDocFileTest, DatabaseIsRelinkedBesideTheLabelOrAfterAsking) {
 namespace {
 
 std::vector<BYTE> HostileFixture(const char* name) {
-    std::ifstream in(std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name, std::ios::binary);
+    std::ifstream in(std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name,
+                     std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 

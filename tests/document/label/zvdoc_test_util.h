@@ -112,4 +112,3 @@ inline std::vector<BYTE> ObjectBytes(CObject* o) {
     one.RemoveAll();
     return b;
 }
-

@@ -6,15 +6,16 @@
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "platform/gdi/dc.h"
 #include "platform/core/paths.h"
+#include "platform/gdi/dc.h"
 
 #include <QImage>
 
 namespace {
 
 bool LoadFromSourceTree(UINT id, QImage& out) {
-    out = QImage(QString("%1/../../../resources/zvuitext/bitmap/%2.bmp").arg(ZV_TEST_SOURCE_DIR).arg(id));
+    out = QImage(
+        QString("%1/../../../resources/zvuitext/bitmap/%2.bmp").arg(ZV_TEST_SOURCE_DIR).arg(id));
     return !out.isNull();
 }
 
@@ -47,7 +48,9 @@ struct Surface {
     }
 };
 
-bool Dark(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+bool Dark(const QImage& img, int x, int y) {
+    return qGray(img.pixel(x, y)) < 128;
+}
 
 QRect DarkBox(const QImage& img) {
     QRect box;
@@ -81,7 +84,7 @@ TEST_F(ObjectDraw, ContextColoursWidthsAndModes) {
         int drawnWidth, drawnMode;
         COLORREF pen, back;
     } table[] = {
-        {ZV_PS_DASH, 20, 13, 0, 1, 13, RGB(9, 9, 9), RGB(8, 8, 8)},    // dashed: one unit
+        {ZV_PS_DASH, 20, 13, 0, 1, 13, RGB(9, 9, 9), RGB(8, 8, 8)}, // dashed: one unit
         {ZV_PS_INSIDEFRAME, 5, 13, 0x80, 7, 13, RGB(9, 9, 9), RGB(8, 8, 8)},
         {ZV_PS_INSIDEFRAME, 25, 13, 0x80, 26, 13, RGB(9, 9, 9), RGB(8, 8, 8)},
         {ZV_PS_INSIDEFRAME, 25, 13, 0, 25, 13, RGB(9, 9, 9), RGB(8, 8, 8)},

@@ -61,7 +61,7 @@ TEST_F(ObjectModel, CornerHandlesKeepTheStartProportions) {
         {8, 1, {300, 100}, {300, 150}}, // too flat: y grows
         {8, 1, {200, 300}, {600, 300}}, // too tall: x grows
         {1, 1, {-100, 0}, {-100, -50}}, // anchor at the bottom-right
-        {3, 1, {250, 50}, {250, -25}}, // anchor at the bottom-left
+        {3, 1, {250, 50}, {250, -25}},  // anchor at the bottom-left
         {2, 1, {300, 100}, {300, 100}}, // not a corner
         {8, 2, {300, 100}, {300, 100}}, // creating: unchanged
     };
@@ -136,8 +136,11 @@ TEST_F(ObjectModel, LinePageExchange) {
     const struct {
         int penWidth, pageValue, mode;
         BOOL transparent, inverted;
-    } table[] = {{1, 1, 13, FALSE, FALSE}, {5, 2, 9, TRUE, FALSE}, {25, 10, 4, FALSE, TRUE},
-                 {60, 20, 8, TRUE, TRUE},  {0, 1, 7, FALSE, FALSE}};
+    } table[] = {{1, 1, 13, FALSE, FALSE},
+                 {5, 2, 9, TRUE, FALSE},
+                 {25, 10, 4, FALSE, TRUE},
+                 {60, 20, 8, TRUE, TRUE},
+                 {0, 1, 7, FALSE, FALSE}};
     for (const auto& t : table) {
         o.m_pen.widthX = o.m_pen.widthY = t.penWidth;
         o.m_nDrawMode = t.mode;
@@ -206,7 +209,7 @@ TEST_F(ObjectModel, Roundness) {
 TEST_F(ObjectModel, ShapesHitByArea) {
     CRectObj e(CRect(0, 0, 100, 100));
     e.m_nShape = CRectObj::ellipse;
-    EXPECT_FALSE(e.Intersects(CRect(2, 2, 3, 3)));   // corner outside the ellipse
+    EXPECT_FALSE(e.Intersects(CRect(2, 2, 3, 3))); // corner outside the ellipse
     EXPECT_TRUE(e.Intersects(CRect(50, 50, 51, 51)));
     EXPECT_TRUE(e.Intersects(CRect(-10, 45, 1, 55))); // touches the left edge
     e.m_nShape = CRectObj::rectangle;
@@ -221,7 +224,7 @@ TEST_F(ObjectModel, ShapesHitByArea) {
     line.m_pen.widthX = line.m_pen.widthY = 1;
     line.AddPoint(POINT{0, 100}, nullptr, FALSE);
     line.AddPoint(POINT{1000, 100}, nullptr, FALSE);
-    EXPECT_TRUE(line.Intersects(CRect(500, 125, 501, 126)));  // 25 beside: within 30
+    EXPECT_TRUE(line.Intersects(CRect(500, 125, 501, 126))); // 25 beside: within 30
     EXPECT_FALSE(line.Intersects(CRect(500, 140, 501, 141)));
     EXPECT_FALSE(line.Intersects(CRect(1200, 100, 1201, 101)));
 
@@ -300,8 +303,11 @@ TEST_F(ObjectModel, PolygonPoints) {
     const struct {
         int n;
         UINT cursor;
-    } cursors[] = {{1, ZV_CURSOR_SIZENWSE}, {2, ZV_CURSOR_SIZENESW}, {3, ZV_CURSOR_SIZEWE},
-                   {4, ZV_CURSOR_SIZENWSE}, {5, ZV_CURSOR_SIZENESW}};
+    } cursors[] = {{1, ZV_CURSOR_SIZENWSE},
+                   {2, ZV_CURSOR_SIZENESW},
+                   {3, ZV_CURSOR_SIZEWE},
+                   {4, ZV_CURSOR_SIZENWSE},
+                   {5, ZV_CURSOR_SIZENESW}};
     for (const auto& c : cursors)
         EXPECT_EQ(poly.GetHandleCursor(c.n, 2), c.cursor) << c.n;
 

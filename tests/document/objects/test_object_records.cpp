@@ -61,7 +61,10 @@ struct GoldenCase {
 
 const GoldenCase kGolden[] = {
     {"head.bin", [] { return MakeHead(); }},
-    {"rect.bin", [] { return std::unique_ptr<CZvObj>(MakeRect({100, 100, 500, 200}, 0, 25, 25)); }},
+    {"rect.bin",
+     [] {
+         return std::unique_ptr<CZvObj>(MakeRect({100, 100, 500, 200}, 0, 25, 25));
+     }},
     {"roundrect.bin",
      [] {
          auto o = MakeRect({0, 0, 400, 100}, 1, 40, 10);
@@ -82,7 +85,9 @@ const GoldenCase kGolden[] = {
          return std::unique_ptr<CZvObj>(std::move(o));
      }},
     {"polygon.bin",
-     [] { return std::unique_ptr<CZvObj>(MakePoly(0, {{3, 3}, {197, 3}, {100, 97}})); }},
+     [] {
+         return std::unique_ptr<CZvObj>(MakePoly(0, {{3, 3}, {197, 3}, {100, 97}}));
+     }},
     {"polyline.bin",
      [] {
          auto o = MakePoly(1, {{3, 3}, {150, 297}, {297, 3}, {200, 100}});
@@ -308,8 +313,7 @@ Bytes NestedGroups(int depth) {
 TEST_F(ObjectRecords, NestingIsBoundedAtSixtyFourLevels) {
     auto ok = LoadObject(NestedGroups(CGrpObj::kMaxNesting));
     ASSERT_TRUE(ok);
-    ExpectArchiveError(NestedGroups(CGrpObj::kMaxNesting + 1),
-                       CArchiveException::genericException);
+    ExpectArchiveError(NestedGroups(CGrpObj::kMaxNesting + 1), CArchiveException::genericException);
     // A deep stream far past the bound fails the same way instead of
     // exhausting the stack.
     ExpectArchiveError(NestedGroups(5000), CArchiveException::genericException);
@@ -365,7 +369,7 @@ TEST_F(ObjectRecords, OldHeaderScalesEdgesAndRefusesImpossibleResolutions) {
         {360, 0, 2, 24, {20, 40, 200, 400}, 0, RGB(30, 0, 0), false},
         {180, 0x10, 9, 24, {40, 80, 400, 800}, 270, RGB(50, 0, 0), false}, // index 9 -> entry 4
         {720, 0x20, -3, 24, {10, 20, 100, 200}, 0, RGB(10, 0, 0), true},
-        {0, 0, 0, 0, {}, 0, 0, false},  // no resolution: refused
+        {0, 0, 0, 0, {}, 0, 0, false}, // no resolution: refused
         {-300, 0, 0, 0, {}, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -417,7 +421,8 @@ TEST_F(ObjectRecords, OldRectangleRecords) {
     EXPECT_EQ(ellipse.m_brush.style, DWORD(ZV_BS_NULL));
     EXPECT_EQ(ellipse.m_nDrawMode, 9);
 
-    const int cells[22] = {0, 7, 6, 5, 32, 4, 3, 2, 19, 16, 25, 13, 10, 22, 42, 41, 55, 56, 39, 37, 45, 1};
+    const int cells[22] = {0,  7,  6,  5,  32, 4,  3,  2,  19, 16, 25,
+                           13, 10, 22, 42, 41, 55, 56, 39, 37, 45, 1};
     for (int p = -2; p < 24; ++p)
         EXPECT_EQ(CRectObj::OldPatternToCell(p), cells[p < 0 ? 0 : (p > 21 ? 21 : p)]);
 
@@ -453,8 +458,8 @@ TEST_F(ObjectRecords, OldLineAndPolylineRecords) {
     r.W16(0), r.W16(0), r.W16(100), r.W16(100); // frame
     r.W16(0);
     r.W16(8), r.W16(0), r.W16(0); // count at 24, padding to 30
-    const int xy[8][2] = {{0, 0}, {10, 10}, {32767, 32767}, {20, 20}, {30, 0},
-                          {32767, 32767}, {50, 50}, {100, 100}};
+    const int xy[8][2] = {{0, 0},  {10, 10},       {32767, 32767}, {20, 20},
+                          {30, 0}, {32767, 32767}, {50, 50},       {100, 100}};
     for (auto& q : xy)
         r.W16(q[0]), r.W16(q[1]);
     p.insert(p.end(), r.b.begin(), r.b.end());

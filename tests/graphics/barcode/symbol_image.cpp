@@ -7,20 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace zvtest {
 
-void GreyImage::fill(int x, int y, int w, int h)
-{
+void GreyImage::fill(int x, int y, int w, int h) {
     for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
         for (int col = std::max(0, x); col < std::min(width, x + w); ++col)
             pixels[static_cast<size_t>(row) * width + col] = 0;
 }
 
-std::string writePgm(const GreyImage& image, const std::string& name)
-{
+std::string writePgm(const GreyImage& image, const std::string& name) {
     const auto dir = std::filesystem::temp_directory_path() / "zv_barcode_tests";
     std::filesystem::create_directories(dir);
     // One name per process: test programs of several builds may run side by side.
@@ -32,8 +30,7 @@ std::string writePgm(const GreyImage& image, const std::string& name)
     return path;
 }
 
-std::string runCommand(const std::string& command)
-{
+std::string runCommand(const std::string& command) {
     std::string output;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
@@ -47,18 +44,16 @@ std::string runCommand(const std::string& command)
     return output;
 }
 
-std::string decodeWithZbar(const std::string& path, const std::string& options)
-{
+std::string decodeWithZbar(const std::string& path, const std::string& options) {
     return runCommand("zbarimg -q --raw " + options + " '" + path + "' 2>/dev/null");
 }
 
-std::string decodeWithZxing(const std::string& path, const std::string& options)
-{
+std::string decodeWithZxing(const std::string& path, const std::string& options) {
     return runCommand("ZXingReader -bytes " + options + " '" + path + "' 2>/dev/null");
 }
 
-std::vector<std::string> missingExports(const std::string& path, const std::vector<std::string>& names)
-{
+std::vector<std::string> missingExports(const std::string& path,
+                                        const std::vector<std::string>& names) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         return {"<dlopen failed>"};

@@ -29,6 +29,7 @@ std::string decodeWithZxing(const std::string& path, const std::string& options 
 
 // The names among `names` that the shared library at `path` does not export, looked up
 // with dlopen/dlsym only; "<dlopen failed>" when the library cannot be loaded.
-std::vector<std::string> missingExports(const std::string& path, const std::vector<std::string>& names);
+std::vector<std::string> missingExports(const std::string& path,
+                                        const std::vector<std::string>& names);
 
 } // namespace zvtest

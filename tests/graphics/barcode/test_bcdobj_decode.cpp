@@ -25,7 +25,9 @@ struct DecodeCase {
     int startStop = 0;
 };
 
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const DecodeCase& c) {
+    return os << c.name;
+}
 
 const DecodeCase kCases[] = {
     {"code39", 0, "CODE 39-$/+%.", 0, 0, "CODE 39-$/+%.", "CODE 39-$/+%."},
@@ -35,14 +37,39 @@ const DecodeCase kCases[] = {
     {"ean13", 4, "400638133393", 0, 0, "4006381333931", "4006381333931"},
     {"ean8", 5, "9638507", 0, 0, "96385074", "96385074"},
     {"codabar", 6, "A40156B", 0, 0, "A40156B", "40156"},
-    {"codabar_letters_chosen", 6, "D12-3$:/.+4D", 0, 2, "D12-3$:/.+4D", "12-3$:/.+4", "", nullptr, {}, 0, 0, 4},
+    {"codabar_letters_chosen",
+     6,
+     "D12-3$:/.+4D",
+     0,
+     2,
+     "D12-3$:/.+4D",
+     "12-3$:/.+4",
+     "",
+     nullptr,
+     {},
+     0,
+     0,
+     4},
     {"code128", 7, "Hello, label 128!", 0, 0, "Hello, label 128!", "Hello, label 128!"},
     {"code128_rotated", 7, "TURNED 90", 0, 0, "TURNED 90", "TURNED 90", "", nullptr, {}, 0, 90},
-    {"code128_upside_down", 7, "TURNED 180", 0, 0, "TURNED 180", "TURNED 180", "", nullptr, {}, 0, 180},
+    {"code128_upside_down",
+     7,
+     "TURNED 180",
+     0,
+     0,
+     "TURNED 180",
+     "TURNED 180",
+     "",
+     nullptr,
+     {},
+     0,
+     180},
     {"gs1_128", 8, "(01)09501101530003", 0, 0, "0109501101530003", "0109501101530003"},
     {"itf_check", 10, "1234567", 1, 0, "12345670", "12345670"},
-    {"ean13_addon2", 11, "40063813339312", 0, 0, "12\n4006381333931", "4006381333931 12", "-Sean2.enable"},
-    {"ean13_addon5", 12, "97801234567855123", 0, 0, "55123\n9780123456786", "9780123456786 55123", "-Sean5.enable"},
+    {"ean13_addon2", 11, "40063813339312", 0, 0, "12\n4006381333931", "4006381333931 12",
+     "-Sean2.enable"},
+    {"ean13_addon5", 12, "97801234567855123", 0, 0, "55123\n9780123456786", "9780123456786 55123",
+     "-Sean5.enable"},
     {"code128_numbered", 7, "LOT-0099", 0, 0, "LOT-0101", "LOT-0101", "", nullptr, {{4, 8}}, 2},
     {"code39_numbered_down", 0, "BOX A00", 0, 0, "BOX Z99", "BOX Z99", "", nullptr, {{4, 7}}, -1},
     {"code128_merged", 7, "", 0, 0, "M-12345", "M-12345", "", "M-12345"},
@@ -105,7 +132,9 @@ TEST_P(Decode, EverySurfaceReadsBackTheData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Decode, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<DecodeCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // A merge-linked barcode shows its field name on screen while field names are shown, and
 // prints its symbol.
@@ -145,13 +174,13 @@ TEST_F(BarcodeTest, Pdf417DecodesAtSeveralSettings) {
     const struct {
         int rowAuto, row, colAuto, col, ecclAuto, eccl, truncate, width, aspect;
     } cases[] = {
-        {1, 0, 1, 0, 1, 0, 0, 4, 2}, {0, 20, 0, 4, 0, 2, 0, 4, 3}, {1, 0, 0, 2, 0, 5, 0, 6, 2},
+        {1, 0, 1, 0, 1, 0, 0, 4, 2},  {0, 20, 0, 4, 0, 2, 0, 4, 3}, {1, 0, 0, 2, 0, 5, 0, 6, 2},
         {0, 6, 0, 10, 1, 0, 0, 2, 1}, {1, 0, 0, 6, 0, 1, 1, 4, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("rows " + std::to_string(c.row) + " cols " + std::to_string(c.col) + " level " +
-                     std::to_string(c.eccl) + " width " + std::to_string(c.width) + " aspect " +
-                     std::to_string(c.aspect));
+        SCOPED_TRACE("rows " + std::to_string(c.row) + " cols " + std::to_string(c.col) +
+                     " level " + std::to_string(c.eccl) + " width " + std::to_string(c.width) +
+                     " aspect " + std::to_string(c.aspect));
         CBcdObj o(CRect(0, 0, 1000, 400));
         o.bcdSetup.Protocol = BCD_PROTOCOL_PDF417;
         o.pdf417.RowAuto = c.rowAuto;
@@ -185,7 +214,8 @@ TEST_F(BarcodeTest, SplitQrPartsDecodeWithSequenceAndParity) {
     } cases[] = {
         {"0123456789", 3, 0, "0123456789"},
         {"PART-ONE-PART-TWO-PART-THREE-PART-FOUR", 4, 0x08, "PARTONEPARTTWOPARTTHREEPARTFOUR"},
-        {"\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8XYZ", 2, 0, "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8XYZ"},
+        {"\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8XYZ", 2, 0,
+         "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8XYZ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -219,7 +249,9 @@ TEST_F(BarcodeTest, SplitQrPartsDecodeWithSequenceAndParity) {
             joined += bytes;
             const std::string report = zvtest::runCommand("ZXingReader '" + path + "' 2>/dev/null");
             std::smatch sm;
-            ASSERT_TRUE(std::regex_search(report, sm, std::regex("Structured Append: symbol (\\d+) of (\\d+) \\(parity/id: '(\\d+)'\\)")))
+            ASSERT_TRUE(std::regex_search(
+                report, sm,
+                std::regex("Structured Append: symbol (\\d+) of (\\d+) \\(parity/id: '(\\d+)'\\)")))
                 << report;
             EXPECT_EQ(std::stoi(sm[1]), i + 1);
             EXPECT_EQ(std::stoi(sm[2]), c.parts);
@@ -234,8 +266,9 @@ TEST_F(BarcodeTest, SplitQrPartsDecodeWithSequenceAndParity) {
     single.SetText("ONE", 0);
     single.Regenerate();
     const std::string path = SaveImage(RenderObject(single, 360, true), "bcd-single.png");
-    EXPECT_EQ(zvtest::runCommand("ZXingReader '" + path + "' 2>/dev/null").find("Structured Append"),
-              std::string::npos);
+    EXPECT_EQ(
+        zvtest::runCommand("ZXingReader '" + path + "' 2>/dev/null").find("Structured Append"),
+        std::string::npos);
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 
 namespace {
 
-std::unique_ptr<CBcdObj> NewBarcode(int protocol, const char* data, CRect rect = CRect(0, 0, 1000, 400)) {
+std::unique_ptr<CBcdObj> NewBarcode(int protocol, const char* data,
+                                    CRect rect = CRect(0, 0, 1000, 400)) {
     auto o = std::make_unique<CBcdObj>(rect);
     o->bcdSetup.Protocol = protocol;
     o->SetText(data, 0);
@@ -34,10 +35,12 @@ TEST_F(BarcodeTest, FreshDefaultsAndTheLibrariesOfTheBuild) {
     EXPECT_EQ(panel->bcdSetup.Protocol, 0);
     EXPECT_EQ(panel->bcdSetup.Height, 720);
     const CBcdPdf417& p = panel->pdf417;
-    EXPECT_EQ(std::vector<int>({p.Row, p.Col, p.Eccl, p.RowAuto, p.ColAuto, p.EcclAuto, p.Truncate, p.Width, p.Aspect}),
+    EXPECT_EQ(std::vector<int>({p.Row, p.Col, p.Eccl, p.RowAuto, p.ColAuto, p.EcclAuto, p.Truncate,
+                                p.Width, p.Aspect}),
               std::vector<int>({90, 30, 1, 1, 1, 1, 0, 4, 2}));
     const CBcdQrcode& q = panel->qrcode;
-    EXPECT_EQ(std::vector<int>({q.Model, q.Level, q.Mask, q.CellSize, q.SeparateKind, q.JointData, q.JointSpace}),
+    EXPECT_EQ(std::vector<int>({q.Model, q.Level, q.Mask, q.CellSize, q.SeparateKind, q.JointData,
+                                q.JointSpace}),
               std::vector<int>({1, 1, -1, 4, 17, 16, 2}));
     // Protocols 0-12 and the two 2D symbologies are offered; the customer barcode is not.
     for (int protocol = 0; protocol <= 12; ++protocol)
@@ -53,9 +56,7 @@ TEST_F(BarcodeTest, NewBarcodeTakesTheDefaultsAndItsHeightIsClamped) {
     panel->bcdSetup.Protocol = 7;
     panel->bcdSetup.Height = 300;
     panel->qrcode.CellSize = 6;
-    const struct {
-        int height, expected;
-    } cases[] = {{1000, 300}, {200, 200}, {50, 128}};
+    const struct { int height, expected; } cases[] = {{1000, 300}, {200, 200}, {50, 128}};
     for (const auto& c : cases) {
         CBcdObj o(CRect(0, 0, 500, c.height));
         EXPECT_EQ(o.m_position.Height(), c.expected) << c.height;
@@ -115,7 +116,8 @@ TEST_F(BarcodeTest, AvailabilityMatrixWithLibrariesPresentAndAbsent) {
         {{}, 7, FALSE, FALSE, FALSE, 0, FALSE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.present.size()) + " libraries, saved " + std::to_string(c.savedProtocol));
+        SCOPED_TRACE(std::to_string(c.present.size()) + " libraries, saved " +
+                     std::to_string(c.savedProtocol));
         ProgramFolder folder(c.present);
         CBcdPanel::ForgetLinearLibraryAnswer();
         m_panels.DeleteAll();
@@ -362,9 +364,12 @@ TEST_F(BarcodeTest, HostileRecordsAreRefusedOrMadeSafe) {
         {"negative range start", with32(base, countAt + 4, 0xFFFFFFF0), true},
         {"protocol 0xFFFF", with32(base, CZvObj::kRecordHeadSize + 2, 0xFFFF), true},
         {"width index 99", with32(base, CZvObj::kRecordHeadSize + 2 + 8, 99), true},
-        {"QR cell size 2^31-1", with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 16, 0x7FFFFFFF), true},
-        {"QR 1000 linked symbols", with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 28 + 1 + 4, 1000), true},
-        {"QR spacing 2^31-1", with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 28 + 1 + 12, 0x7FFFFFFF), true},
+        {"QR cell size 2^31-1", with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 16, 0x7FFFFFFF),
+         true},
+        {"QR 1000 linked symbols", with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 28 + 1 + 4, 1000),
+         true},
+        {"QR spacing 2^31-1",
+         with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 28 + 1 + 12, 0x7FFFFFFF), true},
         {"QR level 9", with32(qr, CZvObj::kRecordHeadSize + 2 + 36 + 4, 9), true},
         {"data length beyond the record", with32(base, base.size() - 13, 0x41FFFFFF), false},
     };
@@ -390,7 +395,8 @@ TEST_F(BarcodeTest, HostileRecordsAreRefusedOrMadeSafe) {
         const Bytes full = ReadBarcodeFixture(name);
         for (size_t n = 0; n < full.size(); ++n) {
             CBcdObj o;
-            EXPECT_FALSE(LoadRecord(o, Bytes(full.begin(), full.begin() + long(n)))) << name << " " << n;
+            EXPECT_FALSE(LoadRecord(o, Bytes(full.begin(), full.begin() + long(n))))
+                << name << " " << n;
         }
     }
 }
@@ -420,7 +426,8 @@ TEST_F(BarcodeTest, OverlongPdf417DataIsRefused) {
 
 TEST_F(BarcodeTest, NumberingTable) {
     const std::string fz = "\x82\x4F", f1 = "\x82\x50", f8 = "\x82\x57", f9 = "\x82\x58";
-    const std::string fA = "\x82\x60", fB = "\x82\x61", fZ = "\x82\x79", fa = "\x82\x81", fz2 = "\x82\x9A";
+    const std::string fA = "\x82\x60", fB = "\x82\x61", fZ = "\x82\x79", fa = "\x82\x81",
+                      fz2 = "\x82\x9A";
     const std::string fblank = "\x81\x40";
     const struct Case {
         const char* what;
@@ -533,7 +540,10 @@ TEST_F(BarcodeTest, DataPageTogglesRangesAndChecksCodabarLetters) {
     } codabar[] = {{"A123B", 0}, {"123B", 9523}, {"A12C3B", 9524}, {"a123B", 9523}, {"", 0}};
     for (const auto& c : codabar)
         EXPECT_EQ(CBcdObj::CheckStartStop(c.data, FALSE), c.message) << c.data;
-    EXPECT_EQ(CBcdObj::CheckStartStop("\xD5" "A12B\xD6", FALSE), 0);
+    EXPECT_EQ(CBcdObj::CheckStartStop("\xD5"
+                                      "A12B\xD6",
+                                      FALSE),
+              0);
 }
 
 TEST_F(BarcodeTest, DataEditKeepsMarkersInWholePairs) {
@@ -543,11 +553,11 @@ TEST_F(BarcodeTest, DataEditKeepsMarkersInWholePairs) {
         int ranges, dropped;
     } cases[] = {
         {"A[>12<]B", "A[>12<]B", 1, 0},
-        {"A[>12B", "A12B", 0, 0},          // no closing marker
-        {"A12<]B", "A12B", 0, 1},          // no opening marker
-        {"A[><]B", "AB", 0, 1},            // empty range
-        {"[>1[>2<]", "1[>2<]", 1, 0},      // another opening marker first
-        {"[>1<]2<]", "[>1<]2", 1, 1},      // another closing marker first
+        {"A[>12B", "A12B", 0, 0},     // no closing marker
+        {"A12<]B", "A12B", 0, 1},     // no opening marker
+        {"A[><]B", "AB", 0, 1},       // empty range
+        {"[>1[>2<]", "1[>2<]", 1, 0}, // another opening marker first
+        {"[>1<]2<]", "[>1<]2", 1, 1}, // another closing marker first
         {"[>1<][>2<]", "[>1<][>2<]", 2, 0},
     };
     for (const Case& c : cases) {

@@ -15,8 +15,7 @@
 namespace {
 
 BcdBarcodeParam makeParam(int protocol, const std::string& data, int width = 1, int check = 0,
-                          int ratio = 0)
-{
+                          int ratio = 0) {
     BcdBarcodeParam param{};
     param.protocol = static_cast<uint16_t>(protocol);
     param.widthIndex = static_cast<uint16_t>(width);
@@ -27,11 +26,12 @@ BcdBarcodeParam makeParam(int protocol, const std::string& data, int width = 1, 
     return param;
 }
 
-bool dot(const BcdBarcodeParam& param, int k) { return (param.pattern[k >> 3] >> (k & 7)) & 1; }
+bool dot(const BcdBarcodeParam& param, int k) {
+    return (param.pattern[k >> 3] >> (k & 7)) & 1;
+}
 
 // Runs of equal dots: (bar, length).
-std::vector<std::pair<bool, int>> runs(const BcdBarcodeParam& param)
-{
+std::vector<std::pair<bool, int>> runs(const BcdBarcodeParam& param) {
     std::vector<std::pair<bool, int>> out;
     for (int k = 0; k < param.dotCount; ++k) {
         if (out.empty() || out.back().first != dot(param, k))
@@ -41,13 +41,14 @@ std::vector<std::pair<bool, int>> runs(const BcdBarcodeParam& param)
     return out;
 }
 
-bool twoPass(int protocol) { return (protocol >= 2 && protocol <= 5) || protocol == 9 || protocol >= 11; }
+bool twoPass(int protocol) {
+    return (protocol >= 2 && protocol <= 5) || protocol == 9 || protocol >= 11;
+}
 
 // Draws the symbol as the barcode object does: a quiet zone of 46 dots each side, the
 // first pass's bars, then the second pass's bars below them; scale pixels per dot.
 zvtest::GreyImage drawSymbol(const BcdBarcodeParam& first, const BcdBarcodeParam* second,
-                             int protocol, int scale)
-{
+                             int protocol, int scale) {
     const int upper = protocol == 9 ? 14 : 60; // bar heights in dots
     const int lower = protocol == 9 ? 9 : 11;
     zvtest::GreyImage image((first.dotCount + 92) * scale, (upper + lower + 2 + 10) * scale);
@@ -63,8 +64,7 @@ zvtest::GreyImage drawSymbol(const BcdBarcodeParam& first, const BcdBarcodeParam
 }
 
 // The POSTNET reading: a bar is tall when the first pass has it.
-std::string readPostnet(const BcdBarcodeParam& first, const BcdBarcodeParam& second)
-{
+std::string readPostnet(const BcdBarcodeParam& first, const BcdBarcodeParam& second) {
     std::vector<bool> tall;
     for (int k = 0; k < second.dotCount; ++k)
         if (dot(second, k) && (k == 0 || !dot(second, k - 1)))
@@ -83,8 +83,7 @@ std::string readPostnet(const BcdBarcodeParam& first, const BcdBarcodeParam& sec
 }
 
 // The Industrial 2 of 5 reading: only the bars carry data, two wide among five.
-std::string readIndustrial25(const BcdBarcodeParam& param)
-{
+std::string readIndustrial25(const BcdBarcodeParam& param) {
     std::vector<int> bars;
     for (auto [bar, length] : runs(param))
         if (bar)
@@ -93,8 +92,8 @@ std::string readIndustrial25(const BcdBarcodeParam& param)
         return "bad frame";
     const int narrow = *std::min_element(bars.begin(), bars.end());
     auto wide = [&](size_t i) { return bars[i] > narrow; };
-    if (!wide(0) || !wide(1) || wide(2) || !wide(bars.size() - 3) || wide(bars.size() - 2)
-        || !wide(bars.size() - 1))
+    if (!wide(0) || !wide(1) || wide(2) || !wide(bars.size() - 3) || wide(bars.size() - 2) ||
+        !wide(bars.size() - 1))
         return "bad start or stop";
     static constexpr int kWeights[5] = {1, 2, 4, 7, 0};
     std::string digits;
@@ -107,12 +106,12 @@ std::string readIndustrial25(const BcdBarcodeParam& param)
     return digits;
 }
 
-TEST(ZvLinearLibrary, ExportsEveryEntryPointByName)
-{
-    EXPECT_TRUE(zvtest::missingExports(ZV_BIN_DIR "/libzvlinear.so",
-                                       {"Bcd_CheckProtocol", "Bcd_GetProtocolLimit", "Bcd_CheckDataLength",
-                                        "Bcd_CheckData", "Bcd_GetBarcode", "Bcd_GetControlParam"})
-                    .empty());
+TEST(ZvLinearLibrary, ExportsEveryEntryPointByName) {
+    EXPECT_TRUE(
+        zvtest::missingExports(ZV_BIN_DIR "/libzvlinear.so",
+                               {"Bcd_CheckProtocol", "Bcd_GetProtocolLimit", "Bcd_CheckDataLength",
+                                "Bcd_CheckData", "Bcd_GetBarcode", "Bcd_GetControlParam"})
+            .empty());
 }
 
 struct DecodeCase {
@@ -147,13 +146,12 @@ const std::vector<DecodeCase> kDecodeCases = {
     {12, "97801234567855123", 0, 0, "55123\n9780123456786", "9780123456786 55123", "-Sean5.enable"},
 };
 
-TEST(ZvLinearLibrary, EverySymbolDecodesToItsData)
-{
+TEST(ZvLinearLibrary, EverySymbolDecodesToItsData) {
     for (const DecodeCase& c : kDecodeCases) {
         for (int width = 0; width <= 2; ++width) {
             for (int scale : {1, 2}) {
-                SCOPED_TRACE("protocol " + std::to_string(c.protocol) + " data " + c.data + " width "
-                             + std::to_string(width) + " scale " + std::to_string(scale));
+                SCOPED_TRACE("protocol " + std::to_string(c.protocol) + " data " + c.data +
+                             " width " + std::to_string(width) + " scale " + std::to_string(scale));
                 BcdBarcodeParam first = makeParam(c.protocol, c.data, width, c.check, c.ratio);
                 ASSERT_EQ(Bcd_GetBarcode(&first), 1);
                 BcdBarcodeParam second = first;
@@ -173,8 +171,7 @@ TEST(ZvLinearLibrary, EverySymbolDecodesToItsData)
 
 // Neither decoder reads POSTNET or Industrial 2 of 5; these readers follow the
 // symbologies' published tables, independently of the encoder.
-TEST(ZvLinearLibrary, PostnetAndIndustrial25ReadBackWithCheckDigits)
-{
+TEST(ZvLinearLibrary, PostnetAndIndustrial25ReadBackWithCheckDigits) {
     struct Case {
         int protocol;
         std::string data;
@@ -186,7 +183,7 @@ TEST(ZvLinearLibrary, PostnetAndIndustrial25ReadBackWithCheckDigits)
         {9, "123456789", 0, "1234567895"},     // 45 -> 5
         {9, "55555123401", 0, "555551234014"}, // 36 -> 4
         {1, "1234567", 0, "1234567"},
-        {1, "1234567", 1, "12345670"},         // 3*(7+5+3+1) + 6+4+2 = 60 -> 0
+        {1, "1234567", 1, "12345670"}, // 3*(7+5+3+1) + 6+4+2 = 60 -> 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.protocol) + " " + c.data);
@@ -204,9 +201,7 @@ TEST(ZvLinearLibrary, PostnetAndIndustrial25ReadBackWithCheckDigits)
     }
 }
 
-
-TEST(ZvLinearLibrary, ChecksLengthsAndCharacters)
-{
+TEST(ZvLinearLibrary, ChecksLengthsAndCharacters) {
     struct Case {
         int protocol;
         const char* data;
@@ -217,24 +212,24 @@ TEST(ZvLinearLibrary, ChecksLengthsAndCharacters)
     };
     const std::string marked = std::string("12\xD5") + "34\xD6" + "5";
     const std::vector<Case> cases = {
-        {0, "abc", 1, 0, 0, "abc"},                 // Code 39 takes no lower case
+        {0, "abc", 1, 0, 0, "abc"}, // Code 39 takes no lower case
         {0, "AB-1", 1, 0, 1, "AB-1"},
         {4, "12345678901", 1, 0, 0, "12345678901"}, // EAN-13 wants 12 digits
         {4, "123456789012", 1, 0, 1, "123456789012"},
         {4, "12345678901X", 1, 0, 0, "12345678901X"},
         {4, "12345678901", 0, 0, 1, "12345678901"}, // merged data: no length test
         {6, "A123B", 1, 0, 1, "A123B"},
-        {6, "123", 1, 0, 0, "123"},                 // no start/stop letters
-        {6, "A1C2B", 1, 0, 0, "A1C2B"},             // a letter inside
-        {9, "1234567", 1, 0, 0, "1234567"},         // POSTNET: 5, 9 or 11 only
+        {6, "123", 1, 0, 0, "123"},         // no start/stop letters
+        {6, "A1C2B", 1, 0, 0, "A1C2B"},     // a letter inside
+        {9, "1234567", 1, 0, 0, "1234567"}, // POSTNET: 5, 9 or 11 only
         {9, "123456789", 1, 0, 1, "123456789"},
-        {10, "1234", 1, 0, 0, "1234"},              // even count
+        {10, "1234", 1, 0, 0, "1234"}, // even count
         {10, "12345", 1, 0, 1, "12345"},
         {8, "(01)09501101530004", 1, 0, 0, "(01)09501101530004"}, // wrong GTIN check digit
         {8, "(01)09501101530003", 1, 0, 1, "(01)09501101530003"},
         {7, "", 0, 0, 0, ""},
         {13, "1", 0, 0, 0, ""},
-        {2, marked.c_str(), 0, 0, 1, "12345"},      // numbering markers are not data
+        {2, marked.c_str(), 0, 0, 1, "12345"}, // numbering markers are not data
         {7, "1>2<3", 0, 1, 1, "123"},
         {7, "1>2<3", 0, 0, 1, "1>2<3"},
     };
@@ -247,8 +242,7 @@ TEST(ZvLinearLibrary, ChecksLengthsAndCharacters)
     }
 }
 
-TEST(ZvLinearLibrary, OutBufferStaysBoundedForLongData)
-{
+TEST(ZvLinearLibrary, OutBufferStaysBoundedForLongData) {
     const std::string longData(300, '1');
     char out[kBcdCheckOutSize + 8];
     std::memset(out, 'x', sizeof(out));
@@ -257,8 +251,7 @@ TEST(ZvLinearLibrary, OutBufferStaysBoundedForLongData)
     EXPECT_EQ(out[kBcdCheckOutSize], 'x');
 }
 
-TEST(ZvLinearLibrary, LimitsAndControlsFollowTheProtocol)
-{
+TEST(ZvLinearLibrary, LimitsAndControlsFollowTheProtocol) {
     int minimum = -1;
     int maximum = -1;
     EXPECT_EQ(Bcd_GetProtocolLimit(2, &minimum, &maximum), 1);
@@ -293,15 +286,16 @@ TEST(ZvLinearLibrary, LimitsAndControlsFollowTheProtocol)
     EXPECT_EQ(ean.field[9], 0);
 }
 
-TEST(ZvLinearLibrary, WidthIndexAndRatioSetDotWidths)
-{
+TEST(ZvLinearLibrary, WidthIndexAndRatioSetDotWidths) {
     // Interleaved 2 of 5 starts with four narrow elements; its digits mix narrow and wide.
     for (int width = 0; width <= 2; ++width) {
         for (int ratio : {0, 1, 2, 7}) {
             BcdBarcodeParam param = makeParam(10, "12345", width, 1, ratio);
             ASSERT_EQ(Bcd_GetBarcode(&param), 1);
             const int narrow = 2 + width;
-            const int wide = static_cast<int>(std::lround(narrow * (ratio == 1 ? 2.5 : ratio == 2 ? 2.0 : 3.0)));
+            const int wide = static_cast<int>(std::lround(narrow * (ratio == 1   ? 2.5
+                                                                    : ratio == 2 ? 2.0
+                                                                                 : 3.0)));
             std::set<int> widths;
             for (auto [bar, length] : runs(param))
                 widths.insert(length);
@@ -317,8 +311,7 @@ TEST(ZvLinearLibrary, WidthIndexAndRatioSetDotWidths)
     }
 }
 
-TEST(ZvLinearLibrary, RefusesHostileRecords)
-{
+TEST(ZvLinearLibrary, RefusesHostileRecords) {
     auto refused = [](BcdBarcodeParam param) { return Bcd_GetBarcode(&param) == 0; };
     BcdBarcodeParam good = makeParam(7, "ABC");
     ASSERT_FALSE(refused(good));

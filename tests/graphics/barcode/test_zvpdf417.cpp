@@ -16,7 +16,7 @@ struct Settings {
     int columns = 0; // 0 = automatic
     int level = 0;   // 0 = automatic
     int truncated = 0;
-    int aspect = 3;  // row height in modules when drawn
+    int aspect = 3; // row height in modules when drawn
 };
 
 struct Pattern {
@@ -26,8 +26,7 @@ struct Pattern {
     int modules = 0; // per row
 };
 
-Pattern makeSymbol(const Settings& s, const std::string& data, int capacity = 5000)
-{
+Pattern makeSymbol(const Settings& s, const std::string& data, int capacity = 5000) {
     Pattern result;
     PDFSetDefaults();
     PDFSetSymbolStyle(s.truncated);
@@ -62,8 +61,7 @@ Pattern makeSymbol(const Settings& s, const std::string& data, int capacity = 50
 }
 
 // Draws the pattern as the barcode object does: runs alternate from a bar, CR starts a row.
-zvtest::GreyImage drawPattern(const Pattern& p, int moduleWidth, int rowHeight)
-{
+zvtest::GreyImage drawPattern(const Pattern& p, int moduleWidth, int rowHeight) {
     const int quiet = 46;
     zvtest::GreyImage image(p.modules * moduleWidth + 2 * quiet, p.rows * rowHeight + 2 * quiet);
     int x = quiet;
@@ -87,8 +85,7 @@ zvtest::GreyImage drawPattern(const Pattern& p, int moduleWidth, int rowHeight)
     return image;
 }
 
-std::string sampleData(size_t length)
-{
+std::string sampleData(size_t length) {
     std::string data;
     for (size_t i = 0; data.size() < length; ++i)
         data += "Label " + std::to_string(i) + ": tape 12mm; ";
@@ -96,35 +93,32 @@ std::string sampleData(size_t length)
     return data;
 }
 
-TEST(ZvPdf417Library, ExportsEveryEntryPointByName)
-{
-    EXPECT_TRUE(zvtest::missingExports(ZV_BIN_DIR "/libzvpdf417.so",
-                                       {"PDFSetDefaults", "PDFSetSymbolStyle", "PDFSetECCLevel",
-                                        "PDFSetDimType", "PDFSetRowCol", "PDFSetAspect", "MakeMemoryObject",
-                                        "PDFOutputAsPatterns", "PDFEncode", "PDFMakeImage"})
-                    .empty());
+TEST(ZvPdf417Library, ExportsEveryEntryPointByName) {
+    EXPECT_TRUE(
+        zvtest::missingExports(ZV_BIN_DIR "/libzvpdf417.so",
+                               {"PDFSetDefaults", "PDFSetSymbolStyle", "PDFSetECCLevel",
+                                "PDFSetDimType", "PDFSetRowCol", "PDFSetAspect", "MakeMemoryObject",
+                                "PDFOutputAsPatterns", "PDFEncode", "PDFMakeImage"})
+            .empty());
 }
 
-TEST(ZvPdf417Library, SymbolsDecodeAtSeveralShapesAndLevels)
-{
+TEST(ZvPdf417Library, SymbolsDecodeAtSeveralShapesAndLevels) {
     const std::vector<Settings> cases = {
-        {0, 0, 0, 0, 3},  // everything automatic, 1:2 aspect
-        {0, 0, 0, 0, 2},
-        {30, 6, 0, 0, 3},
-        {0, 10, 2, 0, 3}, // columns fixed, rows follow
-        {30, 0, 5, 0, 3}, // rows fixed, columns follow
-        {0, 12, 6, 0, 4},
-        {0, 30, 7, 0, 3}, // 256 check codewords, on little data (below)
-        {0, 5, 1, 1, 3},  // truncated
+        {0, 0, 0, 0, 3},                                      // everything automatic, 1:2 aspect
+        {0, 0, 0, 0, 2},  {30, 6, 0, 0, 3}, {0, 10, 2, 0, 3}, // columns fixed, rows follow
+        {30, 0, 5, 0, 3},                                     // rows fixed, columns follow
+        {0, 12, 6, 0, 4}, {0, 30, 7, 0, 3}, // 256 check codewords, on little data (below)
+        {0, 5, 1, 1, 3},                    // truncated
     };
     for (const Settings& s : cases) {
         // Level 7 leaves no room for 200 bytes in the 5000-byte pattern text, and level
         // 8 (512 check codewords) none for any data.
         const std::string data = sampleData(s.level == 7 ? 40 : 200);
         for (int moduleWidth : {2, 3}) {
-            SCOPED_TRACE("rows " + std::to_string(s.rows) + " columns " + std::to_string(s.columns)
-                         + " level " + std::to_string(s.level) + " truncated "
-                         + std::to_string(s.truncated) + " module " + std::to_string(moduleWidth));
+            SCOPED_TRACE("rows " + std::to_string(s.rows) + " columns " +
+                         std::to_string(s.columns) + " level " + std::to_string(s.level) +
+                         " truncated " + std::to_string(s.truncated) + " module " +
+                         std::to_string(moduleWidth));
             const Pattern p = makeSymbol(s, data);
             ASSERT_TRUE(p.ok);
             if (s.rows != 0) {
@@ -133,14 +127,14 @@ TEST(ZvPdf417Library, SymbolsDecodeAtSeveralShapesAndLevels)
             if (s.columns != 0) { // start 17 + indicators 2 x 17 + stop 18, truncated 17 + 17 + 1
                 EXPECT_EQ(p.modules, s.truncated ? 17 * s.columns + 35 : 17 * (s.columns + 2) + 35);
             }
-            const auto path = zvtest::writePgm(drawPattern(p, moduleWidth, moduleWidth * s.aspect), "pdf417.pgm");
+            const auto path =
+                zvtest::writePgm(drawPattern(p, moduleWidth, moduleWidth * s.aspect), "pdf417.pgm");
             EXPECT_EQ(zvtest::decodeWithZxing(path, "-format PDF417"), data);
         }
     }
 }
 
-TEST(ZvPdf417Library, BinaryDataSurvives)
-{
+TEST(ZvPdf417Library, BinaryDataSurvives) {
     std::string data("A\0B\x01\xFF\x80 end", 10);
     const Pattern p = makeSymbol({}, data);
     ASSERT_TRUE(p.ok);
@@ -148,8 +142,7 @@ TEST(ZvPdf417Library, BinaryDataSurvives)
     EXPECT_EQ(zvtest::decodeWithZxing(path, "-format PDF417"), data);
 }
 
-TEST(ZvPdf417Library, RefusesWhatCannotBeMade)
-{
+TEST(ZvPdf417Library, RefusesWhatCannotBeMade) {
     // The pattern text of a large symbol does not fit a small output buffer.
     EXPECT_FALSE(makeSymbol({}, sampleData(1000), 200).ok);
     // Too much data for the rows and columns asked for.

@@ -75,4 +75,4 @@ inline long CountDiff(const QImage& a, const QImage& b, int tolerance = 0) {
     return n;
 }
 
-}  // namespace pictest
+} // namespace pictest

@@ -4,14 +4,14 @@
 
 #include "tests/document/objects/objects_test_util.h"
 
+#include "document/label/label_view.h"
+#include "document/objects/obj_profile.h"
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/image_obj.h"
 #include "graphics/picture/picture_utils.h"
-#include "document/label/label_view.h"
-#include "document/objects/obj_profile.h"
 #include "platform/core/exceptions.h"
-#include "platform/gdi/dc.h"
 #include "platform/core/paths.h"
+#include "platform/gdi/dc.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -32,7 +32,8 @@ protected:
     }
     void TearDown() override { CImageImporter::SetMessageSink(nullptr); }
 
-    std::unique_ptr<CImageObj> FromFile(const std::string& name, CRect at = CRect(100, 200, 100, 200)) {
+    std::unique_ptr<CImageObj> FromFile(const std::string& name,
+                                        CRect at = CRect(100, 200, 100, 200)) {
         auto obj = std::make_unique<CImageObj>(at, 0);
         const std::string path = Fixture(name);
         EXPECT_TRUE(obj->LoadFromFile(path.c_str(), nullptr)) << name;
@@ -44,7 +45,9 @@ protected:
 std::string Golden(const std::string& name) {
     return std::string(ZV_TEST_SOURCE_DIR) + "/golden/" + name;
 }
-bool UpdateGolden() { return std::getenv("ZV_UPDATE_GOLDEN") != nullptr; }
+bool UpdateGolden() {
+    return std::getenv("ZV_UPDATE_GOLDEN") != nullptr;
+}
 
 void CheckGoldenBytes(const Bytes& bytes, const std::string& name) {
     if (UpdateGolden()) {
@@ -137,7 +140,8 @@ TEST_F(ImageObj, RecordsAtEveryVersion) {
         EXPECT_EQ(img->m_pictureRect, obj->m_pictureRect);
         EXPECT_EQ(img->m_strSource, obj->m_strSource);
         ASSERT_EQ(std::size_t(img->GetDataSize()), canonicalBytes.size());
-        EXPECT_EQ(Bytes(img->GetPictureData(), img->GetPictureData() + img->GetDataSize()), canonicalBytes);
+        EXPECT_EQ(Bytes(img->GetPictureData(), img->GetPictureData() + img->GetDataSize()),
+                  canonicalBytes);
         // Written again, the record is the same bytes as the first one.
         EXPECT_EQ(StoreObject(img), record);
     }
@@ -225,14 +229,14 @@ TEST_F(ImageObj, GeometryNaturalSizeMovesAndTurns) {
     obj->m_nResolutionX = obj->m_nResolutionY = 180;
     ASSERT_TRUE(obj->GetNaturalRect(&natural));
     EXPECT_EQ(CRect(natural), CRect(100, 100, 1540, 820));
-    EXPECT_EQ(obj->m_position, CRect(100, 100, 820, 460));  // the query changes nothing
+    EXPECT_EQ(obj->m_position, CRect(100, 100, 820, 460)); // the query changes nothing
     obj->m_nResolutionX = obj->m_nResolutionY = 360;
 
     // Clip to the middle; moving keeps the pixel clip, resizing scales the picture.
     obj->m_bClip = TRUE;
     obj->m_pixelClipRect.SetRect(90, 45, 270, 135);
     obj->PlaceInRect(0, 0, 360, 180);
-    EXPECT_EQ(obj->m_pictureRect, CRect(-179, -89, 540, 270));  // +0.5 truncated toward 0
+    EXPECT_EQ(obj->m_pictureRect, CRect(-179, -89, 540, 270)); // +0.5 truncated toward 0
     obj->Offset(10, 20);
     EXPECT_EQ(obj->m_pixelClipRect, CRect(90, 45, 270, 135));
     EXPECT_EQ(obj->m_pictureRect, CRect(-169, -69, 550, 290));
@@ -274,7 +278,8 @@ TEST_F(ImageObj, GeometryNaturalSizeMovesAndTurns) {
     EXPECT_EQ(kept.m_position, CRect(10, 10, 20, 20));
     SetEditorServices(nullptr);
 
-    EXPECT_EQ(MapRectBetween(CRect(0, 0, 0, 10), CRect(0, 0, 5, 5), CRect(1, 1, 2, 2)), CRect(0, 0, 0, 10));
+    EXPECT_EQ(MapRectBetween(CRect(0, 0, 0, 10), CRect(0, 0, 5, 5), CRect(1, 1, 2, 2)),
+              CRect(0, 0, 0, 10));
     EXPECT_EQ(MapRectBetween(CRect(0, 0, 3, 3), CRect(10, 10, 20, 20), CRect(1, 1, 2, 2)),
               CRect(13, 13, 17, 17));
 }
@@ -331,8 +336,8 @@ TEST_F(ImageObj, DrawingGoldenImages) {
     {
         auto o = make();
         const QImage plain = Render(*o, area, false);
-        EXPECT_EQ(plain.pixel(10, 30), qRgb(255, 0, 0));   // red half
-        EXPECT_EQ(plain.pixel(10, 6), qRgb(0, 0, 0));      // the bar at the top
+        EXPECT_EQ(plain.pixel(10, 30), qRgb(255, 0, 0)); // red half
+        EXPECT_EQ(plain.pixel(10, 6), qRgb(0, 0, 0));    // the bar at the top
         o->m_nDrawMode = ZV_R2_NOTCOPYPEN;
         const QImage inverted = Render(*o, area, false);
         EXPECT_EQ(inverted.pixel(10, 30), qRgb(0, 255, 255));
@@ -351,7 +356,7 @@ TEST_F(ImageObj, DrawingGoldenImages) {
         dc.DeleteDC();
         EXPECT_EQ(image.pixel(40, 30), qRgb(128, 128, 128));
         EXPECT_EQ(image.pixel(10, 30), qRgb(255, 0, 0));
-        EXPECT_EQ(o->m_nDrawMode, before);  // drawing changes nothing stored
+        EXPECT_EQ(o->m_nDrawMode, before); // drawing changes nothing stored
         CheckGoldenImage(image, "draw_transparent.png");
     }
     {
@@ -369,16 +374,17 @@ TEST_F(ImageObj, DrawingGoldenImages) {
     {
         // A two-colour picture draws in the context's ink and paper; inverted, swapped.
         Block mono = MakePicture(8, 8, 1);
-        std::memset(DibGetBits(mono.get()), 0xF0, 32);  // left half entry 1 (white)
+        std::memset(DibGetBits(mono.get()), 0xF0, 32); // left half entry 1 (white)
         auto o = std::make_unique<CImageObj>(CRect(0, 0, 0, 0), 0);
         ASSERT_TRUE(o->SetPictureData(DibDuplicate(mono.get()), DibBlockSize(mono.get())));
         o->m_nResolutionX = o->m_nResolutionY = 720;
         ASSERT_TRUE(o->SetNaturalSize(TRUE));
         const QImage inked = Render(*o, CRect(0, 0, 8, 8), false, RGB(0, 0, 255), RGB(255, 255, 0));
-        EXPECT_EQ(inked.pixel(6, 3), qRgb(0, 0, 255));  // black pixels in ink
+        EXPECT_EQ(inked.pixel(6, 3), qRgb(0, 0, 255)); // black pixels in ink
         EXPECT_EQ(inked.pixel(1, 3), qRgb(255, 255, 0));
         o->m_nDrawMode = ZV_R2_NOTCOPYPEN;
-        const QImage swapped = Render(*o, CRect(0, 0, 8, 8), false, RGB(0, 0, 255), RGB(255, 255, 0));
+        const QImage swapped =
+            Render(*o, CRect(0, 0, 8, 8), false, RGB(0, 0, 255), RGB(255, 255, 0));
         EXPECT_EQ(swapped.pixel(6, 3), qRgb(255, 255, 0));
         CheckGoldenImage(swapped, "draw_two_colour_inverted.png");
         // Stored picture untouched by the colouring.
@@ -393,8 +399,10 @@ TEST_F(ImageObj, FilesOfEveryKind) {
         int kind;
         int width, height;
     } cases[] = {
-        {"imp.jpg", CImageObj::kindBitmap, 41, 27},   {"imp.png", CImageObj::kindBitmap, 41, 27},
-        {"imp.tif", CImageObj::kindBitmap, 41, 27},   {"d24.bmp", CImageObj::kindBitmap, 37, 23},
+        {"imp.jpg", CImageObj::kindBitmap, 41, 27},
+        {"imp.png", CImageObj::kindBitmap, 41, 27},
+        {"imp.tif", CImageObj::kindBitmap, 41, 27},
+        {"d24.bmp", CImageObj::kindBitmap, 37, 23},
         {"shapes.wmf", CImageObj::kindPlaceable, 720, 360},
         {"shapes.emf", CImageObj::kindEnhanced, 7200, 3600},
     };
@@ -409,8 +417,9 @@ TEST_F(ImageObj, FilesOfEveryKind) {
         // It draws: something other than white lands in its rectangle.
         o->MoveTo(CRect(o->m_position.left, o->m_position.top, o->m_position.left + 200,
                         o->m_position.top + 100));
-        const QImage drawn = Render(*o, CRect(o->m_position.left, o->m_position.top,
-                                              o->m_position.left + 200, o->m_position.top + 200),
+        const QImage drawn = Render(*o,
+                                    CRect(o->m_position.left, o->m_position.top,
+                                          o->m_position.left + 200, o->m_position.top + 200),
                                     false);
         bool ink = false;
         for (int y = 0; y < drawn.height() && !ink; ++y)
@@ -443,7 +452,8 @@ TEST_F(ImageObj, ClipboardPasteThroughTheSystemClipboard) {
     static int argc = 1;
     static char name[] = "test_image_obj";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    static QGuiApplication* app =
+        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
     (void)app;
     QClipboard* clipboard = QGuiApplication::clipboard();
     ASSERT_NE(clipboard, nullptr);
@@ -464,7 +474,8 @@ TEST_F(ImageObj, ClipboardPasteThroughTheSystemClipboard) {
     both->setText("drawing");
     both->setImageData(image);
     const Bytes emf = ReadBytes(Fixture("shapes.emf"));
-    both->setData("image/x-emf", QByteArray(reinterpret_cast<const char*>(emf.data()), int(emf.size())));
+    both->setData("image/x-emf",
+                  QByteArray(reinterpret_cast<const char*>(emf.data()), int(emf.size())));
     clipboard->setMimeData(both);
     ASSERT_TRUE(obj.PasteMimeData(clipboard->mimeData()));
     EXPECT_EQ(obj.m_nKind, CImageObj::kindEnhanced);
@@ -500,7 +511,7 @@ public:
 
 TEST_F(ImageObj, MergedPictureFromADatabaseField) {
     CImageObj obj(CRect(0, 0, 0, 0), 0);
-    obj.m_pMergeField = reinterpret_cast<CDBMergeField*>(&obj);  // any field: only compared
+    obj.m_pMergeField = reinterpret_cast<CDBMergeField*>(&obj); // any field: only compared
     PictureLink link;
     link.value = ReadBytes(Fixture("d24.bmp"));
     obj.Merge(&link, FALSE);
@@ -535,4 +546,4 @@ TEST_F(ImageObj, OnePictureLabelExport) {
     SetLabelPictureFactory(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -56,10 +56,10 @@ TEST(MonoConvert, MethodsAndPatternsMatchGoldenPictures) {
         int gamma;
         UINT emphasis;
     } cases[] = {
-        {"mono_0_0.bin", 0, 0, 128, 100, 0},   {"mono_0_1.bin", 0, 1, 128, 100, 0},
-        {"mono_0_2.bin", 0, 2, 128, 100, 0},   {"mono_0_1_e.bin", 0, 1, 128, 100, 1},
-        {"mono_1.bin", 1, 1, 128, 100, 0},     {"mono_2.bin", 2, 1, 128, 100, 0},
-        {"mono_3_t128.bin", 3, 1, 128, 100, 0}, {"mono_3_t60.bin", 3, 1, 60, 100, 0},
+        {"mono_0_0.bin", 0, 0, 128, 100, 0},      {"mono_0_1.bin", 0, 1, 128, 100, 0},
+        {"mono_0_2.bin", 0, 2, 128, 100, 0},      {"mono_0_1_e.bin", 0, 1, 128, 100, 1},
+        {"mono_1.bin", 1, 1, 128, 100, 0},        {"mono_2.bin", 2, 1, 128, 100, 0},
+        {"mono_3_t128.bin", 3, 1, 128, 100, 0},   {"mono_3_t60.bin", 3, 1, 60, 100, 0},
         {"mono_0_1_g200.bin", 0, 1, 128, 200, 0}, {"mono_1_g50.bin", 1, 1, 128, 50, 0},
     };
     for (const Case& c : cases) {
@@ -133,7 +133,8 @@ TEST(MonoConvert, GreyWeightsAndGammaTable) {
     EXPECT_EQ(g[0], (200 * 11 + 100 * 59 + 50 * 30) / 100);
     // Gamma 200: 128 becomes 64; 0 and 900 mean no table.
     Block mid = Uniform24(1, 1, 128, 128, 128);
-    for (auto [gamma, expected] : {std::pair{200, 64}, {100, 128}, {0, 128}, {900, 128}, {50, 180}}) {
+    for (auto [gamma, expected] :
+         {std::pair{200, 64}, {100, 128}, {0, 128}, {900, 128}, {50, 180}}) {
         p.gamma = gamma;
         ASSERT_TRUE(CMonoConverter::GreyPlane(mid.get(), p, g));
         EXPECT_EQ(g[0], expected) << gamma;
@@ -199,4 +200,4 @@ TEST(MonoConvert, ProgressFollowsTheRows) {
     EXPECT_EQ(progress.seen, (std::vector<int>{0, 25, 50, 75}));
 }
 
-}  // namespace
+} // namespace

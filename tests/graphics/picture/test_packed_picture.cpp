@@ -19,14 +19,10 @@ TEST(PackedPicture, SizesFollowDepthWidthAndTable) {
         DWORD comp, clrUsed;
         DWORD table, stride, bitsOffset;
     } cases[] = {
-        {10, 3, 1, BI_RGB, 0, 8, 4, 62},
-        {33, 2, 1, BI_RGB, 0, 8, 8, 62},
-        {5, 5, 8, BI_RGB, 0, 1024, 8, 1078},
-        {5, 5, 8, BI_RGB, 16, 64, 8, 118},
-        {1, 4, 24, BI_RGB, 0, 0, 4, 54},
-        {3, 2, 24, BI_RGB, 0, 0, 12, 54},
-        {7, 1, 16, BI_BITFIELDS, 0, 12, 16, 66},
-        {7, 1, 32, BI_BITFIELDS, 0, 12, 28, 66},
+        {10, 3, 1, BI_RGB, 0, 8, 4, 62},         {33, 2, 1, BI_RGB, 0, 8, 8, 62},
+        {5, 5, 8, BI_RGB, 0, 1024, 8, 1078},     {5, 5, 8, BI_RGB, 16, 64, 8, 118},
+        {1, 4, 24, BI_RGB, 0, 0, 4, 54},         {3, 2, 24, BI_RGB, 0, 0, 12, 54},
+        {7, 1, 16, BI_BITFIELDS, 0, 12, 16, 66}, {7, 1, 32, BI_BITFIELDS, 0, 12, 28, 66},
         {9, 1, 4, BI_RGB, 0, 64, 8, 118},
     };
     for (const Case& c : cases) {
@@ -179,8 +175,8 @@ TEST(PackedPicture, TopDownAndV5HeadersBecomeCanonical) {
     std::memcpy(topDown.data() + 22, &negative, 4);
     const BYTE* rows = DibGetBits(ref.get());
     for (int r = 0; r < H; ++r)
-        std::memcpy(topDown.data() + 54 + std::size_t(r) * stride, rows + std::size_t(H - 1 - r) * stride,
-                    stride);
+        std::memcpy(topDown.data() + 54 + std::size_t(r) * stride,
+                    rows + std::size_t(H - 1 - r) * stride, stride);
     Block turned(CheckPackedPicture(topDown.data(), topDown.size()));
     ASSERT_TRUE(turned);
     ASSERT_EQ(DibBlockSize(turned.get()), DibBlockSize(ref.get()));
@@ -193,7 +189,8 @@ TEST(PackedPicture, TopDownAndV5HeadersBecomeCanonical) {
     EXPECT_EQ(DibGetInfoHeader(clip.get())->biSize, 40u);
     EXPECT_EQ(DibGetInfoHeader(clip.get())->biCompression, BI_BITFIELDS);
     EXPECT_EQ(DibGetFileHeader(clip.get())->bfOffBits, 66u);
-    EXPECT_EQ(CountDiff(Decode(clip.get()), QImage(QString::fromStdString(Fixture("ref_d16.png")))), 0);
+    EXPECT_EQ(CountDiff(Decode(clip.get()), QImage(QString::fromStdString(Fixture("ref_d16.png")))),
+              0);
 }
 
 // Banded stretching puts every stored row where a single transfer would; a picture
@@ -220,4 +217,4 @@ TEST(PackedPicture, DrawDibStretchedInBands) {
     EXPECT_FALSE(DrawDibStretched(&dc2, 0, 0, 5, 5, empty.get(), nullptr));
 }
 
-}  // namespace
+} // namespace

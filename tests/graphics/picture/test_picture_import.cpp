@@ -69,9 +69,11 @@ TEST_F(PictureImport, CompressedFormExpandsBackExactly) {
     std::vector<BYTE> noise(70000);
     for (BYTE& b : noise)
         b = BYTE(rng());
-    const std::vector<std::vector<BYTE>> inputs = {
-        {42}, std::vector<BYTE>(100000, 7), noise, ReadBytes(Fixture("d24.bmp")),
-        ReadBytes(Fixture("rle8.bmp"))};
+    const std::vector<std::vector<BYTE>> inputs = {{42},
+                                                   std::vector<BYTE>(100000, 7),
+                                                   noise,
+                                                   ReadBytes(Fixture("d24.bmp")),
+                                                   ReadBytes(Fixture("rle8.bmp"))};
     for (const auto& in : inputs) {
         const std::vector<BYTE> packed = Compress(in);
         ASSERT_GE(packed.size(), 16u);
@@ -109,10 +111,10 @@ TEST_F(PictureImport, DamagedCompressedFormsAreRefused) {
 
 TEST_F(PictureImport, FileTypesByLastExtension) {
     const std::pair<const char*, int> cases[] = {
-        {"a.bmp", 0},       {"a.TIF", 1},      {"a.ico", 2},          {"a.gif", 3},
-        {"photo.jpg", 4},   {"x.dib", 5},      {"x.wmf", 6},          {"x.EMF", 7},
-        {"PHOTO.JPEG", 8},  {"photo.jpeg", 8}, {"archive.tar.bmp", 0}, {"noext", -1},
-        {"dir.jpg/file", -1}, {"a.png", 9},    {"a.tiff", -1},
+        {"a.bmp", 0},         {"a.TIF", 1},      {"a.ico", 2},           {"a.gif", 3},
+        {"photo.jpg", 4},     {"x.dib", 5},      {"x.wmf", 6},           {"x.EMF", 7},
+        {"PHOTO.JPEG", 8},    {"photo.jpeg", 8}, {"archive.tar.bmp", 0}, {"noext", -1},
+        {"dir.jpg/file", -1}, {"a.png", 9},      {"a.tiff", -1},
     };
     for (auto [name, type] : cases)
         EXPECT_EQ(GetImageFileType(name), type) << name;
@@ -125,9 +127,9 @@ TEST_F(PictureImport, FilesDecodeLikeTheReferenceDecoder) {
         const char* ref;
         int tolerance;
     } cases[] = {
-        {"imp.jpg", "imp_ref_jpg.png", 1},   {"imp_grey.jpg", "imp_ref_grey_jpg.png", 1},
-        {"imp.png", "imp_ref_png.png", 0},   {"imp.tif", "imp_ref_tif.png", 1},
-        {"imp.ico", "imp_ref_ico.png", 1},   {"d4.bmp", "ref_d4.png", 0},
+        {"imp.jpg", "imp_ref_jpg.png", 1}, {"imp_grey.jpg", "imp_ref_grey_jpg.png", 1},
+        {"imp.png", "imp_ref_png.png", 0}, {"imp.tif", "imp_ref_tif.png", 1},
+        {"imp.ico", "imp_ref_ico.png", 1}, {"d4.bmp", "ref_d4.png", 0},
         {"rle8.bmp", "ref_rle8.png", 0},
     };
     for (const Case& c : cases) {
@@ -146,15 +148,15 @@ TEST_F(PictureImport, FilesDecodeLikeTheReferenceDecoder) {
     CImageImporter importer(jpg.c_str(), TRUE);
     Block pic(importer.Import());
     ASSERT_TRUE(pic);
-    EXPECT_EQ(DibGetInfoHeader(pic.get())->biXPelsPerMeter, 11800);  // 118 dots per cm
+    EXPECT_EQ(DibGetInfoHeader(pic.get())->biXPelsPerMeter, 11800); // 118 dots per cm
 }
 
 TEST_F(PictureImport, FailuresAreReportedOnceWithTheirMessage) {
     QTemporaryDir dir;
     auto write = [&](const char* name, const std::vector<BYTE>& bytes) {
         const std::string path = dir.filePath(name).toStdString();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     };
     std::vector<BYTE> damagedJpeg = ReadBytes(Fixture("imp.jpg"));
@@ -187,7 +189,7 @@ TEST_F(PictureImport, FailuresAreReportedOnceWithTheirMessage) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -233,4 +235,4 @@ TEST_F(PictureImport, ProgressWindow) {
     AfxSetResourceHandle(nullptr);
 }
 
-}  // namespace
+} // namespace

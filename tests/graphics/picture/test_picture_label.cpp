@@ -75,7 +75,7 @@ TEST_F(PictureLabel, SavedAndOpenedLabelDrawsTheSamePictures) {
     const QImage before = Render(*doc, area);
     QImage white(before.size(), QImage::Format_RGB32);
     white.fill(Qt::white);
-    EXPECT_GT(CountDiff(before, white), 680 * 100 / 4);  // the four pictures show
+    EXPECT_GT(CountDiff(before, white), 680 * 100 / 4); // the four pictures show
     const std::string path = File("pictures.lbl");
     ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
 
@@ -113,7 +113,7 @@ TEST_F(PictureLabel, OnePictureExportHoldsTheRenderedLabel) {
     EXPECT_EQ(picture->m_position, obj->m_position);
 }
 
-}  // namespace
+} // namespace
 
 // A virtual label printer in a private settings store (see printer_fixture.h): a bitmap
 // put on a label starts at one pixel per dot of the label's printer.

@@ -23,9 +23,16 @@ Block Numbered(int w, int h, int bpp) {
             const DWORD v = DWORD(y * w + x + 1) * 0x01030507u;
             BYTE* row = bits + y * stride;
             switch (bpp) {
-            case 1: if ((x + y) & 1) row[x / 8] |= BYTE(0x80 >> (x % 8)); break;
-            case 4: row[x / 2] |= BYTE((x & 1) ? ((y * w + x) & 15) : (((y * w + x) & 15) << 4)); break;
-            default: std::memcpy(row + std::size_t(x) * (bpp / 8), &v, std::size_t(bpp / 8)); break;
+            case 1:
+                if ((x + y) & 1)
+                    row[x / 8] |= BYTE(0x80 >> (x % 8));
+                break;
+            case 4:
+                row[x / 2] |= BYTE((x & 1) ? ((y * w + x) & 15) : (((y * w + x) & 15) << 4));
+                break;
+            default:
+                std::memcpy(row + std::size_t(x) * (bpp / 8), &v, std::size_t(bpp / 8));
+                break;
             }
         }
     return pic;
@@ -37,8 +44,10 @@ DWORD PixelAt(const BYTE* pic, int x, int y) {
     const std::size_t stride = ((std::size_t(h.biWidth) * bpp + 31) / 32) * 4;
     const BYTE* row = DibGetBits(pic) + y * stride;
     switch (bpp) {
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4: return (x & 1) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
+    case 1:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+        return (x & 1) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
     default: {
         DWORD v = 0;
         std::memcpy(&v, row + std::size_t(x) * (bpp / 8), std::size_t(bpp / 8));
@@ -72,7 +81,7 @@ TEST(PictureUtils, QuarterTurnsKeepEveryPixelAtEveryDepth) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 ASSERT_EQ(PixelAt(half.get(), W - 1 - x, H - 1 - y), PixelAt(keep.get(), x, y));
-        Block ccw(RotateDIB(half.release(), 270, 0 + 180 + 180));  // q = -1 -> 3
+        Block ccw(RotateDIB(half.release(), 270, 0 + 180 + 180)); // q = -1 -> 3
         ASSERT_TRUE(ccw);
     }
 }
@@ -86,7 +95,7 @@ TEST(PictureUtils, RotationEdgeCases) {
     Block turned(RotateDIB(pic.release(), 0, 270));
     ASSERT_TRUE(turned);
     EXPECT_EQ(DibGetInfoHeader(turned.get())->biWidth, 2);
-    EXPECT_EQ(DibBlockSize(turned.get()), 54u + 8 * 3);  // stride 12 becomes 8
+    EXPECT_EQ(DibBlockSize(turned.get()), 54u + 8 * 3); // stride 12 becomes 8
     EXPECT_EQ(DibGetInfoHeader(turned.get())->biXPelsPerMeter, 200);
 
     // A run-length picture is expanded first; the turned one is plain rows.
@@ -110,7 +119,8 @@ TEST(PictureUtils, DecompressKeepsIndicesAndTable) {
     EXPECT_EQ(h.biBitCount, 8);
     EXPECT_EQ(h.biCompression, BI_RGB);
     EXPECT_EQ(DibBlockSize(plain.get()), 54u + DibColorTableSize(h) + DibImageSize(h));
-    EXPECT_EQ(CountDiff(Decode(plain.get()), QImage(QString::fromStdString(Fixture("ref_rle8.png")))), 0);
+    EXPECT_EQ(
+        CountDiff(Decode(plain.get()), QImage(QString::fromStdString(Fixture("ref_rle8.png")))), 0);
 }
 
 TEST(PictureUtils, BitmapsBecomePackedPictures) {
@@ -159,7 +169,7 @@ TEST(PictureUtils, PlaceableHeader) {
         int x, y;
         BOOL ok;
         SHORT height;
-    } cases[] = {{2000, 1000, TRUE, 1500}, {-2000, 1000, TRUE, 1500}, {0, 5, TRUE, 3000},
+    } cases[] = {{2000, 1000, TRUE, 1500}, {-2000, 1000, TRUE, 1500},  {0, 5, TRUE, 3000},
                  {5, 0, TRUE, 3000},       {1000, 10000, TRUE, 30000}, {1, 100, FALSE, 0},
                  {3, 0x7FFFFFFF, FALSE, 0}};
     for (const Case& c : cases) {
@@ -325,4 +335,4 @@ TEST(Metafiles, TruncatedOrLyingMetafilesAreRefused) {
         EXPECT_FALSE(CMetafilePicture::FromPlaceable(v.data(), v.size())) << what;
 }
 
-}  // namespace
+} // namespace

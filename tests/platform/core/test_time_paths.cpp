@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <unistd.h>
-#include <set>
 
 namespace fs = std::filesystem;
 
@@ -161,7 +161,9 @@ TEST(SafeSaveFile, ReplacesOnlyOnCommitAndKeepsPermissions) {
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    auto entries = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+    auto entries = [&] {
+        return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    };
     {
         CSafeSaveFile save(target.c_str());
         std::ofstream(save.NativeTempPath()) << "half written";

@@ -111,7 +111,8 @@ TEST(JetImport, MalformedInputIsRefused) {
               daoerr::CannotOpen);
     EXPECT_FALSE(std::filesystem::exists(out));
     // Nor any temporary file: only the inputs are left in the folder.
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
         EXPECT_EQ(e.path().extension(), ".mdb") << e.path();
 }
 
@@ -254,7 +255,8 @@ TEST(JetImport, DamagedFilesEndInAnErrorWithinTheirLimits) {
     // The failed column read is refused by the conversion itself, not by its crash.
     const std::string out = dir.File("direct.zvdb");
     EXPECT_EQ(DaoErrorOf([&] {
-                  DaoConvertJetDatabaseInProcess(HostileJet("null_columns.mdb").c_str(), out.c_str());
+                  DaoConvertJetDatabaseInProcess(HostileJet("null_columns.mdb").c_str(),
+                                                 out.c_str());
               }),
               daoerr::CannotOpen);
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -50,7 +50,7 @@ TEST(GdiRop3, NamedOperationsMatchTheirFormulas) {
         {DSTINVERT, [](DWORD d, DWORD, DWORD) { return ~d; }},
         {BLACKNESS, [](DWORD, DWORD, DWORD) { return DWORD(0); }},
         {WHITENESS, [](DWORD, DWORD, DWORD) { return ~DWORD(0); }},
-        {0x00220326, [](DWORD d, DWORD s, DWORD) { return d & ~s; }},  // the mask operation
+        {0x00220326, [](DWORD d, DWORD s, DWORD) { return d & ~s; }}, // the mask operation
     };
     const DWORD vals[] = {0, 0xFFFFFFFF, 0x00F0F0F0, 0x12345678, 0xAAAA5555};
     for (const Case& c : cases)
@@ -69,9 +69,9 @@ TEST(GdiRop3, NamedOperationsMatchTheirFormulas) {
 }
 
 TEST(GdiBlt, TernaryOperationsOnColourPixels) {
-    const DWORD rops[] = {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, SRCERASE, NOTSRCCOPY,
-                          NOTSRCERASE, MERGECOPY, MERGEPAINT, PATCOPY, PATPAINT, PATINVERT,
-                          DSTINVERT, BLACKNESS, WHITENESS};
+    const DWORD rops[] = {SRCCOPY,    SRCAND,      SRCPAINT,  SRCINVERT,  SRCERASE,
+                          NOTSRCCOPY, NOTSRCERASE, MERGECOPY, MERGEPAINT, PATCOPY,
+                          PATPAINT,   PATINVERT,   DSTINVERT, BLACKNESS,  WHITENESS};
     for (DWORD rop : rops) {
         MemDc dst(4, 1, false, RGB(0x0F, 0xF0, 0x55));
         MemDc src(4, 1, false, RGB(0x33, 0x66, 0xCC));
@@ -90,27 +90,27 @@ TEST(GdiBlt, ColourToMonoUsesSourceBackColour) {
     MemDc src(3, 1, false, RGB(255, 255, 255));
     src.dc.SetPixel(0, 0, RGB(10, 20, 30));
     src.dc.SetPixel(1, 0, RGB(0, 0, 0));
-    src.dc.SetBkColor(RGB(10, 20, 30));  // this colour becomes 1, all others 0
+    src.dc.SetBkColor(RGB(10, 20, 30)); // this colour becomes 1, all others 0
     MemDc dst(3, 1, true, RGB(0, 0, 0));
-    dst.dc.SetTextColor(RGB(255, 0, 0));  // the destination's colours play no part
+    dst.dc.SetTextColor(RGB(255, 0, 0)); // the destination's colours play no part
     ASSERT_TRUE(dst.dc.BitBlt(0, 0, 3, 1, &src.dc, 0, 0, SRCCOPY));
     QImage m = dst.Image();
     EXPECT_EQ(m.pixelIndex(0, 0), 1);
     EXPECT_EQ(m.pixelIndex(1, 0), 0);
-    EXPECT_EQ(m.pixelIndex(2, 0), 0);  // white is not the back colour
+    EXPECT_EQ(m.pixelIndex(2, 0), 0); // white is not the back colour
 }
 
 TEST(GdiBlt, MonoToColourUsesDestinationTextAndBackColours) {
     MemDc src(2, 1, true, RGB(0, 0, 0));
     src.dc.SetPixel(1, 0, RGB(255, 255, 255));
-    src.dc.SetTextColor(RGB(1, 1, 1));  // the source's colours play no part
+    src.dc.SetTextColor(RGB(1, 1, 1)); // the source's colours play no part
     MemDc dst(2, 1, false, RGB(7, 7, 7));
     dst.dc.SetTextColor(RGB(200, 0, 0));
     dst.dc.SetBkColor(RGB(0, 0, 200));
     ASSERT_TRUE(dst.dc.BitBlt(0, 0, 2, 1, &src.dc, 0, 0, SRCCOPY));
     QImage img = dst.Image();
-    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0xC80000u);  // 0 bit: text colour
-    EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFF, 0x0000C8u);  // 1 bit: back colour
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0xC80000u); // 0 bit: text colour
+    EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFF, 0x0000C8u); // 1 bit: back colour
 }
 
 // The frame kind's transparent blit: AND with black text and white back colours (0 bits
@@ -147,7 +147,7 @@ TEST(GdiBlt, StretchModesAndMirroring) {
     src.dc.SetPixel(0, 0, RGB(0, 0, 0));
     struct Case {
         int mode;
-        int first;  // resulting bit of the first destination pixel
+        int first; // resulting bit of the first destination pixel
     };
     for (Case c : {Case{BLACKONWHITE, 0}, Case{WHITEONBLACK, 1}}) {
         MemDc dst(2, 1, true, RGB(0, 0, 0));
@@ -192,7 +192,8 @@ TEST(GdiDib, RoundTripsEachDepthBothRowOrders) {
             for (int i = 0; i < colours; ++i)
                 bi->bmiColors[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 1), 0};
             if (bpp == 1)
-                bi->bmiColors[1] = RGBQUAD{255, 255, 255, 0}, bi->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+                bi->bmiColors[1] = RGBQUAD{255, 255, 255, 0},
+                bi->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
             int stride = DibStride(W, bpp);
             std::vector<uchar> bits(std::size_t(stride * H));
             for (std::size_t i = 0; i < bits.size(); ++i)
@@ -213,8 +214,8 @@ TEST(GdiDib, RoundTripsEachDepthBothRowOrders) {
             CDC screen;
             screen.CreateCompatibleDC(nullptr);
             CBitmap bmp;
-            bmp.Attach(CreateDIBitmap(nullptr, &bi->bmiHeader, CBM_INIT, bits.data(), bi,
-                                      DIB_RGB_COLORS));
+            bmp.Attach(
+                CreateDIBitmap(nullptr, &bi->bmiHeader, CBM_INIT, bits.data(), bi, DIB_RGB_COLORS));
             ASSERT_TRUE(bmp.m_hObject) << bpp;
             std::vector<uchar> back(bits.size(), 0xEE);
             ASSERT_EQ(GetDIBits(screen.m_hDC, bmp, 0, H, back.data(), bi, DIB_RGB_COLORS), H);
@@ -256,9 +257,9 @@ TEST(GdiDib, Rle8FixtureMatchesReference) {
     std::vector<uchar> cut(file.begin() + fh.bfOffBits, file.begin() + fh.bfOffBits + 3);
     QImage part = DecodeDib(bi, cut.data(), cut.size());
     ASSERT_FALSE(part.isNull());
-    EXPECT_EQ(part.pixel(w - 1, 0), QRgb(0xFF000000u | (bi->bmiColors[0].rgbRed << 16) |
-                                         (bi->bmiColors[0].rgbGreen << 8) |
-                                         bi->bmiColors[0].rgbBlue));
+    EXPECT_EQ(part.pixel(w - 1, 0),
+              QRgb(0xFF000000u | (bi->bmiColors[0].rgbRed << 16) |
+                   (bi->bmiColors[0].rgbGreen << 8) | bi->bmiColors[0].rgbBlue));
 }
 
 TEST(GdiDib, Rle4RunsAbsoluteRunsAndDelta) {
@@ -299,10 +300,10 @@ TEST(GdiDib, MalformedHeadersAreRefused) {
     bi.bmiHeader.biBitCount = 7;
     EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());
     bi.bmiHeader.biBitCount = 24;
-    EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());  // needs 12 bytes per row
+    EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull()); // needs 12 bytes per row
     bi.bmiHeader.biHeight = -1;
     bi.bmiHeader.biBitCount = 8;
-    bi.bmiHeader.biCompression = BI_RLE8;  // top-down RLE does not exist
+    bi.bmiHeader.biCompression = BI_RLE8; // top-down RLE does not exist
     EXPECT_TRUE(DecodeDib(&bi, bits, sizeof bits).isNull());
 }
 
@@ -316,11 +317,12 @@ TEST(GdiDib, StretchDIBitsOntoOneBitBand) {
     bi->bmiHeader.biBitCount = 1;
     bi->bmiColors[0] = RGBQUAD{255, 255, 255, 0};
     reinterpret_cast<RGBQUAD*>(&bi->bmiColors[0])[1] = RGBQUAD{0, 0, 0, 0};
-    uchar bits[4] = {0x40, 0, 0, 0};  // pixel 1 has bit 1: black
+    uchar bits[4] = {0x40, 0, 0, 0}; // pixel 1 has bit 1: black
     QImage band = MonoImage(4, 1, 0);
     CDC dc;
     ASSERT_TRUE(dc.CreateImageDC(&band));
-    EXPECT_EQ(StretchDIBits(dc.m_hDC, 0, 0, 4, 1, 0, 0, 2, 1, bits, bi, DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(StretchDIBits(dc.m_hDC, 0, 0, 4, 1, 0, 0, 2, 1, bits, bi, DIB_RGB_COLORS, SRCCOPY),
+              1);
     EXPECT_EQ(Picture(band), "..##\n");
 }
 
@@ -378,12 +380,12 @@ TEST(GdiRegion, FillFrameInvert) {
     dc.FrameRgn(&r, &black, 2, 1);
     EXPECT_EQ(CountPixels(img, 0), 64 - 4 * 6);
     dc.InvertRgn(&r);
-    EXPECT_EQ(CountPixels(img, 0), 4 * 6);  // the frame turns white, the inside black
+    EXPECT_EQ(CountPixels(img, 0), 4 * 6); // the frame turns white, the inside black
     dc.FillRgn(&r, &black);
     EXPECT_EQ(CountPixels(img, 0), 64);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -404,7 +406,7 @@ BITMAPINFOHEADER Header(int w, int h, int bpp, DWORD compression = BI_RGB) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GdiDib, PackedBlocksAreCheckedBeforeDecoding) {
     struct Case {
@@ -426,7 +428,7 @@ TEST(GdiDib, PackedBlocksAreCheckedBeforeDecoding) {
     BITMAPINFOHEADER big = Header(60000, 60000, 1);
     BITMAPINFOHEADER intMin = Header(4, std::numeric_limits<LONG>::min(), 24);
     BITMAPINFOHEADER odd = Header(2, 2, 32, BI_BITFIELDS);
-    odd.biSize = 44;  // masks after a 44-byte header: 56 bytes before the bits
+    odd.biSize = 44; // masks after a 44-byte header: 56 bytes before the bits
     std::vector<uchar> oddBlock = Pack(odd, std::vector<uchar>(4));
     const std::vector<Case> table{
         {"24 bits, exact size", Pack(Header(3, 2, 24), std::vector<uchar>(24)), true},
@@ -443,11 +445,14 @@ TEST(GdiDib, PackedBlocksAreCheckedBeforeDecoding) {
         {"RLE with no bits", Pack(Header(4, 4, 8, BI_RLE8), std::vector<uchar>(1024)), false},
         {"RLE claiming more than its bytes can hold",
          Pack(Header(20000, 20000, 8, BI_RLE8), withBits(std::vector<uchar>(1024), 8)), false},
-        {"RLE, small and whole", Pack(Header(4, 1, 8, BI_RLE8), [] {
-             std::vector<uchar> v(1024);
-             v.insert(v.end(), {4, 7, 0, 1});
-             return v;
-         }()), true},
+        {"RLE, small and whole",
+         Pack(Header(4, 1, 8, BI_RLE8),
+              [] {
+                  std::vector<uchar> v(1024);
+                  v.insert(v.end(), {4, 7, 0, 1});
+                  return v;
+              }()),
+         true},
     };
     for (const Case& c : table) {
         PackedDib dib;

@@ -30,7 +30,8 @@ TEST(GdiRop2, EveryModeOverPenAndDestinationColours) {
                 dc.SetROP2(mode);
                 dc.MoveTo(0, 0);
                 dc.LineTo(3, 0);
-                DWORD pv = (DWORD(GetRValue(pc)) << 16) | (DWORD(GetGValue(pc)) << 8) | GetBValue(pc);
+                DWORD pv =
+                    (DWORD(GetRValue(pc)) << 16) | (DWORD(GetGValue(pc)) << 8) | GetBValue(pc);
                 DWORD want = expected(mode, pv, d & 0xFFFFFF);
                 EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFF, want) << "mode " << mode;
                 EXPECT_EQ(img.pixel(3, 0), d) << "the end point is not drawn";
@@ -40,16 +41,15 @@ TEST(GdiRop2, EveryModeOverPenAndDestinationColours) {
 TEST(GdiRop2, ModesOnOneBitSurface) {
     struct Case {
         int mode;
-        int pen;  // 0 black, 1 white
+        int pen; // 0 black, 1 white
         int dest;
         int result;
     };
-    const Case cases[] = {{R2_MASKPEN, 0, 1, 0},      {R2_MASKPEN, 1, 1, 1},
-                          {R2_MASKPEN, 1, 0, 0},      {R2_MERGENOTPEN, 0, 0, 1},
-                          {R2_MERGENOTPEN, 1, 0, 0},  {R2_MERGENOTPEN, 1, 1, 1},
-                          {R2_COPYPEN, 0, 1, 0},      {R2_MERGEPEN, 1, 0, 1},
-                          {R2_MERGEPEN, 0, 0, 0},     {R2_NOT, 0, 1, 0},
-                          {R2_XORPEN, 1, 1, 0},       {R2_NOTXORPEN, 1, 1, 1}};
+    const Case cases[] = {
+        {R2_MASKPEN, 0, 1, 0},     {R2_MASKPEN, 1, 1, 1},     {R2_MASKPEN, 1, 0, 0},
+        {R2_MERGENOTPEN, 0, 0, 1}, {R2_MERGENOTPEN, 1, 0, 0}, {R2_MERGENOTPEN, 1, 1, 1},
+        {R2_COPYPEN, 0, 1, 0},     {R2_MERGEPEN, 1, 0, 1},    {R2_MERGEPEN, 0, 0, 0},
+        {R2_NOT, 0, 1, 0},         {R2_XORPEN, 1, 1, 0},      {R2_NOTXORPEN, 1, 1, 1}};
     for (const Case& c : cases) {
         QImage img = MonoImage(16, 2, c.dest);
         CDC dc;
@@ -98,7 +98,7 @@ TEST(GdiShapes, PenOutlineAndBrushInteriorPaintedOnce) {
     dc.Rectangle(1, 1, 9, 9);
     // XOR with white twice would leave black: every pixel of the figure is white.
     EXPECT_EQ(CountPixels(img, 0xFFFFFF), 64);
-    dc.Ellipse(1, 1, 9, 9);  // XOR again: the ellipse area goes back to black
+    dc.Ellipse(1, 1, 9, 9); // XOR again: the ellipse area goes back to black
     EXPECT_GT(CountPixels(img, 0), 36);
 }
 
@@ -230,7 +230,7 @@ TEST(GdiState, DeletingSelectedObjectIsDeferred) {
     HGDIOBJ old = SelectObject(dc.m_hDC, b);
     EXPECT_TRUE(DeleteObject(b));
     RECT rc{0, 0, 2, 2};
-    dc.PatBlt(0, 0, 2, 2, PATCOPY);  // still drawable
+    dc.PatBlt(0, 0, 2, 2, PATCOPY); // still drawable
     EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0u);
     SelectObject(dc.m_hDC, old);
     EXPECT_FALSE(IsGdiObject(b));
@@ -295,9 +295,9 @@ TEST(GdiMapping, RoundTripsWithFlippedExtents) {
     dc.LPtoDP(pts, 3);
     EXPECT_EQ(pts[0].x, 96);
     EXPECT_EQ(pts[0].y, -96);
-    EXPECT_EQ(pts[1].x, 1);  // 1.0667 rounds to 1
+    EXPECT_EQ(pts[1].x, 1); // 1.0667 rounds to 1
     EXPECT_EQ(pts[2].x, -1);
-    EXPECT_EQ(pts[2].y, -1);  // -0.533 rounds half away to -1
+    EXPECT_EQ(pts[2].y, -1); // -0.533 rounds half away to -1
 }
 
 TEST(GdiMapping, IsotropicKeepsUnitsSquare) {
@@ -309,7 +309,7 @@ TEST(GdiMapping, IsotropicKeepsUnitsSquare) {
     dc.SetViewportExt(400, -200);
     EXPECT_EQ(dc.GetViewportExt(), CSize(200, -200));
     dc.SetMapMode(MM_TEXT);
-    dc.SetViewportExt(5, 5);  // ignored outside the free modes
+    dc.SetViewportExt(5, 5); // ignored outside the free modes
     EXPECT_EQ(dc.GetViewportExt(), CSize(1, 1));
 }
 
@@ -350,7 +350,7 @@ TEST(GdiMapping, SameShapeOnScreenAndBand) {
         CBrush black(RGB(0, 0, 0));
         dc.SelectObject(&black);
         dc.SelectStockObject(NULL_PEN);
-        dc.Rectangle(150, 300, 1350 + 1, 900 + 1);  // 1200 x 600 units (plus the pen edge)
+        dc.Rectangle(150, 300, 1350 + 1, 900 + 1); // 1200 x 600 units (plus the pen edge)
         dc.Ellipse(1500, 150, 2700, 750);
     };
     QImage screen = ColourImage(400, 200);
@@ -369,7 +369,7 @@ TEST(GdiMapping, SameShapeOnScreenAndBand) {
     EXPECT_TRUE(sb == CRect(20, 20, 359, 119));
 }
 
-}  // namespace
+} // namespace
 
 // Setters of positions answer the previous position, also when the output and the
 // attribute context are one context.

@@ -60,10 +60,14 @@ template <class F> void WithPen(CDC& dc, int style, int width, F&& f) {
 std::vector<Case> Cases() {
     std::vector<Case> c;
     for (double d : {1e5, 1e6}) {
-        c.push_back({"thin spokes", [d](CDC& dc) { WithPen(dc, PS_SOLID, 0, [&] { Spokes(dc, d); }); }});
-        c.push_back({"thin chords", [d](CDC& dc) { WithPen(dc, PS_SOLID, 1, [&] { Chords(dc, d); }); }});
-        c.push_back({"wide spokes", [d](CDC& dc) { WithPen(dc, PS_SOLID, 5, [&] { Spokes(dc, d); }); }});
-        c.push_back({"wide chords", [d](CDC& dc) { WithPen(dc, PS_SOLID, 8, [&] { Chords(dc, d); }); }});
+        c.push_back(
+            {"thin spokes", [d](CDC& dc) { WithPen(dc, PS_SOLID, 0, [&] { Spokes(dc, d); }); }});
+        c.push_back(
+            {"thin chords", [d](CDC& dc) { WithPen(dc, PS_SOLID, 1, [&] { Chords(dc, d); }); }});
+        c.push_back(
+            {"wide spokes", [d](CDC& dc) { WithPen(dc, PS_SOLID, 5, [&] { Spokes(dc, d); }); }});
+        c.push_back(
+            {"wide chords", [d](CDC& dc) { WithPen(dc, PS_SOLID, 8, [&] { Chords(dc, d); }); }});
     }
     for (int style : {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT})
         for (double d : {1e5, 1e6})
@@ -86,8 +90,8 @@ std::vector<Case> Cases() {
                      dc.SelectObject(old);
                  }});
     c.push_back({"polyline", [](CDC& dc) {
-                     std::vector<POINT> p{{-100000, 40}, {90, 90}, {400000, -300000},
-                                          {50, 170}, {-20000, 900000}, {170, 10}};
+                     std::vector<POINT> p{{-100000, 40}, {90, 90},         {400000, -300000},
+                                          {50, 170},     {-20000, 900000}, {170, 10}};
                      WithPen(dc, PS_SOLID, 1, [&] { dc.Polyline(p.data(), int(p.size())); });
                      for (POINT& q : p)
                          q.x += 7;
@@ -95,19 +99,20 @@ std::vector<Case> Cases() {
                  }});
     for (int mode : {ALTERNATE, WINDING})
         for (int width : {1, 6})
-            c.push_back({"star polygon", [mode, width](CDC& dc) {
-                             dc.SetPolyFillMode(mode);
-                             std::vector<POINT> p;
-                             for (int i = 0; i < 5; ++i)
-                                 p.push_back(Far(POINT{95, 85}, 90 + i * 144.0, i == 2 ? 1e6 : 2e5));
-                             CBrush brush(HS_DIAGCROSS, RGB(0, 0, 0));
-                             CBrush* oldBrush = dc.SelectObject(&brush);
-                             WithPen(dc, PS_SOLID, width, [&] { dc.Polygon(p.data(), int(p.size())); });
-                             dc.SelectObject(oldBrush);
-                         }});
+            c.push_back(
+                {"star polygon", [mode, width](CDC& dc) {
+                     dc.SetPolyFillMode(mode);
+                     std::vector<POINT> p;
+                     for (int i = 0; i < 5; ++i)
+                         p.push_back(Far(POINT{95, 85}, 90 + i * 144.0, i == 2 ? 1e6 : 2e5));
+                     CBrush brush(HS_DIAGCROSS, RGB(0, 0, 0));
+                     CBrush* oldBrush = dc.SelectObject(&brush);
+                     WithPen(dc, PS_SOLID, width, [&] { dc.Polygon(p.data(), int(p.size())); });
+                     dc.SelectObject(oldBrush);
+                 }});
     c.push_back({"polygons with a hole", [](CDC& dc) {
-                     POINT p[] = {{-300000, -200000}, {500000, -100000}, {200000, 700000},
-                                  {40, 40}, {140, 50}, {120, 150}, {30, 130}};
+                     POINT p[] = {{-300000, -200000}, {500000, -100000}, {200000, 700000}, {40, 40},
+                                  {140, 50},          {120, 150},        {30, 130}};
                      INT counts[] = {3, 4};
                      CBrush brush(RGB(0, 0, 0));
                      CBrush* oldBrush = dc.SelectObject(&brush);
@@ -224,9 +229,11 @@ QImage DrawCase(const Case& c) {
     return img;
 }
 
-std::string GoldenPath() { return std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/far_figures.png"; }
+std::string GoldenPath() {
+    return std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/far_figures.png";
+}
 
-}  // namespace
+} // namespace
 
 TEST(GdiFarFigures, PixelsInsideMatchTheUnclippedRasteriser) {
     std::vector<Case> cases = Cases();

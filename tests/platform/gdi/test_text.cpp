@@ -57,10 +57,18 @@ TEST(TextOutput, RotatedTextLandsWhereTheMetricsSay) {
         // Expected box of the run: along the baseline [0, ext.cx], across [-ascent, descent].
         CRect expect;
         switch (esc) {
-        case 0: expect = CRect(200, 200 - tm.tmAscent, 200 + ext.cx, 200 + tm.tmDescent); break;
-        case 900: expect = CRect(200 - tm.tmAscent, 200 - ext.cx, 200 + tm.tmDescent, 200); break;
-        case 1800: expect = CRect(200 - ext.cx, 200 - tm.tmDescent, 200, 200 + tm.tmAscent); break;
-        default: expect = CRect(200 - tm.tmDescent, 200, 200 + tm.tmAscent, 200 + ext.cx); break;
+        case 0:
+            expect = CRect(200, 200 - tm.tmAscent, 200 + ext.cx, 200 + tm.tmDescent);
+            break;
+        case 900:
+            expect = CRect(200 - tm.tmAscent, 200 - ext.cx, 200 + tm.tmDescent, 200);
+            break;
+        case 1800:
+            expect = CRect(200 - ext.cx, 200 - tm.tmDescent, 200, 200 + tm.tmAscent);
+            break;
+        default:
+            expect = CRect(200 - tm.tmDescent, 200, 200 + tm.tmAscent, 200 + ext.cx);
+            break;
         }
         expect.InflateRect(2, 2);
         CRect both;
@@ -72,10 +80,18 @@ TEST(TextOutput, RotatedTextLandsWhereTheMetricsSay) {
         int runLength = (esc == 0 || esc == 1800) ? ink.Width() : ink.Height();
         EXPECT_GT(runLength, ext.cx * 8 / 10);
         switch (esc) {
-        case 0: EXPECT_NEAR(ink.bottom, 200, 1); break;
-        case 900: EXPECT_NEAR(ink.right, 200, 1); break;
-        case 1800: EXPECT_NEAR(ink.top, 200, 1); break;
-        default: EXPECT_NEAR(ink.left, 200, 1); break;
+        case 0:
+            EXPECT_NEAR(ink.bottom, 200, 1);
+            break;
+        case 900:
+            EXPECT_NEAR(ink.right, 200, 1);
+            break;
+        case 1800:
+            EXPECT_NEAR(ink.top, 200, 1);
+            break;
+        default:
+            EXPECT_NEAR(ink.left, 200, 1);
+            break;
         }
     }
 }
@@ -131,7 +147,8 @@ TEST(TextOutput, OneBitGlyphMatchesTheDrawnText) {
         for (UINT y = 0; y < gm.gmBlackBoxY; ++y)
             for (UINT x = 0; x < gm.gmBlackBoxX; ++x)
                 if ((bits[y * pitch + x / 8] >> (7 - x % 8)) & 1)
-                    expect.setPixel(int(50 + gm.gmptGlyphOrigin.x + LONG(x)), int(120 - gm.gmptGlyphOrigin.y + LONG(y)), 0);
+                    expect.setPixel(int(50 + gm.gmptGlyphOrigin.x + LONG(x)),
+                                    int(120 - gm.gmptGlyphOrigin.y + LONG(y)), 0);
         EXPECT_EQ(Picture(c.image), Picture(expect));
     }
 }
@@ -207,25 +224,27 @@ TEST(TextOutput, FaceNamesAndEnumerationThroughTheContext) {
     EXPECT_EQ(std::strlen(tiny), 3u);
 
     int families = 0;
-    EnumFontFamilies(c.dc.GetSafeHdc(), nullptr,
-                     [](const LOGFONT* lf, const TEXTMETRIC*, DWORD type, LPARAM p) {
-                         auto* elf = reinterpret_cast<const ENUMLOGFONT*>(lf);
-                         EXPECT_EQ(type, TRUETYPE_FONTTYPE);
-                         EXPECT_NE(elf->elfFullName[0], 0);
-                         ++*reinterpret_cast<int*>(p);
-                         return 1;
-                     },
-                     LPARAM(&families));
+    EnumFontFamilies(
+        c.dc.GetSafeHdc(), nullptr,
+        [](const LOGFONT* lf, const TEXTMETRIC*, DWORD type, LPARAM p) {
+            auto* elf = reinterpret_cast<const ENUMLOGFONT*>(lf);
+            EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+            EXPECT_NE(elf->elfFullName[0], 0);
+            ++*reinterpret_cast<int*>(p);
+            return 1;
+        },
+        LPARAM(&families));
     EXPECT_GT(families, 3);
     LOGFONT want;
     want.lfCharSet = SHIFTJIS_CHARSET;
     int japanese = 0;
-    EnumFontFamiliesEx(c.dc.GetSafeHdc(), &want,
-                       [](const LOGFONT* lf, const TEXTMETRIC*, DWORD, LPARAM p) {
-                           EXPECT_EQ(lf->lfCharSet, SHIFTJIS_CHARSET);
-                           ++*reinterpret_cast<int*>(p);
-                           return 1;
-                       },
-                       LPARAM(&japanese), 0);
+    EnumFontFamiliesEx(
+        c.dc.GetSafeHdc(), &want,
+        [](const LOGFONT* lf, const TEXTMETRIC*, DWORD, LPARAM p) {
+            EXPECT_EQ(lf->lfCharSet, SHIFTJIS_CHARSET);
+            ++*reinterpret_cast<int*>(p);
+            return 1;
+        },
+        LPARAM(&japanese), 0);
     EXPECT_GT(japanese, 0);
 }

@@ -55,7 +55,7 @@ TEST_F(InstanceMarkerTest, ADeadHolderLeavesNoMarker) {
     if (child == 0) {
         InstanceMarker marker("zvdesignmain");
         marker.Acquire();
-        _exit(0);  // no release: the lock must still go with the process
+        _exit(0); // no release: the lock must still go with the process
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -78,4 +78,4 @@ TEST_F(InstanceMarkerTest, RefusesNamesThatLeaveTheFolderAndSharedFolders) {
     EXPECT_FALSE(marker.Acquire());
 }
 
-}  // namespace
+} // namespace

@@ -117,4 +117,4 @@ TEST_F(LocalSocketTest, AnotherUsersConnectionIsRefused) {
     EXPECT_EQ(server->RefusedCount(), 1);
 }
 
-}  // namespace
+} // namespace

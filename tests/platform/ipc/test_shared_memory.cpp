@@ -85,4 +85,4 @@ TEST(SharedMemory, AnotherUsersObjectIsNotOpened) {
     shm_unlink(name.c_str());
 }
 
-}  // namespace
+} // namespace

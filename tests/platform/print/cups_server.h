@@ -109,8 +109,7 @@ public:
 
     // A queue writing what it prints to out/<name>.out; empty on success, else lpadmin's words.
     QString AddQueue(const QString& name, const QString& ppd, const QStringList& more = {}) {
-        return Admin(QStringList{"-p", name, "-E", "-v", "file:" + Output(name), "-P", ppd} +
-                     more);
+        return Admin(QStringList{"-p", name, "-E", "-v", "file:" + Output(name), "-P", ppd} + more);
     }
     QString Admin(const QStringList& args, const QString& program = "lpadmin") {
         QProcess p;
@@ -132,8 +131,8 @@ public:
         const QByteArray q = queue.toLocal8Bit();
         for (int waited = 0; waited < timeoutMs; waited += 20) {
             cups_job_t* jobs = nullptr;
-            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, q.constData(), 0,
-                                       CUPS_WHICHJOBS_ACTIVE);
+            const int n =
+                cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, q.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
             cupsFreeJobs(n, jobs);
             if (n == 0)
                 return true;

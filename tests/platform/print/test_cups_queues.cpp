@@ -89,8 +89,8 @@ protected:
     static int PaperOfSize(const char* queue, int w, int h) {
         const LONG n = DeviceCapabilities(queue, "", DC_PAPERSIZE, nullptr, 0, nullptr);
         std::vector<LONG> sizes(std::max<LONG>(n, 0) * 2);
-        if (n <= 0 ||
-            DeviceCapabilities(queue, "", DC_PAPERSIZE, sizes.data(), sizes.size() * 4, nullptr) != n)
+        if (n <= 0 || DeviceCapabilities(queue, "", DC_PAPERSIZE, sizes.data(), sizes.size() * 4,
+                                         nullptr) != n)
             return 0;
         for (LONG i = 0; i < n; ++i)
             if (std::abs(sizes[2 * i] - w) <= 1 && std::abs(sizes[2 * i + 1] - h) <= 1)
@@ -105,12 +105,13 @@ protected:
 std::vector<QImage> RenderBack(const QString& file, const QString& folder) {
     QDir(folder).mkpath("pages");
     QProcess gs;
-    gs.start("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r254",
-                    "-o", folder + "/pages/p%03d.pbm", file});
+    gs.start("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r254", "-o",
+                    folder + "/pages/p%03d.pbm", file});
     std::vector<QImage> pages;
     if (!gs.waitForFinished(60000) || gs.exitCode() != 0)
         return pages;
-    for (const QString& name : QDir(folder + "/pages").entryList({"*.pbm"}, QDir::Files, QDir::Name))
+    for (const QString& name :
+         QDir(folder + "/pages").entryList({"*.pbm"}, QDir::Files, QDir::Name))
         pages.push_back(QImage(folder + "/pages/" + name));
     return pages;
 }
@@ -174,8 +175,8 @@ TEST_F(CupsQueues, JobsComeOutAtTheirDrawnSizeWithTheirSettings) {
                      " copies " + std::to_string(j.copies) + " " + std::to_string(j.dpi) + " dpi");
         const int paper = PaperOfSize(j.queue, j.paperW, j.paperH);
         DevModeBlob dm = DevModeBlob::Create(j.queue, 0);
-        dm.SetFields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY |
-                     DM_YRESOLUTION | DM_COLOR);
+        dm.SetFields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION |
+                     DM_COLOR);
         dm.SetShort(DevModeBlob::kPaperSize, SHORT(paper));
         dm.SetShort(DevModeBlob::kOrientation, j.orientation);
         dm.SetShort(DevModeBlob::kCopies, j.copies);
@@ -292,8 +293,8 @@ TEST(CupsJobPdf, OnePdfPerJobWithExactPagesAndOneBitImages) {
 
 TEST_F(CupsQueues, DefaultsAreTheQueuesOwnAndPapersAreFoundByEitherName) {
     // Letter is the first paper of the sheet queue; A4 is its default.
-    ASSERT_EQ(m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd"), {"-o", "PageSize=A4"}),
-              "");
+    ASSERT_EQ(
+        m_server.AddQueue("sheets", CupsServer::PpdPath("generic.ppd"), {"-o", "PageSize=A4"}), "");
     ASSERT_EQ(m_server.AddQueue("labels", CupsServer::LabelPpd()), "");
 
     struct Expect {
@@ -333,9 +334,9 @@ TEST_F(CupsQueues, DefaultsAreTheQueuesOwnAndPapersAreFoundByEitherName) {
         const char* name;
         int paper; // 0: refused
     };
-    for (const Named& n : {Named{"iso_a4_210x297mm", a4}, Named{"A4", a4},
-                           Named{"na_letter_8.5x11in", letter}, Named{"Letter", letter},
-                           Named{"A4 (no such paper)", 0}}) {
+    for (const Named& n :
+         {Named{"iso_a4_210x297mm", a4}, Named{"A4", a4}, Named{"na_letter_8.5x11in", letter},
+          Named{"Letter", letter}, Named{"A4 (no such paper)", 0}}) {
         SCOPED_TRACE(n.name);
         DevModeBlob in = DevModeBlob::Create("sheets", 0);
         in.SetFields(DM_FORMNAME);
@@ -355,7 +356,8 @@ TEST_F(CupsQueues, DefaultsAreTheQueuesOwnAndPapersAreFoundByEitherName) {
     // The names shown hold the short name of a known size.
     const LONG n = DeviceCapabilities("sheets", "", DC_PAPERNAMES, nullptr, 0, nullptr);
     std::vector<char> names(std::size_t(n) * kPaperNameSize);
-    ASSERT_EQ(DeviceCapabilities("sheets", "", DC_PAPERNAMES, names.data(), names.size(), nullptr), n);
+    ASSERT_EQ(DeviceCapabilities("sheets", "", DC_PAPERNAMES, names.data(), names.size(), nullptr),
+              n);
     EXPECT_STREQ(&names[std::size_t(a4 - 1) * kPaperNameSize], "A4");
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Filled(std::size_t size) { return Bytes(size, 0); }
+Bytes Filled(std::size_t size) {
+    return Bytes(size, 0);
+}
 
 TEST(StatusRecords, JobRecordBytes) {
     Bytes b = Filled(264);
@@ -137,4 +139,4 @@ TEST(StatusRecords, WireMessageBytes) {
     EXPECT_FALSE(DecodeWireMessage(longer.data(), longer.size()));
 }
 
-}  // namespace
+} // namespace

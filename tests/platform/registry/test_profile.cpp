@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -242,7 +242,9 @@ TEST_F(Profile, SectionsAreReadWholeWithListLines) {
     std::fclose(f);
     char buf[64];
     DWORD n = GetPrivateProfileSection("Files", buf, sizeof buf, file.c_str());
-    EXPECT_EQ(std::string(buf, n + 1), std::string("a.exe,b.dll\0key=value\0" "0\0more\0\0", 30));
+    EXPECT_EQ(std::string(buf, n + 1), std::string("a.exe,b.dll\0key=value\0"
+                                                   "0\0more\0\0",
+                                                   30));
     // Cut at a whole line.
     n = GetPrivateProfileSection("FILES", buf, 16, file.c_str());
     EXPECT_EQ(n, 14u);

@@ -30,9 +30,7 @@ protected:
         g_now = kFixedNow;
         SetFileTimeClock(&FixedClock);
     }
-    void TearDown() override {
-        SetFileTimeClock(nullptr);
-    }
+    void TearDown() override { SetFileTimeClock(nullptr); }
 };
 
 ComPtr<IStorage> MemoryStorage() {

@@ -266,7 +266,8 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     // A kind inserted without a dialog of its own (the barcode's dialog would wait for
     // an answer).
     int row = 0;
-    while (row + 1 < list->count() && ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == 32821)
+    while (row + 1 < list->count() &&
+           ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == 32821)
         ++row;
     const int image = obj->Model().Items()[size_t(row)];
     obj->InsertItemAt(row);

@@ -75,7 +75,8 @@ const LabelFile kFiles[] = {
      {{2, "03600029145"}, {5, "9638507"}, {10, "1234567", 1}},
      {"036000291452", "12345670", "96385074"},
      {"036000291452", "12345670", "96385074"}},
-    {"bcd_codabar.lbl", {{6, "A40156B"}, {8, "(01)09501101530003"}},
+    {"bcd_codabar.lbl",
+     {{6, "A40156B"}, {8, "(01)09501101530003"}},
      {"0109501101530003", "A40156B"},
      {"0109501101530003", "40156"}},
     {"bcd_qrcode.lbl",
@@ -83,7 +84,8 @@ const LabelFile kFiles[] = {
      // zbar joins linked symbols itself; ZXing reads each part and their join.
      {"0123456789", "QR CODE ON A LABEL"},
      {"0123", "0123456789", "456", "789", "QR CODE ON A LABEL"}},
-    {"bcd_pdf417.lbl", {{BCD_PROTOCOL_PDF417, "PDF417 ON A LABEL 0123456789"}},
+    {"bcd_pdf417.lbl",
+     {{BCD_PROTOCOL_PDF417, "PDF417 ON A LABEL 0123456789"}},
      {},
      {"PDF417 ON A LABEL 0123456789"}},
 };
@@ -136,7 +138,9 @@ protected:
             o->Regenerate();
             ASSERT_TRUE(o->IsValid()) << s.data;
             // A QR symbol's quiet zone (4 modules of 8 units) may reach beyond the tape.
-            ASSERT_LE(o->m_position.right, label.right + (s.protocol == BCD_PROTOCOL_QRCODE ? 32 : 0)) << s.data;
+            ASSERT_LE(o->m_position.right,
+                      label.right + (s.protocol == BCD_PROTOCOL_QRCODE ? 32 : 0))
+                << s.data;
             ASSERT_LE(o->m_position.bottom, label.bottom) << s.data;
             y = o->m_position.bottom + 120;
             doc->AddObject(o, TRUE, nullptr);
@@ -164,7 +168,8 @@ TEST_F(PrintBarcodesTest, EveryPrintedPageDecodes) {
         ASSERT_EQ(pages.size(), 1u);
         for (const std::string& page : pages) {
             if (!f.zbar.empty()) {
-                EXPECT_EQ(Readings("zbarimg -q --raw -Supca.enable '" + page + "' 2>/dev/null"), f.zbar);
+                EXPECT_EQ(Readings("zbarimg -q --raw -Supca.enable '" + page + "' 2>/dev/null"),
+                          f.zbar);
             }
             EXPECT_EQ(Readings("ZXingReader -1 '" + page + "' 2>/dev/null", true), f.zxing);
         }

@@ -31,7 +31,8 @@ const char* kLatinFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kJapaneseFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 const char* kCffFile = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-LOGFONT MakeFont(const char* face, int height, int width = 0, int escapement = 0, BYTE charset = DEFAULT_CHARSET) {
+LOGFONT MakeFont(const char* face, int height, int width = 0, int escapement = 0,
+                 BYTE charset = DEFAULT_CHARSET) {
     LOGFONT lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -44,7 +45,8 @@ LOGFONT MakeFont(const char* face, int height, int width = 0, int escapement = 0
 }
 
 // Runs a short python3 fontTools script and returns its output lines as key=value.
-std::map<std::string, long> FontToolsFacts(const std::string& file, int fontNumber, const std::string& chars) {
+std::map<std::string, long> FontToolsFacts(const std::string& file, int fontNumber,
+                                           const std::string& chars) {
     std::string script = "import sys\n"
                          "from fontTools.ttLib import TTFont\n"
                          "f = TTFont(sys.argv[1], fontNumber=int(sys.argv[2]))\n"
@@ -60,7 +62,8 @@ std::map<std::string, long> FontToolsFacts(const std::string& file, int fontNumb
     fs::create_directories(dir);
     fs::path py = dir / "facts.py";
     std::ofstream(py) << script;
-    std::string cmd = "/usr/bin/python3 '" + py.string() + "' '" + file + "' " + std::to_string(fontNumber) + " '" + chars + "'";
+    std::string cmd = "/usr/bin/python3 '" + py.string() + "' '" + file + "' " +
+                      std::to_string(fontNumber) + " '" + chars + "'";
     std::map<std::string, long> facts;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -77,7 +80,9 @@ struct Contour {
     std::vector<std::pair<double, double>> pts; // flattened
 };
 
-double Fixed(const FIXED& f) { return FixedToDouble(f); }
+double Fixed(const FIXED& f) {
+    return FixedToDouble(f);
+}
 
 // Parses the native outline stream into flattened closed polygons, checking its structure.
 std::vector<Contour> ParseNative(const std::vector<BYTE>& data) {
@@ -113,14 +118,17 @@ std::vector<Contour> ParseNative(const std::vector<BYTE>& data) {
                 // B-spline: on-curve points implied between consecutive controls.
                 for (size_t i = 0; i + 1 < pts.size(); ++i) {
                     auto ctrl = pts[i];
-                    auto end = (i + 2 == pts.size()) ? pts[i + 1]
-                                                     : std::make_pair((pts[i].first + pts[i + 1].first) / 2,
-                                                                      (pts[i].second + pts[i + 1].second) / 2);
+                    auto end = (i + 2 == pts.size())
+                                   ? pts[i + 1]
+                                   : std::make_pair((pts[i].first + pts[i + 1].first) / 2,
+                                                    (pts[i].second + pts[i + 1].second) / 2);
                     auto start = c.pts.back();
                     for (int s = 1; s <= 16; ++s) {
                         double t = s / 16.0;
-                        double x = (1 - t) * (1 - t) * start.first + 2 * (1 - t) * t * ctrl.first + t * t * end.first;
-                        double y = (1 - t) * (1 - t) * start.second + 2 * (1 - t) * t * ctrl.second + t * t * end.second;
+                        double x = (1 - t) * (1 - t) * start.first + 2 * (1 - t) * t * ctrl.first +
+                                   t * t * end.first;
+                        double y = (1 - t) * (1 - t) * start.second +
+                                   2 * (1 - t) * t * ctrl.second + t * t * end.second;
                         c.pts.emplace_back(x, y);
                     }
                 }
@@ -174,25 +182,29 @@ std::vector<Contour> FreeTypeContours(const char* file, int index, char32_t ch, 
         };
         funcs.conic_to = [](const FT_Vector* k, const FT_Vector* to, void* u) {
             auto* c = static_cast<Ctx*>(u);
-            double x0 = c->x, y0 = c->y, kx = k->x / 64.0, ky = k->y / 64.0, x1 = to->x / 64.0, y1 = to->y / 64.0;
+            double x0 = c->x, y0 = c->y, kx = k->x / 64.0, ky = k->y / 64.0, x1 = to->x / 64.0,
+                   y1 = to->y / 64.0;
             for (int s = 1; s <= 32; ++s) {
                 double t = s / 32.0;
-                c->out->back().pts.emplace_back((1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * kx + t * t * x1,
-                                                (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * ky + t * t * y1);
+                c->out->back().pts.emplace_back(
+                    (1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * kx + t * t * x1,
+                    (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * ky + t * t * y1);
             }
             c->x = x1;
             c->y = y1;
             return 0;
         };
-        funcs.cubic_to = [](const FT_Vector* k1, const FT_Vector* k2, const FT_Vector* to, void* u) {
+        funcs.cubic_to = [](const FT_Vector* k1, const FT_Vector* k2, const FT_Vector* to,
+                            void* u) {
             auto* c = static_cast<Ctx*>(u);
             double x0 = c->x, y0 = c->y;
             double ax = k1->x / 64.0, ay = k1->y / 64.0, bx = k2->x / 64.0, by = k2->y / 64.0;
             double x1 = to->x / 64.0, y1 = to->y / 64.0;
             for (int s = 1; s <= 32; ++s) {
                 double t = s / 32.0, m = 1 - t;
-                c->out->back().pts.emplace_back(m * m * m * x0 + 3 * m * m * t * ax + 3 * m * t * t * bx + t * t * t * x1,
-                                                m * m * m * y0 + 3 * m * m * t * ay + 3 * m * t * t * by + t * t * t * y1);
+                c->out->back().pts.emplace_back(
+                    m * m * m * x0 + 3 * m * m * t * ax + 3 * m * t * t * bx + t * t * t * x1,
+                    m * m * m * y0 + 3 * m * m * t * ay + 3 * m * t * t * by + t * t * t * y1);
             }
             c->x = x1;
             c->y = y1;
@@ -205,13 +217,15 @@ std::vector<Contour> FreeTypeContours(const char* file, int index, char32_t ch, 
     return out;
 }
 
-std::vector<BYTE> NativeOutline(const FontInstance& fi, UINT ch, const MAT2* mat, GLYPHMETRICS* gm = nullptr) {
+std::vector<BYTE> NativeOutline(const FontInstance& fi, UINT ch, const MAT2* mat,
+                                GLYPHMETRICS* gm = nullptr) {
     GLYPHMETRICS local;
     DWORD size = fi.GetGlyphOutline(ch, GGO_NATIVE, gm ? gm : &local, 0, nullptr, mat);
     EXPECT_NE(size, GDI_ERROR);
     std::vector<BYTE> data(size);
     if (size) {
-        EXPECT_EQ(fi.GetGlyphOutline(ch, GGO_NATIVE, gm ? gm : &local, size, data.data(), mat), size);
+        EXPECT_EQ(fi.GetGlyphOutline(ch, GGO_NATIVE, gm ? gm : &local, size, data.data(), mat),
+                  size);
     }
     return data;
 }
@@ -264,43 +278,46 @@ TEST(FontCatalog, JapaneseAndLatinFacesWithCharsetsAndVerticalVariants) {
         CString ipaName;
     } seen;
     seen.ipaName = ipaGothic;
-    EnumFonts(nullptr, DEFAULT_CHARSET, false,
-              [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD type, LPARAM data) {
-                  auto* s = reinterpret_cast<Seen*>(data);
-                  EXPECT_EQ(type, TRUETYPE_FONTTYPE);
-                  EXPECT_TRUE(ntm->ntmTm.tmPitchAndFamily & TMPF_TRUETYPE);
-                  CString face = elf->elfLogFont.lfFaceName;
-                  if (face == s->ipaName) {
-                      s->ipa = true;
-                      EXPECT_EQ(elf->elfLogFont.lfCharSet, SHIFTJIS_CHARSET);
-                  }
-                  if (face == CString("@") + s->ipaName)
-                      s->ipaVertical = true;
-                  if (face == "DejaVu Sans")
-                      s->dejavu = true;
-                  return 1;
-              },
-              LPARAM(&seen));
+    EnumFonts(
+        nullptr, DEFAULT_CHARSET, false,
+        [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD type, LPARAM data) {
+            auto* s = reinterpret_cast<Seen*>(data);
+            EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+            EXPECT_TRUE(ntm->ntmTm.tmPitchAndFamily & TMPF_TRUETYPE);
+            CString face = elf->elfLogFont.lfFaceName;
+            if (face == s->ipaName) {
+                s->ipa = true;
+                EXPECT_EQ(elf->elfLogFont.lfCharSet, SHIFTJIS_CHARSET);
+            }
+            if (face == CString("@") + s->ipaName)
+                s->ipaVertical = true;
+            if (face == "DejaVu Sans")
+                s->dejavu = true;
+            return 1;
+        },
+        LPARAM(&seen));
     EXPECT_TRUE(seen.ipa);
     EXPECT_TRUE(seen.ipaVertical);
     EXPECT_TRUE(seen.dejavu);
 
     // Styles of one face, and stopping early.
     std::vector<std::string> styles;
-    EnumFonts("DejaVu Sans", DEFAULT_CHARSET, false,
-              [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX*, DWORD, LPARAM data) {
-                  reinterpret_cast<std::vector<std::string>*>(data)->push_back(elf->elfStyle);
-                  return 1;
-              },
-              LPARAM(&styles));
+    EnumFonts(
+        "DejaVu Sans", DEFAULT_CHARSET, false,
+        [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX*, DWORD, LPARAM data) {
+            reinterpret_cast<std::vector<std::string>*>(data)->push_back(elf->elfStyle);
+            return 1;
+        },
+        LPARAM(&styles));
     EXPECT_NE(std::find(styles.begin(), styles.end(), "Bold"), styles.end());
     int calls = 0;
-    int r = EnumFonts(nullptr, DEFAULT_CHARSET, true,
-                      [](const ENUMLOGFONTEX*, const NEWTEXTMETRICEX*, DWORD, LPARAM data) {
-                          ++*reinterpret_cast<int*>(data);
-                          return 0;
-                      },
-                      LPARAM(&calls));
+    int r = EnumFonts(
+        nullptr, DEFAULT_CHARSET, true,
+        [](const ENUMLOGFONTEX*, const NEWTEXTMETRICEX*, DWORD, LPARAM data) {
+            ++*reinterpret_cast<int*>(data);
+            return 0;
+        },
+        LPARAM(&calls));
     EXPECT_EQ(r, 0);
     EXPECT_EQ(calls, 1);
 }
@@ -312,7 +329,8 @@ TEST(FontInstance, MetricsAndAdvancesAgreeWithTheFontTables) {
         int fontNumber;
         const char* chars;
     };
-    const Case cases[] = {{"DejaVu Sans", kLatinFile, 0, "AgWi1"}, {"IPAGothic", kJapaneseFile, 0, "AgWi1"}};
+    const Case cases[] = {{"DejaVu Sans", kLatinFile, 0, "AgWi1"},
+                          {"IPAGothic", kJapaneseFile, 0, "AgWi1"}};
     for (const Case& c : cases) {
         auto facts = FontToolsFacts(c.file, c.fontNumber, c.chars);
         ASSERT_FALSE(facts.empty()) << "python3-fonttools must be installed";
@@ -341,7 +359,8 @@ TEST(FontInstance, WidthScalingGivesTheRequestedAverageWidth) {
     for (int width : {5, 17, 40}) {
         auto fi = FontInstance::Get(MakeFont("DejaVu Sans", -48, width));
         EXPECT_EQ(fi->Metrics().tmAveCharWidth, width);
-        EXPECT_EQ(fi->Metrics().tmHeight, FontInstance::Get(MakeFont("DejaVu Sans", -48))->Metrics().tmHeight);
+        EXPECT_EQ(fi->Metrics().tmHeight,
+                  FontInstance::Get(MakeFont("DejaVu Sans", -48))->Metrics().tmHeight);
     }
     auto narrow = FontInstance::Get(MakeFont("DejaVu Sans", -48, 10));
     auto wide = FontInstance::Get(MakeFont("DejaVu Sans", -48, 40));
@@ -395,7 +414,8 @@ TEST(FontInstance, RotatedOutlinesAreTheUnrotatedOnesTurned) {
             ASSERT_EQ(a[i].pts.size(), b[i].pts.size());
             for (size_t k = 0; k < a[i].pts.size(); ++k) {
                 // In flipped (page) space a counter-clockwise turn of the font is a
-                // clockwise turn of the coordinates: (x, y) -> (x cos t + y sin t, -x sin t + y cos t).
+                // clockwise turn of the coordinates: (x, y) -> (x cos t + y sin t, -x sin t + y cos
+                // t).
                 double x = a[i].pts[k].first, y = a[i].pts[k].second;
                 EXPECT_NEAR(b[i].pts[k].first, x * std::cos(t) + y * std::sin(t), 0.1);
                 EXPECT_NEAR(b[i].pts[k].second, -x * std::sin(t) + y * std::cos(t), 0.1);
@@ -508,7 +528,8 @@ TEST(FontInstance, SyntheticStylesAndOutlineMetrics) {
     EXPECT_EQ(otm->otmTextMetrics.tmHeight, plain->Metrics().tmHeight);
     EXPECT_GT(otm->otmsStrikeoutSize, 0u);
     EXPECT_GT(otm->otmsStrikeoutPosition, 0);
-    EXPECT_EQ(CString(reinterpret_cast<const char*>(buf.data() + otm->otmpFaceName)), plain->FaceName());
+    EXPECT_EQ(CString(reinterpret_cast<const char*>(buf.data() + otm->otmpFaceName)),
+              plain->FaceName());
 }
 
 TEST(FontResource, PrivateFontFilesComeAndGo) {
@@ -516,12 +537,13 @@ TEST(FontResource, PrivateFontFilesComeAndGo) {
     fs::path dir = fs::temp_directory_path() / ("zvfontres-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path out = dir / "zvtestface.ttf";
-    std::string cmd = std::string("/usr/bin/python3 -c \"import sys\nfrom fontTools.ttLib import TTFont\n"
-                                  "f=TTFont(sys.argv[1])\nfor r in f['name'].names:\n"
-                                  "    if r.nameID in (1,4,16): r.string='ZV Private Test'\n"
-                                  "    if r.nameID==6: r.string='ZVPrivateTest'\n"
-                                  "f.save(sys.argv[2])\" '") +
-                      kLatinFile + "' '" + out.string() + "'";
+    std::string cmd =
+        std::string("/usr/bin/python3 -c \"import sys\nfrom fontTools.ttLib import TTFont\n"
+                    "f=TTFont(sys.argv[1])\nfor r in f['name'].names:\n"
+                    "    if r.nameID in (1,4,16): r.string='ZV Private Test'\n"
+                    "    if r.nameID==6: r.string='ZVPrivateTest'\n"
+                    "f.save(sys.argv[2])\" '") +
+        kLatinFile + "' '" + out.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(FontCatalog::Instance().FindFamily("ZV Private Test"), nullptr);
     EXPECT_GT(AddFontResource(out.c_str()), 0);

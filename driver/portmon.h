@@ -45,11 +45,11 @@ struct COMMTIMEOUTS {
 
 // The entry points in the spooler's fixed order; OpenPortEx is always null.
 struct MONITOR {
-    BOOL (*pfnEnumPorts)
+    BOOL(*pfnEnumPorts)
     (LPWSTR server, DWORD level, LPBYTE ports, DWORD size, DWORD* needed, DWORD* returned);
     BOOL (*pfnOpenPort)(LPWSTR name, HANDLE* port);
     void* pfnOpenPortEx;
-    BOOL (*pfnStartDocPort)
+    BOOL(*pfnStartDocPort)
     (HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo);
     BOOL (*pfnWritePort)(HANDLE port, LPBYTE buffer, DWORD size, DWORD* written);
     BOOL (*pfnReadPort)(HANDLE port, LPBYTE buffer, DWORD size, DWORD* read);
@@ -59,7 +59,7 @@ struct MONITOR {
     BOOL (*pfnAddPortEx)(LPWSTR server, DWORD level, LPBYTE portInfo, LPWSTR monitorName);
     BOOL (*pfnConfigurePort)(LPWSTR server, HWND_PM owner, LPWSTR portName);
     BOOL (*pfnDeletePort)(LPWSTR server, HWND_PM owner, LPWSTR portName);
-    BOOL (*pfnGetPrinterDataFromPort)
+    BOOL(*pfnGetPrinterDataFromPort)
     (HANDLE port, DWORD controlId, LPWSTR valueName, LPWSTR inBuffer, DWORD inSize,
      LPWSTR outBuffer, DWORD outSize, DWORD* returned);
     BOOL (*pfnSetPortTimeOuts)(HANDLE port, COMMTIMEOUTS* timeouts, DWORD reserved);

@@ -4,7 +4,6 @@
 #include "platform/core/dbcs.h"
 #include "platform/framework/afxres.h"
 #include "shell/docks/dock_models.h"
-#include "shell/docks/propdock.h"
 #include "shell/zvview.h"
 #include "text/selecttext.h"
 #include "text/textobj.h"
@@ -256,47 +255,4 @@ BOOL CZvTextTool::OnKeyDown(CZvView* view, UINT key, UINT repeat, UINT flags) {
     view->UpdateCaret();
     text->SyncFontWithCaret();
     return TRUE;
-}
-
-namespace {
-void StatusToState(const CTextStatus& s, TextPanelState& out) {
-    out.hAlign = s.m_nHAlign;
-    out.vAlign = s.m_nVAlign;
-    out.option = s.m_nTextOption;
-    out.linePitch = s.m_nLinePitch;
-    out.charPitch = s.m_nCharPitch;
-    out.vertical = s.m_bVertical;
-}
-} // namespace
-
-void InstallTextPanelBinding() {
-    TextPanelBinding b;
-    b.makeStatus = [] { return static_cast<CObject*>(new CTextStatus); };
-    b.write = [](const TextPanelState& from, CObject* to) {
-        if (auto* s = dynamic_cast<CTextStatus*>(to)) {
-            s->m_nHAlign = from.hAlign;
-            s->m_nVAlign = from.vAlign;
-            s->m_nTextOption = from.option;
-            s->m_nLinePitch = from.linePitch;
-            s->m_nCharPitch = from.charPitch;
-            s->m_bVertical = from.vertical;
-        }
-    };
-    b.read = [](const CObject* from, TextPanelState& to) {
-        if (auto* s = dynamic_cast<const CTextStatus*>(from)) {
-            StatusToState(*s, to);
-            return true;
-        }
-        if (auto* panel = dynamic_cast<const CTextPanel*>(from)) {
-            StatusToState(panel->m_status, to);
-            return true;
-        }
-        return false;
-    };
-    b.defaults = [](TextPanelState& out) {
-        CTextStatus s;
-        GetTextPanel()->GetTextStatus(s);
-        StatusToState(s, out);
-    };
-    RegisterTextPanel(std::move(b));
 }

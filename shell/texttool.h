@@ -42,6 +42,3 @@ private:
     BOOL m_bDragging = FALSE;
     static UINT s_nPendingLead;
 };
-
-// The property dock's text panel reads and writes the text objects' text state.
-void InstallTextPanelBinding();

@@ -164,7 +164,6 @@ BOOL CZvApp::InitInstance() {
     RegisterBarcodeClasses();
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
-    InstallTextPanelBinding();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode pages run in the editor's own dialog until the object property sheet

@@ -11,6 +11,9 @@
 
 namespace zvfw {
 
+// The virtual-key code of a Qt key (0 for keys without one).
+UINT VirtualKey(int qtKey);
+
 class BridgeBase {
 public:
     virtual ~BridgeBase() = default;

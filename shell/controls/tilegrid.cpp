@@ -190,33 +190,9 @@ protected:
             m_grid->OnDoubleClick();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        UINT vk = 0;
-        switch (e->key()) {
-        case Qt::Key_Left:
-            vk = VK_LEFT;
-            break;
-        case Qt::Key_Right:
-            vk = VK_RIGHT;
-            break;
-        case Qt::Key_Up:
-            vk = VK_UP;
-            break;
-        case Qt::Key_Down:
-            vk = VK_DOWN;
-            break;
-        case Qt::Key_PageUp:
-            vk = VK_PRIOR;
-            break;
-        case Qt::Key_PageDown:
-            vk = VK_NEXT;
-            break;
-        case Qt::Key_Home:
-            vk = VK_HOME;
-            break;
-        case Qt::Key_End:
-            vk = VK_END;
-            break;
-        default:
+        // Only the navigation keys (Page Up/Down, End, Home and the arrows) move here.
+        const UINT vk = zvfw::VirtualKey(e->key());
+        if (vk < VK_PRIOR || vk > VK_DOWN) {
             QWidget::keyPressEvent(e);
             return;
         }

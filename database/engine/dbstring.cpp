@@ -382,6 +382,21 @@ int DBNamesDiffer(const char* a, const char* b) {
     return (hit == a && consumed == int(std::strlen(a))) ? 0 : 1;
 }
 
+std::string DBNameKey(const char* name) {
+    if (!name)
+        return {};
+    // The normalised text, letters folded as the names' comparison folds them.
+    std::string key = Normalize(name, -1, false).text;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = (unsigned char)key[i];
+        if (IsDBCSLeadByte(c) && i + 1 < key.size())
+            ++i;
+        else if (c >= 'A' && c <= 'Z')
+            key[i] = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
 CString TruncateDBCS(int maxBytes, const CString& text) {
     if (text.GetLength() <= maxBytes)
         return text;

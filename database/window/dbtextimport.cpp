@@ -204,6 +204,7 @@ CDBTextImport::CDBTextImport(const DBImportSettings& settings)
 
 void CDBTextImport::ResetColumns() {
     m_names.clear();
+    m_nameKeys.clear();
     m_types.clear();
 }
 
@@ -218,11 +219,10 @@ CString CDBTextImport::MakeColumnName(const CString& text) {
     name = DBMakeValidName(name);
     if (name.GetLength() > 64)
         name = TruncateDBCS(64, name);
+    // A set of keys, not a walk over the names: blank headers of a wide file
+    // clash with every name before them.
     auto taken = [this](const CString& candidate) {
-        for (const CString& n : m_names)
-            if (!DBNamesDiffer(n, candidate))
-                return true;
-        return false;
+        return m_nameKeys.count(DBNameKey(candidate.c_str())) != 0;
     };
     // Each clash raises the trailing number; the loop ends because every
     // round either finds a free name or grows the number.
@@ -259,6 +259,7 @@ CString CDBTextImport::MakeColumnName(const CString& text) {
         name = CString(next);
     }
     m_names.push_back(name);
+    m_nameKeys.insert(DBNameKey(name.c_str()));
     m_types.push_back(1);
     return name;
 }

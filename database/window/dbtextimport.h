@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CDaoDatabase;
@@ -173,6 +174,7 @@ private:
     DBImportSettings m_settings;
     CCsvLine m_line;
     std::vector<CString> m_names;
+    std::unordered_set<std::string> m_nameKeys; // DBNameKey of each of m_names
     std::vector<int> m_types;
     int m_nFields = 0;
 };

@@ -31,6 +31,7 @@
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
+#include "shell/textsheet.h"
 #include "shell/texttool.h"
 #include "shell/zvview.h"
 #include "text/text_classes.h"
@@ -164,6 +165,7 @@ BOOL CZvApp::InitInstance() {
     RegisterBarcodeClasses();
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
+    InstallTextObjectSheet();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode pages run in the editor's own dialog until the object property sheet

@@ -288,11 +288,23 @@ BOOL CTextObj::SetRotation(int angle) {
 }
 
 BOOL CTextObj::MoveTo(const RECT& rect) {
+    return Reframe(rect, FALSE);
+}
+
+BOOL CTextObj::MoveHandleTo(int n, POINT point, int) {
+    RECT r = m_position;
+    MoveHandleInRect(n, point, r);
+    return Reframe(r, TRUE);
+}
+
+BOOL CTextObj::Reframe(const RECT& rect, BOOL byHandle) {
     CRect current = m_position;
     current.NormalizeRect();
     CRect wanted(rect);
     wanted.NormalizeRect();
-    if (wanted.Size() == current.Size()) {
+    // A handle drag that ends where it began changes nothing; a same-size move is an
+    // offset. A handle drag of a text the frame follows still lays it out below.
+    if (wanted.Size() == current.Size() && (!byHandle || wanted == current)) {
         // Same size: the characters keep their sizes; everything moves along.
         Invalidate(nullptr);
         Offset(wanted.left - current.left, wanted.top - current.top);
@@ -302,7 +314,10 @@ BOOL CTextObj::MoveTo(const RECT& rect) {
     }
     if (m_nTextOption != 0 && !m_bNewText) {
         Invalidate(nullptr);
-        m_position = rect;
+        if (byHandle)
+            m_position = wanted;
+        else
+            m_position = rect;
         RecalcLayout(TRUE, 0);
         Invalidate(nullptr);
         return TRUE;
@@ -368,7 +383,8 @@ BOOL CTextObj::MoveTo(const RECT& rect) {
     if (m_position.bottom == target.bottom)
         anchor |= 8;
     m_position = target;
-    RecalcLayout(FALSE, anchor);
+    // A handle drag ends with the frame around the laid-out text.
+    RecalcLayout(byHandle, anchor);
     if (!m_runs.IsEmpty())
         m_fontMain = Run(m_runs.GetHeadPosition())->m_font;
     Invalidate(nullptr);

@@ -391,7 +391,12 @@ DWORD EditTextProperties(CTextObj* text, const CString& caption, UINT command, B
 
 void InstallTextObjectSheet() {
     RegisterObjectSheet(RUNTIME_CLASS(CTextObj),
-                        [](CZvObj* object, const CString& caption, UINT) -> BOOL {
+                        [](CZvObj* object, const CString& caption, UINT mask) -> BOOL {
+                            if (!(mask & CTextObj::kOwnSheet)) {
+                                // The common properties: the common pages alone.
+                                CZvObjProperty sheet(caption);
+                                return sheet.DoModal(object, mask & 7) == IDOK;
+                            }
                             BOOL ok = FALSE;
                             EditTextProperties(DYNAMIC_DOWNCAST(CTextObj, object), caption, 0, ok);
                             return ok;

@@ -1,6 +1,8 @@
 // The text object's attributes: font, colour and text-layout groups from panels and
 // states, the writing direction as a direction choice, and frame offsets and turns.
 #include "text/textobj.h"
+
+#include "document/objects/obj_seams.h"
 #include "text/textpanel.h"
 
 #include "platform/core/dbcs.h"
@@ -285,6 +287,15 @@ BOOL CTextObj::SetRotation(int angle) {
         Offset(before.left - m_position.left, before.top - m_position.top);
     Invalidate(nullptr);
     return TRUE;
+}
+
+BOOL CTextObj::OnEditProperties() {
+    IObjShellHost* host = GetObjShellHost();
+    if (!host)
+        return FALSE;
+    CString caption;
+    GetTypeName(caption);
+    return host->RunObjectProperties(this, caption, 7 | kOwnSheet);
 }
 
 BOOL CTextObj::MoveTo(const RECT& rect) {

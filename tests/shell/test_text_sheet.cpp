@@ -253,7 +253,8 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
     CompareGolden(shots[1], "text_sheet_font_page.png");
 }
 
-// The Properties command opens the same sheet; the font page can be asked for first.
+// The Properties command opens the same sheet, the common properties the common
+// pages alone; the font page can be asked for first.
 TEST_F(TextSheetTest, PropertiesCommandAndTheFontPageFirst) {
     view->SelectObj(text, FALSE);
     int runs = 0;
@@ -265,6 +266,18 @@ TEST_F(TextSheetTest, PropertiesCommandAndTheFontPageFirst) {
     view->SendMessage(WM_COMMAND, ID_OBJECT_PROPERTIES);
     Pump();
     EXPECT_EQ(runs, 1);
+    // The common properties show the common pages alone.
+    int pages = 0;
+    CZvObjProperty::SetRunHook([&](CZvObjProperty& sheet) {
+        ++runs;
+        EXPECT_EQ(dynamic_cast<CTextObjSheet*>(&sheet), nullptr);
+        pages = sheet.GetPageCount();
+        return INT_PTR(IDCANCEL);
+    });
+    view->SendMessage(WM_COMMAND, ID_OBJECT_PROPERTIES_COMMON);
+    Pump();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(pages, 3);
     CZvObjProperty::SetRunHook(nullptr);
 
     int first = -1;

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -98,6 +100,21 @@ void FillFaces(QComboBox* combo, const std::vector<CString>& faces, const CStrin
         combo->setEditText(zvfw::ToQString(current));
 }
 
+// Calls back when a face box takes the focus (the box worked in becomes the current one).
+class FocusWatch : public QObject {
+public:
+    FocusWatch(QObject* parent, std::function<void()> onFocus)
+        : QObject(parent), m_onFocus(std::move(onFocus)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && m_onFocus)
+            m_onFocus();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onFocus;
+};
+
 CString LoadOr(UINT id, const char* fallback) {
     CString s;
     if (!s.LoadString(id) || s.IsEmpty())
@@ -126,6 +143,15 @@ BOOL CFontDlg::OnInitDialog() {
     FillFaces(Combo(14202), m_model.MultiByteFaces(), m_model.m_strMultiByteFace);
     if (QComboBox* mb = Combo(14202))
         mb->setEnabled(m_model.IsMultiByteEnabled());
+    for (int id : {14200, 14202})
+        if (QComboBox* face = Combo(id))
+            face->installEventFilter(new FocusWatch(face, [this, id] {
+                if (m_bShowing || m_model.m_bSingleByteCurrent == (id == 14200))
+                    return;
+                m_model.FocusFace(id == 14200);
+                ShowStyles();
+                ShowSample();
+            }));
     ShowStyles();
     if (QComboBox* effect = Combo(14204))
         effect->setCurrentIndex(

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -206,7 +207,8 @@ TEST_F(TextSheetTest, OkAppliesBothPagesInOneUndoStep) {
 // and the line boxes reach the object, and each page is compared with its picture.
 TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
     std::vector<QImage> shots;
-    QString zeroShown;
+    QString zeroShown, westernFace;
+    BOOL westernCurrent = FALSE;
     QTimer::singleShot(0, [&] {
         CTextObjSheet* sheet = OpenSheet();
         ASSERT_NE(sheet, nullptr);
@@ -232,6 +234,13 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
         sheet->SetActivePage(1);
         QCoreApplication::processEvents();
         CFontDlg& font = sheet->m_fontPage;
+        // Working in the Western face box makes its face the current one.
+        if (QWidget* western = font.GetDlgItemWidget(14200)) {
+            QFocusEvent in(QEvent::FocusIn);
+            QApplication::sendEvent(western, &in);
+        }
+        westernCurrent = font.m_model.m_bSingleByteCurrent;
+        westernFace = zvfw::ToQString(font.m_model.m_strSingleByteFace);
         if (auto* size = qobject_cast<QComboBox*>(font.GetDlgItemWidget(14208)))
             size->setEditText("10.55");
         if (auto* strike = qobject_cast<QComboBox*>(font.GetDlgItemWidget(14206))) {
@@ -248,6 +257,8 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
     EXPECT_EQ(text->m_nHAlign, 2);
     EXPECT_EQ(text->GetRunAt(0)->m_font.Point, 105);
     EXPECT_EQ(text->GetRunAt(0)->m_font.Strikeout, 1);
+    EXPECT_TRUE(westernCurrent);
+    EXPECT_EQ(QString(text->GetRunAt(0)->m_font.lf.lfFaceName), westernFace);
     ASSERT_EQ(shots.size(), 2u);
     CompareGolden(shots[0], "text_sheet_text_page.png");
     CompareGolden(shots[1], "text_sheet_font_page.png");

@@ -4,6 +4,7 @@
 // the real pages show the model's values, take typed values with their limits,
 // and look as the golden pictures show.
 #include "editor_fixture.h"
+#include "golden_compare.h"
 
 #include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
@@ -54,25 +55,6 @@ void DoubleClick(CZvView* view, QPoint at) {
 CTextObjSheet* OpenSheet() {
     auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     return dlg ? dynamic_cast<CTextObjSheet*>(CWnd::FromWidget(dlg)) : nullptr;
-}
-
-void CompareGolden(const QImage& image, const QString& name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
 }
 
 class TextSheetTest : public EditorTest {

@@ -4,6 +4,7 @@
 // every step undoes and redoes to the same saved bytes. A label with several texts
 // is saved, opened again and read by an independent compound-file reader.
 #include "editor_fixture.h"
+#include "golden_compare.h"
 
 #include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
@@ -522,6 +523,17 @@ TEST_F(TextToolTest, NumberingRangeIsMarkedFramedUndoneAndPrintedInSteps) {
     }
     printed->Offset(20 - printed->m_position.left, 0);
     printed->RecalcLayout(TRUE, 0);
+    // The label as the window shows it: the range framed with its marker.
+    view->SelectObj(nullptr, FALSE);
+    CRect shown = printed->m_position;
+    shown.InflateRect(10, 10);
+    POINT corners[2] = {{shown.left, shown.top}, {shown.right, shown.bottom}};
+    view->LabelToClient(corners[0]);
+    view->LabelToClient(corners[1]);
+    CompareGolden(
+        grab().copy(QRect(QPoint(corners[0].x, corners[0].y), QPoint(corners[1].x, corners[1].y))
+                        .normalized()),
+        "numbering_frame.png");
     doc->StepNumbering(1);
     EXPECT_EQ(Text(printed), CString("No 010"));
     doc->StepNumbering(-1);

@@ -32,6 +32,7 @@
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
+#include "shell/textsheet.h"
 #include "shell/texttool.h"
 #include "shell/zvview.h"
 #include "text/text_classes.h"
@@ -166,6 +167,7 @@ BOOL CZvApp::InitInstance() {
     InstallBarcodeDocumentQueries();
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
+    InstallTextObjectSheet();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode's own property sheet (a test may have installed its runner before).

@@ -119,6 +119,10 @@ public:
     void OnTextTool();
     void OnInsertBarcode();
     void OnUpdateInsertBarcode(CCmdUI* cmdUI);
+    // The numbering range (texttool.cpp): the edited text's selection becomes a range,
+    // or stops being one.
+    void OnNumberingRange();
+    void OnUpdateNumberingRange(CCmdUI* cmdUI);
     void OnDocumentProperties();
 
     // --- the property dock's changes (panels.cpp)

@@ -889,36 +889,9 @@ CString CutToBytes(const CString& text, int maxBytes) {
     return CString(base, int(p - base));
 }
 
-long VariantLong(const COleVariant& v) {
-    switch (v.vt) {
-    case VT_UI1:
-        return v.bVal;
-    case VT_I2:
-        return v.iVal;
-    case VT_I4:
-        return v.lVal;
-    case VT_R4:
-        return long(v.fltVal);
-    case VT_R8:
-        return long(v.dblVal);
-    default:
-        return 0;
-    }
-}
-
 const char* const kSettingsFields[kDBSettingsFieldCount] = {
     "TYPE",   "ID",     "NAME",   "Data1",  "Data2",  "Data3",  "Data41",
     "Data42", "Data43", "Data44", "Data45", "Data46", "Data47", "Data48"};
-
-GUID ReadGuid(CDaoRecordset& rs) {
-    GUID g;
-    g.Data1 = DWORD(VariantLong(rs.GetFieldValue("Data1")));
-    g.Data2 = WORD(VariantLong(rs.GetFieldValue("Data2")));
-    g.Data3 = WORD(VariantLong(rs.GetFieldValue("Data3")));
-    for (int i = 0; i < 8; ++i)
-        g.Data4[i] = BYTE(VariantLong(rs.GetFieldValue(kSettingsFields[6 + i])));
-    return g;
-}
 
 void WriteRow(CDaoRecordset& rs, BYTE type, LONG id, const CString& name, const GUID& g) {
     rs.AddNew();
@@ -1071,29 +1044,11 @@ BOOL CDBDocument::LoadViewSettings(const CString& tableName, CDBCompositeFields&
     }
     composite.SetModified(TRUE);
     try {
-        CDaoTableDef def(m_pDatabase.get());
-        def.Open(settings);
-        if (def.GetFieldCount() < kDBSettingsFieldCount)
-            return noSettings(TRUE);
-        def.Close();
         std::vector<CString> templates;
         std::vector<GUID> guids;
-        CDaoRecordset rs(m_pDatabase.get());
-        rs.Open(dbOpenDynaset, settings);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const long type = VariantLong(rs.GetFieldValue("TYPE"));
-            const CString name = VariantToText(rs.GetFieldValue("NAME"));
-            const GUID guid = ReadGuid(rs);
-            if (type == 0) {
-                int i = model.FindByStoredName(name);
-                if (i >= 0)
-                    model.fields[size_t(i)].guid = guid;
-            } else {
-                templates.push_back(name);
-                guids.push_back(guid);
-            }
-        }
-        rs.Close();
+        if (!DBReadSettingsTable(m_pDatabase.get(), settings, model, templates, guids,
+                                 [this](const COleVariant& v) { return VariantToText(v); }))
+            return noSettings(TRUE);
         composite.Load(&model, &templates);
         for (size_t i = 0; i < guids.size(); ++i)
             if (CDBCompositeField* entry = composite.GetEntry(int(i)))

@@ -5,12 +5,15 @@
 // user never sees them in the table list.
 #pragma once
 
+#include "database/document/dbcomposite.h"
 #include "platform/core/cstring.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CDaoDatabase;
+class COleVariant;
 
 constexpr char kDBJointControlTable[] = "~#Jointctrl";
 constexpr char kDBJointPrefix[] = "~#Joint$";
@@ -56,3 +59,18 @@ private:
     std::function<BOOL(const CString&)> m_objectExists;
     std::vector<CString> m_known;
 };
+
+// Reads a settings table: a field row gives its identity to the model's field
+// of that stored name (rows naming no field are passed over); every other row
+// is a composite field's template with its identity, in row order. FALSE
+// (nothing read) when the table has fewer than the 14 fields. Data-access
+// failures reach the caller.
+BOOL DBReadSettingsTable(CDaoDatabase* database, const CString& settingsTable, CDBFieldModel& model,
+                         std::vector<CString>& templates, std::vector<GUID>& guids,
+                         const std::function<CString(const COleVariant&)>& toText);
+
+// The composite fields of a table with its own model, read without a
+// document and without writing anything: a table without settings gets new
+// field identities and no composite fields. Null when the table cannot be read.
+std::unique_ptr<CDBCompositeFields> DBLoadCompositeFields(CDaoDatabase* database,
+                                                          const CString& table);

@@ -119,6 +119,11 @@ public:
     void OnTextTool();
     void OnInsertBarcode();
     void OnUpdateInsertBarcode(CCmdUI* cmdUI);
+    // Insert > Database Field: the fields of a database table as objects.
+    void OnInsertDbField();
+    void OnUpdateInsertDbField(CCmdUI* cmdUI);
+    // The field dialog (kind and fields) for inserted database fields.
+    int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
     void OnDocumentProperties();
 
     // --- the property dock's changes (panels.cpp)

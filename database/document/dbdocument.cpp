@@ -955,8 +955,14 @@ CString CDBDocument::MakeUniqueName(const CString& baseIn, BOOL simple) const {
             ++width;
         candidate = prefix + CString(std::string(width - number.size(), '0') + number);
     }
-    if (candidate.GetLength() > kMaxNameBytes)
+    if (candidate.GetLength() > kMaxNameBytes) {
+        CString table, query, text;
+        table.LoadString(IDS_DB_NEW_NAME);
+        query.LoadString(IDS_DB_QUERY_WORD);
+        AfxFormatString1(text, IDP_DB_NO_FREE_NAME, table + "," + query);
+        AfxMessageBox(text, MB_OK, IDP_DB_NO_FREE_NAME);
         return CString();
+    }
     return candidate;
 }
 

@@ -28,7 +28,9 @@ class CDBDocument;
 
 // Message and string ids of the database document.
 constexpr UINT IDS_DB_NEW_NAME = 17605;
+constexpr UINT IDS_DB_QUERY_WORD = 17606;
 constexpr UINT IDS_DB_NEW_FIELD = 17607;
+constexpr UINT IDP_DB_NO_FREE_NAME = 17687;
 constexpr UINT IDS_DB_YESNO_WORDS = 17616;
 constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
 constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;

@@ -16,8 +16,10 @@
 #include "platform/gdi/syscolors.h"
 #include "shell/childfrm.h"
 #include "shell/clipboard.h"
+#include "shell/database_services.h"
 #include "shell/docprops.h"
 #include "shell/inserts.h"
+#include "shell/mergedlg.h"
 #include "shell/ruler.h"
 #include "shell/texttool.h"
 #include "shell/tool.h"
@@ -62,6 +64,8 @@ ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 ON_COMMAND(ID_NUMBERING_RANGE, &CZvView::OnNumberingRange)
 ON_UPDATE_COMMAND_UI(ID_NUMBERING_RANGE, &CZvView::OnUpdateNumberingRange)
+ON_COMMAND(ID_INSERT_DBFIELD, &CZvView::OnInsertDbField)
+ON_UPDATE_COMMAND_UI(ID_INSERT_DBFIELD, &CZvView::OnUpdateInsertDbField)
 ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
 ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
 ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
@@ -773,6 +777,28 @@ void CZvView::OnInsertBarcode() {
 
 void CZvView::OnUpdateInsertBarcode(CCmdUI* cmdUI) {
     cmdUI->Enable(CBcdPanel::IsAvailable());
+}
+
+void CZvView::OnInsertDbField() {
+    CZvDoc* doc = GetDocument();
+    CDBMergeList source;
+    if (doc && PrepareMergeSource(doc->GetMerge(), source, this))
+        doc->InsertMergeField(source, this);
+}
+
+void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {
+    CZvDoc* doc = GetDocument();
+    cmdUI->Enable(doc && CanInsertMergeFields(doc->GetMerge()));
+}
+
+int CZvView::ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) {
+    CSelectMergeDlg dlg(source, samples, this);
+    if (dlg.DoModal() != IDOK)
+        return -1;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] == dlg.m_pKind)
+            return int(i);
+    return kMergeNoSample;
 }
 
 // --- activation and updates ---------------------------------------------------------------------

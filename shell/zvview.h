@@ -123,6 +123,11 @@ public:
     // or stops being one.
     void OnNumberingRange();
     void OnUpdateNumberingRange(CCmdUI* cmdUI);
+    // Insert > Database Field: the fields of a database table as objects.
+    void OnInsertDbField();
+    void OnUpdateInsertDbField(CCmdUI* cmdUI);
+    // The field dialog (kind and fields) for inserted database fields.
+    int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
     void OnDocumentProperties();
 
     // --- the property dock's changes (panels.cpp)

@@ -10,7 +10,9 @@
 // document itself needs no window and is driven headless by the tests.
 #pragma once
 
+#include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
+#include "database/document/dbjoint.h"
 #include "database/document/dbrecordindex.h"
 #include "database/engine/dbdata.h"
 #include "platform/dao/dao.h"
@@ -26,6 +28,9 @@ class CDBDocument;
 
 // Message and string ids of the database document.
 constexpr UINT IDS_DB_NEW_NAME = 17605;
+constexpr UINT IDS_DB_QUERY_WORD = 17606;
+constexpr UINT IDS_DB_NEW_FIELD = 17607;
+constexpr UINT IDP_DB_NO_FREE_NAME = 17687;
 constexpr UINT IDS_DB_YESNO_WORDS = 17616;
 constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
 constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;
@@ -164,6 +169,32 @@ public:
     std::vector<CString> GetTableNames() const;
     BOOL FindTableOrQuery(LPCTSTR name, int* kind = nullptr) const;
 
+    // ---- structure: names, field identities and composite fields ----
+    // A name no table or query has: the base when free, else its trailing
+    // number counted up keeping its width ("a007", "a008"); "" when no free
+    // name fits in 64 bytes. simple: the base followed by 1, untested.
+    CString MakeUniqueName(const CString& base, BOOL simple = FALSE) const;
+    // The word for new fields followed by the first free number (by the open
+    // table's fields), never longer than 64 bytes.
+    CString MakeUniqueFieldName(BOOL simple = FALSE) const;
+    // The open table's fields with their identities, and its composite fields.
+    CDBFieldModel* GetFieldModel() const { return m_pModel.get(); }
+    CDBCompositeFields* GetCompositeFields() const { return m_pComposite.get(); }
+    // The composite fields of any table of the database: the document's own
+    // for the open table (or a null name); otherwise a new manager with its
+    // own model, which the caller releases and deletes. Null when the table
+    // cannot be read.
+    CDBCompositeFields* GetCompositeFields(const CString& tableName);
+    CDBJointManager* GetJointManager();
+    // Reads a table's settings table into the model's identities and the
+    // composite fields; a table without one keeps new identities.
+    BOOL LoadViewSettings(const CString& tableName, CDBCompositeFields& composite,
+                          CDBFieldModel& model);
+    // Writes them when they changed (or a label linked a field), inside one
+    // transaction; a failure leaves the old settings table as it was.
+    BOOL SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
+                          const CDBFieldModel& model);
+
     // ---- change notices ----
     // Fills a notice and hands a copy to the main window: sent (answer: the
     // labels that took it) or posted.
@@ -192,7 +223,7 @@ public:
     void ClearUndoBookmarks() override {}
     BOOL HasStructureChanges() const override { return FALSE; }
     BOOL SaveStructure() override { return TRUE; }
-    BOOL SaveViewSettings() override { return TRUE; }
+    BOOL SaveViewSettings() override;
     BOOL DetachSource() override;
     void CloseWorkTable(BOOL) override {}
     void AfterCommit(const CString& sourceName) override;
@@ -210,7 +241,13 @@ private:
     BOOL CheckWritable();
     void ReadFileTimes(const CString& path);
 
+    BOOL WriteSettingsTable(const CString& settingsTable, BOOL dropOld,
+                            CDBCompositeFields& composite, const CDBFieldModel& model);
+
     DWORD m_nId;
+    std::unique_ptr<CDBJointManager> m_pJoint;
+    std::unique_ptr<CDBFieldModel> m_pModel;
+    std::unique_ptr<CDBCompositeFields> m_pComposite;
     std::unique_ptr<CDaoDatabase> m_pDatabase;
     std::unique_ptr<CDaoTableDef> m_pTableDef;
     std::unique_ptr<CDaoRecordset> m_pRecordset;

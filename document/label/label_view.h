@@ -52,6 +52,13 @@ public:
     // sample object the fields become, or -1 (cancel). The samples are the
     // document's; this choice takes the first.
     virtual int ChooseMergeSample(const CDBMergeList& source, const std::vector<CZvObj*>& samples);
+    // The same choice with the fields: the view's field dialog may drop
+    // fields from the source. kMergeNoSample: no sample, each field becomes
+    // its type's own object. The default asks ChooseMergeSample.
+    static constexpr int kMergeNoSample = -2;
+    virtual int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) {
+        return ChooseMergeSample(source, samples);
+    }
 };
 
 // The database side's part of a label's merge link: opening the linked

@@ -18,8 +18,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -64,11 +66,22 @@ protected:
         db.Close();
         return path;
     }
+    // Runs the delayed open of a new selection at once (its delay has a test
+    // of its own) and waits until the tree takes commands again.
+    void Settle(CDBFrame* f) {
+        CDBTreeView* tree = Tree(f);
+        if (tree->IsOpenPending())
+            tree->SendMessage(WM_DBTREE_OPENSELECTED);
+        for (int i = 0; i < 100 && (tree->IsOpenPending() || !tree->IsReady()); ++i)
+            Pump(20);
+        Pump();
+    }
     // Opens the database in its own window, writable, with the tree as the working pane.
     CDBFrame* OpenWindow(const std::string& path) {
         EXPECT_NE(app->OpenDocumentFile(path.c_str()), nullptr);
-        Pump(900);
         CDBFrame* frame = Active();
+        if (frame)
+            Settle(frame);
         if (frame && Doc(frame)->IsWriteProtected())
             frame->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
         return frame;
@@ -85,7 +98,7 @@ protected:
         HTREEITEM item = tree->FindItem(name);
         ASSERT_NE(item, nullptr) << name;
         tree->GetTreeCtrl().SelectItem(item);
-        Pump(900);
+        Settle(f);
         f->ActivatePane(tree);
     }
     // Runs a command in the window; FALSE when it is disabled there.
@@ -95,7 +108,7 @@ protected:
         if (!Enabled(f, id))
             return false;
         f->SendMessage(WM_COMMAND, id);
-        Pump(900);
+        Settle(f);
         return true;
     }
     bool Enabled(CDBFrame* f, UINT id) {
@@ -229,7 +242,7 @@ TEST_F(DatabaseTreeClipTest, CopyCutPasteAndClearBetweenTwoWindowsAreUndone) {
     ASSERT_TRUE(Tree(b)->CanDropData(drag.get()));
     ASSERT_TRUE(Tree(b)->DropData(drag.get()));
     EXPECT_EQ(Tables(b), (Names{"alpha", "alpha1", "alpha2", "beta", "other"}));
-    Pump(900);
+    Settle(b);
     ASSERT_TRUE(Command(b, ID_EDIT_UNDO));
     EXPECT_EQ(Tables(b), (Names{"alpha", "alpha1", "beta", "other"}));
     // Queries start no drag.
@@ -271,6 +284,28 @@ TEST_F(DatabaseTreeClipTest, RenameIsUndoneAndHostilePayloadsAreRefused) {
     ASSERT_TRUE(Command(f, ID_EDIT_UNDO));
     EXPECT_EQ(Tables(f), (Names{"alpha", "beta"}));
     EXPECT_EQ(Items(f), Tables(f));
+
+    // During a label edit the Edit commands work on the edit box.
+    Select(f, "alpha");
+    QTreeWidget* widget = Tree(f)->GetTreeCtrl().GetTreeWidget();
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_F2);
+    ASSERT_NE(Tree(f)->GetTreeCtrl().GetEditControl(), nullptr);
+    auto* line = qobject_cast<QLineEdit*>(Tree(f)->GetTreeCtrl().GetEditControl()->GetWidget());
+    line->selectAll();
+    EXPECT_TRUE(Enabled(f, ID_EDIT_COPY));
+    f->SendMessage(WM_COMMAND, ID_EDIT_COPY);
+    COleDataObject clip;
+    ASSERT_TRUE(clip.AttachClipboard());
+    EXPECT_EQ(clip.GetText(), "alpha");
+    line->setCursorPosition(5);
+    EXPECT_FALSE(Enabled(f, ID_EDIT_CUT)); // nothing selected
+    EXPECT_TRUE(Enabled(f, ID_EDIT_PASTE));
+    f->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
+    EXPECT_EQ(line->text(), "alphaalpha");
+    QTest::keyClick(line, Qt::Key_Escape);
+    Pump();
+    EXPECT_EQ(Tables(f), (Names{"alpha", "beta"}));
 
     // Payloads that are not whole, name no table sanely or point at no
     // database file paste nothing.

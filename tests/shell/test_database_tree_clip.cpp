@@ -156,8 +156,18 @@ TEST_F(DatabaseTreeClipTest, CopyCutPasteAndClearBetweenTwoWindowsAreUndone) {
     CDBFrame* b = OpenWindow(pathB);
     ASSERT_TRUE(a && b && a != b);
 
-    // A query is neither copied, cut nor cleared in the tree.
+    // A query opens in the record view and is renamed in place (Undo takes
+    // the rename back), but is neither copied, cut nor cleared in the tree.
     Select(a, "Recent");
+    EXPECT_EQ(Doc(a)->GetSourceKind(), 2);
+    EXPECT_EQ(Doc(a)->GetSourceName(), "Recent");
+    EXPECT_EQ(Doc(a)->GetRecordCount(), 2);
+    EXPECT_EQ(Tree(a)->GetItemKind(Tree(a)->GetOpenItem()), DBKIND_QUERY_OPEN);
+    ASSERT_TRUE(Tree(a)->RenameItem(Tree(a)->FindItem("Recent"), "Latest"));
+    EXPECT_EQ(Doc(a)->GetSourceName(), "Latest");
+    ASSERT_TRUE(Command(a, ID_EDIT_UNDO));
+    EXPECT_EQ(Items(a), (Names{"Recent", "alpha", "beta", "gamma"}));
+    EXPECT_EQ(Doc(a)->GetSourceName(), "Recent");
     EXPECT_FALSE(Enabled(a, ID_EDIT_COPY));
     EXPECT_FALSE(Enabled(a, ID_EDIT_CUT));
     EXPECT_FALSE(Enabled(a, ID_EDIT_CLEAR));

@@ -521,6 +521,7 @@ void CDBTreeView::BeginDrag(const NMTREEVIEW& info) {
     drag->setMimeData(data);
     // Whatever the target does, this side changes nothing afterwards.
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    drag->deleteLater();
 }
 
 BOOL CDBTreeView::CanDropData(const QMimeData* data) const {

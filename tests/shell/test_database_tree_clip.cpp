@@ -177,6 +177,12 @@ TEST_F(DatabaseTreeClipTest, CopyCutPasteAndClearBetweenTwoWindowsAreUndone) {
     ASSERT_TRUE(Command(a, ID_EDIT_COPY));
     EXPECT_EQ(Clipboard().GetName(), "alpha");
     EXPECT_EQ(Clipboard().GetState(), DBOBJ_COPIED);
+    // Pasted into its own database: under a free name; Undo takes it back.
+    ASSERT_TRUE(Command(a, ID_EDIT_PASTE));
+    EXPECT_EQ(Tables(a), (Names{"alpha", "alpha1", "beta", "gamma"}));
+    EXPECT_EQ(Count(a, "alpha1"), 2);
+    ASSERT_TRUE(Command(a, ID_EDIT_UNDO));
+    EXPECT_EQ(Tables(a), (Names{"alpha", "beta", "gamma"}));
     ASSERT_TRUE(Command(b, ID_EDIT_PASTE));
     ASSERT_TRUE(Command(b, ID_EDIT_PASTE));
     EXPECT_EQ(Tables(b), (Names{"alpha", "alpha1", "alpha2", "other"}));

@@ -7,7 +7,6 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergepayload.h"
-#include "database/window/dbwindefs.h"
 #include "dbdoc_fixture.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
@@ -15,6 +14,11 @@
 #include <cstring>
 
 namespace {
+
+// Kinds of the payload (the table tree's images).
+constexpr int DBKIND_TABLE = 2;
+constexpr int DBKIND_TABLES_FOLDER = 3;
+constexpr int DBKIND_QUERY = 10;
 
 CDaoFieldInfo Field(const char* name, short type, long size = 0, BOOL required = FALSE) {
     CDaoFieldInfo f;

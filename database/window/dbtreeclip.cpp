@@ -9,6 +9,7 @@
 #include "database/window/dbtreeview.h"
 #include "platform/dao/dao.h"
 #include "platform/framework/clipboard.h"
+#include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/wnd.h"
 
@@ -493,6 +494,37 @@ void CDBTreeView::OnEditClear() {
     } catch (CException&) {
     }
     m_bReady = TRUE;
+}
+
+// ---- the context menu ----
+
+void CDBTreeView::PrepareContextMenu(CMenu& popup) {
+    CDBDocument* doc = GetDocument();
+    const BOOL locked = !doc || doc->IsWriteProtected();
+    const CString name = m_tree.GetItemText(m_clickedItem);
+    const int kind = GetItemKind(m_clickedItem);
+    auto grey = [&](UINT id, bool off) {
+        if (off)
+            popup.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    };
+    grey(ID_EDIT_PASTE, locked || GetClipboardObjectName().IsEmpty());
+    grey(ID_DB_TREE_CUT, locked || DBIsQueryKind(kind) || IsRelatedTable(name));
+    grey(ID_DB_TREE_RENAME, locked);
+    grey(ID_DB_TREE_OPEN, m_clickedItem == m_openItem);
+    grey(ID_DB_TREE_COPY, DBIsQueryKind(kind));
+}
+
+void CDBTreeView::ShowContextMenu(CPoint screen) {
+    if (!IsObjectKind(GetItemKind(m_clickedItem)))
+        return;
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_DB_TREE_MENU))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    PrepareContextMenu(*popup);
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
 
 // ---- drag and drop ----

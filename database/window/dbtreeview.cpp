@@ -10,6 +10,7 @@
 #include "platform/framework/frame.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPalette>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -454,7 +455,17 @@ LRESULT CDBTreeView::OnNotify(WPARAM, LPARAM lParam) {
         if (CDBFrame* frame = GetDBFrame())
             frame->ActivatePane(this);
         return 0;
-    case NM_RCLICK:
+    case NM_RCLICK: {
+        QTreeWidget* widget = m_tree.GetTreeWidget();
+        const QPoint at = widget->viewport()->mapFromGlobal(QCursor::pos());
+        HTREEITEM item = m_tree.HitTest(CPoint(at.x(), at.y()));
+        if (!item)
+            return 0;
+        m_clickedItem = item;
+        const QPoint screen = QCursor::pos();
+        ShowContextMenu(CPoint(screen.x(), screen.y()));
+        return 1;
+    }
     case NM_CLICK:
     default:
         return 0;

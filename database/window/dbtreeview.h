@@ -11,6 +11,7 @@
 
 class CDBDocument;
 class CDBFrame;
+class CMenu;
 class QMimeData;
 class QObject;
 
@@ -23,6 +24,7 @@ constexpr UINT ID_DB_TREE_RENAME = 44026;
 constexpr UINT ID_DB_TREE_COPY = 44022;
 constexpr UINT ID_DB_TREE_CUT = 44023;
 constexpr UINT IDP_DB_CLEAR_OBJECT = 17626;
+constexpr UINT IDR_DB_TREE_MENU = 17002;
 
 // Kinds of the tree's undo steps.
 constexpr UINT DBUNDO_TREE_CUT = 512;
@@ -106,6 +108,10 @@ public:
     void InstallDropTarget();
     // Removes an item from the tree (the open item too).
     void RemoveItem(HTREEITEM item);
+    // The context menu of the clicked item (a table or query), greyed as the
+    // document and the clipboard allow; shown at a screen point.
+    void PrepareContextMenu(CMenu& popup);
+    void ShowContextMenu(CPoint screen);
     void SetClickedItem(HTREEITEM item) { m_clickedItem = item; }
     HTREEITEM GetClickedItem() const { return m_clickedItem; }
 

@@ -12,10 +12,12 @@
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/clipboard.h"
 #include "platform/framework/frame.h"
+#include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "printer_world.h"
 #include "shell/mainfrm.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -321,6 +323,40 @@ TEST_F(DatabaseTreeClipTest, RenameIsUndoneAndHostilePayloadsAreRefused) {
     EXPECT_EQ(line->text(), "alphaalpha");
     QTest::keyClick(line, Qt::Key_Escape);
     Pump();
+    EXPECT_EQ(Tables(f), (Names{"alpha", "beta"}));
+
+    // The context menu greys what the clicked item allows not; its Copy and
+    // Cut work on the clicked item.
+    auto enabledIn = [&](const char* item) {
+        Tree(f)->SetClickedItem(Tree(f)->FindItem(item));
+        CMenu menu;
+        EXPECT_TRUE(menu.LoadMenu(IDR_DB_TREE_MENU));
+        CMenu* popup = menu.GetSubMenu(0);
+        Tree(f)->PrepareContextMenu(*popup);
+        std::vector<UINT> on;
+        for (UINT id :
+             {ID_DB_TREE_OPEN, ID_DB_TREE_RENAME, ID_DB_TREE_CUT, ID_DB_TREE_COPY, ID_EDIT_PASTE})
+            if (popup->FindAction(id) && popup->FindAction(id)->isEnabled())
+                on.push_back(id);
+        return on;
+    };
+    using Ids = std::vector<UINT>;
+    // alpha is open; the clipboard holds text, no table.
+    EXPECT_EQ(enabledIn("alpha"), (Ids{ID_DB_TREE_RENAME, ID_DB_TREE_CUT, ID_DB_TREE_COPY}));
+    Tree(f)->SetClickedItem(Tree(f)->FindItem("beta"));
+    Tree(f)->SendMessage(WM_COMMAND, ID_DB_TREE_COPY);
+    EXPECT_EQ(Clipboard().GetName(), "beta");
+    EXPECT_EQ(enabledIn("beta"), (Ids{ID_DB_TREE_OPEN, ID_DB_TREE_RENAME, ID_DB_TREE_CUT,
+                                      ID_DB_TREE_COPY, ID_EDIT_PASTE}));
+    Doc(f)->SetWriteProtect(TRUE);
+    EXPECT_EQ(enabledIn("beta"), (Ids{ID_DB_TREE_OPEN, ID_DB_TREE_COPY}));
+    Doc(f)->SetWriteProtect(FALSE);
+    Tree(f)->SetClickedItem(Tree(f)->FindItem("beta"));
+    Tree(f)->SendMessage(WM_COMMAND, ID_DB_TREE_CUT);
+    Settle(f);
+    EXPECT_EQ(Items(f), (Names{"alpha"}));
+    EXPECT_EQ(Doc(f)->GetSourceName(), "alpha"); // the open table stays open
+    ASSERT_TRUE(Command(f, ID_EDIT_UNDO));
     EXPECT_EQ(Tables(f), (Names{"alpha", "beta"}));
 
     // Payloads that are not whole, name no table sanely or point at no

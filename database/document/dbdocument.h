@@ -25,6 +25,9 @@
 #include <vector>
 
 class CDBDocument;
+class CDBObjectDesc;
+class CDBFindReplace;
+class CDBUndoStep;
 
 // Message and string ids of the database document.
 constexpr UINT IDS_DB_NEW_NAME = 17605;
@@ -39,6 +42,7 @@ constexpr UINT IDP_DB_NO_EXTENSION = 17683;
 constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
 constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
 constexpr UINT IDP_DB_DISK_FULL = 61730;
+constexpr UINT IDP_DB_DROP_CUT = 17688;
 
 // The main window's side of the change notices. The notice is a copy; a
 // posted notice is queued by value and may outlive the document.
@@ -127,6 +131,8 @@ public:
     // ---- the source ----
     // Opens a table as the source, with all its records in the record index.
     BOOL OpenTable(LPCTSTR name);
+    // Opens a query as the source: its records, read as its text selects them.
+    BOOL OpenQuery(LPCTSTR name);
     BOOL CloseSource(CDaoDatabase* newDatabase = nullptr);
     // Stores what is pending in the open source and closes it, as the window
     // does when the user leaves it; FALSE (source still open) when the
@@ -194,6 +200,43 @@ public:
     // transaction; a failure leaves the old settings table as it was.
     BOOL SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
                           const CDBFieldModel& model);
+    // ---- tables and queries cut, cleared and copied in the table tree ----
+    // The descriptors of the pending cut, the pending cleared and the last
+    // copied object; setting one replaces the previous descriptor.
+    CDBObjectDesc* GetPendingCut() const { return m_pCut.get(); }
+    CDBObjectDesc* GetPendingClear() const { return m_pClear.get(); }
+    void SetPendingCut(std::unique_ptr<CDBObjectDesc> desc);
+    void SetPendingClear(std::unique_ptr<CDBObjectDesc> desc);
+    void SetCopyDesc(std::unique_ptr<CDBObjectDesc> desc);
+    // A paste took the pending cut object (it may then be dropped unasked).
+    void MarkCutPasted() { m_bCutPasted = TRUE; }
+    // A cut object waits that no paste has taken: dropping it loses the table.
+    BOOL HasUnpastedCut() const;
+    // Asks whether the unpasted cut object may be dropped for good; TRUE when
+    // there is none or the user said Yes.
+    BOOL ConfirmDropCut();
+    // Drops the hidden cut and cleared objects and forgets their descriptors.
+    void PurgeHiddenObjects();
+    // Opens another database file (read-only or for writing), asking for its
+    // password as the document's own open does; FALSE (reported) on failure
+    // or Cancel.
+    static BOOL OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                                  BOOL readOnly);
+
+    // ---- find, replace and sort ----
+    // The engine of the last find or replace dialog; it lives on for F3.
+    CDBFindReplace* GetFindEngine() const { return m_pFind.get(); }
+    void SetFindEngine(std::unique_ptr<CDBFindReplace> engine);
+    // Orders the open table's records by the stored field names (empty
+    // entries passed over), each ascending or not; the current record stays.
+    BOOL SortOpenTable(const std::vector<CString>& names, const std::vector<BOOL>& ascending);
+
+    // ---- the one undo step ----
+    void SetUndoStep(std::unique_ptr<CDBUndoStep> step);
+    void DeleteUndoStep();
+    CDBUndoStep* GetUndoStep() const { return m_pUndo.get(); }
+    // Runs the undo step once and deletes it; FALSE when there was none or it failed.
+    BOOL UndoLastStep();
 
     // ---- change notices ----
     // Fills a notice and hands a copy to the main window: sent (answer: the
@@ -268,4 +311,11 @@ private:
     BOOL m_bWriteProtect = FALSE;
     BOOL m_bNewDatabase = FALSE;
     BOOL m_bClosing = FALSE;
+    std::unique_ptr<CDBObjectDesc> m_pCut;
+    std::unique_ptr<CDBObjectDesc> m_pClear;
+    std::unique_ptr<CDBObjectDesc> m_pCopy;
+    BOOL m_bCutPasted = FALSE;
+    std::unique_ptr<CDBUndoStep> m_pUndo;
+    std::unique_ptr<CDBFindReplace> m_pFind;
+    CString m_strQueryName;
 };

@@ -555,8 +555,9 @@ void CCsvLine::Resize(int capacity) {
 }
 
 void CCsvLine::Clear() {
-    for (auto& f : m_fields)
-        f.Empty();
+    // Fields past the last record's count are empty already.
+    for (int i = 0; i < m_nFound && i < m_nCapacity; ++i)
+        m_fields[size_t(i)].Empty();
     m_nFound = 0;
     m_nCut = 0;
 }
@@ -624,6 +625,13 @@ void CCsvLine::Parse(const char* line) {
 CString CCsvLine::GetField(int index) const {
     if (index < 0 || index >= m_nCapacity)
         return CString();
+    return m_fields[size_t(index)];
+}
+
+const CString& CCsvLine::FieldRef(int index) const {
+    static const CString empty;
+    if (index < 0 || index >= m_nCapacity)
+        return empty;
     return m_fields[size_t(index)];
 }
 

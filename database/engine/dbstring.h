@@ -88,6 +88,8 @@ public:
     // Fields of the last record cut to 255 bytes.
     int GetCutCount() const { return m_nCut; }
     CString GetField(int index) const;
+    // The field without a copy; an empty text past the fields.
+    const CString& FieldRef(int index) const;
     BOOL IsNumeric(int index) const;
 
 private:

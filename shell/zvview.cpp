@@ -636,28 +636,46 @@ void CZvView::SelectInRect(const RECT& rect, BOOL add, BOOL toggle) {
     if (!doc)
         return;
     CRect r(rect);
+    // One pass over the label: membership is looked up in a set, not by
+    // walking the selection for every object.
+    std::unordered_set<const CObject*> selected = SelectionSet();
     CObList& objects = doc->GetObjects();
     for (POSITION p = objects.GetHeadPosition(); p;) {
         auto* o = static_cast<CZvObj*>(objects.GetNext(p));
         // A corner on the right or bottom edge lies outside.
         if (r.PtInRect(o->m_position.TopLeft()) && r.PtInRect(o->m_position.BottomRight())) {
-            if (toggle && IsSelected(o))
-                DeselectObj(o);
-            else
-                SelectObj(o, TRUE);
+            if (selected.count(o)) {
+                if (toggle) {
+                    DeselectObj(o);
+                    selected.erase(o);
+                }
+            } else {
+                m_selection.AddTail(o);
+                InvalidateObject(o);
+                selected.insert(o);
+            }
         }
     }
+}
+
+std::unordered_set<const CObject*> CZvView::SelectionSet() const {
+    std::unordered_set<const CObject*> set;
+    set.reserve(size_t(m_selection.GetCount()));
+    for (POSITION p = m_selection.GetHeadPosition(); p;)
+        set.insert(m_selection.GetNext(p));
+    return set;
 }
 
 void CZvView::SortSelection() {
     CZvDoc* doc = GetDocument();
     if (!doc)
         return;
+    const std::unordered_set<const CObject*> selected = SelectionSet();
     CObList sorted;
     CObList& objects = doc->GetObjects();
     for (POSITION p = objects.GetHeadPosition(); p;) {
         CObject* o = objects.GetNext(p);
-        if (m_selection.Find(o))
+        if (selected.count(o))
             sorted.AddTail(o);
     }
     m_selection.RemoveAll();
@@ -676,10 +694,13 @@ BOOL CZvView::GetSelectionBounds(RECT& out) const {
 }
 
 void CZvView::AddListToSelection(const CObList& list) {
+    // Select all over a large label: one set of what is selected, so the
+    // whole pass stays linear.
+    std::unordered_set<const CObject*> selected = SelectionSet();
     for (POSITION p = list.GetHeadPosition(); p;) {
         auto* o = dynamic_cast<CZvObj*>(list.GetNext(p));
         // An object listed twice in the selection would be moved twice.
-        if (o && !IsSelected(o)) {
+        if (o && selected.insert(o).second) {
             m_selection.AddTail(o);
             InvalidateObject(o);
         }

@@ -14,6 +14,7 @@
 #include "text/selecttext.h"
 
 #include <memory>
+#include <unordered_set>
 
 class CZvDoc;
 class CZvObj;
@@ -78,6 +79,8 @@ public:
     // Objects already selected are not added twice.
     void AddListToSelection(const CObList& list);
     CObList& GetSelection() { return m_selection; }
+    // The selected objects as a set, for passes over many objects.
+    std::unordered_set<const CObject*> SelectionSet() const;
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
     RECT& GetDefaultInsertRect(RECT& out) override;
     // Inserts an object of the insert command in the rectangle: its property sheet runs

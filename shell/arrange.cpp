@@ -12,6 +12,7 @@
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
 #include "platform/framework/afxres.h"
+#include "shell/autotext.h"
 #include "shell/inserts.h"
 #include "shell/tool.h"
 #include "shell/zvview.h"
@@ -56,6 +57,8 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_CLIPART, ID_INSERT_DATETIME, &CLabelCommand
 ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnUpdateInsert)
 ON_COMMAND(ID_CHANGE_PICTURE, &CLabelCommands::OnChangePicture)
 ON_COMMAND(ID_OLE_INSERT_NEW, &CLabelCommands::OnInsertEmbedded)
+ON_COMMAND(ID_AUTO_FORMAT_TEXTS, &CLabelCommands::OnAutoFormatTexts)
+ON_UPDATE_COMMAND_UI(ID_AUTO_FORMAT_TEXTS, &CLabelCommands::OnUpdateAutoFormatTexts)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CLabelCommands::OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CLabelCommands::OnUpdateSelectAll)
 ON_COMMAND(ID_EDIT_CLEAR, &CLabelCommands::OnClear)

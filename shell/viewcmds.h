@@ -108,6 +108,9 @@ public:
     void OnUpdateInsert(CCmdUI* ui);
     void OnChangePicture();
     void OnInsertEmbedded();
+    // --- the auto-format text palette (autotext.cpp)
+    void OnAutoFormatTexts();
+    void OnUpdateAutoFormatTexts(CCmdUI* ui);
 
     // --- clipboard (clipboard.cpp)
     void OnCopy();

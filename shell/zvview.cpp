@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CZvView, CScrollView)
 
@@ -603,30 +604,48 @@ BOOL CZvView::IsSelected(const CObject* object) const {
     const CObject* o = object;
     if (auto* item = dynamic_cast<const CZvItem*>(object))
         o = item->m_pOwner;
-    return m_selection.Find(const_cast<CObject*>(o)) != nullptr;
+    return m_selectedAt.count(o) != 0;
+}
+
+// The selection list and its index change together, here only.
+void CZvView::SelAppend(CZvObj* object) {
+    m_selectedAt[object] = m_selection.AddTail(object);
+}
+
+void CZvView::SelClear() {
+    m_selection.RemoveAll();
+    m_selectedAt.clear();
+}
+
+bool CZvView::SelRemove(CZvObj* object) {
+    auto it = m_selectedAt.find(object);
+    if (it == m_selectedAt.end())
+        return false;
+    m_selection.RemoveAt(it->second);
+    m_selectedAt.erase(it);
+    return true;
 }
 
 void CZvView::SelectObj(CZvObj* object, BOOL add) {
     if (!add) {
         OnUpdate(nullptr, ZV_HINT_LIST, nullptr);
-        m_selection.RemoveAll();
+        SelClear();
     }
     if (object && !IsSelected(object)) {
-        m_selection.AddTail(object);
+        SelAppend(object);
         InvalidateObject(object);
     }
 }
 
 void CZvView::DeselectObj(CZvObj* object) {
-    if (POSITION p = m_selection.Find(object)) {
+    if (m_selectedAt.count(object)) {
         InvalidateObject(object);
-        m_selection.RemoveAt(p);
+        SelRemove(object);
     }
 }
 
 void CZvView::RemoveFromSelection(CZvObj* object) {
-    if (POSITION p = m_selection.Find(object))
-        m_selection.RemoveAt(p);
+    SelRemove(object);
 }
 
 void CZvView::SelectInRect(const RECT& rect, BOOL add, BOOL toggle) {
@@ -636,50 +655,34 @@ void CZvView::SelectInRect(const RECT& rect, BOOL add, BOOL toggle) {
     if (!doc)
         return;
     CRect r(rect);
-    // One pass over the label: membership is looked up in a set, not by
-    // walking the selection for every object.
-    std::unordered_set<const CObject*> selected = SelectionSet();
     CObList& objects = doc->GetObjects();
     for (POSITION p = objects.GetHeadPosition(); p;) {
         auto* o = static_cast<CZvObj*>(objects.GetNext(p));
         // A corner on the right or bottom edge lies outside.
         if (r.PtInRect(o->m_position.TopLeft()) && r.PtInRect(o->m_position.BottomRight())) {
-            if (selected.count(o)) {
-                if (toggle) {
-                    DeselectObj(o);
-                    selected.erase(o);
-                }
-            } else {
-                m_selection.AddTail(o);
-                InvalidateObject(o);
-                selected.insert(o);
-            }
+            if (toggle && IsSelected(o))
+                DeselectObj(o);
+            else
+                SelectObj(o, TRUE);
         }
     }
-}
-
-std::unordered_set<const CObject*> CZvView::SelectionSet() const {
-    std::unordered_set<const CObject*> set;
-    set.reserve(size_t(m_selection.GetCount()));
-    for (POSITION p = m_selection.GetHeadPosition(); p;)
-        set.insert(m_selection.GetNext(p));
-    return set;
 }
 
 void CZvView::SortSelection() {
     CZvDoc* doc = GetDocument();
     if (!doc)
         return;
-    const std::unordered_set<const CObject*> selected = SelectionSet();
-    CObList sorted;
+    std::vector<CZvObj*> sorted;
+    sorted.reserve(m_selectedAt.size());
     CObList& objects = doc->GetObjects();
     for (POSITION p = objects.GetHeadPosition(); p;) {
-        CObject* o = objects.GetNext(p);
-        if (selected.count(o))
-            sorted.AddTail(o);
+        auto* o = static_cast<CZvObj*>(objects.GetNext(p));
+        if (m_selectedAt.count(o))
+            sorted.push_back(o);
     }
-    m_selection.RemoveAll();
-    m_selection.AddTail(&sorted);
+    SelClear();
+    for (CZvObj* o : sorted)
+        SelAppend(o);
 }
 
 BOOL CZvView::GetSelectionBounds(RECT& out) const {
@@ -694,14 +697,11 @@ BOOL CZvView::GetSelectionBounds(RECT& out) const {
 }
 
 void CZvView::AddListToSelection(const CObList& list) {
-    // Select all over a large label: one set of what is selected, so the
-    // whole pass stays linear.
-    std::unordered_set<const CObject*> selected = SelectionSet();
     for (POSITION p = list.GetHeadPosition(); p;) {
         auto* o = dynamic_cast<CZvObj*>(list.GetNext(p));
         // An object listed twice in the selection would be moved twice.
-        if (o && selected.insert(o).second) {
-            m_selection.AddTail(o);
+        if (o && !IsSelected(o)) {
+            SelAppend(o);
             InvalidateObject(o);
         }
     }

@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 
 #include <cstring>
@@ -193,6 +194,27 @@ TEST_F(MergeDropTest, RecordCommandsWalkTheLinkedRecords) {
         EXPECT_EQ(current, s.position) << s.command;
         EXPECT_EQ(enabled(), s.enabled) << s.command;
     }
+
+    // The database panel shows the position of the active window's records:
+    // the database window's, then the label's.
+    CPropertyDock* dock = Main()->GetPropertyDock();
+    ASSERT_NE(dock, nullptr);
+    if (!dock->Model().Shown(5))
+        dock->TogglePanel(5, true);
+    auto position = [&] {
+        dock->Refresh();
+        for (auto* l : dock->GetContentWidget()->findChildren<QLabel*>())
+            if (l->property("ctrlId").toInt() == 8486)
+                return l->isHidden() ? std::string() : l->text().toStdString();
+        return std::string("no position");
+    };
+    Pump(900); // the database window opens its table after a delay
+    EXPECT_EQ(position(), "1/3");
+    Command(ID_RECORD_LAST);
+    Main()->MDIActivate(view->GetParentFrame());
+    Pump();
+    ASSERT_EQ(ActiveDoc(), doc);
+    EXPECT_EQ(position(), "3/3");
 }
 
 TEST(RecordPosition, NeverShowsBeyondTheCount) {

@@ -14,6 +14,7 @@
 #include "text/selecttext.h"
 
 #include <memory>
+#include <unordered_map>
 
 class CZvDoc;
 class CZvObj;
@@ -77,6 +78,9 @@ public:
     BOOL GetSelectionBounds(RECT& out) const;
     // Objects already selected are not added twice.
     void AddListToSelection(const CObList& list);
+    // The selected objects in selection order. Read it; change it only
+    // through the operations above (the view keeps an index beside it, so
+    // that membership costs the same for one object as for thousands).
     CObList& GetSelection() { return m_selection; }
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
     RECT& GetDefaultInsertRect(RECT& out) override;
@@ -183,6 +187,10 @@ protected:
     class CZvTool* ActiveTool() const;
 
     CObList m_selection;
+    std::unordered_map<const CObject*, POSITION> m_selectedAt; // the selection's index
+    void SelAppend(CZvObj* object);
+    void SelClear();
+    bool SelRemove(CZvObj* object);
     BOOL m_bActive = FALSE;
     int m_nZoomX = 1000;
     int m_nZoomY = 1000;

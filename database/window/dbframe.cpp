@@ -168,8 +168,13 @@ void CDBFrame::OnDbOptions() {
 
 void CDBFrame::OnWriteProtect() {
     auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
-    if (doc && !doc->IsReadOnly())
-        doc->SetWriteProtect(!doc->IsWriteProtected());
+    if (doc && !doc->IsReadOnly() && doc->SetWriteProtect(!doc->IsWriteProtected()) &&
+        doc->AreRowsLoaded())
+        // The append row comes and goes with the protection; the record stays.
+        if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane())) {
+            doc->SetPendingRecord(doc->GetCurrentRecord());
+            view->ReloadRecords();
+        }
 }
 
 void CDBFrame::OnUpdateWriteProtect(CCmdUI* cmdUI) {

@@ -6,11 +6,32 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+namespace {
+
+// The keys reach the editor before the line edit handles them.
+class KeyFilter : public QObject {
+public:
+    KeyFilter(CDBCellEdit* owner, QObject* parent) : QObject(parent), m_owner(owner) {}
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(object);
+        return widget && event->type() == QEvent::KeyPress && m_owner->PreQtEvent(widget, event);
+    }
+
+private:
+    CDBCellEdit* m_owner;
+};
+
+} // namespace
+
 CDBCellEdit::CDBCellEdit(long row, int column, const CString& initialText, Sink sink)
     : m_row(row), m_column(column), m_initialText(initialText), m_sink(std::move(sink)) {}
 
 CDBCellEdit::~CDBCellEdit() {
     if (QWidget* w = UnsubclassWindow()) {
+        // No key reaches this editor once it has gone.
+        for (QObject* child : w->children())
+            if (dynamic_cast<KeyFilter*>(child))
+                w->removeEventFilter(child);
         w->hide();
         w->deleteLater();
     }
@@ -28,6 +49,7 @@ BOOL CDBCellEdit::CreateOver(QWidget* parent, const CRect& rect, BOOL readOnly, 
         line->setMaxLength(limit);
     line->setReadOnly(readOnly);
     SubclassWidget(line);
+    line->installEventFilter(new KeyFilter(this, line));
     QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString&) {
         if (m_row != -1 && m_bModifiable && m_sink)
             m_sink(WM_DBCELL_MODIFIED, m_row, m_column);
@@ -62,22 +84,28 @@ bool CDBCellEdit::PreQtEvent(QWidget* widget, QEvent* event) {
     };
     m_lastKey = UINT(key->key());
     switch (key->key()) {
+    // An arrow that does not leave the cell stays in it (the caret moves),
+    // never reaching the grid behind the editor.
     case Qt::Key_Up:
         if (arrows && (all || !m_bModifiable))
             return post(WM_DBCELL_UP);
-        break;
+        return true;
     case Qt::Key_Down:
         if (arrows && (all || !m_bModifiable))
             return post(WM_DBCELL_DOWN);
-        break;
+        return true;
     case Qt::Key_Left:
         if (arrows && (all || (!m_bModifiable && !shift)))
             return post(WM_DBCELL_LEFT);
-        break;
+        if (line)
+            line->cursorBackward(shift);
+        return true;
     case Qt::Key_Right:
         if (arrows && (all || (!m_bModifiable && !shift)))
             return post(WM_DBCELL_RIGHT);
-        break;
+        if (line)
+            line->cursorForward(shift);
+        return true;
     case Qt::Key_Tab:
         return post(WM_DBCELL_RIGHT);
     case Qt::Key_Backtab:

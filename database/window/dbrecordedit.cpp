@@ -819,3 +819,41 @@ LRESULT CDBRecordEdit::OnCellMessage(UINT message, WPARAM wParam, LPARAM lParam)
     (void)wParam;
     return 0;
 }
+
+BOOL CDBRecordEdit::UndoTyping() {
+    SyncFromWidget();
+    if (!m_pEditor || !m_pEditor->IsModified())
+        return FALSE;
+    m_pEditor->text = m_pEditor->initialText;
+    if (m_pWidget) {
+        m_pWidget->SetWindowText(m_pEditor->initialText);
+        m_pWidget->SelectAll();
+    }
+    return TRUE;
+}
+
+void CDBRecordEdit::AfterUndo() {
+    auto* view = dynamic_cast<CDBRecordView*>(m_pView);
+    if (!view)
+        return;
+    // A cell's undo leaves the editor open with its earlier text.
+    if (m_pWidget && m_pEditor)
+        m_pWidget->SetWindowText(m_pEditor->text);
+    if (m_pEditor && m_pView)
+        m_pView->GetGrid()->SetCellText(m_pEditor->row, m_pEditor->column, m_pEditor->text);
+    if (!m_pEditor) {
+        m_bNewRow = FALSE;
+        m_bOnAppendRow = FALSE;
+    }
+    CDBListCtrl* grid = view->GetListCtrl();
+    grid->SetEntryCount(RecordCount() + (m_bNewRow ? 2 : 1));
+    if (!HasChangedColumns())
+        grid->ForgetRows();
+    if (!m_pEditor && RecordCount() > 0) {
+        m_bStoring = TRUE;
+        view->MoveTo(DBNAV_GOTO, std::max(0L, long(m_pDocument->GetCurrentRecord())));
+        m_bStoring = FALSE;
+    }
+    grid->InvalidateGrid();
+    view->RedrawRowHeaders(-1, -1);
+}

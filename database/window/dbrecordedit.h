@@ -129,6 +129,8 @@ public:
     // Writes the changed or new row. FALSE at a row the database refuses:
     // the user is told which row and why, and the typing is kept.
     BOOL CommitRows(int mode) override;
+    BOOL UndoTyping() override;
+    void AfterUndo() override;
 
     // Find and replace: rows stored meanwhile keep no undo copy.
     void BeginSearchMode() { m_bSearchMode = TRUE; }

@@ -9,6 +9,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbrecordset.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbproperty.h"
 #include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -420,6 +422,72 @@ TEST(RecordFormLayout, FieldsPerPageAndLabels) {
     // Never inside a double-byte character: "\x82\xa0" is one character.
     CString wide = "ab\x82\xa0\x82\xa0xyz";
     EXPECT_EQ(DBFormFitLabel(wide, 2, 10 * 8, bytes), "ab...(&C):");
+}
+
+TEST(DatabaseProperties, LongPathsAreShortenedToFit) {
+    auto fitsIn = [](int bytes) {
+        return [bytes](const CString& s) { return s.GetLength() <= bytes; };
+    };
+    struct Case {
+        const char* path;
+        int bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/home/ann/shop.zvdb", 40, "/home/ann/shop.zvdb"}, // fits: unchanged
+        {"/home/ann/data/2026/shop.zvdb", 24, "/.../data/2026/shop.zvdb"},
+        {"/home/ann/data/2026/shop.zvdb", 20, "/.../2026/shop.zvdb"},
+        {"/home/ann/data/2026/shop.zvdb", 5, "/.../shop.zvdb"}, // at worst the file name
+        {"C:\\Users\\ann\\data\\shop.mdb", 20, "C:\\...\\data\\shop.mdb"},
+        // A network path keeps its server and share.
+        {"\\\\srv\\labels\\aaaa\\bbbb\\c\\shop.zvdb", 28, "\\\\srv\\labels\\...\\c\\shop.zvdb"},
+        {"\\\\srv\\labels\\a\\b\\c\\shop.zvdb", 3, "\\\\srv\\labels\\...\\shop.zvdb"},
+        // "\x95\x5c" is one character whose second byte is no separator.
+        {"/a/b\x95\x5c/c/shop.zvdb", 16, "/.../c/shop.zvdb"},
+        {"/aaaa/b\x95\x5cz/shop.zvdb", 18, "/.../shop.zvdb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DBShortenPath(c.path, fitsIn(c.bytes)), c.shown) << c.path << " " << c.bytes;
+}
+
+TEST_F(RecordViewTest, ThePropertySheetShowsTheFileAndTheOpenTable) {
+    OpenWindow(123);
+    std::vector<std::string> tabs;
+    std::string records, name, shownPath;
+    OnForm([&](QDialog* d) {
+        if (auto* t = d->findChild<QTabWidget*>()) {
+            for (int i = 0; i < t->count(); ++i)
+                tabs.push_back(t->tabText(i).toStdString());
+            // The second page is made when it is first shown.
+            t->setCurrentIndex(1);
+        }
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            int id = w->property("ctrlId").toInt();
+            if (id == int(IDC_DB_PROP_RECORDS))
+                records = qobject_cast<QLabel*>(w)->text().toStdString();
+            if (id == int(IDC_DB_PROP_NAME))
+                name = qobject_cast<QLabel*>(w)->text().toStdString();
+            if (id == int(IDC_DB_PROP_DATABASE))
+                shownPath = qobject_cast<QLineEdit*>(w)->text().toStdString();
+        }
+        d->reject();
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_DB_PROPERTIES);
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(name, "Items");
+    EXPECT_EQ(records, "123");
+    EXPECT_FALSE(shownPath.empty());
+    EXPECT_NE(shownPath.find("big.zvdb"), std::string::npos);
+    // With no table open the sheet has one page.
+    Doc()->CloseSource();
+    tabs.clear();
+    OnForm([&](QDialog* d) {
+        if (auto* t = d->findChild<QTabWidget*>())
+            tabs.push_back(std::to_string(t->count()));
+        d->reject();
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_DB_PROPERTIES);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"1"}));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
         RegisterPrinter();
         AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(std::to_string(r.helpId));
-            return IDOK;
+            return reply;
         });
     }
     // Items: Name text, Qty long, Price currency, Stamp date, Done yes/no;
@@ -132,6 +132,7 @@ protected:
     }
 
     std::string path;
+    int reply = IDOK;
 };
 
 TEST_F(RecordViewTest, AHundredThousandRowsScrollWithoutBeingRead) {
@@ -396,6 +397,57 @@ TEST_F(RecordViewTest, TheFormShowsAndEditsTheGridsRecord) {
     // The grid follows the form's record.
     EXPECT_EQ(View()->GetCurrentRow(), 7);
     EXPECT_EQ(View()->GetRecordForm(), nullptr);
+}
+
+TEST_F(RecordViewTest, MarkedRecordsAreCopiedCutPastedAndClearedEachUndone) {
+    OpenWindow(40);
+    QWidget* strip = ViewSurface();
+    auto mark = [&](long first, long last) {
+        Grid()->SetTopRow(first);
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, StripPoint(first));
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::ShiftModifier, StripPoint(last));
+        Pump();
+    };
+    auto command = [&](UINT id) {
+        Frame()->SendMessage(WM_COMMAND, id);
+        Pump();
+    };
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (long r = 0; r < Doc()->GetRecordCount(); ++r)
+            all.push_back(Grid()->GetCellText(r, 0).c_str());
+        return all;
+    };
+    const std::vector<std::string> original = names();
+    // Copy and paste: the copies are appended and shown.
+    mark(2, 4);
+    command(ID_EDIT_COPY);
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetRecordCount(), 43);
+    EXPECT_EQ(Grid()->GetEntryCount(), 44);
+    EXPECT_EQ(Grid()->GetCellText(42, 0), "Name 4");
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(names(), original);
+    EXPECT_EQ(Grid()->GetEntryCount(), 41);
+    // Clear asks first; No keeps the records.
+    mark(10, 11);
+    reply = IDNO;
+    command(ID_EDIT_CLEAR);
+    EXPECT_EQ(Doc()->GetRecordCount(), 40);
+    reply = IDYES;
+    command(ID_EDIT_CLEAR);
+    EXPECT_EQ(Doc()->GetRecordCount(), 38);
+    EXPECT_EQ(Grid()->GetCellText(10, 0), "Name 12");
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(names(), original);
+    // Cut removes the records and keeps them for a paste.
+    mark(0, 0);
+    command(ID_EDIT_CUT);
+    EXPECT_EQ(Doc()->GetRecordCount(), 39);
+    EXPECT_EQ(Grid()->GetCellText(0, 0), "Name 1");
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetRecordCount(), 40);
+    EXPECT_EQ(Grid()->GetCellText(39, 0), "Name 0");
 }
 
 TEST(RecordFormLayout, FieldsPerPageAndLabels) {

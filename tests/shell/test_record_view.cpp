@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -448,6 +449,60 @@ TEST_F(RecordViewTest, MarkedRecordsAreCopiedCutPastedAndClearedEachUndone) {
     command(ID_EDIT_PASTE);
     EXPECT_EQ(Doc()->GetRecordCount(), 40);
     EXPECT_EQ(Grid()->GetCellText(39, 0), "Name 0");
+}
+
+// The strip and the grid as the window paints them, the top-left 360 x h.
+QImage RenderRecordView(CDBRecordView* view, int h = 150) {
+    const int w = 360;
+    QImage image(w, h, QImage::Format_RGB32);
+    QImage strip(kDBRowHeaderWidth, h, QImage::Format_RGB32);
+    view->RenderToImage(strip, CRect(0, 0, kDBRowHeaderWidth, h));
+    QImage grid(w - kDBRowHeaderWidth, h, QImage::Format_RGB32);
+    view->GetListCtrl()->RenderToImage(grid, CRect(0, 0, w - kDBRowHeaderWidth, h));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, strip);
+    painter.drawImage(kDBRowHeaderWidth, 0, grid);
+    return image;
+}
+
+void CompareWithGolden(const QImage& image, const char* name) {
+    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/golden/") + name;
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            differing += image.pixel(x, y) != golden.pixel(x, y);
+    if (differing)
+        image.save(QString(ZV_SOURCE_DIR "/build/tests/") + name);
+    EXPECT_EQ(differing, 0) << name << ": the rendering is kept in build/tests";
+}
+
+TEST_F(RecordViewTest, TheGridPaintsLikeTheGoldenImages) {
+    OpenWindow(12);
+    // Marked rows 1 and 2 (current 1): pushed headers, inverted rows.
+    QTest::mouseClick(ViewSurface(), Qt::LeftButton, Qt::NoModifier, StripPoint(1));
+    QTest::mouseClick(ViewSurface(), Qt::LeftButton, Qt::ShiftModifier, StripPoint(2));
+    Pump();
+    CompareWithGolden(RenderRecordView(View()), "records_marked.png");
+    // Columns 1 and 2 selected: inverted strips, no marks.
+    QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::NoModifier, HeaderPoint(1));
+    QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::ShiftModifier, HeaderPoint(2));
+    Pump();
+    CompareWithGolden(RenderRecordView(View()), "records_columns.png");
+    // The append row shows its own marker while it is not the current row.
+    Key(Qt::Key_End);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(View()->GetCurrentRow(), 12);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(View()->GetCurrentRow(), 11);
+    CompareWithGolden(RenderRecordView(View(), 260), "records_append.png");
 }
 
 TEST(RecordFormLayout, FieldsPerPageAndLabels) {

@@ -130,6 +130,9 @@ public:
     const CString& GetDatabasePath() const { return m_strPath; }
     const CString& GetScratchPath() const { return m_strScratchPath; }
     BOOL IsNewDatabase() const { return m_bNewDatabase; }
+    // The file's creation and last-write times as display texts.
+    const CString& GetFileCreatedText() const { return m_strCreatedTime; }
+    const CString& GetFileWrittenText() const { return m_strModifiedTime; }
     BOOL IsClosing() const { return m_bClosing; }
 
     // ---- write protection and display ----

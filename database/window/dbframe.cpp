@@ -4,6 +4,7 @@
 #include "database/document/dbsettings.h"
 #include "database/window/dbimportdlg.h"
 #include "database/window/dboptions.h"
+#include "database/window/dbproperty.h"
 #include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/paths.h"
@@ -51,6 +52,7 @@ ON_COMMAND(ID_DB_NEW_TABLE, &CDBFrame::OnNewTable)
 ON_UPDATE_COMMAND_UI(ID_DB_NEW_TABLE, &CDBFrame::OnUpdateNewTable)
 ON_COMMAND(ID_DB_WRITEPROTECT, &CDBFrame::OnWriteProtect)
 ON_UPDATE_COMMAND_UI(ID_DB_WRITEPROTECT, &CDBFrame::OnUpdateWriteProtect)
+ON_COMMAND(ID_DB_PROPERTIES, &CDBFrame::OnDbProperties)
 END_MESSAGE_MAP()
 
 CDBFrame::CDBFrame() = default;
@@ -160,6 +162,10 @@ void CDBFrame::OnDbImport() {
     import.SetPath(path);
     import.SetDocument(doc);
     import.DoModal();
+}
+
+void CDBFrame::OnDbProperties() {
+    DBRunPropertySheet(dynamic_cast<CDBDocument*>(GetActiveDocument()), nullptr);
 }
 
 void CDBFrame::OnDbOptions() {

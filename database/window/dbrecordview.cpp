@@ -61,6 +61,16 @@ ON_UPDATE_COMMAND_UI(ID_DB_RECORD_FORM, &CDBRecordView::OnUpdateRecordForm)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CDBRecordView::OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CDBRecordView::OnUpdateSelectAll)
 ON_COMMAND(ID_DB_CANCEL_EDIT, &CDBRecordView::OnCancelEdit)
+ON_COMMAND(ID_EDIT_COPY, &CDBRecordView::OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CDBRecordView::OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_CUT, &CDBRecordView::OnEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, &CDBRecordView::OnUpdateEditCut)
+ON_COMMAND(ID_EDIT_PASTE, &CDBRecordView::OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CDBRecordView::OnUpdateEditPaste)
+ON_COMMAND(ID_EDIT_CLEAR, &CDBRecordView::OnEditClear)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, &CDBRecordView::OnUpdateEditClear)
+ON_COMMAND(ID_EDIT_UNDO, &CDBRecordView::OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDBRecordView::OnUpdateEditUndo)
 END_MESSAGE_MAP()
 
 CDBRecordView::CDBRecordView() {
@@ -946,6 +956,103 @@ void CDBRecordView::OnRecordForm() {
     m_pForm = &form;
     form.DoModal();
     m_pForm = nullptr;
+    m_pGrid->InvalidateGrid();
+    RedrawRowHeaders(-1, -1);
+}
+
+// ---- clipboard and undo ----
+
+BOOL CDBRecordView::CanCopy() const {
+    CDBDocument* doc = GetDocument();
+    return doc && doc->AreRowsLoaded() && doc->GetRecordIndex().GetMarkCount() > 0;
+}
+
+BOOL CDBRecordView::CanCut() const {
+    return !IsReadOnly() && CanCopy();
+}
+
+BOOL CDBRecordView::CanPaste() const {
+    CDBDocument* doc = GetDocument();
+    return !IsReadOnly() && doc && DBCanPasteRecords(*doc);
+}
+
+BOOL CDBRecordView::CanClear() const {
+    return CanCut();
+}
+
+void CDBRecordView::OnUpdateEditCopy(CCmdUI* cmdUI) {
+    cmdUI->Enable(CanCopy());
+}
+void CDBRecordView::OnUpdateEditCut(CCmdUI* cmdUI) {
+    cmdUI->Enable(CanCut());
+}
+void CDBRecordView::OnUpdateEditPaste(CCmdUI* cmdUI) {
+    cmdUI->Enable(CanPaste());
+}
+void CDBRecordView::OnUpdateEditClear(CCmdUI* cmdUI) {
+    cmdUI->Enable(CanClear());
+}
+void CDBRecordView::OnUpdateEditUndo(CCmdUI* cmdUI) {
+    CDBDocument* doc = GetDocument();
+    cmdUI->Enable(doc && doc->CanUndo() && !IsReadOnly());
+}
+
+void CDBRecordView::OnEditCopy() {
+    CDBDocument* doc = GetDocument();
+    if (!doc || !CanCopy() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    DBCopyRecordsToClipboard(*doc, FALSE);
+}
+
+void CDBRecordView::OnEditCut() {
+    CDBDocument* doc = GetDocument();
+    if (!doc || !CanCut() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    DBCopyRecordsToClipboard(*doc, TRUE);
+    OnRecordsChanged();
+}
+
+void CDBRecordView::OnEditPaste() {
+    CDBDocument* doc = GetDocument();
+    if (!doc || IsReadOnly() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    DBPasteRecordsFromClipboard(*doc);
+    OnRecordsChanged();
+}
+
+void CDBRecordView::OnEditClear() {
+    CDBDocument* doc = GetDocument();
+    if (!doc || !CanClear() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    CString subject, text;
+    subject.LoadString(IDS_DB_SELECTED_RECORDS);
+    AfxFormatString1(text, IDP_DB_CONFIRM_CLEAR, subject);
+    if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_CONFIRM_CLEAR) != IDYES)
+        return;
+    doc->DeleteRecords();
+    OnRecordsChanged();
+}
+
+void CDBRecordView::OnEditUndo() {
+    CDBDocument* doc = GetDocument();
+    if (!doc || !doc->CanUndo() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    doc->Undo();
+    OnRecordsChanged();
+}
+
+void CDBRecordView::OnRecordsChanged() {
+    CDBDocument* doc = GetDocument();
+    if (!doc || !m_pGrid || !m_pGrid->IsLoaded())
+        return;
+    long records = doc->AreRowsLoaded() ? doc->GetRecordCount() : 0;
+    m_pGrid->SetEntryCount(records + (m_pGrid->HasAppendRow() ? 1 : 0));
+    if (records == 0 && m_pGrid->HasAppendRow())
+        m_bOnAppendRow = TRUE;
+    else if (m_bOnAppendRow && records > 0 && !m_pGrid->HasAppendRow())
+        m_bOnAppendRow = FALSE;
+    m_extensionRow = -1;
+    m_pGrid->EnsureRowVisible(GetCurrentRow());
     m_pGrid->InvalidateGrid();
     RedrawRowHeaders(-1, -1);
 }

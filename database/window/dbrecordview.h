@@ -31,6 +31,8 @@ constexpr UINT IDR_DB_RECORD_MENU = 17001;
 // Messages.
 constexpr UINT IDP_DB_NO_EDITABLE_FIELDS = 17636;
 constexpr UINT IDP_DB_NO_SELECTED_FIELDS = 17638;
+constexpr UINT IDS_DB_SELECTED_RECORDS = 17608;
+constexpr UINT IDP_DB_CONFIRM_CLEAR = 17626;
 
 class CDBRecordView : public CView, public IDBRecordView {
     DECLARE_DYNCREATE(CDBRecordView)
@@ -102,6 +104,24 @@ public:
     void OnUpdateSelectAll(CCmdUI* cmdUI);
     void OnCancelEdit();
     void OnFindNext();
+    // Record clipboard commands on the marked records, and undo.
+    BOOL CanCopy() const;
+    BOOL CanCut() const;
+    BOOL CanPaste() const;
+    BOOL CanClear() const;
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditClear();
+    void OnEditUndo();
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnUpdateEditCut(CCmdUI* cmdUI);
+    void OnUpdateEditPaste(CCmdUI* cmdUI);
+    void OnUpdateEditClear(CCmdUI* cmdUI);
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
+    // The records changed under the grid (added, removed, restored): the
+    // grid counts and reads them again.
+    void OnRecordsChanged();
 
     // ---- CView ----
     void OnDraw(CDC* dc) override;

@@ -9,6 +9,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbrecordset.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbproperty.h"
 #include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
@@ -24,8 +25,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -44,7 +47,7 @@ protected:
         RegisterPrinter();
         AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(std::to_string(r.helpId));
-            return IDOK;
+            return reply;
         });
     }
     // Items: Name text, Qty long, Price currency, Stamp date, Done yes/no;
@@ -130,6 +133,7 @@ protected:
     }
 
     std::string path;
+    int reply = IDOK;
 };
 
 TEST_F(RecordViewTest, AHundredThousandRowsScrollWithoutBeingRead) {
@@ -396,6 +400,111 @@ TEST_F(RecordViewTest, TheFormShowsAndEditsTheGridsRecord) {
     EXPECT_EQ(View()->GetRecordForm(), nullptr);
 }
 
+TEST_F(RecordViewTest, MarkedRecordsAreCopiedCutPastedAndClearedEachUndone) {
+    OpenWindow(40);
+    QWidget* strip = ViewSurface();
+    auto mark = [&](long first, long last) {
+        Grid()->SetTopRow(first);
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, StripPoint(first));
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::ShiftModifier, StripPoint(last));
+        Pump();
+    };
+    auto command = [&](UINT id) {
+        Frame()->SendMessage(WM_COMMAND, id);
+        Pump();
+    };
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (long r = 0; r < Doc()->GetRecordCount(); ++r)
+            all.push_back(Grid()->GetCellText(r, 0).c_str());
+        return all;
+    };
+    const std::vector<std::string> original = names();
+    // Copy and paste: the copies are appended and shown.
+    mark(2, 4);
+    command(ID_EDIT_COPY);
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetRecordCount(), 43);
+    EXPECT_EQ(Grid()->GetEntryCount(), 44);
+    EXPECT_EQ(Grid()->GetCellText(42, 0), "Name 4");
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(names(), original);
+    EXPECT_EQ(Grid()->GetEntryCount(), 41);
+    // Clear asks first; No keeps the records.
+    mark(10, 11);
+    reply = IDNO;
+    command(ID_EDIT_CLEAR);
+    EXPECT_EQ(Doc()->GetRecordCount(), 40);
+    reply = IDYES;
+    command(ID_EDIT_CLEAR);
+    EXPECT_EQ(Doc()->GetRecordCount(), 38);
+    EXPECT_EQ(Grid()->GetCellText(10, 0), "Name 12");
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(names(), original);
+    // Cut removes the records and keeps them for a paste.
+    mark(0, 0);
+    command(ID_EDIT_CUT);
+    EXPECT_EQ(Doc()->GetRecordCount(), 39);
+    EXPECT_EQ(Grid()->GetCellText(0, 0), "Name 1");
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetRecordCount(), 40);
+    EXPECT_EQ(Grid()->GetCellText(39, 0), "Name 0");
+}
+
+// The strip and the grid as the window paints them, the top-left 360 x h.
+QImage RenderRecordView(CDBRecordView* view, int h = 150) {
+    const int w = 360;
+    QImage image(w, h, QImage::Format_RGB32);
+    QImage strip(kDBRowHeaderWidth, h, QImage::Format_RGB32);
+    view->RenderToImage(strip, CRect(0, 0, kDBRowHeaderWidth, h));
+    QImage grid(w - kDBRowHeaderWidth, h, QImage::Format_RGB32);
+    view->GetListCtrl()->RenderToImage(grid, CRect(0, 0, w - kDBRowHeaderWidth, h));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, strip);
+    painter.drawImage(kDBRowHeaderWidth, 0, grid);
+    return image;
+}
+
+void CompareWithGolden(const QImage& image, const char* name) {
+    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/golden/") + name;
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            differing += image.pixel(x, y) != golden.pixel(x, y);
+    if (differing)
+        image.save(QString(ZV_SOURCE_DIR "/build/tests/") + name);
+    EXPECT_EQ(differing, 0) << name << ": the rendering is kept in build/tests";
+}
+
+TEST_F(RecordViewTest, TheGridPaintsLikeTheGoldenImages) {
+    OpenWindow(12);
+    // Marked rows 1 and 2 (current 1): pushed headers, inverted rows.
+    QTest::mouseClick(ViewSurface(), Qt::LeftButton, Qt::NoModifier, StripPoint(1));
+    QTest::mouseClick(ViewSurface(), Qt::LeftButton, Qt::ShiftModifier, StripPoint(2));
+    Pump();
+    CompareWithGolden(RenderRecordView(View()), "records_marked.png");
+    // Columns 1 and 2 selected: inverted strips, no marks.
+    QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::NoModifier, HeaderPoint(1));
+    QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::ShiftModifier, HeaderPoint(2));
+    Pump();
+    CompareWithGolden(RenderRecordView(View()), "records_columns.png");
+    // The append row shows its own marker while it is not the current row.
+    Key(Qt::Key_End);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(View()->GetCurrentRow(), 12);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(View()->GetCurrentRow(), 11);
+    CompareWithGolden(RenderRecordView(View(), 260), "records_append.png");
+}
+
 TEST(RecordFormLayout, FieldsPerPageAndLabels) {
     struct Case {
         int screen, fields, expected;
@@ -420,6 +529,72 @@ TEST(RecordFormLayout, FieldsPerPageAndLabels) {
     // Never inside a double-byte character: "\x82\xa0" is one character.
     CString wide = "ab\x82\xa0\x82\xa0xyz";
     EXPECT_EQ(DBFormFitLabel(wide, 2, 10 * 8, bytes), "ab...(&C):");
+}
+
+TEST(DatabaseProperties, LongPathsAreShortenedToFit) {
+    auto fitsIn = [](int bytes) {
+        return [bytes](const CString& s) { return s.GetLength() <= bytes; };
+    };
+    struct Case {
+        const char* path;
+        int bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/home/ann/shop.zvdb", 40, "/home/ann/shop.zvdb"}, // fits: unchanged
+        {"/home/ann/data/2026/shop.zvdb", 24, "/.../data/2026/shop.zvdb"},
+        {"/home/ann/data/2026/shop.zvdb", 20, "/.../2026/shop.zvdb"},
+        {"/home/ann/data/2026/shop.zvdb", 5, "/.../shop.zvdb"}, // at worst the file name
+        {"C:\\Users\\ann\\data\\shop.mdb", 20, "C:\\...\\data\\shop.mdb"},
+        // A network path keeps its server and share.
+        {"\\\\srv\\labels\\aaaa\\bbbb\\c\\shop.zvdb", 28, "\\\\srv\\labels\\...\\c\\shop.zvdb"},
+        {"\\\\srv\\labels\\a\\b\\c\\shop.zvdb", 3, "\\\\srv\\labels\\...\\shop.zvdb"},
+        // "\x95\x5c" is one character whose second byte is no separator.
+        {"/a/b\x95\x5c/c/shop.zvdb", 16, "/.../c/shop.zvdb"},
+        {"/aaaa/b\x95\x5cz/shop.zvdb", 18, "/.../shop.zvdb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DBShortenPath(c.path, fitsIn(c.bytes)), c.shown) << c.path << " " << c.bytes;
+}
+
+TEST_F(RecordViewTest, ThePropertySheetShowsTheFileAndTheOpenTable) {
+    OpenWindow(123);
+    std::vector<std::string> tabs;
+    std::string records, name, shownPath;
+    OnForm([&](QDialog* d) {
+        if (auto* t = d->findChild<QTabWidget*>()) {
+            for (int i = 0; i < t->count(); ++i)
+                tabs.push_back(t->tabText(i).toStdString());
+            // The second page is made when it is first shown.
+            t->setCurrentIndex(1);
+        }
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            int id = w->property("ctrlId").toInt();
+            if (id == int(IDC_DB_PROP_RECORDS))
+                records = qobject_cast<QLabel*>(w)->text().toStdString();
+            if (id == int(IDC_DB_PROP_NAME))
+                name = qobject_cast<QLabel*>(w)->text().toStdString();
+            if (id == int(IDC_DB_PROP_DATABASE))
+                shownPath = qobject_cast<QLineEdit*>(w)->text().toStdString();
+        }
+        d->reject();
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_DB_PROPERTIES);
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(name, "Items");
+    EXPECT_EQ(records, "123");
+    EXPECT_FALSE(shownPath.empty());
+    EXPECT_NE(shownPath.find("big.zvdb"), std::string::npos);
+    // With no table open the sheet has one page.
+    Doc()->CloseSource();
+    tabs.clear();
+    OnForm([&](QDialog* d) {
+        if (auto* t = d->findChild<QTabWidget*>())
+            tabs.push_back(std::to_string(t->count()));
+        d->reject();
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_DB_PROPERTIES);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"1"}));
 }
 
 } // namespace

@@ -346,6 +346,8 @@ BOOL CDBDocument::OnOpenDocument(LPCTSTR pathName) {
 BOOL CDBDocument::CommitPending() {
     if (!m_pDatabase || !m_bRowsLoaded || !m_pRecordset)
         return TRUE;
+    if (m_pRowStore && !m_pRowStore->CommitRows(0))
+        return FALSE;
     try {
         if (m_pRecordset->GetEditMode() != CDaoRecordset::dbEditNone)
             m_pRecordset->Update();
@@ -555,6 +557,7 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     m_pTableDef.reset();
     m_strQueryName.Empty();
     m_index.Clear();
+    m_pUndo.reset();
     m_bRowsLoaded = FALSE;
     if (newDatabase) {
         if (m_pDatabase && m_pDatabase->IsOpen())
@@ -696,8 +699,17 @@ BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
         field >= GetFieldCount())
         return FALSE;
     CDaoRecordset& rs = *m_pRecordset;
+    const long row = m_index.GetCurrentRow();
+    std::unique_ptr<DBUndoInfo> undo;
     try {
-        rs.SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+        rs.SetBookmark(m_index.BookmarkOfRow(row));
+        // The record as it was before the first edit of the row is kept once.
+        if (!(m_pUndo && m_pUndo->CoversRow(row))) {
+            undo = std::make_unique<DBUndoInfo>();
+            undo->m_strObject = GetSourceName();
+            undo->m_nRow = row;
+            undo->m_records.push_back({m_index.KeyOfRow(row), row, DBReadRecordValues(rs)});
+        }
         CDaoFieldInfo info;
         rs.GetFieldInfo(field, info, AFX_DAO_ALL_INFO);
         CString typed = text;
@@ -714,6 +726,9 @@ BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
         ReportDaoException(e);
         return FALSE;
     }
+    if (undo)
+        SetUndoAction(
+            std::make_unique<CDBUndoRecordEdit>(DBUNDO_ROW_EDITED, this, std::move(undo)));
     if (notify)
         SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
     return TRUE;
@@ -742,6 +757,11 @@ BOOL CDBDocument::AppendRecord(const std::vector<CString>& texts) {
         m_index.OnRecordAdded(CDBRecordIndex::KeyOfBookmark(added));
         rs.SetBookmark(added);
         m_index.SetCurrentRow(m_index.GetCount() - 1);
+        auto undo = std::make_unique<DBUndoInfo>();
+        undo->m_strObject = GetSourceName();
+        undo->m_nRow = m_index.GetCount() - 1;
+        undo->m_records.push_back({CDBRecordIndex::KeyOfBookmark(added), undo->m_nRow, {}});
+        SetUndoAction(std::make_unique<CDBUndoRecordEdit>(DBUNDO_ROW_ADDED, this, std::move(undo)));
     } catch (CDaoException& e) {
         if (rs.GetEditMode() != CDaoRecordset::dbEditNone)
             rs.CancelUpdate();
@@ -762,14 +782,27 @@ BOOL CDBDocument::DeleteRecords() {
         return FALSE;
     std::vector<COleVariant> bookmarks;
     std::vector<CDBRecordIndex::Key> keys;
-    for (long r : rows) {
-        keys.push_back(m_index.KeyOfRow(r));
-        bookmarks.push_back(m_index.BookmarkOfRow(r));
+    // What the undo puts back: every deleted record with its row.
+    auto undo = std::make_unique<DBUndoInfo>();
+    undo->m_strObject = GetSourceName();
+    undo->m_nRow = m_index.GetCurrentRow();
+    try {
+        for (long r : rows) {
+            keys.push_back(m_index.KeyOfRow(r));
+            bookmarks.push_back(m_index.BookmarkOfRow(r));
+            m_pRecordset->SetBookmark(bookmarks.back());
+            undo->m_records.push_back({keys.back(), r, DBReadRecordValues(*m_pRecordset)});
+        }
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
     }
     if (!m_pData->DeleteRecordList(m_pRecordset.get(), bookmarks))
         return FALSE;
     for (auto k : keys)
         m_index.OnRecordDeleted(k);
+    SetUndoAction(
+        std::make_unique<CDBUndoRecordEdit>(DBUNDO_RECORDS_REMOVED, this, std::move(undo)));
     if (m_index.GetCurrentRow() >= 0)
         m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
@@ -856,6 +889,10 @@ BOOL CDBDocument::RenameTable(LPCTSTR oldName, LPCTSTR newName) {
         for (const CString& existing : GetTableNames())
             if (existing != oldName && !DBNamesDiffer(existing, newName))
                 DaoThrow(daoerr::ObjectExists);
+        // The typing in the open table is stored first; a refused row stops
+        // the rename with the table as it was.
+        if (wasOpen && !CommitPending())
+            return FALSE;
         SendChangeNotice(DBN_OBJECT_RENAMING, oldName);
         if (wasOpen && !CloseSource())
             return FALSE;

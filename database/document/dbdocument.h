@@ -11,9 +11,11 @@
 #pragma once
 
 #include "database/document/dbcomposite.h"
+#include "database/document/dbclipblock.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbjoint.h"
 #include "database/document/dbrecordindex.h"
+#include "database/document/dbundo.h"
 #include "database/engine/dbdata.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
@@ -82,8 +84,26 @@ private:
     std::string m_value;
 };
 
+// The record edit controller's side of the document: rows typed into the
+// record list and not yet written. Everything that leaves the rows (closing,
+// saving, a structure change, opening another table) stores them first and
+// stops when that fails.
+class IDBRowStore {
+public:
+    virtual ~IDBRowStore() = default;
+    // Writes every changed and new row; FALSE (the user told, the rows kept)
+    // at the first row the database refuses.
+    virtual BOOL CommitRows(int mode) = 0;
+    // Undo first takes back the typing of an open cell editor; TRUE when
+    // there was typing to take back.
+    virtual BOOL UndoTyping() { return FALSE; }
+    // The undo step changed the records: the list shows them again.
+    virtual void AfterUndo() {}
+};
+
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)
+    DECLARE_MESSAGE_MAP()
 public:
     CDBDocument();
     ~CDBDocument() override;
@@ -119,6 +139,9 @@ public:
     const CString& GetDatabasePath() const { return m_strPath; }
     const CString& GetScratchPath() const { return m_strScratchPath; }
     BOOL IsNewDatabase() const { return m_bNewDatabase; }
+    // The file's creation and last-write times as display texts.
+    const CString& GetFileCreatedText() const { return m_strCreatedTime; }
+    const CString& GetFileWrittenText() const { return m_strModifiedTime; }
     BOOL IsClosing() const { return m_bClosing; }
 
     // ---- write protection and display ----
@@ -165,6 +188,29 @@ public:
     void SelectListRow(long row, UINT keyFlags);
     void SetPendingRecord(int row) { m_nPendingRecord = row; }
     int GetPendingRecord() const { return m_nPendingRecord; }
+
+    // ---- undo: the one last undoable edit ----
+    BOOL CanUndo() const { return m_pUndo != nullptr; }
+    // Takes back the last undoable edit and forgets it. FALSE when it could
+    // not be taken back: the user has been told, the table is as it was and
+    // the edit can still be undone.
+    BOOL Undo();
+    // A new edit's action replaces (and deletes) the previous one.
+    void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
+    CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
+    void DiscardUndo() { m_pUndo.reset(); }
+    // The Undo command: the cell editor's typing, else the undo step.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
+
+    // The records the last copy or cut of records kept for the clipboard.
+    DBClipRecords& GetClipRecords() { return m_clipRecords; }
+    const DBClipRecords& GetClipRecords() const { return m_clipRecords; }
+
+    // The record edit controller whose rows are stored before anything that
+    // leaves them (null: none).
+    void SetRowStore(IDBRowStore* store) { m_pRowStore = store; }
+    IDBRowStore* GetRowStore() const { return m_pRowStore; }
 
     // ---- tables ----
     // Creates a table with the fields; the name must be valid and free.
@@ -261,7 +307,7 @@ public:
     void RemoveCellEditor() override {}
     BOOL AskYesNo(UINT messageId) override;
     void ReportCommitFailure() override;
-    BOOL CommitRows() override { return TRUE; }
+    BOOL CommitRows() override;
     std::vector<COleVariant> GetRemovedRowBookmarks() const override { return {}; }
     void ClearUndoBookmarks() override {}
     BOOL HasStructureChanges() const override { return FALSE; }
@@ -297,6 +343,9 @@ private:
     std::unique_ptr<CDaoDatabase> m_pScratch;
     std::unique_ptr<CDBData> m_pData;
     CDBRecordIndex m_index;
+    std::unique_ptr<CDBUndoAction> m_pUndo;
+    IDBRowStore* m_pRowStore = nullptr;
+    DBClipRecords m_clipRecords;
     CDBPassword m_password;
     int m_nSourceKind = 0;
     CString m_strPath;

@@ -7,6 +7,7 @@
 #include "database/window/dbimportdlg.h"
 #include "database/window/dbimporttables.h"
 #include "database/window/dboptions.h"
+#include "database/window/dbproperty.h"
 #include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/paths.h"
@@ -64,6 +65,7 @@ ON_UPDATE_COMMAND_UI(ID_DB_FIND, &CDBFrame::OnUpdateDbFind)
 ON_UPDATE_COMMAND_UI(ID_DB_REPLACE, &CDBFrame::OnUpdateDbChange)
 ON_UPDATE_COMMAND_UI(ID_DB_SORT, &CDBFrame::OnUpdateDbChange)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDBFrame::OnUpdateEditUndo)
+ON_COMMAND(ID_DB_PROPERTIES, &CDBFrame::OnDbProperties)
 END_MESSAGE_MAP()
 
 CDBFrame::CDBFrame() = default;
@@ -181,14 +183,23 @@ void CDBFrame::OnDbImport() {
     import.DoModal();
 }
 
+void CDBFrame::OnDbProperties() {
+    DBRunPropertySheet(dynamic_cast<CDBDocument*>(GetActiveDocument()), nullptr);
+}
+
 void CDBFrame::OnDbOptions() {
     DBRunOptionSheet(this);
 }
 
 void CDBFrame::OnWriteProtect() {
     auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
-    if (doc && !doc->IsReadOnly())
-        doc->SetWriteProtect(!doc->IsWriteProtected());
+    if (doc && !doc->IsReadOnly() && doc->SetWriteProtect(!doc->IsWriteProtected()) &&
+        doc->AreRowsLoaded())
+        // The append row comes and goes with the protection; the record stays.
+        if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane())) {
+            doc->SetPendingRecord(doc->GetCurrentRecord());
+            view->ReloadRecords();
+        }
 }
 
 void CDBFrame::OnUpdateWriteProtect(CCmdUI* cmdUI) {

@@ -43,6 +43,8 @@ public:
     void OnDbImport();
     void OnUpdateDbImport(CCmdUI* cmdUI);
     void OnDbOptions();
+    // Properties (44002): the database file and the open table.
+    void OnDbProperties();
     // Table design (44019): the first table of an empty database, else the open table.
     void OnNewTable();
     void OnUpdateNewTable(CCmdUI* cmdUI);

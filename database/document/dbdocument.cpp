@@ -830,6 +830,10 @@ BOOL CDBDocument::RenameTable(LPCTSTR oldName, LPCTSTR newName) {
         for (const CString& existing : GetTableNames())
             if (existing != oldName && !DBNamesDiffer(existing, newName))
                 DaoThrow(daoerr::ObjectExists);
+        // The typing in the open table is stored first; a refused row stops
+        // the rename with the table as it was.
+        if (wasOpen && !CommitPending())
+            return FALSE;
         SendChangeNotice(DBN_OBJECT_RENAMING, oldName);
         if (wasOpen && !CloseSource())
             return FALSE;

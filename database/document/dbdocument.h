@@ -85,10 +85,16 @@ public:
     // Writes every changed and new row; FALSE (the user told, the rows kept)
     // at the first row the database refuses.
     virtual BOOL CommitRows(int mode) = 0;
+    // Undo first takes back the typing of an open cell editor; TRUE when
+    // there was typing to take back.
+    virtual BOOL UndoTyping() { return FALSE; }
+    // The undo step changed the records: the list shows them again.
+    virtual void AfterUndo() {}
 };
 
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)
+    DECLARE_MESSAGE_MAP()
 public:
     CDBDocument();
     ~CDBDocument() override;
@@ -182,6 +188,9 @@ public:
     void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
     CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
     void DiscardUndo() { m_pUndo.reset(); }
+    // The Undo command: the cell editor's typing, else the undo step.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
 
     // The records the last copy or cut of records kept for the clipboard.
     DBClipRecords& GetClipRecords() { return m_clipRecords; }

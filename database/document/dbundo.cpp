@@ -3,6 +3,7 @@
 #include "database/document/dbdocument.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
+#include "platform/framework/afxres.h"
 #include "platform/framework/msgbox.h"
 
 #include <algorithm>
@@ -210,6 +211,22 @@ BOOL CDBUndoRecordEdit::PutBackRecords() {
 }
 
 // ---- the document's undo step ----
+
+BEGIN_MESSAGE_MAP(CDBDocument, CDocument)
+ON_COMMAND(ID_EDIT_UNDO, &CDBDocument::OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDBDocument::OnUpdateEditUndo)
+END_MESSAGE_MAP()
+
+void CDBDocument::OnEditUndo() {
+    if (m_pRowStore && m_pRowStore->UndoTyping())
+        return;
+    if (Undo() && m_pRowStore)
+        m_pRowStore->AfterUndo();
+}
+
+void CDBDocument::OnUpdateEditUndo(CCmdUI* cmdUI) {
+    cmdUI->Enable(m_pUndo != nullptr || m_pRowStore != nullptr);
+}
 
 BOOL CDBDocument::Undo() {
     if (!m_pUndo)

@@ -3,7 +3,7 @@
 #include "database/document/dbfindreplace.h"
 #include "database/document/dbobjectdesc.h"
 #include "database/document/dbsettings.h"
-#include "database/document/dbundostep.h"
+#include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
 #include "platform/core/codepage.h"
@@ -1231,6 +1231,9 @@ BOOL CDBDocument::WriteSettingsTable(const CString& settings, BOOL dropOld,
         ReportDaoException(e);
         return FALSE;
     }
+    return TRUE;
+}
+
 // ---- tables and queries cut, cleared and copied in the table tree ----
 
 void CDBDocument::SetPendingCut(std::unique_ptr<CDBObjectDesc> desc) {
@@ -1314,21 +1317,6 @@ BOOL CDBDocument::OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDat
         if (!ok)
             return FALSE;
     }
-}
-
-// ---- the one undo step ----
-
-void CDBDocument::SetUndoStep(std::unique_ptr<CDBUndoStep> step) {
-    m_pUndo = std::move(step);
-}
-
-void CDBDocument::DeleteUndoStep() {
-    m_pUndo.reset();
-}
-
-BOOL CDBDocument::UndoLastStep() {
-    std::unique_ptr<CDBUndoStep> step = std::move(m_pUndo);
-    return step ? step->Undo() : FALSE;
 }
 
 // ---- find, replace and sort ----

@@ -10,8 +10,8 @@
 // document itself needs no window and is driven headless by the tests.
 #pragma once
 
-#include "database/document/dbcomposite.h"
 #include "database/document/dbclipblock.h"
+#include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbjoint.h"
 #include "database/document/dbrecordindex.h"
@@ -29,7 +29,6 @@
 class CDBDocument;
 class CDBObjectDesc;
 class CDBFindReplace;
-class CDBUndoStep;
 
 // Message and string ids of the database document.
 constexpr UINT IDS_DB_NEW_NAME = 17605;
@@ -103,7 +102,6 @@ public:
 
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)
-    DECLARE_MESSAGE_MAP()
 public:
     CDBDocument();
     ~CDBDocument() override;
@@ -199,9 +197,12 @@ public:
     void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
     CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
     void DiscardUndo() { m_pUndo.reset(); }
-    // The Undo command: the cell editor's typing, else the undo step.
+    // The Undo command, which the database frame routes here once a label
+    // edit in the table tree has had its turn: the cell editor's typing,
+    // else the undo step.
     void OnEditUndo();
-    void OnUpdateEditUndo(CCmdUI* cmdUI);
+    // Whether there is anything for OnEditUndo to take back.
+    BOOL CanEditUndo() const { return m_pUndo != nullptr || m_pRowStore != nullptr; }
 
     // The records the last copy or cut of records kept for the clipboard.
     DBClipRecords& GetClipRecords() { return m_clipRecords; }
@@ -276,13 +277,6 @@ public:
     // Orders the open table's records by the stored field names (empty
     // entries passed over), each ascending or not; the current record stays.
     BOOL SortOpenTable(const std::vector<CString>& names, const std::vector<BOOL>& ascending);
-
-    // ---- the one undo step ----
-    void SetUndoStep(std::unique_ptr<CDBUndoStep> step);
-    void DeleteUndoStep();
-    CDBUndoStep* GetUndoStep() const { return m_pUndo.get(); }
-    // Runs the undo step once and deletes it; FALSE when there was none or it failed.
-    BOOL UndoLastStep();
 
     // ---- change notices ----
     // Fills a notice and hands a copy to the main window: sent (answer: the
@@ -364,7 +358,6 @@ private:
     std::unique_ptr<CDBObjectDesc> m_pClear;
     std::unique_ptr<CDBObjectDesc> m_pCopy;
     BOOL m_bCutPasted = FALSE;
-    std::unique_ptr<CDBUndoStep> m_pUndo;
     std::unique_ptr<CDBFindReplace> m_pFind;
     CString m_strQueryName;
 };

@@ -212,20 +212,11 @@ BOOL CDBUndoRecordEdit::PutBackRecords() {
 
 // ---- the document's undo step ----
 
-BEGIN_MESSAGE_MAP(CDBDocument, CDocument)
-ON_COMMAND(ID_EDIT_UNDO, &CDBDocument::OnEditUndo)
-ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDBDocument::OnUpdateEditUndo)
-END_MESSAGE_MAP()
-
 void CDBDocument::OnEditUndo() {
     if (m_pRowStore && m_pRowStore->UndoTyping())
         return;
     if (Undo() && m_pRowStore)
         m_pRowStore->AfterUndo();
-}
-
-void CDBDocument::OnUpdateEditUndo(CCmdUI* cmdUI) {
-    cmdUI->Enable(m_pUndo != nullptr || m_pRowStore != nullptr);
 }
 
 BOOL CDBDocument::Undo() {
@@ -237,9 +228,14 @@ BOOL CDBDocument::Undo() {
         return FALSE;
     if (!m_pUndo)
         return FALSE;
-    if (!m_pUndo->Undo())
+    // Held apart while it runs: an undo may leave steps of its own (a rename
+    // back in the table tree), which it then drops.
+    std::unique_ptr<CDBUndoAction> running = std::move(m_pUndo);
+    if (!running->Undo()) {
+        if (!m_pUndo)
+            m_pUndo = std::move(running); // the edit can still be undone
         return FALSE;
-    m_pUndo.reset();
+    }
     return TRUE;
 }
 

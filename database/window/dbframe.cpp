@@ -2,7 +2,7 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
-#include "database/document/dbundostep.h"
+#include "database/document/dbundo.h"
 #include "database/window/dbfinddlg.h"
 #include "database/window/dbimportdlg.h"
 #include "database/window/dbimporttables.h"
@@ -242,7 +242,7 @@ void CDBFrame::OnUpdateEditUndo(CCmdUI* cmdUI) {
         cmdUI->Enable(TRUE);
         return;
     }
-    cmdUI->Enable(doc && doc->GetUndoStep() && !doc->IsWriteProtected() &&
+    cmdUI->Enable(doc && doc->CanEditUndo() && !doc->IsWriteProtected() &&
                   !(tree && tree->IsOpenPending()));
 }
 
@@ -256,12 +256,10 @@ void CDBFrame::OnEditUndo() {
             return;
         }
     }
-    if (!doc || !doc->GetUndoStep() || doc->IsWriteProtected())
+    if (!doc || !doc->CanEditUndo() || doc->IsWriteProtected())
         return;
-    if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane()))
-        if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
-            return;
-    doc->UndoLastStep();
+    // The cell editor's typing is taken back before any pending row is stored.
+    doc->OnEditUndo();
 }
 
 void CDBFrame::OnUpdateDbFind(CCmdUI* cmdUI) {

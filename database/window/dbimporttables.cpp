@@ -178,7 +178,7 @@ BOOL CDBImportTablesDlg::ImportSelected() {
         return FALSE;
     m_strStored = newName;
     // A table that came from elsewhere cannot be taken back by Undo.
-    m_pDocument->DeleteUndoStep();
+    m_pDocument->DiscardUndo();
     m_pDocument->SendChangeNotice(DBN_OBJECT_STORED, newName);
     if (CDBTreeView* tree = TreeOf(m_pDocument))
         tree->InsertObjectItem(DBKIND_TABLE, newName, TRUE);

@@ -3,7 +3,7 @@
 // the undo steps of these operations and of a rename.
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
-#include "database/document/dbundostep.h"
+#include "database/document/dbundo.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbtreeundo.h"
 #include "database/window/dbtreeview.h"
@@ -247,7 +247,7 @@ BOOL CDBTreeView::CutItem(HTREEITEM item) {
                                                 doc->GetDocumentId());
     WriteClipboardObject(*desc);
     doc->SetPendingCut(std::move(desc));
-    doc->SetUndoStep(std::make_unique<CDBUndoTreeOp>(doc, DBUNDO_TREE_CUT, label, label, kind));
+    doc->SetUndoAction(std::make_unique<CDBUndoTreeOp>(doc, DBUNDO_TREE_CUT, label, label, kind));
     RemoveItem(item);
     return TRUE;
 }
@@ -271,8 +271,8 @@ BOOL CDBTreeView::PasteObject(CDBObjectDesc& desc, UINT undoKind) {
     if (!desc.CopyInto(doc))
         return FALSE;
     InsertObjectItem(desc.GetKind(), desc.GetName(), TRUE);
-    doc->SetUndoStep(std::make_unique<CDBUndoTreeOp>(doc, undoKind, desc.GetName(), desc.GetName(),
-                                                     desc.GetKind()));
+    doc->SetUndoAction(std::make_unique<CDBUndoTreeOp>(doc, undoKind, desc.GetName(),
+                                                       desc.GetName(), desc.GetKind()));
     return TRUE;
 }
 
@@ -481,7 +481,7 @@ void CDBTreeView::OnEditClear() {
         }
         doc->SetPendingClear(std::make_unique<CDBObjectDesc>(kind, doc->GetDatabasePath(), label,
                                                              DBOBJ_CLEARED, doc->GetDocumentId()));
-        doc->SetUndoStep(
+        doc->SetUndoAction(
             std::make_unique<CDBUndoTreeOp>(doc, DBUNDO_TREE_CLEAR, label, label, kind));
         m_openItem = nullptr;
         RemoveItem(item);
@@ -582,7 +582,7 @@ BOOL CDBTreeView::DropData(const QMimeData* data) {
         ok = FALSE;
     }
     if (!ok) {
-        doc->DeleteUndoStep();
+        doc->DiscardUndo();
         return FALSE;
     }
     if (CDBFrame* frame = GetDBFrame()) {
@@ -607,8 +607,8 @@ void CDBTreeView::InstallDropTarget() {
 
 CDBUndoTreeOp::CDBUndoTreeOp(CDBDocument* document, UINT kind, const CString& name,
                              const CString& secondName, int objectKind)
-    : m_pDocument(document), m_nKind(kind), m_strName(name), m_strSecond(secondName),
-      m_nObjectKind(objectKind) {
+    : CDBUndoAction(kind, document, std::make_unique<DBUndoInfo>()), m_strName(name),
+      m_strSecond(secondName), m_nObjectKind(objectKind) {
     const DWORD code = (kind == DBUNDO_TREE_CUT || kind == DBUNDO_TREE_CLEAR) ? DBN_OBJECT_REMOVED
                                                                               : DBN_RECORDS_CHANGED;
     if (!m_strName.IsEmpty())
@@ -677,7 +677,7 @@ BOOL CDBUndoTreeOp::Undo() {
             HTREEITEM item = tree->FindItem(m_strName);
             ok = item && tree->RenameItem(item, m_strSecond);
             // The rename made a step of its own: undo has no redo.
-            doc->DeleteUndoStep();
+            doc->DiscardUndo();
             break;
         }
         case DBUNDO_TREE_PASTE:

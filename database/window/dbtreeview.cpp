@@ -580,7 +580,8 @@ BOOL CDBTreeView::RenameItem(HTREEITEM item, CString name) {
         return FALSE;
     }
     m_tree.SetItemText(item, name);
-    doc->SetUndoStep(std::make_unique<CDBUndoTreeOp>(doc, DBUNDO_TREE_RENAME, name, oldName, kind));
+    doc->SetUndoAction(
+        std::make_unique<CDBUndoTreeOp>(doc, DBUNDO_TREE_RENAME, name, oldName, kind));
     if (wasOpen) {
         m_openItem = item;
         if (IDBRecordView* view = GetRecordView())

@@ -6,7 +6,7 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
-#include "database/document/dbundostep.h"
+#include "database/document/dbundo.h"
 #include "database/window/dbfinddlg.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbimportdlg.h"
@@ -603,7 +603,7 @@ TEST_F(DatabaseWindowTest, ImportsATableOfAnotherDatabaseThroughTheTablesDialog)
     ASSERT_TRUE(Start({path}));
     Pump(900);
     DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
-    Doc()->SetUndoStep(nullptr);
+    Doc()->SetUndoAction(nullptr);
     CFileDialog::SetHandler([&](CFileDialog& d) {
         d.m_strPathName = CString(other.c_str());
         return INT_PTR(IDOK);
@@ -629,7 +629,7 @@ TEST_F(DatabaseWindowTest, ImportsATableOfAnotherDatabaseThroughTheTablesDialog)
     ASSERT_NE(Tree()->FindItem("alpha1"), nullptr);
     Pump(900);
     EXPECT_EQ(Doc()->GetSourceName(), "alpha1");
-    EXPECT_EQ(Doc()->GetUndoStep(), nullptr);
+    EXPECT_EQ(Doc()->GetUndoAction(), nullptr);
     CDaoTableDef def(Doc()->GetDatabase());
     def.Open("alpha1");
     CDaoFieldInfo info;

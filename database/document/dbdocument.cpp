@@ -557,7 +557,10 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     m_pTableDef.reset();
     m_strQueryName.Empty();
     m_index.Clear();
-    m_pUndo.reset();
+    // A record edit belongs to the source that closes; a table tree
+    // operation (a paste that opens the pasted table) stays undoable.
+    if (dynamic_cast<CDBUndoRecordEdit*>(m_pUndo.get()))
+        m_pUndo.reset();
     m_bRowsLoaded = FALSE;
     if (newDatabase) {
         if (m_pDatabase && m_pDatabase->IsOpen())

@@ -52,6 +52,17 @@ BOOL DBHasForbiddenSearchChar(const CString& text) {
     return FALSE;
 }
 
+namespace {
+// The columns selected in the record list; none when no column is selected
+// (the view's selected fields then stand for every field).
+std::vector<int> SelectedColumns(IDBRecordView* view) {
+    IDBRecordGrid* grid = view ? view->GetGrid() : nullptr;
+    if (!grid || grid->GetSelectedColumnCount() == 0)
+        return {};
+    return grid->GetSelectedColumns();
+}
+} // namespace
+
 // ---- CDBSearchDlg ----
 
 CDBSearchDlg::CDBSearchDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
@@ -61,9 +72,7 @@ BOOL CDBSearchDlg::OnInitDialog() {
     LoadSearchOptions(m_options);
     m_bHasWidthOption = GetDlgItem(IDC_DB_FIND_WIDTH) != nullptr;
     // Selected fields only needs marked records or selected columns.
-    std::vector<int> fields;
-    IDBRecordView* view = RecordViewOf(GetParent());
-    const BOOL columns = view && view->GetSelectedFields(FALSE, fields) && !fields.empty();
+    const BOOL columns = !SelectedColumns(RecordViewOf(GetParent())).empty();
     const BOOL marks = m_pDocument && m_pDocument->GetRecordIndex().GetMarkCount() > 0;
     if (!columns && !marks) {
         m_options.selectedFieldOnly = FALSE;
@@ -390,10 +399,7 @@ BOOL DBRunSort(CDBDocument* document, CWnd* parent) {
         return FALSE;
     CDBSortDlg dialog(parent);
     dialog.SetDocument(document);
-    std::vector<int> selected;
-    if (IDBRecordView* view = RecordViewOf(parent))
-        view->GetSelectedFields(FALSE, selected);
-    dialog.SetPreselection(selected);
+    dialog.SetPreselection(SelectedColumns(RecordViewOf(parent)));
     if (dialog.DoModal() != IDOK)
         return FALSE;
     const DBSortSpec& spec = dialog.GetSpec();

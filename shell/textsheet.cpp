@@ -178,6 +178,12 @@ BOOL CFontDlg::OnInitDialog() {
     return FALSE;
 }
 
+BOOL CFontDlg::OnSetActive() {
+    CPropertyPageHelp::OnSetActive();
+    ShowSample();
+    return TRUE;
+}
+
 void CFontDlg::ShowStyles() {
     QComboBox* style = Combo(14201);
     if (!style)

@@ -27,6 +27,8 @@ class CFontDlg : public CPropertyPageHelp {
 public:
     CFontDlg() : CPropertyPageHelp(IDD_TEXT_FONT_PAGE) {}
     BOOL OnInitDialog() override;
+    // The sample is drawn again in the colours the colour page holds now.
+    BOOL OnSetActive() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
 

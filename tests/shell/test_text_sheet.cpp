@@ -191,6 +191,7 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
     std::vector<QImage> shots;
     QString zeroShown, westernFace;
     BOOL westernCurrent = FALSE;
+    int redInSample = 0;
     QTimer::singleShot(0, [&] {
         CTextObjSheet* sheet = OpenSheet();
         ASSERT_NE(sheet, nullptr);
@@ -213,9 +214,17 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
             h->setCurrentIndex(2);
             emit h->activated(2);
         }
+        // The sample takes the fill colour the colour page holds when the page shows.
+        sheet->m_colorPage.m_model.SetColor(ColorPageModel::kBrush, RGB(255, 0, 0));
         sheet->SetActivePage(1);
         QCoreApplication::processEvents();
         CFontDlg& font = sheet->m_fontPage;
+        if (auto* sample = qobject_cast<QLabel*>(font.GetDlgItemWidget(14207))) {
+            const QImage picture = sample->pixmap().toImage();
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    redInSample += picture.pixel(x, y) == qRgb(255, 0, 0);
+        }
         // Working in the Western face box makes its face the current one.
         if (QWidget* western = font.GetDlgItemWidget(14200)) {
             QFocusEvent in(QEvent::FocusIn);
@@ -240,6 +249,7 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
     EXPECT_EQ(text->GetRunAt(0)->m_font.Point, 105);
     EXPECT_EQ(text->GetRunAt(0)->m_font.Strikeout, 1);
     EXPECT_TRUE(westernCurrent);
+    EXPECT_GT(redInSample, 50);
     EXPECT_EQ(QString(text->GetRunAt(0)->m_font.lf.lfFaceName), westernFace);
     ASSERT_EQ(shots.size(), 2u);
     CompareGolden(shots[0], "text_sheet_text_page.png");

@@ -120,6 +120,8 @@ public:
     void OnInsertBarcode();
     void OnUpdateInsertBarcode(CCmdUI* cmdUI);
     void OnDocumentProperties();
+    // Print and print direct: the print dialog, then the job with its status window.
+    void OnFilePrint();
 
     // --- the property dock's changes (panels.cpp)
     LRESULT OnPanelPage(WPARAM code, LPARAM value);

@@ -359,7 +359,26 @@ namespace {
 QImage OntoTape(const QImage& page, const DevModeBlob& settings) {
     if (settings.IsEmpty() || settings.Short(DevModeBlob::kOrientation) != DMORIENT_LANDSCAPE)
         return page;
-    return page.transformed(QTransform().rotate(-90));
+    if (page.format() != QImage::Format_Mono)
+        return page.transformed(QTransform().rotate(-90));
+    // One-bit pages bit by bit: (x, y) goes to (y, width - 1 - x).
+    const int w = page.width(), h = page.height();
+    QImage turned(h, w, QImage::Format_Mono);
+    if (turned.isNull())
+        return turned;
+    turned.setColorTable(page.colorTable());
+    turned.fill(0);
+    uchar* out = turned.bits();
+    const qsizetype pitch = turned.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        const uchar* in = page.constScanLine(y);
+        const uchar bit = uchar(0x80 >> (y & 7));
+        uchar* column = out + (y >> 3) + pitch * (w - 1);
+        for (int x = 0; x < w; ++x, column -= pitch)
+            if (in[x >> 3] & (0x80 >> (x & 7)))
+                *column |= bit;
+    }
+    return turned;
 }
 
 // Writes the pages of one job into a folder, one one-bit PNG per page.

@@ -9,8 +9,8 @@
 #include "shell/printing/page_render.h"
 
 #include <QAbstractButton>
-#include <QDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QWidget>

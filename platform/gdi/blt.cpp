@@ -127,6 +127,33 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
             }
         return TRUE;
     }
+    // Colour onto one bit, likewise: each source pixel becomes a bit in place.
+    if (code == 0xCC && ds.mono && !ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
+        src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
+        const DWORD srcBack = ColourToDevice(src->bkColour, false);
+        uchar* dbits = ds.image->bits();
+        const qsizetype dpitch = ds.image->bytesPerLine();
+        for (const auto& band : target.Bands())
+            for (int yy = band.top; yy < band.bottom; ++yy) {
+                const QRgb* in =
+                    reinterpret_cast<const QRgb*>(ss.image->constScanLine(src->y + yy - dy0)) +
+                    (src->x - dx0);
+                uchar* out = dbits + dpitch * yy;
+                for (std::size_t k = 0; k < band.xs.size(); k += 2)
+                    for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
+                        const DWORD v = in[xx] & 0x00FFFFFFu;
+                        const bool white = src->nearestToMono
+                                               ? IsLightColour(DeviceToColour(v, false))
+                                               : v == srcBack;
+                        const uchar bit = uchar(0x80 >> (xx & 7));
+                        if (white)
+                            out[xx >> 3] |= bit;
+                        else
+                            out[xx >> 3] &= uchar(~bit);
+                    }
+            }
+        return TRUE;
+    }
     AxisMap mx = MapAxis(dw, src->x, src->w, dmirrorX != (src->w < 0));
     AxisMap my = MapAxis(dh, src->y, src->h, dmirrorY != (src->h < 0));
     bool shrinkX = std::abs(src->w) > dw, shrinkY = std::abs(src->h) > dh;

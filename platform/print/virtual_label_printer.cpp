@@ -370,16 +370,28 @@ QImage OntoTape(const QImage& page, const DevModeBlob& settings) {
     turned.fill(0);
     uchar* out = turned.bits();
     const qsizetype pitch = turned.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        const uchar* in = page.constScanLine(y);
-        const uchar bit = uchar(0x80 >> (y & 7));
-        uchar* column = out + (y >> 3) + pitch * (w - 1);
-        for (int x = 0; x < w; ++x, column -= pitch)
-            if (in[x >> 3] & (0x80 >> (x & 7)))
-                *column |= bit;
+    // Eight source rows make one byte of each turned row.
+    for (int y0 = 0; y0 < h; y0 += 8) {
+        const int rows = std::min(8, h - y0);
+        const uchar* in[8];
+        for (int k = 0; k < rows; ++k)
+            in[k] = page.constScanLine(y0 + k);
+        uchar* column = out + (y0 >> 3) + pitch * (w - 1);
+        for (int x = 0; x < w; ++x, column -= pitch) {
+            const int at = x >> 3;
+            const uchar mask = uchar(0x80 >> (x & 7));
+            uchar b = 0;
+            for (int k = 0; k < rows; ++k)
+                if (in[k][at] & mask)
+                    b |= uchar(0x80 >> k);
+            *column = b;
+        }
     }
     return turned;
 }
+
+// Qt's PNG quality: 90 is zlib's fastest level but one.
+constexpr int kPngQuality = 90;
 
 // Writes the pages of one job into a folder, one one-bit PNG per page.
 class FolderPageWriter {
@@ -419,7 +431,9 @@ public:
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
-        const bool written = mono.save(&file, "PNG") && file.flush();
+        // A light compression: one-bit labels pack well with it, and a job of
+        // thousands of labels spends far less time in the compressor.
+        const bool written = mono.save(&file, "PNG", kPngQuality) && file.flush();
         file.close();
         const bool linked = written && ::link(QFile::encodeName(part).constData(),
                                               QFile::encodeName(name).constData()) == 0;

@@ -54,7 +54,9 @@ void PutName(unsigned char* field, const char* text) {
     std::memcpy(field, text, std::strlen(text) + 1);
 }
 
-void WriteTapes(unsigned char* out) {
+// The tables hold dots at 180 dpi; a model of finer resolution answers every
+// dot value times `scale`, sizes in tenths of a millimetre unchanged.
+void WriteTapes(unsigned char* out, int scale) {
     for (int k = 0; k < kRepeatCount; ++k) {
         char suffix[16] = "";
         if (k > 0)
@@ -63,10 +65,10 @@ void WriteTapes(unsigned char* out) {
             const Tape& t = kTapes[i];
             unsigned char* r = out + (k * kTapeCount + i) * kTapeRecordSize;
             Put16(r + 0, k == 0 ? t.paperId : 277 + 6 * k + i);
-            Put16(r + 2, t.pageHeight);
+            Put16(r + 2, t.pageHeight * scale);
             Put16(r + 4, t.heightTenthMm);
-            Put16(r + 6, t.offsetY);
-            Put16(r + 8, t.printableHeight);
+            Put16(r + 6, t.offsetY * scale);
+            Put16(r + 8, t.printableHeight * scale);
             Put16(r + 10, t.wordA);
 
             char name[50];
@@ -76,20 +78,20 @@ void WriteTapes(unsigned char* out) {
             PutName(r + 62, name);
 
             if (k == 0) {
-                Put16(r + 112, t.pageWidth);
+                Put16(r + 112, t.pageWidth * scale);
                 Put16(r + 114, t.widthTenthMm);
-                Put16(r + 118, t.printableWidth);
+                Put16(r + 118, t.printableWidth * scale);
                 Put16(r + 120, t.wordB);
             } else {
                 // 16-bit sums, then the two values derived by truncation toward zero.
                 const auto printable = static_cast<std::int16_t>((k + 1) * t.printableWidth);
                 const auto page = static_cast<std::int16_t>(printable + 2 * t.offsetX);
-                Put16(r + 112, page);
+                Put16(r + 112, page * scale);
                 Put16(r + 114, static_cast<std::int32_t>(page * kInchFactor));
-                Put16(r + 118, printable);
+                Put16(r + 118, printable * scale);
                 Put16(r + 120, static_cast<std::int32_t>((k + 1) * t.printableWidth * kInchFactor));
             }
-            Put16(r + 116, t.offsetX);
+            Put16(r + 116, t.offsetX * scale);
             Put16(r + 122, t.wordC);
             Put32(r + 124, t.longD);
             Put16(r + 128, t.paperId);
@@ -98,12 +100,12 @@ void WriteTapes(unsigned char* out) {
     }
 }
 
-void WriteFeeds(unsigned char* out) {
+void WriteFeeds(unsigned char* out, int scale) {
     for (int i = 0; i < kFeedCount; ++i) {
         const Feed& f = kFeeds[i];
         unsigned char* r = out + i * kFeedRecordSize;
         r[0] = f.mm;
-        Put16(r + 1, f.value);
+        Put16(r + 1, f.value * scale);
         PutName(r + 3, f.mmName);
         char inch[50];
         std::snprintf(inch, sizeof inch, "%s \"", f.inchFraction);
@@ -125,11 +127,12 @@ std::size_t RequiredBufferSize(std::uint32_t code) {
 }
 
 std::int32_t QueryCapabilities(std::uint32_t code, void* out, std::size_t outSize,
-                               const void* devmode) {
+                               const void* devmode, int dpi) {
     const auto cap = static_cast<std::uint16_t>(code);
+    const int scale = dpi == kFineDpi ? 2 : 1;
     // The model code is answered whatever the other arguments are.
     if (cap == ZVDC_MODEL)
-        return kModelCode;
+        return scale == 2 ? kFineModelCode : kModelCode;
     if (devmode == nullptr)
         return -1;
     auto* buffer = static_cast<unsigned char*>(out);
@@ -138,7 +141,7 @@ std::int32_t QueryCapabilities(std::uint32_t code, void* out, std::size_t outSiz
         if (buffer) {
             if (outSize < RequiredBufferSize(cap))
                 return -1;
-            WriteTapes(buffer);
+            WriteTapes(buffer, scale);
         }
         return kTapeCount * kRepeatCount;
     case 268:
@@ -149,7 +152,7 @@ std::int32_t QueryCapabilities(std::uint32_t code, void* out, std::size_t outSiz
         if (buffer) {
             if (outSize < RequiredBufferSize(cap))
                 return -1;
-            WriteFeeds(buffer);
+            WriteFeeds(buffer, scale);
         }
         return kFeedCount;
     case 271:

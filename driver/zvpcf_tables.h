@@ -22,14 +22,19 @@ constexpr int kRepeatCount = 3;
 constexpr int kFeedCount = 4;
 constexpr std::int32_t kFlagWord = 0x20B97377;
 constexpr std::int32_t kModelCode = 0x3030;
+// The same printer family at 360 dpi (zvpcf360.so): every dot value doubled.
+constexpr int kDpi = 180;
+constexpr int kFineDpi = 360;
+constexpr std::int32_t kFineModelCode = 0x3031;
 
 // Bytes that a complete answer to `code` writes into a buffer (0 for codes that write none).
 std::size_t RequiredBufferSize(std::uint32_t code);
 
 // The answer to one capability question. `out` may be null; when it is not,
 // records are written only when `outSize` holds all of them, otherwise nothing
-// is written and the answer is -1. `devmode` is only tested for null.
+// is written and the answer is -1. `devmode` is only tested for null. `dpi`
+// chooses the model: kDpi or kFineDpi.
 std::int32_t QueryCapabilities(std::uint32_t code, void* out, std::size_t outSize,
-                               const void* devmode);
+                               const void* devmode, int dpi = kDpi);
 
 } // namespace zvpcf

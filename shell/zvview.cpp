@@ -20,6 +20,7 @@
 #include "shell/docprops.h"
 #include "shell/inserts.h"
 #include "shell/mergedlg.h"
+#include "shell/printdlg.h"
 #include "shell/ruler.h"
 #include "shell/texttool.h"
 #include "shell/tool.h"
@@ -61,6 +62,8 @@ ON_COMMAND_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_SELECT, &CZvView::OnToolSelect)
 ON_COMMAND(ID_TOOL_TEXT, &CZvView::OnTextTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateToolSelect)
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
+ON_COMMAND(ID_FILE_PRINT, &CZvView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, &CZvView::OnFilePrint)
 ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 ON_COMMAND(ID_NUMBERING_RANGE, &CZvView::OnNumberingRange)
@@ -954,6 +957,11 @@ void CZvView::OnKillFocus(CWnd*) {
     CZvTextTool::ClearPendingLead();
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_RULER_CURSOR, 0, 0);
+}
+
+void CZvView::OnFilePrint() {
+    if (CZvDoc* doc = GetDocument())
+        RunViewPrintCommand(this, *doc);
 }
 
 void CZvView::OnDocumentProperties() {

@@ -133,6 +133,8 @@ public:
     // The field dialog (kind and fields) for inserted database fields.
     int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
     void OnDocumentProperties();
+    // Print and print direct: the print dialog, then the job with its status window.
+    void OnFilePrint();
 
     // --- the property dock's changes (panels.cpp)
     LRESULT OnPanelPage(WPARAM code, LPARAM value);

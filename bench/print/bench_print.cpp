@@ -1,10 +1,11 @@
 // Merge printing from the command line: a 24 x 50 mm label with two merged
 // text fields and a rectangle, printed by `zvdesign -p` for 1 000, 2 000,
-// 4 000 and 10 000 records to the virtual label printer (one-bit PNG pages),
-// timed with its peak memory, beside glabels-3-batch merging the same CSV
-// rows into a PDF in the same run.
+// 4 000 and 10 000 records to the virtual label printer (one-bit PNG pages,
+// 360 dpi unless --dpi 180 chooses the coarser model), timed with its peak
+// memory, beside glabels-3-batch merging the same CSV rows into a PDF in the
+// same run.
 //
-//   bench_print [--glabels-max N] [records...]
+//   bench_print [--dpi 180|360] [--glabels-max N] [records...]
 //
 // glabels-3-batch keeps every page of its PDF in memory (about 650 kB per
 // label here); --glabels-max leaves it out above N records.
@@ -156,9 +157,12 @@ std::string FindProgram(const char* name) {
 int main(int argc, char** argv) {
     std::vector<int> sizes;
     int glabelsMax = 1 << 30;
+    int dpi = 360;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--glabels-max" && i + 1 < argc)
             glabelsMax = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--dpi" && i + 1 < argc)
+            dpi = std::atoi(argv[++i]);
         else
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -183,7 +187,8 @@ int main(int argc, char** argv) {
     SetProgramFolder(ZV_BIN_DIR);
     AfxGetProfile().SetRegistryKey(kDefaultRegistryKey);
     AfxGetProfile().SetApplicationName("Zelvo Editor");
-    if (!RegisterVirtualLabelPrinter(kPrinter, "ZV Driver", "FOLDER:" + out, "zvpcf.dll",
+    const std::string infoDll = dpi == 180 ? "zvpcf.dll" : "zvpcf360.dll";
+    if (!RegisterVirtualLabelPrinter(kPrinter, "ZV Driver", "FOLDER:" + out, infoDll,
                                      kDefaultRegistryKey, true)) {
         std::fprintf(stderr, "bench_print: the virtual label printer cannot be registered\n");
         return 1;

@@ -47,6 +47,25 @@ AxisMap MapAxis(int dstLen, int srcStart, int srcLen, bool mirror) {
     return m;
 }
 
+// Copies n bits of a one-bit row from bit sx to bit dx of another (most
+// significant bit first), a destination byte at a time.
+void CopyBits(const uchar* src, int sx, uchar* dst, int dx, int n) {
+    while (n > 0) {
+        const int take = std::min(8 - (dx & 7), n);
+        const int at = sx >> 3, skip = sx & 7;
+        unsigned v = unsigned(src[at]) << 8;
+        if (skip + take > 8)
+            v |= src[at + 1];
+        const unsigned bits = ((v << skip) >> 8) & 0xFFu;
+        const unsigned mask = ((0xFFu << (8 - take)) & 0xFFu) >> (dx & 7);
+        uchar& out = dst[dx >> 3];
+        out = uchar((out & ~mask) | ((bits >> (dx & 7)) & mask));
+        sx += take;
+        dx += take;
+        n -= take;
+    }
+}
+
 } // namespace
 
 BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop) {
@@ -90,6 +109,51 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
         ss.image = &copy;
     }
     const int sw = ss.Width(), sh = ss.Height();
+    // One bit onto one bit, unscaled and unmirrored, wholly inside the source:
+    // whole rows of bits are copied (how bands reach a label printer's page).
+    if (code == 0xCC && ds.mono && ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
+        src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
+        const uchar* sbits = ss.image->constBits();
+        const qsizetype spitch = ss.image->bytesPerLine();
+        uchar* dbits = ds.image->bits();
+        const qsizetype dpitch = ds.image->bytesPerLine();
+        for (const auto& band : target.Bands())
+            for (int yy = band.top; yy < band.bottom; ++yy) {
+                const uchar* in = sbits + spitch * (src->y + yy - dy0);
+                uchar* out = dbits + dpitch * yy;
+                for (std::size_t k = 0; k < band.xs.size(); k += 2)
+                    CopyBits(in, src->x + band.xs[k] - dx0, out, band.xs[k],
+                             band.xs[k + 1] - band.xs[k]);
+            }
+        return TRUE;
+    }
+    // Colour onto one bit, likewise: each source pixel becomes a bit in place.
+    if (code == 0xCC && ds.mono && !ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
+        src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
+        const DWORD srcBack = ColourToDevice(src->bkColour, false);
+        uchar* dbits = ds.image->bits();
+        const qsizetype dpitch = ds.image->bytesPerLine();
+        for (const auto& band : target.Bands())
+            for (int yy = band.top; yy < band.bottom; ++yy) {
+                const QRgb* in =
+                    reinterpret_cast<const QRgb*>(ss.image->constScanLine(src->y + yy - dy0)) +
+                    (src->x - dx0);
+                uchar* out = dbits + dpitch * yy;
+                for (std::size_t k = 0; k < band.xs.size(); k += 2)
+                    for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
+                        const DWORD v = in[xx] & 0x00FFFFFFu;
+                        const bool white = src->nearestToMono
+                                               ? IsLightColour(DeviceToColour(v, false))
+                                               : v == srcBack;
+                        const uchar bit = uchar(0x80 >> (xx & 7));
+                        if (white)
+                            out[xx >> 3] |= bit;
+                        else
+                            out[xx >> 3] &= uchar(~bit);
+                    }
+            }
+        return TRUE;
+    }
     AxisMap mx = MapAxis(dw, src->x, src->w, dmirrorX != (src->w < 0));
     AxisMap my = MapAxis(dh, src->y, src->h, dmirrorY != (src->h < 0));
     bool shrinkX = std::abs(src->w) > dw, shrinkY = std::abs(src->h) > dh;

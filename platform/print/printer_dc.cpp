@@ -18,6 +18,9 @@ struct PrinterState {
     QImage page; // the printable area; the DC draws here (must outlive the DC)
     bool inDoc = false, inPage = false;
     PrintedJob job;
+    // Set when the port takes pages as they end; the job then keeps no pages.
+    std::unique_ptr<PageStream> stream;
+    bool streamFailed = false;
 };
 
 std::mutex g_mutex;
@@ -116,12 +119,44 @@ HDC Make(LPCSTR device, const DevModeBlob* devmode, bool infoOnly) {
     return dc;
 }
 
+// Copies a one-bit image onto a one-bit page at (dx, dy), bit rows shifted
+// into place; the page must hold the image there.
+void BlitMono(const QImage& src, QImage& dst, int dx, int dy) {
+    const int width = src.width();
+    const int fullBytes = width / 8, tailBits = width % 8;
+    const int shift = dx % 8;
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar* in = src.constScanLine(y);
+        uchar* out = dst.scanLine(dy + y) + dx / 8;
+        auto put = [&](int i, uchar bits, uchar mask) {
+            // mask: the bits of `bits` that belong to the image
+            out[i] = uchar((out[i] & ~(mask >> shift)) | ((bits & mask) >> shift));
+            const uchar low = shift ? uchar(mask << (8 - shift)) : 0;
+            if (low) {
+                const uchar val = uchar(bits << (8 - shift));
+                out[i + 1] = uchar((out[i + 1] & ~low) | (val & low));
+            }
+        };
+        for (int i = 0; i < fullBytes; ++i)
+            put(i, in[i], 0xFF);
+        if (tailBits)
+            put(fullBytes, in[fullBytes], uchar(0xFF << (8 - tailBits)));
+    }
+}
+
 // The ended page on a white image of the physical page.
 QImage PhysicalPage(const PrinterState& s) {
     const PageGeometry& g = s.geometry;
     if (g.offsetX == 0 && g.offsetY == 0 && g.widthDots == g.printableWidth &&
         g.lengthDots == g.printableLength)
         return s.page.copy();
+    if (g.monochrome && s.page.format() == QImage::Format_Mono) {
+        QImage full = PageImage(PageGeometry{g.dpiX, g.dpiY, g.widthDots, g.lengthDots, 0, 0,
+                                             g.widthDots, g.lengthDots, true});
+        if (!full.isNull())
+            BlitMono(s.page, full, g.offsetX, g.offsetY);
+        return full;
+    }
     QImage full(g.widthDots, g.lengthDots, QImage::Format_RGB32);
     full.fill(0xFFFFFFFFu);
     {
@@ -130,8 +165,7 @@ QImage PhysicalPage(const PrinterState& s) {
     }
     if (!g.monochrome)
         return full;
-    QImage mono = full.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    return mono;
+    return full.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }
 
 } // namespace
@@ -197,6 +231,8 @@ int StartDoc(HDC dc, const DOCINFO* info) {
     s->job.document = info->lpszDocName;
     s->job.output = info->lpszOutput;
     s->job.settings = s->settings;
+    s->stream = Spooler::Instance().OpenStream(s->printer, s->job);
+    s->streamFailed = false;
     s->inDoc = true;
     return int(s->job.id);
 }
@@ -218,8 +254,17 @@ int EndPage(HDC dc) {
     QImage page = PhysicalPage(*s);
     page.setDotsPerMeterX(int(s->geometry.dpiX / 0.0254 + 0.5));
     page.setDotsPerMeterY(int(s->geometry.dpiY / 0.0254 + 0.5));
-    s->job.pages.push_back(std::move(page));
-    return 1;
+    if (!s->stream) {
+        s->job.pages.push_back(std::move(page));
+        return 1;
+    }
+    // Handed to the port now: a job of any length keeps one page.
+    if (!s->streamFailed && !s->stream->AddPage(page)) {
+        s->streamFailed = true;
+        if (LastSpoolerError().empty())
+            SetLastSpoolerError("The printer's port did not accept a page.");
+    }
+    return s->streamFailed ? SP_ERROR : 1;
 }
 
 int EndDoc(HDC dc) {
@@ -229,6 +274,19 @@ int EndDoc(HDC dc) {
     if (s->inPage)
         EndPage(dc);
     s->inDoc = false;
+    if (std::unique_ptr<PageStream> stream = std::move(s->stream)) {
+        s->job = PrintedJob{};
+        if (s->streamFailed) {
+            stream->Abort();
+            return SP_ERROR;
+        }
+        SetLastSpoolerError({});
+        if (stream->Finish())
+            return 1;
+        if (LastSpoolerError().empty())
+            SetLastSpoolerError("The printer did not accept the job.");
+        return SP_ERROR;
+    }
     PrintedJob job = std::move(s->job);
     s->job = PrintedJob{};
     // A job the printer refused is an error the print loop reports (LastSpoolerError).
@@ -241,6 +299,8 @@ int AbortDoc(HDC dc) {
         return SP_ERROR;
     s->inPage = s->inDoc = false;
     s->job = PrintedJob{};
+    if (std::unique_ptr<PageStream> stream = std::move(s->stream))
+        stream->Abort();
     return 1;
 }
 

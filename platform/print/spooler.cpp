@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -250,6 +251,94 @@ bool Spooler::Submit(const PrinterRecord& printer, PrintedJob job) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The spooler's side of a streamed job: pages go through to the driver's
+// stream unless the job is paused (they wait) or cancelled (they are dropped).
+class SpoolerPageStream : public PageStream {
+public:
+    using State = std::function<int()>; // 0 running, 1 paused, 2 cancelled
+    using Hold = std::function<bool(std::vector<QImage>)>;
+    SpoolerPageStream(std::unique_ptr<PageStream> inner, State state, Hold hold)
+        : m_inner(std::move(inner)), m_state(std::move(state)), m_hold(std::move(hold)) {}
+    ~SpoolerPageStream() override {
+        if (!m_done)
+            m_inner->Abort();
+    }
+
+    bool AddPage(const QImage& page) override {
+        switch (m_state()) {
+        case 2:
+            m_waiting.clear();
+            return true;
+        case 1:
+            m_waiting.push_back(page);
+            return true;
+        default:
+            return Flush() && m_inner->AddPage(page);
+        }
+    }
+    bool Finish() override {
+        m_done = true;
+        const int state = m_state();
+        if (state == 2) {
+            m_inner->Abort();
+            return true;
+        }
+        if (state == 1 && !m_waiting.empty()) {
+            // What is out stays out; the rest waits for the job to be resumed.
+            const bool finished = m_inner->Finish();
+            return m_hold(std::move(m_waiting)) && finished;
+        }
+        return Flush() && m_inner->Finish();
+    }
+    void Abort() override {
+        m_done = true;
+        m_waiting.clear();
+        m_inner->Abort();
+    }
+
+private:
+    bool Flush() {
+        for (const QImage& page : m_waiting)
+            if (!m_inner->AddPage(page))
+                return false;
+        m_waiting.clear();
+        return true;
+    }
+
+    std::unique_ptr<PageStream> m_inner;
+    State m_state;
+    Hold m_hold;
+    std::vector<QImage> m_waiting;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::unique_ptr<PageStream> Spooler::OpenStream(const PrinterRecord& printer,
+                                                const PrintedJob& header) {
+    if (!printer.driver)
+        return nullptr;
+    std::unique_ptr<PageStream> inner = printer.driver->OpenStream(printer, header);
+    if (!inner)
+        return nullptr;
+    const DWORD id = header.id;
+    Impl* impl = m.get();
+    auto state = [impl, id] {
+        std::lock_guard lock(impl->mutex);
+        return impl->cancelled.count(id) ? 2 : impl->paused.count(id) ? 1 : 0;
+    };
+    PrintedJob rest = header;
+    auto hold = [impl, printer, rest](std::vector<QImage> pages) mutable {
+        std::lock_guard lock(impl->mutex);
+        rest.pages = std::move(pages);
+        impl->waiting[rest.id] = Impl::Held{printer, std::move(rest)};
+        return true;
+    };
+    return std::make_unique<SpoolerPageStream>(std::move(inner), std::move(state), std::move(hold));
 }
 
 bool Spooler::ControlJob(const std::string& printer, DWORD jobId, DWORD command) {

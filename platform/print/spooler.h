@@ -92,6 +92,19 @@ struct PrintedJob {
 
 struct PrinterRecord;
 
+// A job whose pages reach the port as they end, so that a job of any length
+// keeps one page in memory. Pages are written whole or not at all.
+class PageStream {
+public:
+    virtual ~PageStream() = default;
+    // False when the port failed; the job then ends.
+    virtual bool AddPage(const QImage& page) = 0;
+    // After the last page; false when the port failed.
+    virtual bool Finish() = 0;
+    // The job ends early: the pages already out stay, nothing half-written does.
+    virtual void Abort() {}
+};
+
 class PrinterDriver {
 public:
     virtual ~PrinterDriver() = default;
@@ -109,6 +122,12 @@ public:
     virtual PageGeometry Geometry(const PrinterRecord& printer, const DevModeBlob& settings) = 0;
     // Writes a finished job to the printer's port; FALSE when the port failed.
     virtual bool Deliver(const PrinterRecord& printer, const PrintedJob& job) = 0;
+    // A stream for a job (`header` without pages) when the port takes pages one
+    // at a time; null when the driver delivers whole jobs only.
+    virtual std::unique_ptr<PageStream> OpenStream(const PrinterRecord& /*printer*/,
+                                                   const PrintedJob& /*header*/) {
+        return nullptr;
+    }
     // Job control for jobs the printer's own system keeps (SetJob's JOB_CONTROL_
     // commands); FALSE when the driver has no such jobs or refused.
     virtual bool ControlJob(const PrinterRecord& /*printer*/, DWORD /*jobId*/, DWORD /*command*/) {
@@ -175,6 +194,11 @@ public:
     // FALSE when the printer refused the job (LastSpoolerError says why); a job held
     // by a pause or cancelled counts as accepted.
     bool Submit(const PrinterRecord& printer, PrintedJob job);
+    // A stream for a job (`header` without pages) when the printer's driver takes
+    // pages one at a time; null when the job must be collected and submitted.
+    // Pages of a job paused meanwhile wait in the stream until it is resumed;
+    // those of a cancelled job are dropped.
+    std::unique_ptr<PageStream> OpenStream(const PrinterRecord& printer, const PrintedJob& header);
     bool ControlJob(const std::string& printer, DWORD jobId, DWORD command);
     // Jobs held by a pause, for the status monitor and tests.
     std::vector<DWORD> HeldJobs(const std::string& printer);

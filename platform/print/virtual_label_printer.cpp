@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTransform>
 
 #include <cmath>
 #include <cstring>
@@ -341,32 +342,83 @@ PageGeometry VirtualLabelPrinter::Geometry(const PrinterRecord&, const DevModeBl
     }
     g.lengthDots = length > 0 ? length : (t ? t->lengthDots : 0);
     g.printableLength = std::max(0, g.lengthDots - 2 * g.offsetY);
+    // In landscape the page is drawn across the tape and turned onto it when it is
+    // delivered, so the drawing side sees the page's length as its width.
+    if (settings.Short(DevModeBlob::kOrientation) == DMORIENT_LANDSCAPE) {
+        std::swap(g.widthDots, g.lengthDots);
+        std::swap(g.offsetX, g.offsetY);
+        std::swap(g.printableWidth, g.printableLength);
+    }
     return g;
 }
 
-bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const PrintedJob& job,
-                                             int dpiX, int dpiY,
-                                             const std::function<bool(std::size_t)>& beforePage) {
-    QDir dir(QString::fromLocal8Bit(folder.c_str()));
-    if (!dir.exists() && !dir.mkpath("."))
-        return false;
-    // Job numbers start again in every process: the time and the process id keep a
-    // later run from replacing the pages of an earlier one, and sort in print order.
-    const QString jobPrefix = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
-                              QString("-%1").arg(qint64(::getpid()));
-    int n = 0;
-    for (const QImage& page : job.pages) {
-        if (beforePage && !beforePage(std::size_t(n)))
-            return true; // stopped by the caller: what was written stays
-        QImage mono = page.format() == QImage::Format_Mono
-                          ? page
-                          : page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-        mono.setDotsPerMeterX(int(dpiX / 0.0254 + 0.5));
-        mono.setDotsPerMeterY(int(dpiY / 0.0254 + 0.5));
-        const QString base = dir.filePath(QString("%1-job%2-page%3")
-                                              .arg(jobPrefix)
-                                              .arg(job.id, 5, 10, QChar('0'))
-                                              .arg(++n, 3, 10, QChar('0')));
+namespace {
+
+// A label printed across the tape comes as a landscape page; the printer
+// turns it a quarter to the left onto the tape, which runs lengthwise.
+QImage OntoTape(const QImage& page, const DevModeBlob& settings) {
+    if (settings.IsEmpty() || settings.Short(DevModeBlob::kOrientation) != DMORIENT_LANDSCAPE)
+        return page;
+    if (page.format() != QImage::Format_Mono)
+        return page.transformed(QTransform().rotate(-90));
+    // One-bit pages bit by bit: (x, y) goes to (y, width - 1 - x).
+    const int w = page.width(), h = page.height();
+    QImage turned(h, w, QImage::Format_Mono);
+    if (turned.isNull())
+        return turned;
+    turned.setColorTable(page.colorTable());
+    turned.fill(0);
+    uchar* out = turned.bits();
+    const qsizetype pitch = turned.bytesPerLine();
+    // Eight source rows make one byte of each turned row.
+    for (int y0 = 0; y0 < h; y0 += 8) {
+        const int rows = std::min(8, h - y0);
+        const uchar* in[8];
+        for (int k = 0; k < rows; ++k)
+            in[k] = page.constScanLine(y0 + k);
+        uchar* column = out + (y0 >> 3) + pitch * (w - 1);
+        for (int x = 0; x < w; ++x, column -= pitch) {
+            const int at = x >> 3;
+            const uchar mask = uchar(0x80 >> (x & 7));
+            uchar b = 0;
+            for (int k = 0; k < rows; ++k)
+                if (in[k][at] & mask)
+                    b |= uchar(0x80 >> k);
+            *column = b;
+        }
+    }
+    return turned;
+}
+
+// Qt's PNG quality: 90 is zlib's fastest level but one.
+constexpr int kPngQuality = 90;
+
+// Writes the pages of one job into a folder, one one-bit PNG per page.
+class FolderPageWriter {
+public:
+    FolderPageWriter(const std::string& folder, const PrintedJob& job, int dpiX, int dpiY)
+        : m_dir(QString::fromLocal8Bit(folder.c_str())), m_jobId(job.id), m_settings(job.settings),
+          m_dpiX(dpiX), m_dpiY(dpiY) {
+        // Job numbers start again in every process: the time and the process id keep a
+        // later run from replacing the pages of an earlier one, and sort in print order.
+        m_prefix = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
+                   QString("-%1").arg(qint64(::getpid()));
+    }
+
+    bool Open() { return m_dir.exists() || m_dir.mkpath("."); }
+    std::size_t Written() const { return m_written; }
+
+    bool Write(const QImage& page) {
+        const QImage turned = OntoTape(page, m_settings);
+        QImage mono = turned.format() == QImage::Format_Mono
+                          ? turned
+                          : turned.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        mono.setDotsPerMeterX(int(m_dpiX / 0.0254 + 0.5));
+        mono.setDotsPerMeterY(int(m_dpiY / 0.0254 + 0.5));
+        const QString base = m_dir.filePath(QString("%1-job%2-page%3")
+                                                .arg(m_prefix)
+                                                .arg(m_jobId, 5, 10, QChar('0'))
+                                                .arg(qulonglong(m_written + 1), 3, 10, QChar('0')));
         // A page already there (the same job id in the same second) is never replaced.
         QString name = base + ".png";
         for (int k = 2; QFileInfo::exists(name); ++k)
@@ -375,20 +427,70 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
         // page is written under a hidden name and linked to its own (link never replaces a
         // page that is there). Pages are not synced one by one: a job of thousands of
         // labels would wait on the disk for each of them.
-        const QString part = dir.filePath("." + QFileInfo(name).fileName() + ".part");
+        const QString part = m_dir.filePath("." + QFileInfo(name).fileName() + ".part");
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
-        const bool written = mono.save(&file, "PNG") && file.flush();
+        // A light compression: one-bit labels pack well with it, and a job of
+        // thousands of labels spends far less time in the compressor.
+        const bool written = mono.save(&file, "PNG", kPngQuality) && file.flush();
         file.close();
         const bool linked = written && ::link(QFile::encodeName(part).constData(),
                                               QFile::encodeName(name).constData()) == 0;
         QFile::remove(part);
         if (!linked)
             return false;
+        ++m_written;
+        m_names.push_back(name);
+        return true;
+    }
+    // Takes back the pages this writer wrote.
+    void RemoveWritten() {
+        for (const QString& name : m_names)
+            QFile::remove(name);
+        m_names.clear();
+    }
+
+private:
+    QDir m_dir;
+    DWORD m_jobId;
+    DevModeBlob m_settings;
+    int m_dpiX, m_dpiY;
+    QString m_prefix;
+    std::size_t m_written = 0;
+    std::vector<QString> m_names;
+};
+
+class FolderPageStream : public PageStream {
+public:
+    FolderPageStream(const std::string& folder, const PrintedJob& header, int dpi)
+        : m_writer(folder, header, dpi, dpi) {}
+    bool Open() { return m_writer.Open(); }
+    bool AddPage(const QImage& page) override { return m_writer.Write(page); }
+    bool Finish() override { return true; }
+    // A cancelled job leaves no pages, as when it was delivered whole.
+    void Abort() override { m_writer.RemoveWritten(); }
+
+private:
+    FolderPageWriter m_writer;
+};
+
+} // namespace
+
+bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const PrintedJob& job,
+                                             int dpiX, int dpiY,
+                                             const std::function<bool(std::size_t)>& beforePage) {
+    FolderPageWriter writer(folder, job, dpiX, dpiY);
+    if (!writer.Open())
+        return false;
+    for (const QImage& page : job.pages) {
+        if (beforePage && !beforePage(writer.Written()))
+            return true; // stopped by the caller: what was written stays
+        if (!writer.Write(page))
+            return false;
     }
     if (beforePage)
-        beforePage(std::size_t(n));
+        beforePage(writer.Written());
     return true;
 }
 
@@ -403,9 +505,29 @@ bool VirtualLabelPrinter::Deliver(const PrinterRecord& printer, const PrintedJob
             return DeliverWatched(printer, job, port.substr(7));
         return WritePagesToFolder(port.substr(7), job, Dpi(), Dpi());
     }
-    if (port.rfind("QUEUE:", 0) == 0)
-        return SendPagesToCupsQueue(port.substr(6), job, Dpi(), Dpi(), true);
+    if (port.rfind("QUEUE:", 0) == 0) {
+        if (job.settings.IsEmpty() ||
+            job.settings.Short(DevModeBlob::kOrientation) != DMORIENT_LANDSCAPE)
+            return SendPagesToCupsQueue(port.substr(6), job, Dpi(), Dpi(), true);
+        PrintedJob turned = job;
+        for (QImage& page : turned.pages)
+            page = OntoTape(page, job.settings);
+        return SendPagesToCupsQueue(port.substr(6), turned, Dpi(), Dpi(), true);
+    }
     return false;
+}
+
+std::unique_ptr<PageStream> VirtualLabelPrinter::OpenStream(const PrinterRecord& printer,
+                                                            const PrintedJob& header) {
+    // A job the status monitor watches is announced with its page count, and a
+    // queue takes whole jobs: both are delivered at the end.
+    const std::string& port = printer.port;
+    if (port.rfind("FOLDER:", 0) != 0 || StatusMonitorWanted(printer.name))
+        return nullptr;
+    auto stream = std::make_unique<FolderPageStream>(port.substr(7), header, Dpi());
+    if (!stream->Open())
+        return nullptr; // delivered at the end, which reports the failure
+    return stream;
 }
 
 // ---- the status monitor's partner

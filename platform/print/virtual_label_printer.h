@@ -59,6 +59,9 @@ public:
                       const DevModeBlob& settings) override;
     PageGeometry Geometry(const PrinterRecord& printer, const DevModeBlob& settings) override;
     bool Deliver(const PrinterRecord& printer, const PrintedJob& job) override;
+    // Folder ports take each page as it ends (not while the status monitor watches).
+    std::unique_ptr<PageStream> OpenStream(const PrinterRecord& printer,
+                                           const PrintedJob& header) override;
 
     // Tables read from the library (empty when it cannot be loaded).
     const std::vector<Tape>& Tapes();

@@ -151,6 +151,11 @@ public:
 
     void StepNumbering(int steps) override { m_doc.StepNumbering(steps); }
     void UpdateMergeFields(BOOL fieldNames) override { m_doc.UpdateMergeFields(fieldNames); }
+    void ShowCounters(int copy, int copies, int step, int steps, LONG record,
+                      LONG records) override {
+        if (m_settings.counters)
+            m_settings.counters(copy, copies, step, steps, record, records);
+    }
     void SetProgress(int percent) override {
         if (m_settings.progress)
             m_settings.progress(percent);

@@ -40,6 +40,9 @@ struct LabelJobSettings {
     bool direct = false;                       // draw directly even on a label printer
     std::function<bool()> abortProc;           // false cancels (optional)
     std::function<void(int percent)> progress; // optional
+    // The status texts: copy, numbering step and record with their counts (optional).
+    std::function<void(int copy, int copies, int step, int steps, LONG record, LONG records)>
+        counters;
 };
 
 struct LabelJobResult {

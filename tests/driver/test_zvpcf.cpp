@@ -34,8 +34,8 @@ using Entry = std::int32_t (*)(const char*, const char*, std::uint32_t, char*, c
 struct Library {
     void* handle = nullptr;
     Entry entry = nullptr;
-    Library() {
-        handle = dlopen(ZV_BIN_DIR "/zvpcf.so", RTLD_NOW | RTLD_LOCAL);
+    explicit Library(const char* path = ZV_BIN_DIR "/zvpcf.so") {
+        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (handle)
             entry = reinterpret_cast<Entry>(dlsym(handle, "MyDeviceCapabilities"));
     }
@@ -224,7 +224,7 @@ TEST(ZvpcfExport, DlopenAnswersMatchTheTablesAndNothingElseIsExported) {
     zvpcf::QueryCapabilities(270, g.data(), 4 * 103, kDevMode);
     EXPECT_EQ(f, g);
 
-    EXPECT_EQ(dlsym(lib.handle, "_ZN5zvpcf17QueryCapabilitiesEjPvmPKv"), nullptr);
+    EXPECT_EQ(dlsym(lib.handle, "_ZN5zvpcf17QueryCapabilitiesEjPvmPKvi"), nullptr);
     std::string cmd = "nm -D --defined-only " ZV_BIN_DIR "/zvpcf.so";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -241,3 +241,30 @@ TEST(ZvpcfExport, DlopenAnswersMatchTheTablesAndNothingElseIsExported) {
 }
 
 } // namespace
+
+TEST(ZvpcfFineModel, EveryDotValueDoublesAndSizesStay) {
+    Library fine(ZV_BIN_DIR "/zvpcf360.so");
+    ASSERT_NE(fine.entry, nullptr) << dlerror();
+    EXPECT_EQ(fine.entry("ZV", "FILE:", 278, nullptr, nullptr), zvpcf::kFineModelCode);
+    Bytes coarse(15 * 138), doubled(15 * 138);
+    ASSERT_EQ(zvpcf::QueryCapabilities(257, coarse.data(), coarse.size(), kDevMode), 15);
+    ASSERT_EQ(fine.entry("ZV", "FILE:", 257, reinterpret_cast<char*>(doubled.data()), kDevMode),
+              15);
+    for (std::size_t r = 0; r < 15; ++r) {
+        const std::size_t at = r * 138;
+        // Length, top offset, printable length, width, left offset, printable width.
+        for (std::size_t off : {2u, 6u, 8u, 112u, 116u, 118u})
+            EXPECT_EQ(Get16(doubled, at + off), 2 * Get16(coarse, at + off)) << r << "/" << off;
+        // Ids, sizes in tenths of a millimetre and names are the same.
+        for (std::size_t off : {0u, 4u, 114u, 128u})
+            EXPECT_EQ(Get16(doubled, at + off), Get16(coarse, at + off)) << r << "/" << off;
+        EXPECT_EQ(GetName(doubled, at + 12), GetName(coarse, at + 12));
+    }
+    // 709 dots over 100 mm at 180 dpi become 1418: 360 dpi.
+    EXPECT_EQ(Get16(doubled, 2) * 254 / Get16(doubled, 4), 360);
+    Bytes feeds(4 * 103), fineFeeds(4 * 103);
+    zvpcf::QueryCapabilities(270, feeds.data(), feeds.size(), kDevMode);
+    fine.entry("ZV", "FILE:", 270, reinterpret_cast<char*>(fineFeeds.data()), kDevMode);
+    for (std::size_t r = 0; r < 4; ++r)
+        EXPECT_EQ(Get16(fineFeeds, r * 103 + 1), 2 * Get16(feeds, r * 103 + 1));
+}

@@ -20,6 +20,12 @@ protected:
         PrinterTest::SetUp();
         RegisterLabelPrinter("ZV Label", true);
         ASSERT_TRUE(p.SelectPrinter("ZV Label", 0));
+        // Portrait: the page is drawn as it runs through the printer (the
+        // landscape test turns it).
+        PaperSettings s;
+        p.GetPaperSettings(s);
+        s.orientation = 1;
+        ASSERT_TRUE(p.ApplyDevModeChanges(CHANGE_ORIENTATION, s));
     }
     QStringList Pages() const {
         return QDir(QString::fromStdString(OutputFolder("ZV Label")))
@@ -274,3 +280,63 @@ TEST_F(LabelPrinterTest, DeletedDcEndsItsJobUnprinted) {
 }
 
 } // namespace
+
+namespace {
+
+// Files in the printer's folder, hidden ones included.
+QStringList AllFiles(const std::string& folder) {
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(LabelPrinterTest, PagesReachThePortAsTheyEndAndAnAbortTakesThemBack) {
+    HDC dc = p.CreatePrinterDC();
+    ASSERT_NE(dc, nullptr);
+    DOCINFO info{"streamed", ""};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        CDC::FromHandle(dc)->FillSolidRect(0, 0, 8, 8, RGB(0, 0, 0));
+        ASSERT_GT(EndPage(dc), 0);
+        // The page is out before the job ends: the print layer keeps none.
+        EXPECT_EQ(Pages().size(), page);
+    }
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(AbortDoc(dc), 0);
+    p.DeletePrinterDC(dc);
+    // A cancelled job leaves nothing behind, half-written or whole.
+    EXPECT_TRUE(AllFiles(OutputFolder("ZV Label")).isEmpty());
+}
+
+TEST_F(LabelPrinterTest, LandscapePageIsTurnedOntoTheTape) {
+    PaperSettings s;
+    p.GetPaperSettings(s);
+    s.orientation = 2;
+    ASSERT_TRUE(p.ApplyDevModeChanges(CHANGE_ORIENTATION, s));
+    HDC dc = p.CreatePrinterDC();
+    ASSERT_NE(dc, nullptr);
+    const int w = GetDeviceCaps(dc, PHYSICALWIDTH), h = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    // Drawn across the tape: the label's length runs along x.
+    EXPECT_GT(w, h);
+    EXPECT_EQ(h, 85);
+    DOCINFO info{"landscape", ""};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    CDC::FromHandle(dc)->FillSolidRect(0, 0, 10, 10, RGB(0, 0, 0));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    p.DeletePrinterDC(dc);
+    const QStringList files = Pages();
+    ASSERT_EQ(files.size(), 1);
+    // The page image runs along the tape (85 dots across), turned a quarter to the
+    // left: the drawing's top-left corner lies at the tape's bottom-left.
+    std::ostringstream expected;
+    expected << "1 " << h << " " << w << " 2 180 180 0 255 255";
+    EXPECT_EQ(ReadPng(PagePath(files[0]), {{oy + 5, w - 1 - (ox + 5)},
+                                           {oy + 5, ox + 5},
+                                           {h - 1 - (oy + 5), w - 1 - (ox + 5)}}),
+              expected.str());
+}

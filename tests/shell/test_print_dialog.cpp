@@ -1,0 +1,197 @@
+// The label view's print command under the offscreen platform: the print
+// dialog's checks, the printing-status window's progress and cancel, and the
+// pages the virtual label printer writes.
+#include "editor_fixture.h"
+
+#include "shell/mainfrm.h"
+#include "shell/printdlg.h"
+#include "shell/zvview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+QString Fixture(const char* name) {
+    return QString(ZV_SOURCE_DIR "/tests/shell/printing/fixtures/") + name;
+}
+
+// The shown window holding the dialog template of that name.
+QWidget* TopLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QWidget* form = w->objectName() == name ? w : w->findChild<QWidget*>(name);
+            form && form->isVisible() && form->window()->isVisible())
+            return form->window();
+    return nullptr;
+}
+
+// Runs `answer` on the print dialog once it is shown modally.
+void WhenPrintDialogShows(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || !dlg->findChild<QWidget*>("Dialog12600"))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dlg);
+    });
+    timer->start();
+}
+
+void Type(QWidget* dlg, const char* edit, const QString& text) {
+    auto* e = dlg->findChild<QLineEdit*>(edit);
+    ASSERT_NE(e, nullptr) << edit;
+    e->setText(text);
+}
+
+void Press(QWidget* dlg, const char* button) {
+    auto* b = dlg->findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+} // namespace
+
+TEST(PrintDialogChecks, TotalsStayWithinTheMaximumIn64Bits) {
+    struct Case {
+        std::int64_t copies, numbering;
+        LONG first, last;
+        std::int64_t maximum;
+        bool within;
+    } cases[] = {
+        {100, 10, 3, 7, 5000, true},                      // 100 x 10 x 5 = 5000
+        {101, 10, 3, 7, 5000, false},                     // one copy more
+        {100, 10, 7, 3, 5000, true},                      // from and to either way round
+        {5000, 0, 1, 1, 5000, true},                      // a numbering count of 0 counts as 1
+        {5000, -1, 1, 1, 5000, true},                     // so does a label without numbering
+        {1, 1, 1, 5001, 5000, false},                     // records alone
+        {9999, 9999, 1, INT_MAX, INT64_MAX / 128, false}, // far past 32 bits
+        {9999, 9999, 1, 1000, INT64_MAX / 128, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintTotalWithin(c.copies, c.numbering, c.first, c.last, c.maximum), c.within)
+            << c.copies << " x " << c.numbering << " x " << c.first << ".." << c.last;
+
+    struct Range {
+        int mode;
+        LONG first, last;
+    } ranges[] = {
+        {kPrintAll, 1, 40}, {kPrintCurrent, 1, 1}, {kPrintMarked, 1, 6}, {kPrintFromTo, 9, 4}};
+    for (const Range& r : ranges) {
+        LONG first = 0, last = 0;
+        PrintRangeBounds(r.mode, 40, 6, 9, 4, first, last);
+        EXPECT_EQ(first, r.first) << r.mode;
+        EXPECT_EQ(last, r.last) << r.mode;
+    }
+}
+
+class PrintDialogTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterPrinter();
+        for (const char* name : {"shapes.lbl", "merged.lbl", "merged.zvdb"})
+            ASSERT_TRUE(QFile::copy(Fixture(name), dir.filePath(name))) << name;
+        ASSERT_TRUE(Start());
+    }
+    int Pages() const {
+        return int(QDir(dir.filePath("out")).entryList({"*.png"}, QDir::Files).size());
+    }
+    QStringList Leftovers() const {
+        return QDir(dir.filePath("out")).entryList({".*.part"}, QDir::Files | QDir::Hidden);
+    }
+    void Open(const char* name) {
+        ASSERT_NE(app->OpenDocumentFile(dir.filePath(name).toLocal8Bit().constData()), nullptr);
+        Pump();
+        ASSERT_NE(ActiveView(), nullptr);
+    }
+    void Print() { Main()->SendMessage(WM_COMMAND, ID_FILE_PRINT); }
+};
+
+TEST_F(PrintDialogTest, TooManyLabelsKeepTheDialogOpenAndOkPrints) {
+    Open("merged.lbl");
+    EXPECT_EQ(FormatPrinterStatus(0), "Ready");
+    EXPECT_EQ(FormatPrinterStatus(0x80 | 0x1), "Paused; Offline");
+    EXPECT_EQ(FormatPrinterStatus(0x8), "Paper jam; Ready");
+
+    // Cancel prints nothing.
+    WhenPrintDialogShows([](QWidget* dlg) { Press(dlg, "cancel"); });
+    Print();
+    Pump();
+    EXPECT_EQ(Pages(), 0);
+
+    bool stayedOpen = false, groupsShown = false;
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        auto* all = dlg->findChild<QRadioButton*>("rangeAll");
+        auto* copies = dlg->findChild<QLineEdit*>("copies");
+        groupsShown = all && all->isVisible() && copies && copies->isVisible();
+        if (all)
+            all->click();
+        // 7 records x 50 copies pass the printer's maximum of 99 labels.
+        Type(dlg, "copies", "50");
+        Press(dlg, "ok");
+        stayedOpen = dlg->isVisible();
+        Type(dlg, "copies", "1");
+        Press(dlg, "ok");
+    });
+    Print();
+    Pump();
+    EXPECT_TRUE(groupsShown);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "No more than 99 labels can be printed at once.");
+    EXPECT_EQ(Pages(), 7);
+    EXPECT_EQ(TopLevel("Dialog12850"), nullptr);
+    EXPECT_TRUE(Main()->IsWindowEnabled());
+}
+
+TEST_F(PrintDialogTest, StatusWindowShowsProgressAndItsCancelEndsTheJobCleanly) {
+    Open("merged.lbl");
+    WhenPrintDialogShows([](QWidget* dlg) {
+        if (auto* all = dlg->findChild<QRadioButton*>("rangeAll"))
+            all->click();
+        Press(dlg, "ok");
+    });
+    // While the job runs: once two records are out, the user cancels.
+    int progressSeen = -1;
+    QString counter;
+    auto* watch = new QTimer;
+    watch->setInterval(0);
+    QObject::connect(watch, &QTimer::timeout, [&, watch] {
+        QWidget* status = TopLevel("Dialog12850");
+        if (!status || Pages() < 2)
+            return;
+        if (auto* bar = status->findChild<QProgressBar*>("progress"))
+            progressSeen = bar->value();
+        if (auto* label = status->findChild<QLabel*>("recordCounter"))
+            counter = label->text();
+        watch->stop();
+        Press(status, "cancel");
+    });
+    watch->start();
+    Print();
+    Pump();
+    delete watch;
+    // Seven records: two were out when the user cancelled, and the cancelled
+    // job took them back.
+    EXPECT_EQ(Pages(), 0);
+    EXPECT_GT(progressSeen, 0);
+    EXPECT_LT(progressSeen, 100);
+    EXPECT_TRUE(counter.contains("of 7")) << counter.toStdString();
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_EQ(TopLevel("Dialog12850"), nullptr);
+    EXPECT_TRUE(Main()->IsWindowEnabled());
+    EXPECT_TRUE(boxes.empty());
+}

@@ -143,6 +143,8 @@ private:
     void DrawCustomer(CDC* dc, CBrush* brush);
     // Fills a rectangle given in the symbol's frame (x along, y across).
     void FillFrame(CDC* dc, CBrush* brush, int x, int y, int w, int h);
+    // The label rectangle of a frame rectangle (bars and cells painted together).
+    void AddFrameRect(std::vector<RECT>& out, int x, int y, int w, int h) const;
     POINT FramePoint(int x, int y) const;
     BOOL EncodeQrParts(const std::vector<BYTE>& message, int n, int availableHeight);
 };

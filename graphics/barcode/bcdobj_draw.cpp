@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr int kTextHeight = 88;
@@ -69,6 +70,14 @@ POINT CBcdObj::FramePoint(int x, int y) const {
     default:
         return POINT{r.left + x, r.top + y};
     }
+}
+
+void CBcdObj::AddFrameRect(std::vector<RECT>& out, int x, int y, int w, int h) const {
+    if (w <= 0 || h <= 0)
+        return;
+    const POINT a = FramePoint(x, y), b = FramePoint(x + w, y + h);
+    out.push_back(
+        RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
 }
 
 void CBcdObj::FillFrame(CDC* dc, CBrush* brush, int x, int y, int w, int h) {
@@ -172,7 +181,11 @@ void CBcdObj::DrawLinear(CDC* dc, CBrush* brush, CBcdPanel* panel) {
         addOnByte = ((dots / 8) / 14) * 12;
     else if (p == 12)
         addOnByte = ((dots / 8) / 17) * 12;
+    // The bars of a pass are painted together (one pass over the surface's rows).
+    std::vector<RECT> bars;
+    auto bar = [&](int x, int y, int w, int h) { AddFrameRect(bars, x, y, w, h); };
     auto drawPattern = [&](int y, int height, bool addOnLower) {
+        bars.clear();
         int k = 0;
         while (k < dots) {
             if (!(param->pattern[k >> 3] & (1 << (k & 7)))) {
@@ -186,10 +199,11 @@ void CBcdObj::DrawLinear(CDC* dc, CBrush* brush, CBcdPanel* panel) {
                 ++k;
             const int x = kBcdQuiet + start * kBcdDot;
             if (addOn)
-                FillFrame(dc, brush, x, y + 84, (k - start) * kBcdDot, height - 84);
+                bar(x, y + 84, (k - start) * kBcdDot, height - 84);
             else
-                FillFrame(dc, brush, x, y, (k - start) * kBcdDot, height);
+                bar(x, y, (k - start) * kBcdDot, height);
         }
+        dc->FillRects(bars.data(), int(bars.size()), brush);
     };
     drawPattern(kBcdMargin, h, text);
     if (twoPasses) {
@@ -279,6 +293,7 @@ void CBcdObj::DrawPdf417(CDC* dc, CBrush* brush) {
     const int rowHeight = pdf417.Aspect * pdf417.Width * kBcdDot;
     int x = kBcdQuiet, y = kBcdMargin;
     bool bar = true;
+    std::vector<RECT> bars;
     for (int i = 0; i < pdfPatternLength; ++i) {
         const char c = pdfPattern[i];
         if (c == '\r') {
@@ -288,16 +303,18 @@ void CBcdObj::DrawPdf417(CDC* dc, CBrush* brush) {
         } else if (c >= '0' && c <= '9') {
             const int w = (c - '0') * module;
             if (bar)
-                FillFrame(dc, brush, x, y, w, rowHeight);
+                AddFrameRect(bars, x, y, w, rowHeight);
             x += w;
             bar = !bar;
         }
     }
+    dc->FillRects(bars.data(), int(bars.size()), brush);
 }
 
 void CBcdObj::DrawQrcode(CDC* dc, CBrush* brush) {
     const int m = qrcode.CellSize * kBcdDot;
     int x0 = 4 * m;
+    std::vector<RECT> cells;
     for (int part = 0; part < std::min(qrPartCount, kBcdMaxQrParts); ++part) {
         const int n = std::clamp(qrModuleCounts[part], 0, 177);
         const BYTE* bits = &qrBitmaps[size_t(part) * kBcdQrBitmapBytes];
@@ -311,11 +328,12 @@ void CBcdObj::DrawQrcode(CDC* dc, CBrush* brush) {
                 const int start = c;
                 while (c < n && (bits[23 * r + c / 8] & (1 << (c % 8))))
                     ++c;
-                FillFrame(dc, brush, x0 + start * m, 4 * m + r * m, (c - start) * m, m);
+                AddFrameRect(cells, x0 + start * m, 4 * m + r * m, (c - start) * m, m);
             }
         }
         x0 += n * m + qrcode.JointSpace * 4 * m;
     }
+    dc->FillRects(cells.data(), int(cells.size()), brush);
 }
 
 void CBcdObj::DrawCustomer(CDC* dc, CBrush* brush) {

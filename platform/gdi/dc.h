@@ -194,6 +194,9 @@ public:
     // ---- rectangles and regions
     void FillRect(const RECT* rc, CBrush* brush);
     void FillRect(const RECT* rc, HBRUSH brush);
+    // The same pixels as FillRect for each rectangle, painted as one region: many small
+    // rectangles side by side (the bars of a symbol) touch each row of the surface once.
+    void FillRects(const RECT* rects, int count, CBrush* brush);
     void FrameRect(const RECT* rc, CBrush* brush);
     void InvertRect(const RECT* rc);
     void FillSolidRect(const RECT* rc, COLORREF c);

@@ -859,6 +859,23 @@ void CDC::FillRect(const RECT* rc, HBRUSH brush) {
                       R2_COPYPEN);
 }
 
+void CDC::FillRects(const RECT* rects, int count, CBrush* brush) {
+    DeviceContext* dc = Dc(m_hDC);
+    if (!dc || !rects || count <= 0 || !brush || !IsGdiObject(brush->m_hObject))
+        return;
+    // Only the surface can take pixels: the rectangles are cut to it first.
+    const CRect bounds = dc->SurfaceBounds();
+    std::vector<RECT> device;
+    device.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const CRect r = dc->ToDeviceRect(rects[i]);
+        device.push_back(RECT{std::max(r.left, bounds.left), std::max(r.top, bounds.top),
+                              std::min(r.right, bounds.right), std::min(r.bottom, bounds.bottom)});
+    }
+    PaintDeviceRegion(*dc, PixelRegion::FromRects(device),
+                      MakeBrushInk(*dc, static_cast<HBRUSH>(brush->m_hObject), false), R2_COPYPEN);
+}
+
 void CDC::FrameRect(const RECT* rc, CBrush* brush) {
     DeviceContext* dc = Dc(m_hDC);
     if (!dc || !rc || !brush || !IsGdiObject(brush->m_hObject))

@@ -128,6 +128,38 @@ PixelRegion PixelRegion::FromRows(int top, std::vector<std::vector<int>>& rows) 
     return r;
 }
 
+PixelRegion PixelRegion::FromRects(const std::vector<RECT>& rects) {
+    std::vector<RECT> rs;
+    std::vector<int> ys;
+    for (const RECT& r : rects)
+        if (r.left < r.right && r.top < r.bottom) {
+            rs.push_back(r);
+            ys.push_back(r.top);
+            ys.push_back(r.bottom);
+        }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::sort(rs.begin(), rs.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    PixelRegion out;
+    std::vector<const RECT*> active;
+    std::vector<int> row;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
+        const int y0 = ys[i], y1 = ys[i + 1];
+        while (next < rs.size() && rs[next].top <= y0)
+            active.push_back(&rs[next++]);
+        std::erase_if(active, [y0](const RECT* r) { return r->bottom <= y0; });
+        row.clear();
+        for (const RECT* r : active) {
+            row.push_back(r->left);
+            row.push_back(r->right);
+        }
+        NormalizeRow(row);
+        out.AppendBand(y0, y1, std::vector<int>(row));
+    }
+    return out;
+}
+
 CRect PixelRegion::Box() const {
     if (bands_.empty())
         return CRect(0, 0, 0, 0);

@@ -49,6 +49,9 @@ public:
 
     // Rows of spans, each row y with its [x0, x1) pairs in any order; built by the pen.
     static PixelRegion FromRows(int top, std::vector<std::vector<int>>& rows);
+    // The union of rectangles [left, right) x [top, bottom), one band for each run of rows
+    // that the same rectangles cross (empty rectangles add nothing).
+    static PixelRegion FromRects(const std::vector<RECT>& rects);
 
     bool IsEmpty() const { return bands_.empty(); }
     CRect Box() const;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(GdiRop2, EveryModeOverPenAndDestinationColours) {
@@ -84,6 +86,53 @@ TEST(GdiShapes, RectangleExcludesRightAndBottomEdges) {
     RECT rc{1, 1, 4, 3};
     dc.FillRect(&rc, &black);
     EXPECT_EQ(InkBox(img, 0xFFFFFFFF), CRect(1, 1, 4, 3));
+}
+
+// Rectangles painted together give the pixels of one FillRect each: side by side, overlapping,
+// reaching or lying outside the surface, given the wrong way round; on one-bit and colour
+// surfaces, solid and hatched, through a scaling map and a clip.
+TEST(GdiShapes, FillRectsPaintsWhatEachFillRectWould) {
+    const std::vector<std::vector<RECT>> sets = {
+        {{20, 20, 28, 180}, {36, 20, 40, 180}, {42, 20, 80, 180}, {81, 20, 83, 180}},
+        {{0, 0, 100, 100}, {50, 50, 160, 160}, {140, 0, 150, 400}},
+        {{-60, -60, 40, 40}, {380, 10, 800, 40}, {600, 600, 800, 800}},
+        {{120, 120, 40, 40}},
+    };
+    for (bool mono : {true, false})
+        for (bool hatched : {false, true})
+            for (bool clipped : {false, true})
+                for (std::size_t k = 0; k < sets.size(); ++k) {
+                    SCOPED_TRACE(testing::Message() << "mono " << mono << " hatched " << hatched
+                                                    << " clipped " << clipped << " set " << k);
+                    QImage each = mono ? MonoImage(100, 100, 1) : ColourImage(100, 100);
+                    QImage together = each;
+                    for (QImage* img : {&each, &together}) {
+                        CDC dc;
+                        ASSERT_TRUE(dc.CreateImageDC(img));
+                        dc.SetMapMode(MM_ANISOTROPIC);
+                        dc.SetWindowExt(720, 720);
+                        dc.SetViewportExt(360, 360);
+                        dc.SetWindowOrg(-6, -4);
+                        CRgn clip;
+                        if (clipped) {
+                            clip.CreateRectRgn(5, 7, 61, 90);
+                            dc.SelectClipRgn(&clip);
+                        }
+                        CBrush brush;
+                        if (hatched)
+                            brush.CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+                        else
+                            brush.CreateSolidBrush(RGB(0, 0, 0));
+                        const std::vector<RECT>& rects = sets[k];
+                        if (img == &each)
+                            for (const RECT& r : rects)
+                                dc.FillRect(&r, &brush);
+                        else
+                            dc.FillRects(rects.data(), int(rects.size()), &brush);
+                    }
+                    EXPECT_EQ(each, together);
+                    EXPECT_NE(each, mono ? MonoImage(100, 100, 1) : ColourImage(100, 100));
+                }
 }
 
 TEST(GdiShapes, PenOutlineAndBrushInteriorPaintedOnce) {

@@ -1,5 +1,7 @@
 #include "database/window/dbframe.h"
 
+#include "database/window/dbcompositedlg.h"
+
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
 #include "database/window/dbimportdlg.h"
@@ -51,6 +53,8 @@ ON_COMMAND(ID_DB_NEW_TABLE, &CDBFrame::OnNewTable)
 ON_UPDATE_COMMAND_UI(ID_DB_NEW_TABLE, &CDBFrame::OnUpdateNewTable)
 ON_COMMAND(ID_DB_WRITEPROTECT, &CDBFrame::OnWriteProtect)
 ON_UPDATE_COMMAND_UI(ID_DB_WRITEPROTECT, &CDBFrame::OnUpdateWriteProtect)
+ON_COMMAND(ID_DB_COMPOSITE_FIELDS, &CDBFrame::OnCompositeFields)
+ON_UPDATE_COMMAND_UI(ID_DB_COMPOSITE_FIELDS, &CDBFrame::OnUpdateCompositeFields)
 END_MESSAGE_MAP()
 
 CDBFrame::CDBFrame() = default;
@@ -164,6 +168,17 @@ void CDBFrame::OnDbImport() {
 
 void CDBFrame::OnDbOptions() {
     DBRunOptionSheet(this);
+}
+
+void CDBFrame::OnCompositeFields() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (doc && !doc->IsWriteProtected())
+        DBEditCompositeFields(doc, this);
+}
+
+void CDBFrame::OnUpdateCompositeFields(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    cmdUI->Enable(doc && !doc->IsWriteProtected() && doc->GetCompositeFields());
 }
 
 void CDBFrame::OnWriteProtect() {

@@ -49,6 +49,9 @@ public:
     // Write protection (44010): on and off; a read-only file stays protected.
     void OnWriteProtect();
     void OnUpdateWriteProtect(CCmdUI* cmdUI);
+    // The composite fields of the open table (command 44018).
+    void OnCompositeFields();
+    void OnUpdateCompositeFields(CCmdUI* cmdUI);
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -1,6 +1,9 @@
 #include "database/document/dbdocument.h"
 
+#include "database/document/dbfindreplace.h"
+#include "database/document/dbobjectdesc.h"
 #include "database/document/dbsettings.h"
+#include "database/document/dbundostep.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
 #include "platform/core/codepage.h"
@@ -343,6 +346,8 @@ BOOL CDBDocument::OnOpenDocument(LPCTSTR pathName) {
 BOOL CDBDocument::CommitPending() {
     if (!m_pDatabase || !m_bRowsLoaded || !m_pRecordset)
         return TRUE;
+    if (m_pRowStore && !m_pRowStore->CommitRows(0))
+        return FALSE;
     try {
         if (m_pRecordset->GetEditMode() != CDaoRecordset::dbEditNone)
             m_pRecordset->Update();
@@ -386,8 +391,9 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
         AfxMessageBox(IDP_DB_SAVE_AS_SELF, MB_OK);
         return FALSE;
     }
-    if (!CommitPending())
+    if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
+    PurgeHiddenObjects();
     CString source = GetSourceName();
     PrivateFolderBeside folder(newPath);
     BOOL copied =
@@ -414,8 +420,9 @@ BOOL CDBDocument::CompactDatabase() {
     // its way; a read-only file cannot be replaced.
     if (!m_pDatabase || m_bReadOnly)
         return FALSE;
-    if (!CommitPending())
+    if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
+    PurgeHiddenObjects();
     CString source = GetSourceName();
     CString path = m_strPath;
     PrivateFolderBeside folder(path);
@@ -443,6 +450,8 @@ BOOL CDBDocument::CompactDatabase() {
 BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
     if (zv::Service<DBNoticeSinkSlot>() && zv::Service<DBNoticeSinkSlot>()->CountLinks(m_nId) > 0)
         return FALSE;
+    if (!ConfirmDropCut())
+        return FALSE;
     m_bClosing = TRUE;
     if (!CommitPending()) {
         m_bClosing = FALSE;
@@ -452,6 +461,8 @@ BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
 }
 
 BOOL CDBDocument::SaveModified() {
+    if (!ConfirmDropCut())
+        return FALSE;
     m_bClosing = TRUE;
     if (!CommitPending()) {
         m_bClosing = FALSE;
@@ -472,6 +483,9 @@ void CDBDocument::OnCloseDocument() {
         else
             RemoveWritableFile(m_strPath);
     }
+    PurgeHiddenObjects();
+    DBReleaseClipboardObject(m_nId, TRUE);
+    m_pUndo.reset();
     m_password.Clear();
     CDocument::OnCloseDocument();
 }
@@ -512,6 +526,8 @@ CString CDBDocument::VariantToText(const COleVariant& value) const {
 CString CDBDocument::GetSourceName() const {
     if (m_pTableDef && m_pTableDef->IsOpen())
         return m_pTableDef->GetName();
+    if (m_bRowsLoaded && m_nSourceKind == 2)
+        return m_strQueryName;
     return CString();
 }
 
@@ -539,7 +555,9 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     }
     m_pRecordset.reset();
     m_pTableDef.reset();
+    m_strQueryName.Empty();
     m_index.Clear();
+    m_pUndo.reset();
     m_bRowsLoaded = FALSE;
     if (newDatabase) {
         if (m_pDatabase && m_pDatabase->IsOpen())
@@ -596,6 +614,28 @@ BOOL CDBDocument::OpenTable(LPCTSTR name) {
     m_pModel = std::move(model);
     m_pComposite = std::move(composite);
     m_nSourceKind = 1;
+    m_bRowsLoaded = TRUE;
+    SendChangeNotice(DBN_OBJECT_OPENED, name);
+    return TRUE;
+}
+
+BOOL CDBDocument::OpenQuery(LPCTSTR name) {
+    if (!m_pDatabase || !name || !CommitPending())
+        return FALSE;
+    CloseSource();
+    auto rs = std::make_unique<CDaoRecordset>(m_pDatabase.get());
+    try {
+        CDaoQueryDef query(m_pDatabase.get());
+        query.Open(name);
+        rs->Open(&query, dbOpenDynaset);
+        m_index.Build(*rs);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    m_pRecordset = std::move(rs);
+    m_strQueryName = name;
+    m_nSourceKind = 2;
     m_bRowsLoaded = TRUE;
     SendChangeNotice(DBN_OBJECT_OPENED, name);
     return TRUE;
@@ -659,8 +699,17 @@ BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
         field >= GetFieldCount())
         return FALSE;
     CDaoRecordset& rs = *m_pRecordset;
+    const long row = m_index.GetCurrentRow();
+    std::unique_ptr<DBUndoInfo> undo;
     try {
-        rs.SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+        rs.SetBookmark(m_index.BookmarkOfRow(row));
+        // The record as it was before the first edit of the row is kept once.
+        if (!(m_pUndo && m_pUndo->CoversRow(row))) {
+            undo = std::make_unique<DBUndoInfo>();
+            undo->m_strObject = GetSourceName();
+            undo->m_nRow = row;
+            undo->m_records.push_back({m_index.KeyOfRow(row), row, DBReadRecordValues(rs)});
+        }
         CDaoFieldInfo info;
         rs.GetFieldInfo(field, info, AFX_DAO_ALL_INFO);
         CString typed = text;
@@ -677,6 +726,9 @@ BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
         ReportDaoException(e);
         return FALSE;
     }
+    if (undo)
+        SetUndoAction(
+            std::make_unique<CDBUndoRecordEdit>(DBUNDO_ROW_EDITED, this, std::move(undo)));
     if (notify)
         SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
     return TRUE;
@@ -705,6 +757,11 @@ BOOL CDBDocument::AppendRecord(const std::vector<CString>& texts) {
         m_index.OnRecordAdded(CDBRecordIndex::KeyOfBookmark(added));
         rs.SetBookmark(added);
         m_index.SetCurrentRow(m_index.GetCount() - 1);
+        auto undo = std::make_unique<DBUndoInfo>();
+        undo->m_strObject = GetSourceName();
+        undo->m_nRow = m_index.GetCount() - 1;
+        undo->m_records.push_back({CDBRecordIndex::KeyOfBookmark(added), undo->m_nRow, {}});
+        SetUndoAction(std::make_unique<CDBUndoRecordEdit>(DBUNDO_ROW_ADDED, this, std::move(undo)));
     } catch (CDaoException& e) {
         if (rs.GetEditMode() != CDaoRecordset::dbEditNone)
             rs.CancelUpdate();
@@ -725,14 +782,27 @@ BOOL CDBDocument::DeleteRecords() {
         return FALSE;
     std::vector<COleVariant> bookmarks;
     std::vector<CDBRecordIndex::Key> keys;
-    for (long r : rows) {
-        keys.push_back(m_index.KeyOfRow(r));
-        bookmarks.push_back(m_index.BookmarkOfRow(r));
+    // What the undo puts back: every deleted record with its row.
+    auto undo = std::make_unique<DBUndoInfo>();
+    undo->m_strObject = GetSourceName();
+    undo->m_nRow = m_index.GetCurrentRow();
+    try {
+        for (long r : rows) {
+            keys.push_back(m_index.KeyOfRow(r));
+            bookmarks.push_back(m_index.BookmarkOfRow(r));
+            m_pRecordset->SetBookmark(bookmarks.back());
+            undo->m_records.push_back({keys.back(), r, DBReadRecordValues(*m_pRecordset)});
+        }
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
     }
     if (!m_pData->DeleteRecordList(m_pRecordset.get(), bookmarks))
         return FALSE;
     for (auto k : keys)
         m_index.OnRecordDeleted(k);
+    SetUndoAction(
+        std::make_unique<CDBUndoRecordEdit>(DBUNDO_RECORDS_REMOVED, this, std::move(undo)));
     if (m_index.GetCurrentRow() >= 0)
         m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
@@ -819,6 +889,10 @@ BOOL CDBDocument::RenameTable(LPCTSTR oldName, LPCTSTR newName) {
         for (const CString& existing : GetTableNames())
             if (existing != oldName && !DBNamesDiffer(existing, newName))
                 DaoThrow(daoerr::ObjectExists);
+        // The typing in the open table is stored first; a refused row stops
+        // the rename with the table as it was.
+        if (wasOpen && !CommitPending())
+            return FALSE;
         SendChangeNotice(DBN_OBJECT_RENAMING, oldName);
         if (wasOpen && !CloseSource())
             return FALSE;
@@ -1157,5 +1231,150 @@ BOOL CDBDocument::WriteSettingsTable(const CString& settings, BOOL dropOld,
         ReportDaoException(e);
         return FALSE;
     }
+    return TRUE;
+}
+
+// ---- tables and queries cut, cleared and copied in the table tree ----
+
+void CDBDocument::SetPendingCut(std::unique_ptr<CDBObjectDesc> desc) {
+    m_pCut = std::move(desc);
+    m_bCutPasted = FALSE;
+}
+
+void CDBDocument::SetPendingClear(std::unique_ptr<CDBObjectDesc> desc) {
+    m_pClear = std::move(desc);
+}
+
+void CDBDocument::SetCopyDesc(std::unique_ptr<CDBObjectDesc> desc) {
+    m_pCopy = std::move(desc);
+}
+
+BOOL CDBDocument::HasUnpastedCut() const {
+    if (m_bCutPasted || !m_pDatabase || !m_pDatabase->IsOpen())
+        return FALSE;
+    int kind = 0;
+    return FindTableOrQuery(kDBHiddenCutName, &kind);
+}
+
+BOOL CDBDocument::ConfirmDropCut() {
+    if (!HasUnpastedCut())
+        return TRUE;
+    CString text;
+    AfxFormatString1(text, IDP_DB_DROP_CUT, m_pCut ? m_pCut->GetName().c_str() : kDBHiddenCutName);
+    if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_DROP_CUT) != IDYES)
+        return FALSE;
+    m_bCutPasted = TRUE; // asked once: the same close does not ask again
+    return TRUE;
+}
+
+void CDBDocument::PurgeHiddenObjects() {
+    if (m_pDatabase && m_pDatabase->IsOpen()) {
+        for (const char* name : {kDBHiddenCutName, kDBHiddenClearName}) {
+            int kind = 0;
+            try {
+                if (!FindTableOrQuery(name, &kind))
+                    continue;
+                if (kind == 10)
+                    m_pDatabase->DeleteQueryDef(name);
+                else
+                    m_pDatabase->DeleteTableDef(name);
+            } catch (CDaoException& e) {
+                ReportDaoException(e);
+            }
+        }
+    }
+    m_pCut.reset();
+    m_pClear.reset();
+    m_bCutPasted = FALSE;
+}
+
+BOOL CDBDocument::OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                                    BOOL readOnly) {
+    CDBPassword password;
+    int refusals = 0;
+    for (;;) {
+        auto db = std::make_unique<CDaoDatabase>();
+        try {
+            password.WithConnect(
+                [&](const char* connect) { db->Open(path, FALSE, readOnly, connect); });
+            out = std::move(db);
+            return TRUE;
+        } catch (CDaoException& e) {
+            if (e.m_scode != kBadPassword) {
+                DBReportDaoException(e);
+                return FALSE;
+            }
+        }
+        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
+                      MB_OK);
+        CString typed;
+        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
+        BOOL ok = prompt ? prompt(typed) : FALSE;
+        if (ok)
+            password.Set(typed);
+        if (typed.GetLength() > 0)
+            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
+        if (!ok)
+            return FALSE;
+    }
+}
+
+// ---- the one undo step ----
+
+void CDBDocument::SetUndoStep(std::unique_ptr<CDBUndoStep> step) {
+    m_pUndoStep = std::move(step);
+}
+
+void CDBDocument::DeleteUndoStep() {
+    m_pUndoStep.reset();
+}
+
+BOOL CDBDocument::UndoLastStep() {
+    std::unique_ptr<CDBUndoStep> step = std::move(m_pUndoStep);
+    return step ? step->Undo() : FALSE;
+}
+
+// ---- find, replace and sort ----
+
+void CDBDocument::SetFindEngine(std::unique_ptr<CDBFindReplace> engine) {
+    m_pFind = std::move(engine);
+}
+
+BOOL CDBDocument::SortOpenTable(const std::vector<CString>& names,
+                                const std::vector<BOOL>& ascending) {
+    if (!m_bRowsLoaded || !m_pRecordset || m_nSourceKind != 1 || !CommitPending())
+        return FALSE;
+    CString order;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].IsEmpty())
+            continue;
+        // Stored names never hold a closing bracket: the engine refuses them.
+        if (names[i].Find(']') >= 0)
+            return FALSE;
+        if (!order.IsEmpty())
+            order += ", ";
+        order +=
+            "[" + names[i] + "]" + ((i < ascending.size() && !ascending[i]) ? " DESC" : " ASC");
+    }
+    if (order.IsEmpty())
+        return FALSE;
+    try {
+        COleVariant current;
+        const bool hadCurrent = !m_pRecordset->IsBOF() && !m_pRecordset->IsEOF();
+        if (hadCurrent)
+            current = m_pRecordset->GetBookmark();
+        m_pRecordset->m_strSort = order;
+        m_pRecordset->Requery();
+        // The index keeps the record the recordset stands on as its current one.
+        if (hadCurrent)
+            m_pRecordset->SetBookmark(current);
+        m_index.Build(*m_pRecordset);
+        if (hadCurrent)
+            m_pRecordset->SetBookmark(current);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE, WM_DB_DATACHANGED2);
     return TRUE;
 }

@@ -10,10 +10,12 @@
 // document itself needs no window and is driven headless by the tests.
 #pragma once
 
+#include "database/document/dbclipblock.h"
 #include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbjoint.h"
 #include "database/document/dbrecordindex.h"
+#include "database/document/dbundo.h"
 #include "database/engine/dbdata.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
@@ -25,6 +27,9 @@
 #include <vector>
 
 class CDBDocument;
+class CDBObjectDesc;
+class CDBFindReplace;
+class CDBUndoStep;
 
 // Message and string ids of the database document.
 constexpr UINT IDS_DB_NEW_NAME = 17605;
@@ -39,6 +44,7 @@ constexpr UINT IDP_DB_NO_EXTENSION = 17683;
 constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
 constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
 constexpr UINT IDP_DB_DISK_FULL = 61730;
+constexpr UINT IDP_DB_DROP_CUT = 17688;
 
 // The main window's side of the change notices. The notice is a copy; a
 // posted notice is queued by value and may outlive the document.
@@ -78,8 +84,26 @@ private:
     std::string m_value;
 };
 
+// The record edit controller's side of the document: rows typed into the
+// record list and not yet written. Everything that leaves the rows (closing,
+// saving, a structure change, opening another table) stores them first and
+// stops when that fails.
+class IDBRowStore {
+public:
+    virtual ~IDBRowStore() = default;
+    // Writes every changed and new row; FALSE (the user told, the rows kept)
+    // at the first row the database refuses.
+    virtual BOOL CommitRows(int mode) = 0;
+    // Undo first takes back the typing of an open cell editor; TRUE when
+    // there was typing to take back.
+    virtual BOOL UndoTyping() { return FALSE; }
+    // The undo step changed the records: the list shows them again.
+    virtual void AfterUndo() {}
+};
+
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)
+    DECLARE_MESSAGE_MAP()
 public:
     CDBDocument();
     ~CDBDocument() override;
@@ -115,6 +139,9 @@ public:
     const CString& GetDatabasePath() const { return m_strPath; }
     const CString& GetScratchPath() const { return m_strScratchPath; }
     BOOL IsNewDatabase() const { return m_bNewDatabase; }
+    // The file's creation and last-write times as display texts.
+    const CString& GetFileCreatedText() const { return m_strCreatedTime; }
+    const CString& GetFileWrittenText() const { return m_strModifiedTime; }
     BOOL IsClosing() const { return m_bClosing; }
 
     // ---- write protection and display ----
@@ -127,6 +154,8 @@ public:
     // ---- the source ----
     // Opens a table as the source, with all its records in the record index.
     BOOL OpenTable(LPCTSTR name);
+    // Opens a query as the source: its records, read as its text selects them.
+    BOOL OpenQuery(LPCTSTR name);
     BOOL CloseSource(CDaoDatabase* newDatabase = nullptr);
     // Stores what is pending in the open source and closes it, as the window
     // does when the user leaves it; FALSE (source still open) when the
@@ -159,6 +188,29 @@ public:
     void SelectListRow(long row, UINT keyFlags);
     void SetPendingRecord(int row) { m_nPendingRecord = row; }
     int GetPendingRecord() const { return m_nPendingRecord; }
+
+    // ---- undo: the one last undoable edit ----
+    BOOL CanUndo() const { return m_pUndo != nullptr; }
+    // Takes back the last undoable edit and forgets it. FALSE when it could
+    // not be taken back: the user has been told, the table is as it was and
+    // the edit can still be undone.
+    BOOL Undo();
+    // A new edit's action replaces (and deletes) the previous one.
+    void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
+    CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
+    void DiscardUndo() { m_pUndo.reset(); }
+    // The Undo command: the cell editor's typing, else the undo step.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
+
+    // The records the last copy or cut of records kept for the clipboard.
+    DBClipRecords& GetClipRecords() { return m_clipRecords; }
+    const DBClipRecords& GetClipRecords() const { return m_clipRecords; }
+
+    // The record edit controller whose rows are stored before anything that
+    // leaves them (null: none).
+    void SetRowStore(IDBRowStore* store) { m_pRowStore = store; }
+    IDBRowStore* GetRowStore() const { return m_pRowStore; }
 
     // ---- tables ----
     // Creates a table with the fields; the name must be valid and free.
@@ -194,6 +246,43 @@ public:
     // transaction; a failure leaves the old settings table as it was.
     BOOL SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
                           const CDBFieldModel& model);
+    // ---- tables and queries cut, cleared and copied in the table tree ----
+    // The descriptors of the pending cut, the pending cleared and the last
+    // copied object; setting one replaces the previous descriptor.
+    CDBObjectDesc* GetPendingCut() const { return m_pCut.get(); }
+    CDBObjectDesc* GetPendingClear() const { return m_pClear.get(); }
+    void SetPendingCut(std::unique_ptr<CDBObjectDesc> desc);
+    void SetPendingClear(std::unique_ptr<CDBObjectDesc> desc);
+    void SetCopyDesc(std::unique_ptr<CDBObjectDesc> desc);
+    // A paste took the pending cut object (it may then be dropped unasked).
+    void MarkCutPasted() { m_bCutPasted = TRUE; }
+    // A cut object waits that no paste has taken: dropping it loses the table.
+    BOOL HasUnpastedCut() const;
+    // Asks whether the unpasted cut object may be dropped for good; TRUE when
+    // there is none or the user said Yes.
+    BOOL ConfirmDropCut();
+    // Drops the hidden cut and cleared objects and forgets their descriptors.
+    void PurgeHiddenObjects();
+    // Opens another database file (read-only or for writing), asking for its
+    // password as the document's own open does; FALSE (reported) on failure
+    // or Cancel.
+    static BOOL OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                                  BOOL readOnly);
+
+    // ---- find, replace and sort ----
+    // The engine of the last find or replace dialog; it lives on for F3.
+    CDBFindReplace* GetFindEngine() const { return m_pFind.get(); }
+    void SetFindEngine(std::unique_ptr<CDBFindReplace> engine);
+    // Orders the open table's records by the stored field names (empty
+    // entries passed over), each ascending or not; the current record stays.
+    BOOL SortOpenTable(const std::vector<CString>& names, const std::vector<BOOL>& ascending);
+
+    // ---- the one undo step ----
+    void SetUndoStep(std::unique_ptr<CDBUndoStep> step);
+    void DeleteUndoStep();
+    CDBUndoStep* GetUndoStep() const { return m_pUndoStep.get(); }
+    // Runs the undo step once and deletes it; FALSE when there was none or it failed.
+    BOOL UndoLastStep();
 
     // ---- change notices ----
     // Fills a notice and hands a copy to the main window: sent (answer: the
@@ -218,7 +307,7 @@ public:
     void RemoveCellEditor() override {}
     BOOL AskYesNo(UINT messageId) override;
     void ReportCommitFailure() override;
-    BOOL CommitRows() override { return TRUE; }
+    BOOL CommitRows() override;
     std::vector<COleVariant> GetRemovedRowBookmarks() const override { return {}; }
     void ClearUndoBookmarks() override {}
     BOOL HasStructureChanges() const override { return FALSE; }
@@ -254,6 +343,9 @@ private:
     std::unique_ptr<CDaoDatabase> m_pScratch;
     std::unique_ptr<CDBData> m_pData;
     CDBRecordIndex m_index;
+    std::unique_ptr<CDBUndoAction> m_pUndo;
+    IDBRowStore* m_pRowStore = nullptr;
+    DBClipRecords m_clipRecords;
     CDBPassword m_password;
     int m_nSourceKind = 0;
     CString m_strPath;
@@ -268,4 +360,11 @@ private:
     BOOL m_bWriteProtect = FALSE;
     BOOL m_bNewDatabase = FALSE;
     BOOL m_bClosing = FALSE;
+    std::unique_ptr<CDBObjectDesc> m_pCut;
+    std::unique_ptr<CDBObjectDesc> m_pClear;
+    std::unique_ptr<CDBObjectDesc> m_pCopy;
+    BOOL m_bCutPasted = FALSE;
+    std::unique_ptr<CDBUndoStep> m_pUndoStep;
+    std::unique_ptr<CDBFindReplace> m_pFind;
+    CString m_strQueryName;
 };

@@ -74,7 +74,7 @@ public:
     // The listed merge field of that name (byte comparison), or null.
     CDBMergeField* LinkFieldByName(const CDBMerge& merge, const CString& fieldName) const;
     // Makes the 0-based record current (clamped to the last record).
-    BOOL MoveToRecord(CDBMerge& merge, long record);
+    BOOL MoveToRecord(CDBMerge& merge, long record) override;
     long GetRecordCount(const CDBMerge& merge) const;
     CDBRecordset* GetRecordset(const CDBMerge& merge) const;
     // Forgets the merge link's connection (the label resets or closes).

@@ -147,6 +147,25 @@ void CDBRecordIndex::OnRecordDeleted(Key key) {
         --m_anchor;
 }
 
+void CDBRecordIndex::InsertRecordAt(long row, Key key) {
+    if (key < 0 || RowOfKey(key) >= 0)
+        return;
+    row = std::clamp(row, 0L, GetCount());
+    m_keys.insert(m_keys.begin() + row, key);
+    m_rowOfKeyValid = false;
+    if (m_current >= row)
+        ++m_current;
+    if (m_anchor >= row)
+        ++m_anchor;
+}
+
+void CDBRecordIndex::SetMarkedKeys(const std::vector<Key>& keys) {
+    m_marks.clear();
+    for (Key k : keys)
+        if (RowOfKey(k) >= 0)
+            m_marks.insert(k);
+}
+
 BOOL CDBRecordIndex::IsMarked(long row) const {
     Key k = KeyOfRow(row);
     return k >= 0 && m_marks.count(k) != 0;

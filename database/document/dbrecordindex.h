@@ -43,6 +43,12 @@ public:
     // Keeps the index in step with single-record edits.
     void OnRecordAdded(Key key);
     void OnRecordDeleted(Key key);
+    // Puts a record (back) at a row of the list; a row past the end appends.
+    void InsertRecordAt(long row, Key key);
+
+    // The marked records by key, to keep and bring back a set of marks.
+    std::vector<Key> GetMarkedKeys() const { return {m_marks.begin(), m_marks.end()}; }
+    void SetMarkedKeys(const std::vector<Key>& keys);
 
     // Marks.
     BOOL IsMarked(long row) const;

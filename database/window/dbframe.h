@@ -43,6 +43,8 @@ public:
     void OnDbImport();
     void OnUpdateDbImport(CCmdUI* cmdUI);
     void OnDbOptions();
+    // Properties (44002): the database file and the open table.
+    void OnDbProperties();
     // Table design (44019): the first table of an empty database, else the open table.
     void OnNewTable();
     void OnUpdateNewTable(CCmdUI* cmdUI);
@@ -52,6 +54,15 @@ public:
     // The composite fields of the open table (command 44018).
     void OnCompositeFields();
     void OnUpdateCompositeFields(CCmdUI* cmdUI);
+    // Find (44009), replace (57641) and sort (44021) over the open table.
+    void OnDbFind();
+    void OnDbReplace();
+    void OnDbSort();
+    void OnUpdateDbFind(CCmdUI* cmdUI);
+    void OnUpdateDbChange(CCmdUI* cmdUI);
+    // Undo: a tree label edit takes back its typing, else the document's one undo step runs.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -11,7 +11,13 @@
 #include "platform/core/geometry.h"
 #include "platform/core/wintypes.h"
 
+#include <memory>
 #include <vector>
+
+class CDBDocument;
+class CWnd;
+class IDBRecordEdit;
+class IDBRecordGrid;
 
 // Private messages inside a database window (WM_USER + 2049 .. 2079). Row is
 // a list row, column a field index; posted unless the comment says sent.
@@ -115,6 +121,15 @@ public:
     virtual void SetSelectionAnchor(int column) = 0;
     // The screen rectangle of the open cell editor; FALSE when there is none.
     virtual BOOL GetCellEditorRect(CRect& rect) const = 0;
+    // The grid of the view (never null while the view exists).
+    virtual IDBRecordGrid* GetGrid() = 0;
+    // Opens the cell editor for the request (the view frees it); code: DBEDIT_*.
+    virtual LRESULT EditCell(EditRequest* request, LPARAM code) = 0;
+    // Redraws the row-header cells of list rows first .. last - 1 (all
+    // visible ones with first -1).
+    virtual void RedrawRowHeaders(long first, long last) = 0;
+    // The record edit controller that the view works with, or null.
+    virtual IDBRecordEdit* GetRecordEdit() = 0;
 };
 
 // The record edit controller's calls that the window's other parts make.
@@ -132,4 +147,71 @@ public:
     virtual LRESULT BeginEditAt(int column, LPARAM how) = 0;
     // Reads one row of the grid again from the recordset.
     virtual void ReadRow(long row) = 0;
+
+    // The cell editor as the record view drives it. The defaults are those
+    // of a controller without an editor.
+    // Ends the edit (see IDBRecordView::EndEdit).
+    virtual BOOL EndEdit(BOOL, BOOL, BOOL, CString*) { return TRUE; }
+    virtual BOOL HasCellEditor() const { return FALSE; }
+    virtual void DestroyCellEditor() {}
+    virtual void SelectEditText() {}
+    virtual BOOL GetCellEditorRect(CRect&) const { return FALSE; }
+    // Opens the editor over the request's cell of the current row (the view
+    // has moved to the row); selectAll: the whole text is selected.
+    virtual BOOL CreateCellEditor(const EditRequest&, BOOL /*selectAll*/, BOOL /*rowChanged*/) {
+        return FALSE;
+    }
+    // The editor's moves and notices (WM_DBCELL_* with row and column),
+    // posted to the view; answered 0 when not handled.
+    virtual LRESULT OnCellMessage(UINT, WPARAM, LPARAM) { return 0; }
 };
+
+// The record grid as the record edit controller, the cell editor and the
+// form see it. Rows are list rows of the record index (0 .. entries - 1, the
+// last entry being the append row of a writable table); columns are field
+// indexes. Rectangles are in grid client coordinates.
+class IDBRecordGrid {
+public:
+    virtual ~IDBRecordGrid() = default;
+    // The window the cell editor is a child of.
+    virtual CWnd* GetGridWnd() = 0;
+    // Records plus the append row, when there is one.
+    virtual long GetEntryCount() const = 0;
+    virtual BOOL HasAppendRow() const = 0;
+    virtual long GetTopRow() const = 0;
+    virtual int GetRowsPerPage() const = 0;
+    virtual int GetColumnCount() const = 0;
+    // The cell of a row and field; FALSE when the row is not on the page.
+    virtual BOOL GetCellRect(long row, int field, CRect& rect) const = 0;
+    // Scrolls so that the row (the column) is on the page.
+    virtual void EnsureRowVisible(long row) = 0;
+    virtual void EnsureColumnVisible(int field) = 0;
+    virtual void InvalidateRow(long row) = 0;
+    virtual void InvalidateGrid() = 0;
+    // The text the grid shows in a cell; SetCellText overrides it until the
+    // row is read again (ReadRow) or the grid reloads.
+    virtual CString GetCellText(long row, int field) = 0;
+    virtual void SetCellText(long row, int field, const CString& text) = 0;
+    virtual void ReadRow(long row) = 0;
+    // The field whose cell the editor covers, -1 none.
+    virtual void SetEditColumn(int field) = 0;
+    virtual int GetEditColumn() const = 0;
+    // The column selection (header clicks).
+    virtual int GetSelectedColumnCount() const = 0;
+    virtual BOOL IsColumnSelected(int field) const = 0;
+    virtual std::vector<int> GetSelectedColumns() const = 0;
+    // Selects first .. last (field indexes, either order), adding to the
+    // selection or replacing it.
+    virtual void SelectColumns(int first, int last, BOOL add) = 0;
+    // -1: every column.
+    virtual void DeselectColumn(int field) = 0;
+    virtual int GetSelectionAnchor() const = 0;
+};
+
+// Makes the record edit controller of a record view. Installed by the code
+// that provides the controller; without one the view moves, marks and
+// shows records but opens no cell editor.
+using DBRecordEditFactory = std::unique_ptr<IDBRecordEdit> (*)(CDBDocument& document,
+                                                               IDBRecordView& view);
+void DBSetRecordEditFactory(DBRecordEditFactory factory);
+DBRecordEditFactory DBGetRecordEditFactory();

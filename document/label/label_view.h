@@ -120,6 +120,9 @@ public:
     // taken in now.
     virtual void ClearPrintRange(CDBMerge& /*merge*/) {}
     virtual LONG GetRecordCount(const CDBMerge& /*merge*/) { return 0; }
+    // Makes the 0-based record current (clamped to the last record); FALSE
+    // when the link has no records.
+    virtual BOOL MoveToRecord(CDBMerge& /*merge*/, long /*record*/) { return FALSE; }
     // The label goes: whatever the database side keeps for its merge link is freed.
     virtual void Disconnect(const CDBMerge& /*merge*/) {}
 };

@@ -64,6 +64,10 @@ int ZvFuzzNativeText(const std::uint8_t* data, std::size_t size);
 // source or refuse, never crash, and never take one that names a table the
 // database does not have.
 int ZvFuzzMergePayload(const std::uint8_t* data, std::size_t size);
+// Feeds arbitrary bytes to the record clipboard's block reader: a block is
+// whole or refused, never carries a connect string, and names a source only
+// when it is this program's live document and its current records.
+int ZvFuzzRecordPayload(const std::uint8_t* data, std::size_t size);
 // A print server's answer listing its queues (IPP bytes from the network)
 // through the queue reader: no crash whatever the answer holds, and every
 // printer it gives answers its capabilities and has a page of sane size.
@@ -105,3 +109,7 @@ int ZvFuzzDevMode(const std::uint8_t* data, std::size_t size);
 // the record or leaves a text whose length matches its characters, each run in one
 // line, and whose numbering ranges are in order, inside the text and apart.
 int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);
+// "DataBase" clipboard and drag payloads of tables and queries: taken only whole, with a
+// table or query kind, a known state, an absolute path and a sane name, and what was
+// taken travels again as the same descriptor.
+int ZvFuzzObjectPayload(const std::uint8_t* data, std::size_t size);

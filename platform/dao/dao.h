@@ -76,6 +76,8 @@ public:
     void Close();
     BOOL IsOpen() const { return m_db != nullptr; }
     CString GetName() const;
+    // The version of the file's format ("1.0"); empty when none is open.
+    CString GetVersion() const;
     BOOL CanUpdate() const;
     BOOL CanTransact() const { return IsOpen(); }
     CDaoWorkspace* m_pWorkspace;

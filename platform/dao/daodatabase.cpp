@@ -166,6 +166,15 @@ void CDaoDatabase::Close() {
 CString CDaoDatabase::GetName() const {
     return m_db ? PathFromNative(m_db->path) : CString();
 }
+CString CDaoDatabase::GetVersion() const {
+    if (!m_db)
+        return CString();
+    // Stored as "zvdb <major>".
+    std::string format = m_db->GetSetting("format");
+    size_t space = format.rfind(' ');
+    std::string major = space == std::string::npos ? format : format.substr(space + 1);
+    return major.empty() ? CString() : CString((major + ".0").c_str());
+}
 BOOL CDaoDatabase::CanUpdate() const {
     return m_db && !m_db->readOnly;
 }

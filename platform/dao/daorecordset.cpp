@@ -420,21 +420,32 @@ void CDaoRecordset::RestoreRolledBack() const {
         return;
     auto* self = const_cast<CDaoRecordset*>(this);
     self->m_rollbacksSeen = d.rollbacks;
-    if (m_deletedCount == 0)
+    if (m_deletedCount == 0 && m_keys.size() <= m_loadedKeys)
         return;
     Stmt st(d.h, "SELECT 1 FROM " + QuoteIdent(m_name) + " WHERE rowid=?");
     for (size_t i = 0; i < m_keys.size(); ++i) {
-        if (!m_deleted[i])
+        // Records read with the keyset only come back; records added since
+        // may also have gone with the rollback.
+        bool added = i >= m_loadedKeys;
+        if (!m_deleted[i] && !added)
             continue;
         st.Reset();
         st.Bind(1, m_keys[i]);
-        if (st.Step()) {
+        bool exists = st.Step();
+        if (exists && m_deleted[i]) {
             self->m_deleted[i] = 0;
             --self->m_deletedCount;
             if (long(i) == m_pos)
                 self->m_currentDeleted = false;
+        } else if (!exists && !m_deleted[i]) {
+            self->m_deleted[i] = 1;
+            ++self->m_deletedCount;
+            if (long(i) == m_pos)
+                self->m_currentDeleted = true;
         }
     }
+    self->m_keyIndexValid = false;
+    self->m_findValid = false;
     self->m_currentLoaded = false;
 }
 
@@ -455,6 +466,7 @@ void CDaoRecordset::LoadKeyset() {
     m_keys.clear();
     while (st.Step())
         m_keys.push_back(st.Int(0));
+    m_loadedKeys = m_keys.size();
     m_deleted.assign(m_keys.size(), 0);
     m_deletedCount = 0;
     m_keyIndexValid = false;
@@ -825,7 +837,8 @@ void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
     if (index < 0 || index >= int(m_columns.size()))
         DaoThrow(daoerr::FieldNotFound);
     const CDaoFieldInfo& f = m_columns[size_t(index)].info;
-    if ((f.m_lAttributes & dbAutoIncrField) && !(m_allowAutoNumber && m_editMode == dbEditAdd))
+    if ((f.m_lAttributes & dbAutoIncrField) &&
+        !((m_allowAutoNumber || m_restoring) && m_editMode == dbEditAdd))
         DaoThrow(3164, "The field cannot be updated.");
     COleVariant v;
     if (value.vt == VT_NULL || value.vt == VT_EMPTY) {
@@ -848,8 +861,14 @@ void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
     m_dirty[size_t(index)] = 1;
 }
 
+void CDaoRecordset::AddNewRestoring() {
+    AddNew();
+    m_restoring = true;
+}
+
 void CDaoRecordset::AddNew() {
     CheckOpen();
+    m_restoring = false;
     if (!CanAppend())
         DaoThrow(daoerr::ReadOnlyDatabase);
     if (m_editMode != dbEditNone)
@@ -1046,11 +1065,22 @@ void CDaoRecordset::ValidateAndWrite() {
         st.Reset();
         long long rowid = sqlite3_last_insert_rowid(d.h);
         CheckTableRule(*t, rowid);
+        m_lastModified = rowid;
+        // A deleted record put back under its old row id (its AutoNumber
+        // value) takes its old place in the keyset again.
+        if (long old = FindIndexOfKey(rowid); old >= 0 && m_deleted[size_t(old)]) {
+            m_deleted[size_t(old)] = 0;
+            --m_deletedCount;
+            if (old == m_pos)
+                m_currentDeleted = false;
+            m_currentLoaded = false;
+            m_findValid = false;
+            return;
+        }
         m_keys.push_back(rowid);
         m_deleted.push_back(0);
         if (m_keyIndexValid)
             m_keyIndex.emplace(rowid, long(m_keys.size()) - 1);
-        m_lastModified = rowid;
         if (m_eof && m_pos >= 0)
             m_pos = long(m_keys.size()); // stays at EOF
         if (m_bof && m_eof) {

@@ -87,6 +87,9 @@ public:
     // indexes and relations with the engine's error numbers; on an error the
     // edit stays in progress so the caller can correct it or cancel.
     void AddNew();
+    // AddNew for putting a deleted record back as it was: its AutoNumber
+    // values may be written too.
+    void AddNewRestoring();
     void Edit();
     void Update();
     void CancelUpdate();
@@ -106,6 +109,8 @@ private:
     friend class CDaoDatabase;
     // Set while an INSERT statement gives AutoNumber values of its own.
     bool m_allowAutoNumber = false;
+    // Set by AddNewRestoring for the one record it adds.
+    bool m_restoring = false;
     struct Column;
     void OpenStatement(const CString& sql, int openType, int options);
     void LoadKeyset();
@@ -151,8 +156,10 @@ private:
     std::unordered_map<long long, std::vector<COleVariant>> m_cache;
     unsigned long long m_cacheGeneration = 0;
     long m_lastLoaded = -1;
-    // Deletes undone by a rollback come back into the keyset.
+    // Deletes undone by a rollback come back into the keyset, and records
+    // added after the keyset was read and undone by a rollback leave it.
     unsigned long long m_rollbacksSeen = 0;
+    size_t m_loadedKeys = 0;
     void RestoreRolledBack() const;
     std::string m_findCriteria;
     std::unordered_set<long long> m_findSet;

@@ -173,12 +173,28 @@ bool CResourceLibrary::HasDialog(UINT id) const {
     return HasEntry(QString("dialog/%1.ui").arg(id));
 }
 
+namespace {
+// One form loader for the process. A loader made the ordinary way loads every
+// designer plugin it finds (one of them drags in a whole scene-graph stack)
+// for each form; the system's forms use standard widgets only, so the loader
+// is made once with no plugin paths.
+QUiLoader& FormLoader() {
+    static QUiLoader* loader = [] {
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        auto* made = new QUiLoader;
+        QCoreApplication::setLibraryPaths(paths);
+        return made;
+    }();
+    return *loader;
+}
+} // namespace
+
 QWidget* CResourceLibrary::LoadDialog(UINT templateId, QWidget* parent) const {
     QFile f(EntryPath(QString("dialog/%1.ui").arg(templateId)));
     if (!f.open(QIODevice::ReadOnly))
         return nullptr;
-    QUiLoader loader;
-    QWidget* form = loader.load(&f, parent);
+    QWidget* form = FormLoader().load(&f, parent);
     if (!form)
         return nullptr;
     // A form drawn as a dialog or main window must live inside its host.

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace zvfont {
@@ -51,6 +53,189 @@ inline FIXED FixedFrom26(FT_Pos v) {
 
 bool IsDoubleByteChar(UINT ch) {
     return ch > 0xFF;
+}
+
+// The design-unit figures a face's text metrics are made from.
+struct DesignMetrics {
+    double upem = 2048;
+    double winAscent = 0, winDescent = 0;
+    double avgUnits = 0;
+    double lineGap = 0, hheaSpan = 0, maxAdv = 0;
+};
+
+void FixEmptyCell(DesignMetrics& dm) {
+    if (dm.winAscent + dm.winDescent <= 0) {
+        dm.winAscent = dm.upem * 0.8;
+        dm.winDescent = dm.upem * 0.2;
+    }
+}
+
+// From an open face (its Unicode character map selected).
+DesignMetrics DesignMetricsOf(FT_Face face) {
+    DesignMetrics dm;
+    dm.upem = face->units_per_EM ? face->units_per_EM : 2048;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    dm.winAscent = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
+    dm.winDescent =
+        os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
+    FixEmptyCell(dm);
+    dm.avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : 0;
+    if (dm.avgUnits == 0) {
+        FT_UInt gx = FT_Get_Char_Index(face, 'x');
+        if (gx && FT_Load_Glyph(face, gx, FT_LOAD_NO_SCALE) == 0)
+            dm.avgUnits = face->glyph->advance.x;
+        else
+            dm.avgUnits = dm.upem / 2;
+    }
+    dm.lineGap = hhea ? hhea->Line_Gap : 0;
+    dm.hheaSpan =
+        hhea ? double(hhea->Ascender) - double(hhea->Descender) : dm.winAscent + dm.winDescent;
+    dm.maxAdv = hhea && hhea->advance_Width_Max ? hhea->advance_Width_Max : face->max_advance_width;
+    return dm;
+}
+
+// The same figures read straight from the font file's tables, without
+// opening the face: listing every installed family would otherwise parse
+// each face whole (large collections many times over) before the editor can
+// show its first window. Only faces whose tables give every figure directly
+// are read this way; for the rest the caller opens the face.
+bool DesignMetricsFromFile(const std::string& file, int index, DesignMetrics& dm) {
+    if (index < 0 || index > 0xFFFF) // named instances of variable faces
+        return false;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    auto read = [f](long at, void* to, size_t n) {
+        return std::fseek(f, at, SEEK_SET) == 0 && std::fread(to, 1, n, f) == n;
+    };
+    auto u16 = [](const BYTE* p) { return unsigned(p[0]) << 8 | p[1]; };
+    auto s16 = [&](const BYTE* p) { return double(int16_t(uint16_t(u16(p)))); };
+    auto u32 = [](const BYTE* p) {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    bool ok = false;
+    BYTE hdr[12];
+    long base = 0;
+    if (read(0, hdr, 12)) {
+        if (std::memcmp(hdr, "ttcf", 4) == 0) {
+            BYTE off[4];
+            if (uint32_t(index) < u32(hdr + 8) && read(12 + 4L * index, off, 4)) {
+                base = long(u32(off));
+                ok = read(base, hdr, 12);
+            }
+        } else {
+            ok = index == 0;
+        }
+    }
+    const uint32_t version = ok ? u32(hdr) : 0;
+    ok = ok && (version == 0x00010000 || std::memcmp(hdr, "OTTO", 4) == 0 ||
+                std::memcmp(hdr, "true", 4) == 0);
+    BYTE head[20] = {}, os2[78] = {}, hhea[12] = {};
+    bool haveHead = false, haveOs2 = false, haveHhea = false;
+    const unsigned tables = ok ? u16(hdr + 4) : 0;
+    for (unsigned i = 0; ok && i < tables && i < 512; ++i) {
+        BYTE rec[16];
+        if (!read(base + 12 + 16L * i, rec, 16)) {
+            ok = false;
+            break;
+        }
+        const long at = long(u32(rec + 8));
+        const uint32_t len = u32(rec + 12);
+        if (std::memcmp(rec, "head", 4) == 0 && len >= sizeof head)
+            haveHead = read(at, head, sizeof head);
+        else if (std::memcmp(rec, "OS/2", 4) == 0 && len >= sizeof os2)
+            haveOs2 = read(at, os2, sizeof os2);
+        else if (std::memcmp(rec, "hhea", 4) == 0 && len >= sizeof hhea)
+            haveHhea = read(at, hhea, sizeof hhea);
+    }
+    std::fclose(f);
+    if (!ok || !haveHead || !haveOs2 || !haveHhea)
+        return false;
+    const unsigned upem = u16(head + 18), winAscent = u16(os2 + 74), winDescent = u16(os2 + 76);
+    const double avg = s16(os2 + 2);
+    const unsigned maxAdv = u16(hhea + 10);
+    if (upem < 16 || winAscent == 0 || avg <= 0 || maxAdv == 0)
+        return false;
+    dm.upem = upem;
+    dm.winAscent = winAscent;
+    dm.winDescent = winDescent;
+    FixEmptyCell(dm);
+    dm.avgUnits = avg;
+    dm.lineGap = s16(hhea + 8);
+    dm.hheaSpan = s16(hhea + 4) - s16(hhea + 6);
+    dm.maxAdv = maxAdv;
+    return true;
+}
+
+struct Scaling {
+    double ppemX = 12, ppemY = 12;
+    double scaleX = 1, scaleY = 1; // font units -> pixels
+    FT_Pos boldStrength = 0;       // 26.6
+};
+
+// Text metrics of a style of a family realised for `lf`; the one rule both a
+// realised font and the font enumeration use.
+Scaling MakeTextMetrics(const DesignMetrics& dm, const LOGFONT& lf, const FontFamily& fam,
+                        const FaceStyle& st, TEXTMETRIC& tm) {
+    const int wantWeight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+    const bool wantItalic = lf.lfItalic != 0;
+    const bool synthBold = wantWeight >= FW_SEMIBOLD && st.weight < FW_SEMIBOLD;
+    const double upem = dm.upem;
+    Scaling sc;
+    // Height: negative = em height, positive = cell height (ascent + descent).
+    if (lf.lfHeight < 0)
+        sc.ppemY = -double(lf.lfHeight);
+    else if (lf.lfHeight > 0)
+        sc.ppemY = double(lf.lfHeight) * upem / (dm.winAscent + dm.winDescent);
+    else
+        sc.ppemY = 16.0 * upem / (dm.winAscent + dm.winDescent);
+    sc.ppemY = std::clamp(sc.ppemY, 1.0 / 64, 16384.0);
+    sc.scaleY = sc.ppemY / upem;
+    // Width: the average character width becomes lfWidth.
+    sc.ppemX = sc.ppemY;
+    if (lf.lfWidth > 0)
+        sc.ppemX = std::clamp(double(lf.lfWidth) * upem / dm.avgUnits, 1.0 / 64, 16384.0);
+    else if (lf.lfWidth < 0)
+        sc.ppemX = std::clamp(double(-lf.lfWidth) * upem / dm.avgUnits, 1.0 / 64, 16384.0);
+    sc.scaleX = sc.ppemX / upem;
+    if (synthBold)
+        sc.boldStrength = std::max<FT_Pos>(64, F26(sc.ppemY / 24.0));
+
+    tm = TEXTMETRIC{};
+    tm.tmAscent = LONG(RoundDiv(dm.winAscent * sc.scaleY));
+    tm.tmDescent = LONG(RoundDiv(dm.winDescent * sc.scaleY));
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - LONG(RoundDiv(sc.ppemY)));
+    tm.tmExternalLeading = std::max<LONG>(
+        0,
+        LONG(RoundDiv((dm.lineGap - ((dm.winAscent + dm.winDescent) - dm.hheaSpan)) * sc.scaleY)));
+    tm.tmAveCharWidth = std::max<LONG>(1, LONG(RoundDiv(dm.avgUnits * sc.scaleX)));
+    tm.tmMaxCharWidth = std::max<LONG>(tm.tmAveCharWidth, LONG(RoundDiv(dm.maxAdv * sc.scaleX)));
+    if (synthBold) {
+        LONG extra = LONG((sc.boldStrength + 32) >> 6);
+        tm.tmAveCharWidth += extra;
+        tm.tmMaxCharWidth += extra;
+    }
+    tm.tmWeight = synthBold ? FW_BOLD : st.weight;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = wantItalic ? 255 : 0;
+    tm.tmUnderlined = lf.lfUnderline;
+    tm.tmStruckOut = lf.lfStrikeOut;
+    tm.tmPitchAndFamily =
+        BYTE(fam.family | TMPF_TRUETYPE | TMPF_VECTOR | (fam.fixedPitch ? 0 : TMPF_FIXED_PITCH));
+    BYTE cs = fam.charsets.front();
+    if (lf.lfCharSet != DEFAULT_CHARSET &&
+        std::find(fam.charsets.begin(), fam.charsets.end(), lf.lfCharSet) != fam.charsets.end())
+        cs = lf.lfCharSet;
+    tm.tmCharSet = cs;
+    return sc;
 }
 
 } // namespace
@@ -151,87 +336,23 @@ std::shared_ptr<FontInstance> FontInstance::Get(const LOGFONT& lfIn) {
     }
     FT_Face face = im.face;
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    const double upem = face->units_per_EM ? face->units_per_EM : 2048;
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
-    double winAscent = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
-    double winDescent =
-        os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
-    if (winAscent + winDescent <= 0) {
-        winAscent = upem * 0.8;
-        winDescent = upem * 0.2;
-    }
+    const DesignMetrics dm = DesignMetricsOf(face);
+    const double upem = dm.upem;
+    const double winAscent = dm.winAscent;
 
-    // Height: negative = em height, positive = cell height (ascent + descent).
-    if (lf.lfHeight < 0)
-        im.ppemY = -double(lf.lfHeight);
-    else if (lf.lfHeight > 0)
-        im.ppemY = double(lf.lfHeight) * upem / (winAscent + winDescent);
-    else
-        im.ppemY = 16.0 * upem / (winAscent + winDescent);
-    im.ppemY = std::clamp(im.ppemY, 1.0 / 64, 16384.0);
-    im.scaleY = im.ppemY / upem;
-
-    double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : 0;
-    if (avgUnits == 0) {
-        FT_UInt gx = FT_Get_Char_Index(face, 'x');
-        if (gx && FT_Load_Glyph(face, gx, FT_LOAD_NO_SCALE) == 0)
-            avgUnits = face->glyph->advance.x;
-        else
-            avgUnits = upem / 2;
-    }
-    // Width: the average character width becomes lfWidth.
-    im.ppemX = im.ppemY;
-    if (lf.lfWidth > 0)
-        im.ppemX = std::clamp(double(lf.lfWidth) * upem / avgUnits, 1.0 / 64, 16384.0);
-    else if (lf.lfWidth < 0)
-        im.ppemX = std::clamp(double(-lf.lfWidth) * upem / avgUnits, 1.0 / 64, 16384.0);
-    im.scaleX = im.ppemX / upem;
+    Scaling sc = MakeTextMetrics(dm, lf, *fam, st, fi->m_tm);
+    im.ppemX = sc.ppemX;
+    im.ppemY = sc.ppemY;
+    im.scaleX = sc.scaleX;
+    im.scaleY = sc.scaleY;
+    im.boldStrength = sc.boldStrength;
     FT_Set_Char_Size(face, F26(im.ppemX), F26(im.ppemY), 72, 72);
-    if (im.synthBold)
-        im.boldStrength = std::max<FT_Pos>(64, F26(im.ppemY / 24.0));
 
     // The baseline turns counter-clockwise by the escapement (tenths of a degree).
     fi->m_escapement = (lf.lfEscapement % 3600) * M_PI / 1800.0;
-
-    TEXTMETRIC& tm = fi->m_tm;
-    tm.tmAscent = LONG(RoundDiv(winAscent * im.scaleY));
-    tm.tmDescent = LONG(RoundDiv(winDescent * im.scaleY));
-    tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - LONG(RoundDiv(im.ppemY)));
-    double lineGap = hhea ? hhea->Line_Gap : 0;
-    double hheaSpan =
-        hhea ? double(hhea->Ascender) - double(hhea->Descender) : winAscent + winDescent;
-    tm.tmExternalLeading = std::max<LONG>(
-        0, LONG(RoundDiv((lineGap - ((winAscent + winDescent) - hheaSpan)) * im.scaleY)));
-    tm.tmAveCharWidth = std::max<LONG>(1, LONG(RoundDiv(avgUnits * im.scaleX)));
-    double maxAdv =
-        hhea && hhea->advance_Width_Max ? hhea->advance_Width_Max : face->max_advance_width;
-    tm.tmMaxCharWidth = std::max<LONG>(tm.tmAveCharWidth, LONG(RoundDiv(maxAdv * im.scaleX)));
-    if (im.synthBold) {
-        LONG extra = LONG((im.boldStrength + 32) >> 6);
-        tm.tmAveCharWidth += extra;
-        tm.tmMaxCharWidth += extra;
-    }
-    tm.tmWeight = im.synthBold ? FW_BOLD : st.weight;
-    tm.tmOverhang = 0;
-    tm.tmDigitizedAspectX = 96;
-    tm.tmDigitizedAspectY = 96;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = 0x1F;
-    tm.tmBreakChar = 0x20;
-    tm.tmItalic = wantItalic ? 255 : 0;
-    tm.tmUnderlined = lf.lfUnderline;
-    tm.tmStruckOut = lf.lfStrikeOut;
-    tm.tmPitchAndFamily =
-        BYTE(fam->family | TMPF_TRUETYPE | TMPF_VECTOR | (fam->fixedPitch ? 0 : TMPF_FIXED_PITCH));
-    BYTE cs = fam->charsets.front();
-    if (lf.lfCharSet != DEFAULT_CHARSET &&
-        std::find(fam->charsets.begin(), fam->charsets.end(), lf.lfCharSet) != fam->charsets.end())
-        cs = lf.lfCharSet;
-    tm.tmCharSet = cs;
+    const TEXTMETRIC& tm = fi->m_tm;
     im.ascentPx = tm.tmAscent;
     im.descentPx = tm.tmDescent;
 
@@ -756,6 +877,36 @@ BOOL RemoveFontResource(const char* path) {
 
 namespace {
 
+// Enumeration metrics of the style a font realised from `lf` would use, from
+// design figures read once per face and process: from the tables when they
+// give them, else from the face opened once.
+void EnumMetrics(const FontFamily& fam, const LOGFONT& lf, TEXTMETRIC& tm) {
+    const FaceStyle& st =
+        FontCatalog::NearestStyle(fam, lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, lf.lfItalic);
+    static std::map<std::pair<std::string, int>, std::optional<DesignMetrics>> known;
+    std::optional<DesignMetrics> dm;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
+        auto [it, added] = known.try_emplace({st.file, st.index});
+        if (added) {
+            DesignMetrics read;
+            FT_Face face = nullptr;
+            if (DesignMetricsFromFile(st.file, st.index, read)) {
+                it->second = read;
+            } else if (FT_New_Face(Library(), st.file.c_str(), st.index, &face) == 0) {
+                FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+                it->second = DesignMetricsOf(face);
+                FT_Done_Face(face);
+            }
+        }
+        dm = it->second;
+    }
+    if (dm)
+        MakeTextMetrics(*dm, lf, fam, st, tm);
+    else
+        tm = TEXTMETRIC{}; // a face that cannot be opened realises with zero metrics
+}
+
 void FillEnumEntry(const FontFamily& fam, const CString& name, const FaceStyle& st, BYTE charset,
                    ENUMLOGFONTEX& elf, NEWTEXTMETRICEX& ntm) {
     elf = ENUMLOGFONTEX{};
@@ -771,9 +922,8 @@ void FillEnumEntry(const FontFamily& fam, const CString& name, const FaceStyle& 
     lf.lfQuality = 1;
     lf.lfPitchAndFamily = BYTE(fam.family | (fam.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
     // Metrics of the style at the enumeration size.
-    LOGFONT probe = lf;
-    auto inst = FontInstance::Get(probe);
-    const TEXTMETRIC& tm = inst->Metrics();
+    TEXTMETRIC tm;
+    EnumMetrics(fam, lf, tm);
     lf.lfHeight = tm.tmHeight;
     lf.lfWidth = tm.tmAveCharWidth;
     elf.elfLogFont = lf;

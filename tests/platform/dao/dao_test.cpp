@@ -638,3 +638,53 @@ TEST(DaoVariant, NumbersConvertTheSameWhateverTheCLibraryLocale) {
     }
     std::setlocale(LC_ALL, "C");
 }
+
+// Undo puts deleted records back with their AutoNumber values (and so in
+// their old places); a rollback takes records added inside it out of the
+// open keyset again.
+TEST(DaoRecordset, RestoringAddsAndRolledBackAdds) {
+    TempDir dir;
+    CDaoDatabase db;
+    db.Create(dir.File("restore.zvdb").c_str());
+    CDaoTableDef td(&db);
+    td.Create("T");
+    td.CreateField("Id", dbLong, 4, dbAutoIncrField);
+    td.CreateField("S", dbText, 20);
+    td.Append();
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, "T");
+    for (const char* s : {"a", "b", "c"}) {
+        rs.AddNew();
+        rs.SetFieldValue("S", s);
+        rs.Update();
+    }
+    rs.MoveFirst();
+    rs.Move(1);
+    rs.Delete(); // b, Id 2
+    rs.AddNew();
+    EXPECT_EQ(DaoErrorOf([&] { rs.SetFieldValue("Id", COleVariant::Long(2)); }), 3164);
+    rs.CancelUpdate();
+    rs.AddNewRestoring();
+    rs.SetFieldValue("Id", COleVariant::Long(2));
+    rs.SetFieldValue("S", "b");
+    rs.Update();
+    rs.SetBookmark(rs.GetLastModifiedBookmark());
+    EXPECT_EQ(rs.GetFieldValue("Id").lVal, 2);
+    rs.AddNew(); // a plain add again refuses the AutoNumber field
+    EXPECT_EQ(DaoErrorOf([&] { rs.SetFieldValue("Id", COleVariant::Long(9)); }), 3164);
+    rs.CancelUpdate();
+
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+    CDaoWorkspace& ws = *db.m_pWorkspace;
+    ws.BeginTrans();
+    rs.AddNew();
+    rs.SetFieldValue("S", "gone");
+    rs.Update();
+    EXPECT_EQ(rs.GetRecordCount(), 4);
+    ws.Rollback();
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+    std::string seen;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        seen += (LPCTSTR)rs.GetFieldValue("S").strVal;
+    EXPECT_EQ(seen, "abc"); // b, back under its row id, stands where it stood
+}

@@ -322,6 +322,45 @@ TEST(FontCatalog, JapaneseAndLatinFacesWithCharsetsAndVerticalVariants) {
     EXPECT_EQ(calls, 1);
 }
 
+// Every field of a TEXTMETRIC, for comparing two without their padding.
+std::vector<long> Fields(const TEXTMETRIC& t) {
+    return {t.tmHeight,          t.tmAscent,           t.tmDescent,          t.tmInternalLeading,
+            t.tmExternalLeading, t.tmAveCharWidth,     t.tmMaxCharWidth,     t.tmWeight,
+            t.tmOverhang,        t.tmDigitizedAspectX, t.tmDigitizedAspectY, t.tmFirstChar,
+            t.tmLastChar,        t.tmDefaultChar,      t.tmBreakChar,        t.tmItalic,
+            t.tmUnderlined,      t.tmStruckOut,        t.tmPitchAndFamily,   t.tmCharSet};
+}
+
+// Listing the fonts reads each face's metrics from its tables without opening
+// it; every installed style must list the metrics a font realised from the
+// listed record has, or the font panel would size its samples wrongly.
+TEST(FontCatalog, ListedMetricsAreThoseOfTheRealisedFont) {
+    struct Entry {
+        LOGFONT lf;
+        TEXTMETRIC tm;
+    };
+    std::vector<Entry> listed;
+    auto collect = [](const ENUMLOGFONTEX* elf, const NEWTEXTMETRICEX* ntm, DWORD, LPARAM data) {
+        reinterpret_cast<std::vector<Entry>*>(data)->push_back(
+            {elf->elfLogFont, static_cast<const TEXTMETRIC&>(ntm->ntmTm)});
+        return 1;
+    };
+    EnumFonts(nullptr, DEFAULT_CHARSET, true, collect, LPARAM(&listed));
+    for (const FontFamily& fam : FontCatalog::Instance().Families())
+        if (!fam.names.empty())
+            EnumFonts(fam.names.front().c_str(), DEFAULT_CHARSET, false, collect, LPARAM(&listed));
+    ASSERT_GT(listed.size(), 20u);
+    for (const Entry& e : listed) {
+        LOGFONT probe = e.lf;
+        probe.lfHeight = -16;
+        probe.lfWidth = 0;
+        TEXTMETRIC tm = FontInstance::Get(probe)->Metrics();
+        tm.tmCharSet = e.lf.lfCharSet; // the listing states the listed set
+        EXPECT_EQ(Fields(tm), Fields(e.tm))
+            << e.lf.lfFaceName << " weight " << e.lf.lfWeight << " italic " << int(e.lf.lfItalic);
+    }
+}
+
 TEST(FontInstance, MetricsAndAdvancesAgreeWithTheFontTables) {
     struct Case {
         const char* face;

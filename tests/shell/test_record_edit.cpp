@@ -1,0 +1,263 @@
+// Editing records in a database window of the editor, offscreen, with the
+// mouse and the keyboard: cells of every field type typed into the grid's
+// cell editor (refused texts stay in the cell with the message), a record
+// added in the append row, records deleted, and each of them undone with the
+// Undo command and made again.
+#include "editor_fixture.h"
+
+#include "database/document/dbdocument.h"
+#include "database/window/dbframe.h"
+#include "database/window/dbrecordedit.h"
+#include "database/window/dbrecordgrid.h"
+#include "database/window/dbrecordview.h"
+#include "platform/dao/dao.h"
+#include "platform/dao/daorecordset.h"
+#include "platform/dao/nls.h"
+#include "platform/framework/afxres.h"
+#include "platform/framework/msgbox.h"
+#include "shell/mainfrm.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class RecordEditTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // A runtime folder of its own: no other editor's marker takes the file.
+        const QString runtime = dir.filePath("run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        savedLocale = NlsUserLocale();
+        NlsSetUserLocale(NlsLocale::C());
+        RegisterPrinter();
+        AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes.push_back(r.helpId);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        EditorTest::TearDown();
+        NlsSetUserLocale(savedLocale);
+    }
+    void OpenWindow() {
+        path = dir.filePath("edit.zvdb").toStdString();
+        {
+            CDaoWorkspace ws;
+            CDaoDatabase db(&ws);
+            db.Create(path.c_str());
+            CDaoTableDef td(&db);
+            td.Create("Items");
+            td.CreateField("Name", dbText, 20);
+            td.CreateField("Qty", dbLong, 4);
+            td.CreateField("Price", dbCurrency, 8);
+            td.CreateField("Day", dbDate, 8);
+            td.CreateField("Done", dbBoolean, 1);
+            td.CreateField("Note", dbMemo, 0);
+            td.Append();
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenDynaset, "Items");
+            for (long i = 0; i < 5; ++i) {
+                rs.AddNew();
+                CString name;
+                name.Format("r%ld", i);
+                rs.SetFieldValue("Name", COleVariant(name));
+                rs.SetFieldValue("Qty", COleVariant::Long(i));
+                rs.Update();
+            }
+            rs.Close();
+            db.Close();
+        }
+        ASSERT_TRUE(Start({path})) << (boxes.empty() ? 0u : boxes[0]);
+        ASSERT_NE(Frame(), nullptr);
+        Main()->GetWidget()->resize(1000, 700);
+        Frame()->GetWidget()->showMaximized();
+        Pump(900);
+        ASSERT_NE(View(), nullptr);
+        ASSERT_EQ(Doc()->GetSourceName(), "Items");
+        Frame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+        ASSERT_FALSE(Doc()->IsWriteProtected());
+        Pump();
+        ASSERT_NE(Edit(), nullptr);
+    }
+    CDBFrame* Frame() const {
+        CMainFrame* m = Main();
+        return m ? dynamic_cast<CDBFrame*>(m->MDIGetActive()) : nullptr;
+    }
+    CDBRecordView* View() const {
+        return Frame() ? dynamic_cast<CDBRecordView*>(Frame()->GetRecordPane()) : nullptr;
+    }
+    CDBListCtrl* Grid() const { return View()->GetListCtrl(); }
+    CDBDocument* Doc() const { return View()->GetDocument(); }
+    CDBRecordEdit* Edit() const { return dynamic_cast<CDBRecordEdit*>(View()->GetRecordEdit()); }
+    QWidget* GridSurface() const {
+        return qobject_cast<QAbstractScrollArea*>(Grid()->GetWidget())->viewport();
+    }
+    QLineEdit* CellEditor() const {
+        CDBCellEdit* e = Edit()->GetCellEditWindow();
+        return e ? qobject_cast<QLineEdit*>(e->GetWidget()) : nullptr;
+    }
+    // Clicks a cell of the grid.
+    void Click(long row, int field) {
+        Grid()->EnsureRowVisible(row);
+        CRect r;
+        ASSERT_TRUE(Grid()->GetCellRect(row, field, r));
+        QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2));
+        Pump();
+    }
+    // Replaces the cell editor's text as typed keys.
+    void Type(const char* text) {
+        QLineEdit* line = CellEditor();
+        ASSERT_NE(line, nullptr);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, text);
+        Pump();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QLineEdit* line = CellEditor();
+        ASSERT_NE(line, nullptr);
+        QTest::keyClick(line, key, mods);
+        Pump();
+    }
+    void Undo() {
+        Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+        Pump();
+    }
+    std::string Cell(long row, int field) { return std::string(Doc()->GetCellText(row, field)); }
+
+    NlsLocale savedLocale;
+    std::string path;
+    std::vector<UINT> boxes;
+};
+
+// Each field type typed into a cell and stored by Enter; refused texts keep
+// the cell editor open with the typing and the conversion message.
+TEST_F(RecordEditTest, CellsOfEveryTypeAreTypedIntoTheGrid) {
+    OpenWindow();
+    struct Case {
+        int field;
+        const char* typed;
+        const char* shown; // nullptr: refused
+        UINT message;
+    } cases[] = {
+        {0, "renamed", "renamed", 0},
+        {1, "1,234", "1234", 0},
+        {1, "abc", nullptr, IDP_DB_CONVERT_FAILED},
+        {2, "12.34", "$12.34", 0},
+        {2, "dollars", nullptr, IDP_DB_CONVERT_FAILED},
+        {3, "12/17/2026", "12/17/2026", 0},
+        {3, "99/99/2026", nullptr, IDP_DB_CONVERT_FAILED},
+        {4, " yes ", "Yes", 0},
+        {5, "a note", "a note", 0},
+        // The cell takes no more than the field's 20 bytes.
+        {0, "far too long for twenty", "far too long for twe", 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        boxes.clear();
+        Click(1, c.field);
+        ASSERT_NE(CellEditor(), nullptr);
+        Type(c.typed);
+        Key(Qt::Key_Return);
+        if (!c.shown) {
+            ASSERT_EQ(boxes.size(), 1u);
+            if (c.message)
+                EXPECT_EQ(boxes[0], c.message);
+            ASSERT_NE(CellEditor(), nullptr);
+            EXPECT_EQ(CellEditor()->text().toStdString(), c.typed);
+            EXPECT_EQ(View()->GetCurrentRow(), 1);
+            Key(Qt::Key_Escape); // the cell's text comes back
+            Key(Qt::Key_Escape);
+            EXPECT_FALSE(Edit()->HasChangedColumns());
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(Cell(1, c.field), c.shown);
+        EXPECT_EQ(View()->GetCurrentRow(), 2); // Enter moved down
+        EXPECT_EQ(std::string(Grid()->GetCellText(1, c.field)), c.shown);
+    }
+}
+
+// A row edit, a record added in the append row and deleted records, each
+// undone with the Undo command, then made and undone once more.
+TEST_F(RecordEditTest, EditsAddsAndDeletesAreUndoneAndRedone) {
+    OpenWindow();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A row edit, stored by Enter (Down would move the caret: the text is
+        // no longer selected as a whole).
+        Click(2, 1);
+        Type("77");
+        Key(Qt::Key_Down);
+        EXPECT_EQ(View()->GetCurrentRow(), 2);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Cell(2, 1), "77");
+        EXPECT_EQ(View()->GetCurrentRow(), 3);
+        Edit()->DestroyCellEditor();
+        Undo();
+        EXPECT_EQ(Cell(2, 1), "2");
+        EXPECT_EQ(std::string(Grid()->GetCellText(2, 1)), "2");
+
+        // The append row: typing makes a new row with a new append row;
+        // Enter on it stores the record and goes on to the append row.
+        const long records = Doc()->GetRecordCount();
+        Click(records, 0);
+        Type("added");
+        EXPECT_EQ(Grid()->GetEntryCount(), records + 2);
+        EXPECT_EQ(View()->GetRowFlags(records) & DBROW_NEW, DBROW_NEW);
+        Key(Qt::Key_Tab);
+        Type("9");
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Doc()->GetRecordCount(), records + 1);
+        EXPECT_EQ(Cell(records, 0), "added");
+        EXPECT_EQ(Cell(records, 1), "9");
+        EXPECT_EQ(Grid()->GetEntryCount(), records + 2);
+        Edit()->DestroyCellEditor();
+        Undo();
+        EXPECT_EQ(Doc()->GetRecordCount(), records);
+        EXPECT_EQ(Grid()->GetEntryCount(), records + 1);
+
+        // Deleted records come back in their places.
+        Doc()->GetRecordIndex().Mark(0, TRUE);
+        Doc()->GetRecordIndex().Mark(3, TRUE);
+        ASSERT_TRUE(Doc()->DeleteRecords());
+        Grid()->SetEntryCount(Doc()->GetRecordCount() + 1);
+        Grid()->ForgetRows();
+        EXPECT_EQ(Doc()->GetRecordCount(), 3);
+        Undo();
+        ASSERT_EQ(Doc()->GetRecordCount(), 5);
+        EXPECT_EQ(Cell(0, 0), "r0");
+        EXPECT_EQ(Cell(3, 0), "r3");
+        EXPECT_EQ(std::string(Grid()->GetCellText(3, 0)), "r3");
+        Doc()->GetRecordIndex().ClearMarks();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Enter in the last record stores it and stays there; Down goes on to the
+// append row.
+TEST_F(RecordEditTest, EnterOnTheLastRecordDoesNotEnterTheAppendRow) {
+    OpenWindow();
+    Click(4, 1);
+    Type("40");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cell(4, 1), "40");
+    EXPECT_EQ(View()->GetCurrentRow(), 4);
+    ASSERT_NE(CellEditor(), nullptr);
+    EXPECT_EQ(Edit()->GetNewRow(), -1);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(View()->GetCurrentRow(), 5);
+    EXPECT_EQ(Doc()->GetRecordCount(), 5);
+}
+
+} // namespace

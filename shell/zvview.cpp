@@ -806,8 +806,11 @@ void CZvView::OnUpdateInsertBarcode(CCmdUI* cmdUI) {
 void CZvView::OnInsertDbField() {
     CZvDoc* doc = GetDocument();
     CDBMergeList source;
-    if (doc && PrepareMergeSource(doc->GetMerge(), source, this))
-        doc->InsertMergeField(source, this);
+    if (!doc || !PrepareMergeSource(doc->GetMerge(), source, this))
+        return;
+    m_bAskMergeFields = TRUE;
+    doc->InsertMergeField(source, this);
+    m_bAskMergeFields = FALSE;
 }
 
 void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {
@@ -816,6 +819,10 @@ void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {
 }
 
 int CZvView::ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) {
+    // Only the insert command asks; callers that bring their fields (a
+    // dropped or connected source) place them as they come.
+    if (!m_bAskMergeFields)
+        return ILabelView::ChooseMergeFields(source, samples);
     CSelectMergeDlg dlg(source, samples, this);
     if (dlg.DoModal() != IDOK)
         return -1;

@@ -132,6 +132,11 @@ public:
     void OnUpdateInsertDbField(CCmdUI* cmdUI);
     // The field dialog (kind and fields) for inserted database fields.
     int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
+
+private:
+    BOOL m_bAskMergeFields = FALSE;
+
+public:
     void OnDocumentProperties();
     // Print and print direct: the print dialog, then the job with its status window.
     void OnFilePrint();

@@ -3,6 +3,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
 #include "database/document/dbundo.h"
+#include "database/window/dbcompositedlg.h"
 #include "database/window/dbfinddlg.h"
 #include "database/window/dbimportdlg.h"
 #include "database/window/dbimporttables.h"
@@ -57,6 +58,8 @@ ON_COMMAND(ID_DB_NEW_TABLE, &CDBFrame::OnNewTable)
 ON_UPDATE_COMMAND_UI(ID_DB_NEW_TABLE, &CDBFrame::OnUpdateNewTable)
 ON_COMMAND(ID_DB_WRITEPROTECT, &CDBFrame::OnWriteProtect)
 ON_UPDATE_COMMAND_UI(ID_DB_WRITEPROTECT, &CDBFrame::OnUpdateWriteProtect)
+ON_COMMAND(ID_DB_COMPOSITE_FIELDS, &CDBFrame::OnCompositeFields)
+ON_UPDATE_COMMAND_UI(ID_DB_COMPOSITE_FIELDS, &CDBFrame::OnUpdateCompositeFields)
 ON_COMMAND(ID_EDIT_UNDO, &CDBFrame::OnEditUndo)
 ON_COMMAND(ID_DB_FIND, &CDBFrame::OnDbFind)
 ON_COMMAND(ID_DB_REPLACE, &CDBFrame::OnDbReplace)
@@ -189,6 +192,17 @@ void CDBFrame::OnDbProperties() {
 
 void CDBFrame::OnDbOptions() {
     DBRunOptionSheet(this);
+}
+
+void CDBFrame::OnCompositeFields() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (doc && !doc->IsWriteProtected())
+        DBEditCompositeFields(doc, this);
+}
+
+void CDBFrame::OnUpdateCompositeFields(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    cmdUI->Enable(doc && !doc->IsWriteProtected() && doc->GetCompositeFields());
 }
 
 void CDBFrame::OnWriteProtect() {

@@ -51,6 +51,9 @@ public:
     // Write protection (44010): on and off; a read-only file stays protected.
     void OnWriteProtect();
     void OnUpdateWriteProtect(CCmdUI* cmdUI);
+    // The composite fields of the open table (command 44018).
+    void OnCompositeFields();
+    void OnUpdateCompositeFields(CCmdUI* cmdUI);
     // Find (44009), replace (57641) and sort (44021) over the open table.
     void OnDbFind();
     void OnDbReplace();

@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -135,6 +136,20 @@ protected:
     std::string path;
     int reply = IDOK;
 };
+
+// Runs fn on the popup menu once it shows, then closes it.
+void OnMenu(std::function<void(QMenu*)> fn, int tries = 100) {
+    QTimer::singleShot(20, [fn, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) {
+                fn(menu);
+                menu->close();
+                return;
+            }
+        if (tries > 0)
+            OnMenu(fn, tries - 1);
+    });
+}
 
 TEST_F(RecordViewTest, AHundredThousandRowsScrollWithoutBeingRead) {
     OpenWindow();
@@ -265,13 +280,32 @@ TEST_F(RecordViewTest, RowsAreMarkedFromTheStripAndTheKeyboard) {
 
     // A right click on a marked row keeps every mark; on another row it
     // marks that row alone and makes it current.
-    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(held.front() + 1));
-    Pump();
+    auto rightClick = [&](long row) {
+        OnMenu([](QMenu*) {});
+        QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(row));
+        Pump(50);
+    };
+    rightClick(held.front() + 1);
     EXPECT_EQ(Marked(), held);
-    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(held.front() + 10));
-    Pump();
+    rightClick(held.front() + 10);
     EXPECT_EQ(Marked(), (std::vector<long>{held.front() + 10}));
     EXPECT_EQ(View()->GetCurrentRow(), held.front() + 10);
+
+    // The context menu after a right click offers the commands that apply.
+    std::vector<std::pair<std::string, bool>> items;
+    OnMenu([&](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items.emplace_back(a->text().toStdString(), a->isEnabled());
+    });
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(held.front() + 10));
+    Pump(100);
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Cu&t", true},
+                                                                {"&Copy", true},
+                                                                {"&Paste", false},
+                                                                {"&Delete", true},
+                                                                {"Select &All", true},
+                                                                {"Record &Form...", true}}));
 
     // Select All marks every record.
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);

@@ -7,6 +7,7 @@
 #include "platform/core/editor_services.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/afxres.h"
+#include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
@@ -14,6 +15,7 @@
 #include "platform/gdi/pen.h"
 #include "platform/gdi/syscolors.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
@@ -758,7 +760,25 @@ void CDBRecordView::OnRButtonUp(UINT, CPoint) {
 }
 
 LRESULT CDBRecordView::OnContextMenuMessage(WPARAM, LPARAM) {
-    // The grid's context menu comes with the clipboard commands.
+    if (!m_pGrid || m_pGrid->GetEntryCount() == 0)
+        return 0;
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_DB_RECORD_MENU))
+        return 0;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return 0;
+    auto gray = [popup](UINT id, BOOL off) {
+        if (off)
+            popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    };
+    gray(ID_EDIT_PASTE, !CanPaste());
+    gray(ID_DB_RECORD_FORM, IsReadOnly());
+    gray(ID_EDIT_CUT, !CanCut());
+    gray(ID_EDIT_COPY, !CanCopy());
+    gray(ID_EDIT_CLEAR, !CanClear());
+    QPoint at = QCursor::pos();
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), this);
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -136,6 +137,20 @@ protected:
     int reply = IDOK;
 };
 
+// Runs fn on the popup menu once it shows, then closes it.
+void OnMenu(std::function<void(QMenu*)> fn, int tries = 100) {
+    QTimer::singleShot(20, [fn, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) {
+                fn(menu);
+                menu->close();
+                return;
+            }
+        if (tries > 0)
+            OnMenu(fn, tries - 1);
+    });
+}
+
 TEST_F(RecordViewTest, AHundredThousandRowsScrollWithoutBeingRead) {
     OpenWindow();
     CDBListCtrl* grid = Grid();
@@ -245,6 +260,52 @@ TEST_F(RecordViewTest, RowsAreMarkedFromTheStripAndTheKeyboard) {
     Key(Qt::Key_Down);
     EXPECT_TRUE(Marked().empty());
     EXPECT_EQ(View()->GetCurrentRow(), 2);
+
+    // Holding the button above the rows extends the marks upward every
+    // 100 ms, scrolling with them, until the button is released.
+    Grid()->SetTopRow(100);
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, StripPoint(103));
+    QMouseEvent above(QEvent::MouseMove, QPoint(8, 0), strip->mapToGlobal(QPoint(8, 0)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &above);
+    Pump(450);
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(8, 0));
+    std::vector<long> held = Marked();
+    ASSERT_GE(held.size(), 3u);
+    EXPECT_EQ(held.back(), 103);
+    EXPECT_EQ(held, Range(held.front(), 103));
+    EXPECT_EQ(Grid()->GetTopRow(), held.front());
+    Pump(300);
+    EXPECT_EQ(Marked(), held) << "the marks stop with the button";
+
+    // A right click on a marked row keeps every mark; on another row it
+    // marks that row alone and makes it current.
+    auto rightClick = [&](long row) {
+        OnMenu([](QMenu*) {});
+        QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(row));
+        Pump(50);
+    };
+    rightClick(held.front() + 1);
+    EXPECT_EQ(Marked(), held);
+    rightClick(held.front() + 10);
+    EXPECT_EQ(Marked(), (std::vector<long>{held.front() + 10}));
+    EXPECT_EQ(View()->GetCurrentRow(), held.front() + 10);
+
+    // The context menu after a right click offers the commands that apply.
+    std::vector<std::pair<std::string, bool>> items;
+    OnMenu([&](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items.emplace_back(a->text().toStdString(), a->isEnabled());
+    });
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(held.front() + 10));
+    Pump(100);
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Cu&t", true},
+                                                                {"&Copy", true},
+                                                                {"&Paste", false},
+                                                                {"&Delete", true},
+                                                                {"Select &All", true},
+                                                                {"Record &Form...", true}}));
 
     // Select All marks every record.
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);

@@ -88,8 +88,8 @@ public:
     // Undo first takes back the typing of an open cell editor; TRUE when
     // there was typing to take back.
     virtual BOOL UndoTyping() { return FALSE; }
-    // The undo step changed the records: the list shows them again.
-    virtual void AfterUndo() {}
+    // An undo step of the kind (DBUNDO_*) ran: the list shows the records again.
+    virtual void AfterUndo(DWORD kind) { (void)kind; }
 };
 
 class CDBDocument : public CDocument, public CDBDataHost {

@@ -220,8 +220,9 @@ END_MESSAGE_MAP()
 void CDBDocument::OnEditUndo() {
     if (m_pRowStore && m_pRowStore->UndoTyping())
         return;
+    const DWORD kind = m_pUndo ? m_pUndo->GetKind() : 0;
     if (Undo() && m_pRowStore)
-        m_pRowStore->AfterUndo();
+        m_pRowStore->AfterUndo(kind);
 }
 
 void CDBDocument::OnUpdateEditUndo(CCmdUI* cmdUI) {

@@ -26,3 +26,13 @@ function(zv_add_test name)
       "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
 endfunction()
+
+# zv_link_no_undefined(<target>)
+# A shared library loaded by name must resolve every symbol of its own. Under the fuzz
+# build clang links the sanitizer runtime into the programs only, so a library's
+# sanitizer calls stay undefined until it is loaded; the check is left out there.
+function(zv_link_no_undefined target)
+  if(NOT ZV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

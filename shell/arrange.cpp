@@ -12,6 +12,7 @@
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
 #include "platform/framework/afxres.h"
+#include "shell/autotext.h"
 #include "shell/inserts.h"
 #include "shell/tool.h"
 #include "shell/zvview.h"
@@ -43,6 +44,10 @@ ON_UPDATE_COMMAND_UI(ID_OBJECT_PROPERTIES_COMMON, &CLabelCommands::OnUpdatePrope
 ON_UPDATE_COMMAND_UI(ID_OBJECT_PROPERTIES, &CLabelCommands::OnUpdateProperties)
 ON_COMMAND(ID_OBJECT_SET_DEFAULT, &CLabelCommands::OnSetDefault)
 ON_UPDATE_COMMAND_UI(ID_OBJECT_SET_DEFAULT, &CLabelCommands::OnUpdateSetDefault)
+ON_COMMAND_RANGE(ID_OBJECT_COLORS, ID_OBJECT_COLORS, &CLabelCommands::OnObjectAttributes)
+ON_COMMAND_RANGE(ID_OBJECT_LINE_FILL, ID_OBJECT_LINE_FILL, &CLabelCommands::OnObjectAttributes)
+ON_UPDATE_COMMAND_UI(ID_OBJECT_COLORS, &CLabelCommands::OnUpdateObjectAttributes)
+ON_UPDATE_COMMAND_UI(ID_OBJECT_LINE_FILL, &CLabelCommands::OnUpdateObjectAttributes)
 // Barcodes (32821) are the view's own insert.
 ON_COMMAND(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnInsertArrangedText)
 ON_UPDATE_COMMAND_UI(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnUpdateInsert)
@@ -51,6 +56,9 @@ ON_COMMAND_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnInsert)
 ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_CLIPART, ID_INSERT_DATETIME, &CLabelCommands::OnUpdateInsert)
 ON_UPDATE_COMMAND_UI_RANGE(ID_INSERT_PICTURE, ID_INSERT_POSTAL, &CLabelCommands::OnUpdateInsert)
 ON_COMMAND(ID_CHANGE_PICTURE, &CLabelCommands::OnChangePicture)
+ON_COMMAND(ID_OLE_INSERT_NEW, &CLabelCommands::OnInsertEmbedded)
+ON_COMMAND(ID_AUTO_FORMAT_TEXTS, &CLabelCommands::OnAutoFormatTexts)
+ON_UPDATE_COMMAND_UI(ID_AUTO_FORMAT_TEXTS, &CLabelCommands::OnUpdateAutoFormatTexts)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CLabelCommands::OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CLabelCommands::OnUpdateSelectAll)
 ON_COMMAND(ID_EDIT_CLEAR, &CLabelCommands::OnClear)

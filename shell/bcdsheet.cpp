@@ -3,54 +3,823 @@
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/msgbox.h"
+#include "platform/framework/textconv.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
-BOOL CBcdSheetDlg::OnInitDialog() {
-    CDialogHelp::OnInitDialog();
-    m_protocols = CBcdProtocolPage::OfferedProtocols();
-    if (auto* list = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_BCD_PROTOCOL))) {
-        list->clear();
-        int current = 0;
-        for (size_t i = 0; i < m_protocols.size(); ++i) {
-            CBcdProtocolPage page;
-            page.protocol = m_protocols[i];
-            page.BuildDescription();
-            list->addItem(QString::fromLocal8Bit(page.description.c_str()));
-            if (m_protocols[i] == m_pages.protocol->protocol)
-                current = int(i);
-        }
-        list->setCurrentIndex(current);
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_BCD_DATA)))
-        edit->setText(QString::fromLocal8Bit(m_pages.data->text.c_str()));
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kProtocolCustomer = BCD_PROTOCOL_CUSTOMER;
+constexpr int kProtocolPdf417 = BCD_PROTOCOL_PDF417;
+constexpr int kProtocolQrcode = BCD_PROTOCOL_QRCODE;
+
+bool IsTwoD(int protocol) {
+    return (protocol & 0x200) != 0;
+}
+
+QString Local(const CString& s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
+
+CString LoadText(UINT id) {
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+
+// The size fields of the position page (edits and their up-down controls).
+constexpr int kSizeControls[] = {2184, 2185, 2176, 2177};
+
+} // namespace
+
+// ------------------------------------------------------------------ the pages' base
+
+void CBcdPageBase::BindSpin(int edit, int spin, int lo, int hi, int value) {
+    auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(spin));
+    if (!box)
+        return;
+    const QSignalBlocker block(box);
+    box->setRange(lo, hi);
+    box->setValue(std::clamp(value, lo, hi));
+    QObject::connect(box, &QSpinBox::valueChanged, box, [this, edit](int v) {
+        SetDlgItemText(edit, CString(std::to_string(v)).c_str());
+    });
+}
+
+void CBcdPageBase::Show(int id, bool shown) {
+    if (QWidget* w = GetDlgItemWidget(id))
+        w->setVisible(shown);
+}
+
+void CBcdPageBase::Enable(int id, bool enabled) {
+    if (QWidget* w = GetDlgItemWidget(id))
+        w->setEnabled(enabled);
+}
+
+// ------------------------------------------------------------------ data page
+
+BOOL CBcdInputDlg::OnInitDialog() {
+    CBcdPageBase::OnInitDialog();
+    UpdateControls();
     return TRUE;
 }
 
-void CBcdSheetDlg::DoDataExchange(CDataExchange* pDX) {
-    if (!pDX->m_bSaveAndValidate)
-        return;
-    auto* list = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_BCD_PROTOCOL));
-    const int i = list ? list->currentIndex() : -1;
-    if (i >= 0 && size_t(i) < m_protocols.size())
-        m_pages.protocol->protocol = m_protocols[size_t(i)];
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_BCD_DATA)))
-        m_pages.data->text = edit->text().toLocal8Bit().constData();
-    // Markers of the chosen protocol: the data page's text is read with them.
+void CBcdInputDlg::DoDataExchange(CDataExchange* dx) {
+    CBcdDataPage& m = *sheet->models.data;
+    m_bShowing = true;
+    if (!dx->m_bSaveAndValidate) {
+        SetDlgItemText(9101, m.title);
+        SetDlgItemText(9103, m.text);
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
+            combo->setCurrentIndex(std::clamp(m.startStop, 0, 4));
+        UpdateLengthCaption();
+    } else {
+        m.text = GetDlgItemText(9103);
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532));
+            combo && m.protocol == 6)
+            m.startStop = std::max(combo->currentIndex(), 0);
+    }
+    m_bShowing = false;
+}
+
+void CBcdInputDlg::SetProtocol(int protocol) {
+    CBcdDataPage& m = *sheet->models.data;
+    m.protocol = protocol;
+    m.SetTitle(BcdPageCaption(protocol));
     CBcdPanel* panel = CBcdPanel::Get();
-    CBcdObj::GetMarkers(m_pages.protocol->protocol, panel && panel->alternativeMarkers,
-                        m_pages.data->openMarker, m_pages.data->closeMarker);
-    m_pages.data->protocol = m_pages.protocol->protocol;
-    if (UINT message = m_pages.data->Validate(m_object)) {
-        AfxMessageBox(message, MB_ICONEXCLAMATION);
-        pDX->Fail();
+    CString open, close;
+    CBcdObj::GetMarkers(protocol, panel && panel->alternativeMarkers, open, close);
+    m.SetMarkers(open, close);
+    m.codeBase = (protocol & 0x100) ? 0 : 0xB0;
+    if (GetWidget()) {
+        SetDlgItemText(9101, m.title);
+        UpdateControls();
     }
 }
 
-BOOL RunBarcodeSheetDialog(CBcdObj& object, const CString& caption, CBcdPages& pages) {
-    CBcdSheetDlg dlg(object, pages);
-    (void)caption;
-    return dlg.DoModal() == IDOK;
+void CBcdInputDlg::UpdateLengthCaption() {
+    const int protocol = sheet->models.data->protocol;
+    const CBcdSetupPage& setup = *sheet->models.setup;
+    CString length;
+    if (IsTwoD(protocol) || setup.LengthAuto)
+        length = LoadText(IDS_BCD_LENGTH_AUTO);
+    else
+        length.Format("%d", setup.Length);
+    CString caption;
+    AfxFormatString1(caption, IDS_BCD_LENGTH_CAPTION, length.c_str());
+    SetDlgItemText(9102, caption);
+}
+
+void CBcdInputDlg::UpdateControls() {
+    CBcdDataPage& m = *sheet->models.data;
+    const CBcdSetupPage& setup = *sheet->models.setup;
+    const int protocol = m.protocol;
+    if (protocol == kProtocolPdf417)
+        m.maxLength = kBcdPdf417MaxData;
+    else if (protocol == kProtocolQrcode)
+        m.maxLength = kBcdQrMaxData;
+    else if (protocol == kProtocolCustomer)
+        m.maxLength = 99;
+    else
+        m.maxLength = setup.LengthAuto ? setup.maxLength : setup.Length;
+    m.PairMarkers(m.text, nullptr); // counts the ranges of the text as it stands
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103)))
+        edit->setMaxLength(std::max(m.TextLimit(), 1));
+    // Codabar's start/stop letters as the library offers them (field 7 of its record).
+    BcdControlParam rec{};
+    CBcdPanel* panel = CBcdPanel::Get();
+    const bool startStop = panel && protocol != kProtocolCustomer && !IsTwoD(protocol) &&
+                           panel->LinGetControlParam(protocol, &rec) && rec.field[7] == 5;
+    Show(9532, startStop);
+    Show(9533, startStop);
+    // The control-character palette and the postal address search are not part of this
+    // editor: their buttons stay hidden.
+    Show(9104, false);
+    Show(9106, false);
+    Show(9212, false);
+    if (sheet->mergeLinked) {
+        Show(9105, false);
+        Enable(9103, false);
+    }
+}
+
+int CBcdInputDlg::DataLength() const {
+    CBcdDataPage copy = *sheet->models.data;
+    if (GetWidget())
+        copy.text = GetDlgItemText(9103);
+    copy.PairMarkers(copy.text, nullptr);
+    int n = copy.text.GetLength() - copy.rangeCount * 2 * copy.openMarker.GetLength();
+    int startStop = copy.startStop;
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
+        startStop = combo->currentIndex();
+    if (copy.protocol == 6 && startStop > 0)
+        n += 2;
+    return n;
+}
+
+UINT CBcdInputDlg::Check() {
+    if (sheet->mergeLinked)
+        return 0;
+    if (GetWidget())
+        UpdateData(TRUE);
+    CBcdDataPage& m = *sheet->models.data;
+    m.PairMarkers(m.text, nullptr);
+    if (m.text.IsEmpty())
+        return IDS_BCD_INVALID;
+    const int protocol = m.protocol;
+    if (!IsTwoD(protocol) && protocol != kProtocolCustomer) {
+        const int n = DataLength();
+        const CBcdSetupPage& setup = *sheet->models.setup;
+        const bool fits = setup.LengthAuto ? sheet->object.CheckDataLength(protocol, n) != FALSE
+                                           : n == setup.Length;
+        if (!fits)
+            return IDS_BCD_WRONG_LENGTH;
+    }
+    return m.Validate(sheet->object);
+}
+
+BOOL CBcdInputDlg::OnSetActive() {
+    CBcdPageBase::OnSetActive();
+    UpdateLengthCaption();
+    UpdateControls();
+    sheet->UpdateOkButton(TRUE);
+    if (!sheet->mergeLinked)
+        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103)))
+            edit->selectAll();
+    return TRUE;
+}
+
+BOOL CBcdInputDlg::OnKillActive() {
+    // The data is checked at OK, not on the way to the other pages.
+    return UpdateData(TRUE);
+}
+
+BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (m_bShowing)
+        return TRUE;
+    if (id == 9103 && code == EN_CHANGE) {
+        sheet->models.data->text = GetDlgItemText(9103);
+        sheet->UpdateOkButton(TRUE);
+        return TRUE;
+    }
+    if (id == 9532 && code == CBN_SELCHANGE) {
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
+            sheet->models.data->startStop = std::max(combo->currentIndex(), 0);
+        sheet->UpdateOkButton(TRUE);
+        return TRUE;
+    }
+    if (id == 9105 && code == BN_CLICKED) {
+        // The selection becomes a numbering range, or stops being one.
+        auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103));
+        if (!edit)
+            return TRUE;
+        CBcdDataPage& m = *sheet->models.data;
+        m.text = zvfw::FromQString(edit->text());
+        m.PairMarkers(m.text, nullptr);
+        const QByteArray before = edit->text().left(edit->selectionStart()).toLocal8Bit();
+        const int first = edit->hasSelectedText() ? int(before.size()) : -1;
+        const int end =
+            first + int(edit->selectedText().toLocal8Bit().size()); // bytes, as the model counts
+        if (first >= 0 && m.ToggleRange(first, end)) {
+            m_bShowing = true;
+            edit->setMaxLength(std::max(m.TextLimit(), 1));
+            edit->setText(Local(m.text));
+            m_bShowing = false;
+            sheet->UpdateOkButton(TRUE);
+        }
+        return TRUE;
+    }
+    return CBcdPageBase::OnCommand(wParam, lParam);
+}
+
+// ------------------------------------------------------------------ protocol page
+
+BOOL CBcdProtocolDlg::OnInitDialog() {
+    CBcdPageBase::OnInitDialog();
+    m_protocols = CBcdProtocolPage::OfferedProtocols();
+    if (auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(9124))) {
+        const QSignalBlocker block(list);
+        list->clear();
+        for (int p : m_protocols) {
+            auto* item = new QListWidgetItem(Local(BcdProtocolName(p)), list);
+            item->setData(Qt::UserRole, p);
+        }
+    }
+    SelectProtocol(sheet->models.protocol->protocol);
+    OnSelChangeList();
+    return TRUE;
+}
+
+int CBcdProtocolDlg::SelectedProtocol() const {
+    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(9124));
+    if (list && list->currentItem())
+        return list->currentItem()->data(Qt::UserRole).toInt();
+    return sheet->models.protocol->protocol;
+}
+
+void CBcdProtocolDlg::SelectProtocol(int protocol) {
+    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(9124));
+    if (!list)
+        return;
+    const QSignalBlocker block(list);
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toInt() == protocol)
+            list->setCurrentRow(i);
+}
+
+void CBcdProtocolDlg::OnSelChangeList() {
+    const int p = SelectedProtocol();
+    CBcdProtocolPage page;
+    page.protocol = p;
+    page.BuildDescription();
+    SetDlgItemText(9125, page.description);
+    sheet->FitPageCount(p);
+    sheet->UpdateOkButton(p == sheet->models.protocol->protocol);
+}
+
+BOOL CBcdProtocolDlg::OnSetActive() {
+    protocolAtActivation = sheet->models.protocol->protocol;
+    sheet->UpdateOkButton(TRUE);
+    return CBcdPageBase::OnSetActive();
+}
+
+BOOL CBcdProtocolDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == 9124 && HIWORD(wParam) == LBN_SELCHANGE) {
+        OnSelChangeList();
+        return TRUE;
+    }
+    return CBcdPageBase::OnCommand(wParam, lParam);
+}
+
+BOOL CBcdProtocolDlg::OnKillActive() {
+    const int p = SelectedProtocol();
+    if (p != protocolAtActivation) {
+        CBcdDataPage& data = *sheet->models.data;
+        CString typed = data.text;
+        if (sheet->inputPage.GetWidget())
+            typed = sheet->inputPage.GetDlgItemText(9103);
+        if (!sheet->mergeLinked && !typed.IsEmpty()) {
+            if (AfxMessageBox(IDS_BCD_CLEARS_DATA, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL) {
+                SelectProtocol(protocolAtActivation);
+                OnSelChangeList();
+                return FALSE;
+            }
+            data.text.Empty();
+            data.rangeCount = 0;
+            if (sheet->inputPage.GetWidget())
+                sheet->inputPage.SetDlgItemText(9103, "");
+        }
+        sheet->models.protocol->protocol = p;
+        sheet->ReplaceSymbologyPage(p);
+        if (!IsTwoD(p))
+            sheet->setupPage.ApplyProtocolDefaults(p);
+        sheet->inputPage.SetProtocol(p);
+        protocolAtActivation = p;
+        UpdateSizeLock();
+    }
+    return CBcdPageBase::OnKillActive();
+}
+
+void CBcdProtocolDlg::UpdateSizeLock() {
+    const int p = sheet->models.protocol->protocol;
+    const bool enabled = p != 9 && p != kProtocolCustomer;
+    sheet->m_posPage.m_bSizeLocked = enabled ? FALSE : TRUE;
+    for (int id : kSizeControls)
+        if (QWidget* w = sheet->m_posPage.GetDlgItemWidget(id))
+            w->setEnabled(enabled);
+}
+
+// ------------------------------------------------------------------ linear options page
+
+BOOL CBcdSetupDlg::OnInitDialog() {
+    CBcdPageBase::OnInitDialog();
+    CBcdSetupPage& m = *sheet->models.setup;
+    m_spinValue = m.Length;
+    if (auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(9108))) {
+        const QSignalBlocker block(box);
+        box->setRange(std::min(m.minLength, m.maxLength), std::max(m.minLength, m.maxLength));
+        box->setValue(m.Length);
+        QObject::connect(box, &QSpinBox::valueChanged, box, [this, box](int v) {
+            const int now = std::atoi(GetDlgItemText(9107).c_str());
+            const int step = StepLength(now, v - m_spinValue);
+            const int next = now + step;
+            m_spinValue = next;
+            {
+                const QSignalBlocker inner(box);
+                box->setValue(next);
+            }
+            SetDlgItemText(9107, CString(std::to_string(next)).c_str());
+        });
+    }
+    UpdateControls();
+    return TRUE;
+}
+
+int CBcdSetupDlg::StepLength(int p, int d) const {
+    if (d == 0)
+        return 0;
+    const int protocol = sheet->models.data->protocol;
+    if (protocol == 9) {
+        if (d > 0)
+            return p == 5 ? 4 : p == 9 ? 2 : 0;
+        return p == 9 ? -4 : p == 11 ? -2 : 0;
+    }
+    if (protocol == 10) {
+        if (d > 0)
+            return p == 15 ? 0 : 2;
+        return p == 3 ? 0 : -2;
+    }
+    return d;
+}
+
+void CBcdSetupDlg::DoDataExchange(CDataExchange* dx) {
+    CBcdSetupPage& m = *sheet->models.setup;
+    m_bShowing = true;
+    if (!dx->m_bSaveAndValidate) {
+        SetDlgItemText(9164, m.caption);
+        SetDlgItemText(9107, CString(std::to_string(m.Length)).c_str());
+        CheckDlgButton(9109, m.LengthAuto ? 1 : 0);
+        CheckDlgButton(9122, m.Char ? 1 : 0);
+        CheckDlgButton(9123, m.CheckDigit ? 1 : 0);
+    } else {
+        m.Length = std::atoi(GetDlgItemText(9107).c_str());
+        m.LengthAuto = IsDlgButtonChecked(9109) ? 1 : 0;
+        m.Char = IsDlgButtonChecked(9122) ? 1 : 0;
+        m.CheckDigit = IsDlgButtonChecked(9123) ? 1 : 0;
+    }
+    DDX_Radio(dx, 9110, m.Width);
+    DDX_Radio(dx, 9114, m.ratioButton);
+    DDX_Radio(dx, 9118, m.alignButton);
+    m_bShowing = false;
+}
+
+void CBcdSetupDlg::UpdateControls() {
+    const CBcdSetupPage& m = *sheet->models.setup;
+    const int protocol = sheet->models.data->protocol;
+    const bool lengthAuto = GetWidget() ? IsDlgButtonChecked(9109) != 0 : m.LengthAuto != 0;
+    BcdControlParam rec{};
+    for (int i = 0; i <= 5; ++i)
+        rec.field[i] = 5;
+    rec.field[8] = rec.field[9] = lengthAuto ? 0 : 1;
+    if (protocol == kProtocolCustomer) {
+        rec = BcdControlParam{};
+    } else if (CBcdPanel* panel = CBcdPanel::Get()) {
+        BcdControlParam asked = rec;
+        if (panel->LinGetControlParam(protocol, &asked))
+            rec = asked;
+    }
+    const auto f = rec.field;
+    Enable(9107, f[8] != 0);
+    for (int id : {9109, 9108})
+        Show(id, f[0] != 0);
+    Enable(9109, f[0] == 5);
+    Enable(9108, f[0] == 5 && f[9] != 0);
+    Show(9123, f[1] != 0);
+    Enable(9123, f[1] == 5);
+    for (int id : {9110, 9111, 9112, 9166}) {
+        Show(id, f[5] != 0);
+        Enable(id, f[5] == 5);
+    }
+    for (int id : {9114, 9115, 9116, 9113}) {
+        Show(id, f[2] != 0);
+        Enable(id, f[2] == 5);
+    }
+    Show(9122, f[3] != 0);
+    Enable(9122, f[3] == 5);
+    const bool chars = GetWidget() ? IsDlgButtonChecked(9122) != 0 : m.Char != 0;
+    for (int id : {9118, 9119, 9120, 9121, 9117}) {
+        Show(id, f[4] != 0);
+        Enable(id, id == 9117 ? chars : (f[4] == 5 && chars));
+    }
+}
+
+void CBcdSetupDlg::ApplyProtocolDefaults(int protocol) {
+    CBcdSetupPage& m = *sheet->models.setup;
+    m.caption = BcdPageCaption(protocol);
+    struct Defaults {
+        int protocol, length, lengthAuto, checkDigit, chars, ratio; // -1 keeps the value
+    };
+    static const Defaults kDefaults[] = {
+        {2, 11, 0, 1, -1, -1},  {3, 6, 0, 1, -1, -1},  {4, 12, 0, 1, -1, -1}, {5, 7, 0, 1, -1, -1},
+        {7, 30, 1, 1, -1, -1},  {8, 30, 1, 1, -1, -1}, {9, 11, 1, 1, 0, -1},  {10, 15, 1, 1, -1, 2},
+        {11, 14, 0, 1, -1, -1}, {12, 17, 0, 1, -1, -1}};
+    Defaults d{protocol, 30, 1, -1, -1, -1};
+    for (const Defaults& row : kDefaults)
+        if (row.protocol == protocol)
+            d = row;
+    m.Length = d.length;
+    m.LengthAuto = d.lengthAuto;
+    if (d.checkDigit >= 0)
+        m.CheckDigit = d.checkDigit;
+    if (d.chars >= 0)
+        m.Char = d.chars;
+    if (d.ratio >= 0)
+        m.ratioButton = d.ratio;
+    m.GetLimits(protocol);
+    m.Length = std::min(m.Length, m.maxLength);
+    if (GetWidget()) {
+        UpdateData(FALSE);
+        UpdateControls();
+    }
+}
+
+int CBcdSetupDlg::ShownLength() const {
+    if (GetWidget())
+        return std::atoi(GetDlgItemText(9107).c_str());
+    return sheet->models.setup->Length;
+}
+
+BOOL CBcdSetupDlg::ValidateLength() {
+    const CString text = GetDlgItemText(9107);
+    const std::string& s = text.str();
+    const bool digits = !s.empty() && s.size() < 6 && std::all_of(s.begin(), s.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int protocol = sheet->models.data->protocol;
+    if (digits && sheet->object.CheckDataLength(protocol, std::atoi(s.c_str())))
+        return TRUE;
+    AfxMessageBox(IDS_BCD_BAD_LENGTH, MB_ICONEXCLAMATION);
+    SetDlgItemText(9107, CString(std::to_string(sheet->models.setup->maxLength)).c_str());
+    if (QWidget* edit = GetDlgItemWidget(9107))
+        edit->setFocus();
+    return FALSE;
+}
+
+BOOL CBcdSetupDlg::OnSetActive() {
+    CBcdPageBase::OnSetActive();
+    UpdateControls();
+    const CBcdSetupPage& m = *sheet->models.setup;
+    if (auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(9108))) {
+        const QSignalBlocker block(box);
+        box->setRange(std::min(m.minLength, m.maxLength), std::max(m.minLength, m.maxLength));
+        m_spinValue = ShownLength();
+        box->setValue(m_spinValue);
+    }
+    sheet->UpdateOkButton(TRUE);
+    return TRUE;
+}
+
+BOOL CBcdSetupDlg::OnKillActive() {
+    if (!ValidateLength())
+        return FALSE;
+    return CBcdPageBase::OnKillActive();
+}
+
+BOOL CBcdSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (m_bShowing)
+        return TRUE;
+    if (id == 9109 && code == BN_CLICKED) {
+        sheet->models.setup->LengthAuto = IsDlgButtonChecked(9109) ? 1 : 0;
+        UpdateControls();
+        sheet->UpdateOkButton(TRUE);
+        return TRUE;
+    }
+    if (id == 9122 && code == BN_CLICKED) {
+        UpdateControls();
+        return TRUE;
+    }
+    if (id == 9107 && code == EN_CHANGE) {
+        sheet->UpdateOkButton(TRUE);
+        return TRUE;
+    }
+    return CBcdPageBase::OnCommand(wParam, lParam);
+}
+
+// ------------------------------------------------------------------ PDF417 page
+
+BOOL CBcdPdf417Dlg::OnInitDialog() {
+    CBcdPageBase::OnInitDialog();
+    const CBcdPdf417Page& m = *sheet->models.pdf417;
+    BindSpin(9170, 9171, 1, 30, m.Col);
+    BindSpin(9174, 9175, 3, 90, m.Row);
+    BindSpin(9178, 9179, 1, 8, m.Eccl);
+    UpdateEnabling();
+    return TRUE;
+}
+
+void CBcdPdf417Dlg::DoDataExchange(CDataExchange* dx) {
+    CBcdPdf417Page& m = *sheet->models.pdf417;
+    if (!dx->m_bSaveAndValidate)
+        SetDlgItemText(9167, m.caption);
+    DDX_Check(dx, 9172, m.ColAuto);
+    DDX_Check(dx, 9176, m.RowAuto);
+    DDX_Check(dx, 9180, m.EcclAuto);
+    DDX_Check(dx, 9168, m.Truncate);
+    DDX_Radio(dx, 9182, m.widthButton);
+    // Numbers of a box left automatic are kept as they were.
+    if (!dx->m_bSaveAndValidate || !m.ColAuto)
+        DDX_Text(dx, 9170, m.Col);
+    if (!dx->m_bSaveAndValidate || !m.RowAuto)
+        DDX_Text(dx, 9174, m.Row);
+    if (!dx->m_bSaveAndValidate || !m.EcclAuto)
+        DDX_Text(dx, 9178, m.Eccl);
+}
+
+void CBcdPdf417Dlg::UpdateEnabling() {
+    const struct {
+        int check, edit, spin;
+    } pairs[] = {{9172, 9170, 9171}, {9176, 9174, 9175}, {9180, 9178, 9179}};
+    for (const auto& p : pairs) {
+        const bool manual = !IsDlgButtonChecked(p.check);
+        Enable(p.edit, manual);
+        Enable(p.spin, manual);
+    }
+}
+
+BOOL CBcdPdf417Dlg::OnKillActive() {
+    if (!CBcdPageBase::OnKillActive())
+        return FALSE;
+    if (UINT id = sheet->models.pdf417->Validate()) {
+        const int lo = id == 9170 ? 1 : id == 9174 ? 3 : 1;
+        const int hi = id == 9170 ? 30 : id == 9174 ? 90 : 8;
+        CString text;
+        text.Format("Enter a number from %d to %d.", lo, hi);
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        if (QWidget* edit = GetDlgItemWidget(int(id)))
+            edit->setFocus();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CBcdPdf417Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if ((id == 9172 || id == 9176 || id == 9180) && HIWORD(wParam) == BN_CLICKED) {
+        UpdateEnabling();
+        return TRUE;
+    }
+    return CBcdPageBase::OnCommand(wParam, lParam);
+}
+
+// ------------------------------------------------------------------ QR Code page
+
+namespace {
+constexpr int kSeparatorBoxes[6] = {9190, 9191, 9192, 9193, 9213, 9194};
+
+void FillCombo(QComboBox* combo, std::initializer_list<UINT> strings) {
+    if (!combo)
+        return;
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (UINT id : strings)
+        combo->addItem(Local(LoadText(id)));
+}
+} // namespace
+
+BOOL CBcdQrcodeDlg::OnInitDialog() {
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9185)), {9507, 9508});
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9186)), {9509, 9510, 9511, 9512});
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9187)), {9513, 9514, 9515});
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9201)), {9513, 9514, 9515});
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9195)))
+        edit->setMaxLength(30);
+    CBcdPageBase::OnInitDialog();
+    BindSpin(9198, 9199, 2, 16, sheet->models.qrcode->JointData);
+    UpdateEnabling();
+    return TRUE;
+}
+
+void CBcdQrcodeDlg::DoDataExchange(CDataExchange* dx) {
+    CBcdQrcodePage& m = *sheet->models.qrcode;
+    if (!dx->m_bSaveAndValidate)
+        SetDlgItemText(9214, m.caption);
+    int cell = std::clamp(m.CellSize / 2 - 1, 0, 2);
+    int space = std::clamp(m.JointSpace - 1, 0, 2);
+    DDX_CBIndex(dx, 9185, m.Model);
+    DDX_CBIndex(dx, 9186, m.Level);
+    DDX_CBIndex(dx, 9187, cell);
+    DDX_CBIndex(dx, 9201, space);
+    DDX_Check(dx, 9188, m.SeparateFlag);
+    for (int b = 0; b < 6; ++b) {
+        int on = m.separators[b] ? 1 : 0;
+        DDX_Check(dx, kSeparatorBoxes[b], on);
+        m.separators[b] = on ? TRUE : FALSE;
+    }
+    DDX_Text(dx, 9195, m.SeparateChar);
+    DDX_Check(dx, 9196, m.JointFlag);
+    DDX_Check(dx, 9200, m.JointAuto);
+    if (!dx->m_bSaveAndValidate || (m.JointFlag && !m.JointAuto)) {
+        DDX_Text(dx, 9198, m.JointData);
+        if (dx->m_bSaveAndValidate)
+            DDV_MinMaxInt(dx, m.JointData, 2, 16);
+    }
+    if (dx->m_bSaveAndValidate) {
+        m.CellSize = (cell + 1) * 2;
+        m.JointSpace = space + 1;
+    }
+}
+
+void CBcdQrcodeDlg::UpdateEnabling() {
+    const bool separate = IsDlgButtonChecked(9188) != 0;
+    for (int id : {9189, 9190, 9191, 9192, 9193, 9213, 9194, 9195})
+        Enable(id, separate);
+    const bool joint = IsDlgButtonChecked(9196) != 0;
+    for (int id : {9197, 9200, 9201, 9202, 9203})
+        Enable(id, joint);
+    const bool count = joint && !IsDlgButtonChecked(9200);
+    Enable(9198, count);
+    Enable(9199, count);
+}
+
+BOOL CBcdQrcodeDlg::OnKillActive() {
+    if (!CBcdPageBase::OnKillActive())
+        return FALSE;
+    if (UINT message = sheet->models.qrcode->Validate()) {
+        AfxMessageBox(message, MB_ICONEXCLAMATION);
+        if (QWidget* edit = GetDlgItemWidget(9195))
+            edit->setFocus();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CBcdQrcodeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if ((id == 9188 || id == 9196 || id == 9200) && HIWORD(wParam) == BN_CLICKED) {
+        UpdateEnabling();
+        return TRUE;
+    }
+    return CBcdPageBase::OnCommand(wParam, lParam);
+}
+
+// ------------------------------------------------------------------ the sheet
+
+CBcdSheet::CBcdSheet(const CString& caption, CBcdObj& obj, CBcdPages& pages)
+    : CZvObjProperty(caption.c_str()), object(obj), models(pages) {
+    for (CBcdPageBase* p : std::initializer_list<CBcdPageBase*>{
+             &inputPage, &protocolPage, &setupPage, &pdf417Page, &qrcodePage})
+        p->sheet = this;
+    mergeLinked = object.HasMergeLink();
+    const int protocol = models.protocol->protocol;
+    models.data->protocol = protocol;
+    AddPage(&inputPage);
+    AddPage(&protocolPage);
+    barcodePageCount = protocol == kProtocolCustomer ? 2 : 3;
+    if (CPropertyPage* options = OptionsPageFor(protocol))
+        AddPage(options);
+}
+
+CPropertyPage* CBcdSheet::OptionsPageFor(int protocol) {
+    if (protocol == kProtocolCustomer)
+        return nullptr;
+    if (protocol == kProtocolPdf417)
+        return &pdf417Page;
+    if (protocol == kProtocolQrcode)
+        return &qrcodePage;
+    return &setupPage;
+}
+
+BOOL CBcdSheet::OnInitDialog() {
+    CZvObjProperty::OnInitDialog();
+    // A new barcode whose defaults name no protocol opens on the protocol page.
+    if (object.protocolNotChosen) {
+        m_psh.nStartPage = 1;
+        object.protocolNotChosen = FALSE;
+    }
+    protocolPage.UpdateSizeLock();
+    return TRUE;
+}
+
+BOOL CBcdSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDOK && HIWORD(wParam) == 0) {
+        if (!m_okEnabled)
+            return TRUE;
+        // The data is checked at OK whichever page is showing; a refusal shows the data
+        // page with the message and keeps the sheet open.
+        if (CPropertyPage* active = GetActivePage(); active && !active->OnKillActive())
+            return TRUE;
+        if (UINT message = inputPage.Check()) {
+            SetActivePage(0);
+            AfxMessageBox(message, MB_ICONEXCLAMATION);
+            if (QWidget* edit = inputPage.GetDlgItemWidget(9103))
+                edit->setFocus();
+            return TRUE;
+        }
+    }
+    return CZvObjProperty::OnCommand(wParam, lParam);
+}
+
+void CBcdSheet::ReplaceSymbologyPage(int protocol) {
+    CPropertyPage* wanted = OptionsPageFor(protocol);
+    if (!wanted || barcodePageCount != 3 || GetPageCount() < 3 || GetPage(2) == wanted)
+        return;
+    std::vector<CPropertyPage*> common;
+    while (GetPageCount() > 3) {
+        common.push_back(GetPage(3));
+        RemovePage(3);
+    }
+    RemovePage(2);
+    AddPage(wanted);
+    for (CPropertyPage* p : common)
+        AddPage(p);
+}
+
+void CBcdSheet::FitPageCount(int protocol) {
+    if (protocol == kProtocolCustomer && barcodePageCount == 3 && GetPageCount() >= 3) {
+        std::vector<CPropertyPage*> common;
+        while (GetPageCount() > 3) {
+            common.push_back(GetPage(3));
+            RemovePage(3);
+        }
+        RemovePage(2);
+        for (CPropertyPage* p : common)
+            AddPage(p);
+        barcodePageCount = 2;
+    } else if (protocol != kProtocolCustomer && barcodePageCount != 3) {
+        std::vector<CPropertyPage*> common;
+        while (GetPageCount() > barcodePageCount) {
+            common.push_back(GetPage(barcodePageCount));
+            RemovePage(barcodePageCount);
+        }
+        AddPage(OptionsPageFor(protocol));
+        for (CPropertyPage* p : common)
+            AddPage(p);
+        barcodePageCount = 3;
+    }
+}
+
+void CBcdSheet::UpdateOkButton(BOOL check) {
+    BOOL enable = mergeLinked;
+    if (!enable && check) {
+        const int protocol = models.data->protocol;
+        CString text = models.data->text;
+        if (inputPage.GetWidget())
+            text = inputPage.GetDlgItemText(9103);
+        if (IsTwoD(protocol)) {
+            enable = !text.IsEmpty();
+        } else {
+            const int n = inputPage.DataLength();
+            const bool lengthAuto = setupPage.GetWidget() ? setupPage.IsDlgButtonChecked(9109) != 0
+                                                          : models.setup->LengthAuto != 0;
+            enable = n != 0 && (lengthAuto ? object.CheckDataLength(protocol, n) != FALSE
+                                           : n == setupPage.ShownLength());
+        }
+    }
+    m_okEnabled = enable;
+    if (QWidget* ok = GetDlgItemWidget(IDOK))
+        ok->setEnabled(enable);
+}
+
+BOOL RunBarcodeSheet(CBcdObj& object, const CString& caption, CBcdPages& pages) {
+    CBcdSheet sheet(caption, object, pages);
+    return sheet.DoModal(&object, kObjPagePosition) == IDOK;
+}
+
+void InstallBarcodeSheet() {
+    if (!GetBcdSheetRunner())
+        SetBcdSheetRunner(&RunBarcodeSheet);
+    // The barcode fills its pages and reads them back itself: its sheet is opened by the
+    // object, whichever way the editor asks for it.
+    RegisterObjectSheet(RUNTIME_CLASS(CBcdObj),
+                        [](CZvObj* o, const CString&, UINT) { return o->OnEditProperties(); });
 }

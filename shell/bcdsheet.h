@@ -1,30 +1,172 @@
-// The barcode's sheet in the editor until the object property sheet carries the barcode
-// pages: one dialog with the protocol page's choice and the data page's text, bound to
-// the page models the object fills and reads back.
+// The barcode's property sheet: the object property sheet with the data page, the
+// protocol page and the protocol's options page (linear options, PDF417 or QR Code) in
+// front of the common position page. Each page window shows and edits the page model
+// the object filled (graphics/barcode/bcdpages.h); the object reads the models back after
+// OK. The sheet keeps the options page in step with the protocol chosen, enables OK only
+// for data that fits the protocol and locks the size fields for symbols of fixed size.
 #pragma once
 
 #include "graphics/barcode/bcdpages.h"
-#include "shell/dialoghelp.h"
+#include "shell/propsheet/objproperty.h"
 
 enum : UINT {
-    IDD_BARCODE = 9001,
-    IDC_BCD_PROTOCOL = 9150,
-    IDC_BCD_DATA = 9151,
-    IDC_BCD_LIMITS = 9152,
+    IDD_BCD_INPUT = 9001,
+    IDD_BCD_PROTOCOL = 9002,
+    IDD_BCD_SETUP = 9003,
+    IDD_BCD_PDF417 = 9004,
+    IDD_BCD_QRCODE = 9005,
+    IDS_BCD_LENGTH_AUTO = 9503,
+    IDS_BCD_LENGTH_CAPTION = 9505,
+    IDS_BCD_CLEARS_DATA = 9520,
+    IDS_BCD_WRONG_LENGTH = 9521,
+    IDS_BCD_BAD_LENGTH = 9522,
 };
 
-class CBcdSheetDlg : public CDialogHelp {
+class CBcdSheet;
+
+// A page of the barcode sheet: knows its sheet and the object's page models.
+class CBcdPageBase : public CPropertyPageHelp {
 public:
-    CBcdSheetDlg(CBcdObj& object, CBcdPages& pages, CWnd* parent = nullptr)
-        : CDialogHelp(IDD_BARCODE, parent), m_object(object), m_pages(pages) {}
+    explicit CBcdPageBase(UINT id) : CPropertyPageHelp(id) {}
+    void OnOK() override { UpdateData(TRUE); }
+    CBcdSheet* sheet = nullptr;
+
+protected:
+    // An edit with its up-down control over a range: the control's steps write the edit.
+    void BindSpin(int edit, int spin, int lo, int hi, int value);
+    void Show(int id, bool shown);
+    void Enable(int id, bool enabled);
+};
+
+// The data page (template 9001): the data as typed with its numbering markers, the
+// start/stop letters of Codabar.
+class CBcdInputDlg : public CBcdPageBase {
+public:
+    CBcdInputDlg() : CBcdPageBase(IDD_BCD_INPUT) {}
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The page's title, markers and limit for the protocol (the protocol page calls it).
+    void SetProtocol(int protocol);
+    void UpdateLengthCaption();
+    void UpdateControls();
+    // The data's length without markers as the OK button counts it.
+    int DataLength() const;
+    // The check on leaving the page and at OK: 0 or the message shown.
+    UINT Check();
 
 private:
-    CBcdObj& m_object;
-    CBcdPages& m_pages;
+    bool m_bShowing = false;
+};
+
+// The protocol page (template 9002): the protocols on offer and their descriptions.
+class CBcdProtocolDlg : public CBcdPageBase {
+public:
+    CBcdProtocolDlg() : CBcdPageBase(IDD_BCD_PROTOCOL) {}
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void DoDataExchange(CDataExchange*) override {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override {}
+    // The protocol the list shows selected; the committed one when none is.
+    int SelectedProtocol() const;
+    void SelectProtocol(int protocol);
+    void UpdateSizeLock();
+
+    int protocolAtActivation = 0;
+
+private:
+    void OnSelChangeList();
     std::vector<int> m_protocols;
 };
 
-// Runs the dialog for the object's pages; TRUE after OK. Installed with SetBcdSheetRunner.
-BOOL RunBarcodeSheetDialog(CBcdObj& object, const CString& caption, CBcdPages& pages);
+// The linear options page (template 9003).
+class CBcdSetupDlg : public CBcdPageBase {
+public:
+    CBcdSetupDlg() : CBcdPageBase(IDD_BCD_SETUP) {}
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The protocol's defaults of length, check digit, characters and ratio.
+    void ApplyProtocolDefaults(int protocol);
+    void UpdateControls();
+    // The length edit holds digits the protocol allows; else message 9522.
+    BOOL ValidateLength();
+    // The length shown in the edit while the page has a window, else the model's.
+    int ShownLength() const;
+
+private:
+    // The up-down control's step from p by d (protocols 9 and 10 step between their lengths).
+    int StepLength(int p, int d) const;
+    int m_spinValue = 0;
+    bool m_bShowing = false;
+};
+
+// The PDF417 page (template 9004).
+class CBcdPdf417Dlg : public CBcdPageBase {
+public:
+    CBcdPdf417Dlg() : CBcdPageBase(IDD_BCD_PDF417) {}
+    BOOL OnInitDialog() override;
+    BOOL OnKillActive() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void UpdateEnabling();
+};
+
+// The QR Code page (template 9005).
+class CBcdQrcodeDlg : public CBcdPageBase {
+public:
+    CBcdQrcodeDlg() : CBcdPageBase(IDD_BCD_QRCODE) {}
+    BOOL OnInitDialog() override;
+    BOOL OnKillActive() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void UpdateEnabling();
+};
+
+class CBcdSheet : public CZvObjProperty {
+public:
+    CBcdSheet(const CString& caption, CBcdObj& object, CBcdPages& pages);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // Puts the protocol's options page at index 2 (none for the customer barcode),
+    // keeping the common pages behind it.
+    void ReplaceSymbologyPage(int protocol);
+    // Two barcode pages for the customer barcode, three for every other protocol.
+    void FitPageCount(int protocol);
+    // OK is enabled for a merge-linked barcode, else only with check and data that fits.
+    void UpdateOkButton(BOOL check);
+    BOOL IsOkEnabled() const { return m_okEnabled; }
+    CPropertyPage* OptionsPageFor(int protocol);
+    // The protocol the data page works with (the committed one).
+    int Protocol() const { return models.protocol->protocol; }
+
+    CBcdObj& object;
+    CBcdPages& models;
+    CBcdInputDlg inputPage;
+    CBcdProtocolDlg protocolPage;
+    CBcdSetupDlg setupPage;
+    CBcdPdf417Dlg pdf417Page;
+    CBcdQrcodeDlg qrcodePage;
+    BOOL mergeLinked = FALSE;
+    int barcodePageCount = 3;
+
+private:
+    BOOL m_okEnabled = TRUE;
+};
+
+// Runs the sheet for the object's pages; TRUE after OK. Installed with SetBcdSheetRunner.
+BOOL RunBarcodeSheet(CBcdObj& object, const CString& caption, CBcdPages& pages);
+// The barcode's sheet for the editor: the runner above, and the barcode kind registered
+// with the object property sheet so that every way into an object's sheet reaches it.
+void InstallBarcodeSheet();

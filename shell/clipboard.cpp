@@ -1,9 +1,12 @@
 // Copy, cut and paste of the label view, and the drop of objects and pictures.
 #include "shell/clipboard.h"
 
+#include "database/document/dbmergepayload.h"
+#include "document/label/label_view.h"
 #include "document/label/native_payload.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvoleobj.h"
+#include "document/objects/dbmerge.h"
 #include "document/objects/zvobj.h"
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/image_obj.h"
@@ -251,6 +254,40 @@ BOOL DropPictureFiles(CZvView* view, const QStringList& paths, POINT clientPoint
     return !first;
 }
 
+BOOL DropMergeFields(CZvView* view, const QByteArray& payload) {
+    CZvDoc* doc = view->GetDocument();
+    ILabelDatabaseService* db = GetLabelDatabaseService();
+    if (!doc || !db)
+        return FALSE;
+    // The payload names its database document by id and this program by its
+    // instance; anything else (another process, a closed document, a payload
+    // cut short) is refused before the label is touched.
+    CDBMergeList source;
+    if (!DBReadMergePayload(reinterpret_cast<const BYTE*>(payload.constData()),
+                            size_t(payload.size()), source) ||
+        source.GetFields().empty()) {
+        Report(IDS_PASTE_UNREADABLE);
+        return FALSE;
+    }
+    CDBMerge& merge = doc->GetMerge();
+    if (!db->CanAddSource(merge, source)) {
+        if (db->AskReplace(merge) != IDOK)
+            return FALSE;
+        doc->RemoveMergeObjects();
+    }
+    if (!db->AddSource(merge, source))
+        return FALSE;
+    // The drop point is not used: the fields go to the insertion square and
+    // on down a diagonal, as inserted fields do.
+    if (doc->CreateMergeObjects(source, nullptr, view) <= 0) {
+        db->CopyFrom(merge, source);
+        return FALSE;
+    }
+    doc->SetModifiedFlag();
+    doc->UpdateAllViews(nullptr, ZV_HINT_ALL, nullptr);
+    return TRUE;
+}
+
 bool HandleViewDragEvent(CZvView* view, QEvent* e) {
     switch (e->type()) {
     case QEvent::DragEnter:
@@ -258,8 +295,9 @@ bool HandleViewDragEvent(CZvView* view, QEvent* e) {
         auto* de = static_cast<QDragMoveEvent*>(e);
         COleDataObject data(de->mimeData());
         const bool files = de->mimeData() && de->mimeData()->hasUrls();
+        const bool fields = data.IsDataAvailable(DB_MERGE_FORMAT);
         const Qt::KeyboardModifiers mods = de->modifiers();
-        if (!(files || CanPasteData(view, data)) ||
+        if (!(files || fields || CanPasteData(view, data)) ||
             ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier))) {
             de->ignore();
             return true;
@@ -280,7 +318,9 @@ bool HandleViewDragEvent(CZvView* view, QEvent* e) {
             return true;
         }
         BOOL done = FALSE;
-        if (mime->hasUrls()) {
+        if (mime->hasFormat(DB_MERGE_FORMAT)) {
+            done = DropMergeFields(view, mime->data(DB_MERGE_FORMAT));
+        } else if (mime->hasUrls()) {
             QStringList paths;
             for (const QUrl& url : mime->urls())
                 if (url.isLocalFile())

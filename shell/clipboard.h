@@ -9,6 +9,7 @@
 #include "platform/core/geometry.h"
 #include "platform/core/wintypes.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 class CZvView;
@@ -43,5 +44,12 @@ bool HandleViewDragEvent(CZvView* view, QEvent* event);
 // on a diagonal from the point, the last one selected, one undo step. TRUE
 // when at least one file became an object.
 BOOL DropPictureFiles(CZvView* view, const QStringList& paths, POINT clientPoint);
+// Database fields dropped in the "Merge" format: a payload of this program
+// naming a live database document and its table becomes one merge-linked
+// object per field (text, or a picture for binary fields) placed from the
+// insertion square, selected, in one undo step. A link to another database
+// or table is replaced only when the user agrees. A refused payload is
+// reported and changes nothing. TRUE when objects were made.
+BOOL DropMergeFields(CZvView* view, const QByteArray& payload);
 // TRUE when the data holds something a paste or drop can take.
 BOOL CanPasteData(CZvView* view, const COleDataObject& data);

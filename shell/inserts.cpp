@@ -4,6 +4,7 @@
 #include "document/objects/zvobj.h"
 #include "graphics/picture/image_obj.h"
 #include "platform/framework/menu.h"
+#include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/winapp.h"
 #include "shell/tool.h"
@@ -180,5 +181,22 @@ LRESULT CZvView::OnViewDropObject(WPARAM command, LPARAM point) {
 
 LRESULT CZvView::OnViewInsertOle(WPARAM, LPARAM message) {
     const std::unique_ptr<ZvClassIdMessage> copy = TakeInsertClassId(message);
-    return 0;
+    if (copy) {
+        const bool atPoint = !(copy->dropPoint.x == -1 && copy->dropPoint.y == -1);
+        InsertEmbeddedObject(this, copy->clsid, atPoint ? &copy->dropPoint : nullptr);
+    }
+    return 1;
+}
+
+BOOL InsertEmbeddedObject(CZvView* view, const unsigned char* /*classId*/,
+                          const POINT* /*clientPoint*/) {
+    if (!view)
+        return FALSE;
+    view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    AfxMessageBox(IDP_OLE_CREATE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+void CLabelCommands::OnInsertEmbedded() {
+    InsertEmbeddedObject(m_pView, nullptr, nullptr);
 }

@@ -25,7 +25,16 @@ enum : UINT {
     ID_CHANGE_PICTURE = 32784,
     ID_ADDRESS_LOOKUP = 32785,
     IDR_CONTEXT_MENU = 200,
+    ID_OLE_INSERT_NEW = 57856,
+    IDP_OLE_CREATE_FAILED = 102,
 };
+
+// Inserts an embedded object of a class (16 bytes; nullptr: the class the
+// user picks) centred on a client point (nullptr: the insertion square). No
+// object servers exist on this system, so every creation fails the way a
+// failed creation ends: the select tool is current, message 102 is shown and
+// the label is left as it was. Answers FALSE.
+BOOL InsertEmbeddedObject(CZvView* view, const unsigned char* classId, const POINT* clientPoint);
 
 // Makes the kind's new object at a rectangle (label units); nullptr: none.
 using InsertFactory = CZvObj* (*)(const RECT& rect);

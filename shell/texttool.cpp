@@ -1,6 +1,7 @@
 #include "shell/texttool.h"
 
 #include "document/label/zvdoc.h"
+#include "document/printers/printer_model.h"
 #include "platform/core/dbcs.h"
 #include "platform/framework/afxres.h"
 #include "shell/docks/dock_models.h"
@@ -255,4 +256,28 @@ BOOL CZvTextTool::OnKeyDown(CZvView* view, UINT key, UINT repeat, UINT flags) {
     view->UpdateCaret();
     text->SyncFontWithCaret();
     return TRUE;
+}
+
+// --- numbering ranges --------------------------------------------------------------------------
+
+void CZvView::OnNumberingRange() {
+    CTextObj* text = GetEditedText();
+    CZvDoc* doc = GetDocument();
+    if (!text || !doc || !text->Query(ZV_QUERY_NUMBERING_RANGE, 0, nullptr))
+        return;
+    text->LoadSelection();
+    doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+    CSelectText::s_bNewTypingStep = TRUE;
+    text->Invalidate(nullptr);
+    text->ToggleNumberingRange();
+    text->Invalidate(nullptr);
+    Invalidate(FALSE);
+    doc->SetModifiedFlag();
+}
+
+void CZvView::OnUpdateNumberingRange(CCmdUI* cmdUI) {
+    CTextObj* text = GetEditedText();
+    CZvDoc* doc = GetDocument();
+    cmdUI->Enable(text && doc && (doc->GetLayout().GetPrinterCaps() & PRINTER_CAP_NUMBERING) != 0 &&
+                  text->Query(ZV_QUERY_NUMBERING_RANGE, 0, nullptr));
 }

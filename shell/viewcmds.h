@@ -19,7 +19,9 @@ class COleDataObject;
 enum : UINT {
     ID_OBJECT_PROPERTIES_COMMON = 32781,
     ID_OBJECT_PROPERTIES = 32783,
+    ID_OBJECT_COLORS = 32841,
     ID_OBJECT_SET_DEFAULT = 32842,
+    ID_OBJECT_LINE_FILL = 32843,
     ID_OBJECT_GROUP = 32860,
     ID_OBJECT_UNGROUP = 32861,
     ID_OBJECT_BACKWARD = 32862,
@@ -49,6 +51,7 @@ enum : UINT {
 
 // Undo step names.
 enum : UINT {
+    IDS_OBJECT_ATTRIBUTES = 1166,
     IDS_UNDO_ALIGN = 1202,
     IDS_UNDO_TEXT = 1205,
     IDS_UNDO_COLOR = 1206,
@@ -91,6 +94,9 @@ public:
     void OnUpdateProperties(CCmdUI* ui);
     void OnSetDefault();
     void OnUpdateSetDefault(CCmdUI* ui);
+    // --- attributes for the defaults and the selection (objattrs.cpp)
+    void OnObjectAttributes(UINT id);
+    void OnUpdateObjectAttributes(CCmdUI* ui);
     void OnSelectAll();
     void OnUpdateSelectAll(CCmdUI* ui);
     void OnClear();
@@ -101,6 +107,10 @@ public:
     void OnInsertArrangedText() { OnInsert(32820); }
     void OnUpdateInsert(CCmdUI* ui);
     void OnChangePicture();
+    void OnInsertEmbedded();
+    // --- the auto-format text palette (autotext.cpp)
+    void OnAutoFormatTexts();
+    void OnUpdateAutoFormatTexts(CCmdUI* ui);
 
     // --- clipboard (clipboard.cpp)
     void OnCopy();

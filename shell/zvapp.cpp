@@ -13,6 +13,7 @@
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
 #include "document/printers/printer_list.h"
+#include "graphics/barcode/bcddocument.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/core/dbcs.h"
@@ -31,6 +32,7 @@
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
+#include "shell/textsheet.h"
 #include "shell/texttool.h"
 #include "shell/zvview.h"
 #include "text/text_classes.h"
@@ -162,14 +164,14 @@ BOOL CZvApp::InitInstance() {
     SetEditorServices(&m_services);
     RegisterTextClasses();
     RegisterBarcodeClasses();
+    InstallBarcodeDocumentQueries();
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
+    InstallTextObjectSheet();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
-    // The barcode pages run in the editor's own dialog until the object property sheet
-    // registers them.
-    if (!GetBcdSheetRunner())
-        SetBcdSheetRunner(&RunBarcodeSheetDialog);
+    // The barcode's own property sheet (a test may have installed its runner before).
+    InstallBarcodeSheet();
 
     if (cmdInfo.m_bShowSplash && cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
         cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo)

@@ -16,8 +16,10 @@
 #include "platform/gdi/syscolors.h"
 #include "shell/childfrm.h"
 #include "shell/clipboard.h"
+#include "shell/database_services.h"
 #include "shell/docprops.h"
 #include "shell/inserts.h"
+#include "shell/mergedlg.h"
 #include "shell/ruler.h"
 #include "shell/texttool.h"
 #include "shell/tool.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CZvView, CScrollView)
 
@@ -60,6 +63,10 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateTool
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
 ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
+ON_COMMAND(ID_NUMBERING_RANGE, &CZvView::OnNumberingRange)
+ON_UPDATE_COMMAND_UI(ID_NUMBERING_RANGE, &CZvView::OnUpdateNumberingRange)
+ON_COMMAND(ID_INSERT_DBFIELD, &CZvView::OnInsertDbField)
+ON_UPDATE_COMMAND_UI(ID_INSERT_DBFIELD, &CZvView::OnUpdateInsertDbField)
 ON_MESSAGE(WM_PANEL_PAGE, &CZvView::OnPanelPage)
 ON_MESSAGE(WM_PANEL_FONT, &CZvView::OnPanelFont)
 ON_MESSAGE(WM_PANEL_TEXT, &CZvView::OnPanelText)
@@ -603,30 +610,48 @@ BOOL CZvView::IsSelected(const CObject* object) const {
     const CObject* o = object;
     if (auto* item = dynamic_cast<const CZvItem*>(object))
         o = item->m_pOwner;
-    return m_selection.Find(const_cast<CObject*>(o)) != nullptr;
+    return m_selectedAt.count(o) != 0;
+}
+
+// The selection list and its index change together, here only.
+void CZvView::SelAppend(CZvObj* object) {
+    m_selectedAt[object] = m_selection.AddTail(object);
+}
+
+void CZvView::SelClear() {
+    m_selection.RemoveAll();
+    m_selectedAt.clear();
+}
+
+bool CZvView::SelRemove(CZvObj* object) {
+    auto it = m_selectedAt.find(object);
+    if (it == m_selectedAt.end())
+        return false;
+    m_selection.RemoveAt(it->second);
+    m_selectedAt.erase(it);
+    return true;
 }
 
 void CZvView::SelectObj(CZvObj* object, BOOL add) {
     if (!add) {
         OnUpdate(nullptr, ZV_HINT_LIST, nullptr);
-        m_selection.RemoveAll();
+        SelClear();
     }
     if (object && !IsSelected(object)) {
-        m_selection.AddTail(object);
+        SelAppend(object);
         InvalidateObject(object);
     }
 }
 
 void CZvView::DeselectObj(CZvObj* object) {
-    if (POSITION p = m_selection.Find(object)) {
+    if (m_selectedAt.count(object)) {
         InvalidateObject(object);
-        m_selection.RemoveAt(p);
+        SelRemove(object);
     }
 }
 
 void CZvView::RemoveFromSelection(CZvObj* object) {
-    if (POSITION p = m_selection.Find(object))
-        m_selection.RemoveAt(p);
+    SelRemove(object);
 }
 
 void CZvView::SelectInRect(const RECT& rect, BOOL add, BOOL toggle) {
@@ -653,15 +678,17 @@ void CZvView::SortSelection() {
     CZvDoc* doc = GetDocument();
     if (!doc)
         return;
-    CObList sorted;
+    std::vector<CZvObj*> sorted;
+    sorted.reserve(m_selectedAt.size());
     CObList& objects = doc->GetObjects();
     for (POSITION p = objects.GetHeadPosition(); p;) {
-        CObject* o = objects.GetNext(p);
-        if (m_selection.Find(o))
-            sorted.AddTail(o);
+        auto* o = static_cast<CZvObj*>(objects.GetNext(p));
+        if (m_selectedAt.count(o))
+            sorted.push_back(o);
     }
-    m_selection.RemoveAll();
-    m_selection.AddTail(&sorted);
+    SelClear();
+    for (CZvObj* o : sorted)
+        SelAppend(o);
 }
 
 BOOL CZvView::GetSelectionBounds(RECT& out) const {
@@ -680,7 +707,7 @@ void CZvView::AddListToSelection(const CObList& list) {
         auto* o = dynamic_cast<CZvObj*>(list.GetNext(p));
         // An object listed twice in the selection would be moved twice.
         if (o && !IsSelected(o)) {
-            m_selection.AddTail(o);
+            SelAppend(o);
             InvalidateObject(o);
         }
     }
@@ -771,6 +798,28 @@ void CZvView::OnInsertBarcode() {
 
 void CZvView::OnUpdateInsertBarcode(CCmdUI* cmdUI) {
     cmdUI->Enable(CBcdPanel::IsAvailable());
+}
+
+void CZvView::OnInsertDbField() {
+    CZvDoc* doc = GetDocument();
+    CDBMergeList source;
+    if (doc && PrepareMergeSource(doc->GetMerge(), source, this))
+        doc->InsertMergeField(source, this);
+}
+
+void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {
+    CZvDoc* doc = GetDocument();
+    cmdUI->Enable(doc && CanInsertMergeFields(doc->GetMerge()));
+}
+
+int CZvView::ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) {
+    CSelectMergeDlg dlg(source, samples, this);
+    if (dlg.DoModal() != IDOK)
+        return -1;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] == dlg.m_pKind)
+            return int(i);
+    return kMergeNoSample;
 }
 
 // --- activation and updates ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "text/selecttext.h"
 
 #include <memory>
+#include <unordered_map>
 
 class CZvDoc;
 class CZvObj;
@@ -77,6 +78,9 @@ public:
     BOOL GetSelectionBounds(RECT& out) const;
     // Objects already selected are not added twice.
     void AddListToSelection(const CObList& list);
+    // The selected objects in selection order. Read it; change it only
+    // through the operations above (the view keeps an index beside it, so
+    // that membership costs the same for one object as for thousands).
     CObList& GetSelection() { return m_selection; }
     void SelectAndScrollIntoView(CZvObj* object, BOOL select);
     RECT& GetDefaultInsertRect(RECT& out) override;
@@ -119,6 +123,15 @@ public:
     void OnTextTool();
     void OnInsertBarcode();
     void OnUpdateInsertBarcode(CCmdUI* cmdUI);
+    // The numbering range (texttool.cpp): the edited text's selection becomes a range,
+    // or stops being one.
+    void OnNumberingRange();
+    void OnUpdateNumberingRange(CCmdUI* cmdUI);
+    // Insert > Database Field: the fields of a database table as objects.
+    void OnInsertDbField();
+    void OnUpdateInsertDbField(CCmdUI* cmdUI);
+    // The field dialog (kind and fields) for inserted database fields.
+    int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
     void OnDocumentProperties();
 
     // --- the property dock's changes (panels.cpp)
@@ -174,6 +187,10 @@ protected:
     class CZvTool* ActiveTool() const;
 
     CObList m_selection;
+    std::unordered_map<const CObject*, POSITION> m_selectedAt; // the selection's index
+    void SelAppend(CZvObj* object);
+    void SelClear();
+    bool SelRemove(CZvObj* object);
     BOOL m_bActive = FALSE;
     int m_nZoomX = 1000;
     int m_nZoomY = 1000;

@@ -78,24 +78,15 @@ struct Generators {
 
 constexpr Generators buildGenerators() {
     Generators g{};
+    // Each generator is the previous one times (x + a^(e-1)), so the table is built in one
+    // pass over the degrees; coefficients, index 0 = x^e (always 1).
+    BYTE c[kMaxEcPerBlock + 1]{};
+    c[0] = 1;
     for (int e = 1; e <= kMaxEcPerBlock; ++e) {
-        // coefficients, index 0 = x^e (always 1)
-        BYTE c[kMaxEcPerBlock + 1]{};
-        c[0] = 1;
-        int deg = 0;
-        for (int i = 0; i < e; ++i) {
-            // multiply by (x + a^i)
-            const BYTE root = gfExp[i];
-            BYTE next[kMaxEcPerBlock + 1]{};
-            for (int j = 0; j <= deg; ++j) {
-                next[j] ^= c[j];
-                if (c[j] != 0)
-                    next[j + 1] ^= gfExp[gfLog[c[j]] + gfLog[root]];
-            }
-            ++deg;
-            for (int j = 0; j <= deg; ++j)
-                c[j] = next[j];
-        }
+        const int rootLog = e - 1;
+        for (int j = e; j >= 1; --j)
+            if (c[j - 1] != 0)
+                c[j] ^= gfExp[gfLog[c[j - 1]] + rootLog];
         for (int j = 0; j < e; ++j)
             g.logs[e][j] = BYTE(gfLog[c[j + 1]]);
     }

@@ -1,4 +1,5 @@
 #include "text/fontobj.h"
+#include "text/fontpage.h"
 
 #include "platform/core/archive.h"
 
@@ -173,8 +174,35 @@ BOOL CFontObj::SaveAttrsToPanel(DWORD mask, int which, CObject* panel) {
     return result;
 }
 
+void CFontObj::ExchangeFontPage(CFontPageModel& page, BOOL save) {
+    if (!save) {
+        page.SetMultiByteFace(m_fontMultiByte);
+        page.SetSingleByteFace(m_fontSingleByte);
+        page.SetFontRecord(m_fontMain);
+        page.m_bSingleByteCurrent = IsMultiByteCharSet(m_fontMain.lf) == 0;
+        return;
+    }
+    page.GetFontRecord(m_fontMain);
+    // An object outside any label stands for the defaults being edited.
+    if (!m_pDocument)
+        SaveAttrsToPanel(kFontGroup, 0, nullptr);
+    page.GetSingleByteRecord(m_fontSingleByte);
+    page.GetMultiByteRecord(m_fontMultiByte);
+}
+
+bool SameInstalledFont(const FONTREC& a, const FONTREC& b) {
+    // Validation also rewrites what every layout recomputes (escapement, height) and
+    // the bytes behind the names' ends; only the face it names counts as a change.
+    auto same = [](const char* x, const char* y, size_t n) { return std::strncmp(x, y, n) == 0; };
+    return same(a.lf.lfFaceName, b.lf.lfFaceName, LF_FACESIZE) &&
+           same(a.styleName, b.styleName, LF_FACESIZE) &&
+           same(a.fullName, b.fullName, LF_FULLFACESIZE - 1) &&
+           SyntheticMarker(a) == SyntheticMarker(b) && a.lf.lfWeight == b.lf.lfWeight &&
+           (a.lf.lfItalic != 0) == (b.lf.lfItalic != 0) && a.lf.lfCharSet == b.lf.lfCharSet;
+}
+
 BOOL CFontObj::ValidateFonts() {
     const FONTREC before = m_fontMain;
     GetFontPanel()->ValidateFont(m_fontMain);
-    return std::memcmp(&before, &m_fontMain, sizeof(FONTREC)) != 0;
+    return !SameInstalledFont(before, m_fontMain);
 }

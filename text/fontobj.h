@@ -7,6 +7,8 @@
 
 #include "document/objects/zvobj.h"
 
+class QImage;
+
 class CFontObj : public CZvObj {
     DECLARE_SERIAL(CFontObj)
 public:
@@ -26,6 +28,9 @@ public:
     void CopyBase(const CFontObj* source);
     // Copies the main font's face, names and those sizes and effects this kind uses.
     virtual BOOL CopyFontAttrs(const CFontObj* source, BOOL fontOnly);
+    // The font page of the property sheet, both ways: the object's three records
+    // fill the page, or the page's current, single- and double-byte fonts come back.
+    virtual void ExchangeFontPage(class CFontPageModel& page, BOOL save);
     // Makes every font name an installed face; TRUE when one changed.
     virtual BOOL ValidateFonts();
 
@@ -34,6 +39,8 @@ public:
     // (the installed variant of its face and style) and sets the single- and
     // double-byte fonts by its character set. Point stays in points.
     void ImportOldFont(const BYTE* definition);
+    // A picture in a rectangle's bottom-left corner, at most its own pixel size.
+    static void DrawViaBitmap(CDC* dc, const RECT& rect, const QImage& picture);
     // The double-byte font with the sizes and effects of the main font.
     void GetMultiByteFont(FONTREC& out) const;
 
@@ -52,5 +59,7 @@ void CopyFontFace(FONTREC& to, const FONTREC& from);
 // installed face; the style flags follow italic and weight.
 void ConvertLegacyFont(FONTREC& out, const BYTE* definition);
 constexpr size_t kLegacyFontSize = 154;
+// Whether two records name the same installed face, style and character set.
+bool SameInstalledFont(const FONTREC& a, const FONTREC& b);
 // Style flags implied by the LOGFONT (1 italic, 2 bold).
 DWORD FontStyleBits(const LOGFONT& lf);

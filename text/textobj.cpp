@@ -337,7 +337,7 @@ BOOL CTextObj::ValidateFonts() {
         CZvString* run = static_cast<CZvString*>(m_runs.GetNext(p));
         const FONTREC before = run->m_font;
         GetFontPanel()->ValidateFont(run->m_font);
-        if (std::memcmp(&before, &run->m_font, sizeof(FONTREC)) != 0)
+        if (!SameInstalledFont(before, run->m_font))
             changed = TRUE;
     }
     if (changed)
@@ -938,4 +938,6 @@ void CTextObj::Draw(CDC* dc, UINT flags) {
         run->Draw(dc, flags);
     }
     dc->RestoreDC(saved);
+    if (flags & ZV_DRAW_MARKS)
+        DrawNumberingFrames(dc);
 }

@@ -52,8 +52,15 @@ public:
     BOOL Offset(int dx, int dy) override;
     BOOL SetRotation(int angle) override;
     BOOL MoveTo(const RECT& rect) override;
+    // A frame handle dragged to a point: as MoveTo, but the frame ends around the
+    // laid-out text when the characters were rescaled.
+    BOOL MoveHandleTo(int n, POINT point, int mode) override;
     void Draw(CDC* dc, UINT flags) override;
     BOOL ValidateFonts() override;
+    // The object's own sheet (text and font pages in front of the common ones); the
+    // page mask it asks the shell for carries kOwnSheet, the common sheet's does not.
+    BOOL OnEditProperties() override;
+    static constexpr UINT kOwnSheet = 0x8000;
 
     void CopyBase(const CTextObj* source);
     BOOL CopyTextFrom(const CTextObj* source, BOOL fontDone);
@@ -144,6 +151,11 @@ public:
 
     // ---- numbering
     void ToggleNumberingRange();
+    // The dotted frames of the ranges, one box per line piece, with the marker.
+    void DrawNumberingFrames(CDC* dc);
+    // The box of one line's piece of a range from `from` (up to `to`) and the number
+    // of characters it covers; an empty box for a piece that starts with CR.
+    int GetRangeLineBox(CDC* dc, CRect& box, int from, int to);
     // One counting step of one character (+1 or -1); the carry (0 or the direction).
     int StepChar(int index, int direction);
     // The numbering characters: double-byte zero, nine, A, Z, a, z, blank.
@@ -183,6 +195,8 @@ private:
     void DeleteRuns();
     // Brings a loaded text back to the rules editing relies on.
     void RepairLoaded();
+    // MoveTo and MoveHandleTo.
+    BOOL Reframe(const RECT& rect, BOOL byHandle);
     CZvString* Run(POSITION p) const { return static_cast<CZvString*>(m_runs.GetAt(p)); }
 };
 

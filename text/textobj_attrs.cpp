@@ -1,6 +1,8 @@
 // The text object's attributes: font, colour and text-layout groups from panels and
 // states, the writing direction as a direction choice, and frame offsets and turns.
 #include "text/textobj.h"
+
+#include "document/objects/obj_seams.h"
 #include "text/textpanel.h"
 
 #include "platform/core/dbcs.h"
@@ -287,12 +289,33 @@ BOOL CTextObj::SetRotation(int angle) {
     return TRUE;
 }
 
+BOOL CTextObj::OnEditProperties() {
+    IObjShellHost* host = GetObjShellHost();
+    if (!host)
+        return FALSE;
+    CString caption;
+    GetTypeName(caption);
+    return host->RunObjectProperties(this, caption, 7 | kOwnSheet);
+}
+
 BOOL CTextObj::MoveTo(const RECT& rect) {
+    return Reframe(rect, FALSE);
+}
+
+BOOL CTextObj::MoveHandleTo(int n, POINT point, int) {
+    RECT r = m_position;
+    MoveHandleInRect(n, point, r);
+    return Reframe(r, TRUE);
+}
+
+BOOL CTextObj::Reframe(const RECT& rect, BOOL byHandle) {
     CRect current = m_position;
     current.NormalizeRect();
     CRect wanted(rect);
     wanted.NormalizeRect();
-    if (wanted.Size() == current.Size()) {
+    // A handle drag that ends where it began changes nothing; a same-size move is an
+    // offset. A handle drag of a text the frame follows still lays it out below.
+    if (wanted.Size() == current.Size() && (!byHandle || wanted == current)) {
         // Same size: the characters keep their sizes; everything moves along.
         Invalidate(nullptr);
         Offset(wanted.left - current.left, wanted.top - current.top);
@@ -302,7 +325,10 @@ BOOL CTextObj::MoveTo(const RECT& rect) {
     }
     if (m_nTextOption != 0 && !m_bNewText) {
         Invalidate(nullptr);
-        m_position = rect;
+        if (byHandle)
+            m_position = wanted;
+        else
+            m_position = rect;
         RecalcLayout(TRUE, 0);
         Invalidate(nullptr);
         return TRUE;
@@ -368,7 +394,8 @@ BOOL CTextObj::MoveTo(const RECT& rect) {
     if (m_position.bottom == target.bottom)
         anchor |= 8;
     m_position = target;
-    RecalcLayout(FALSE, anchor);
+    // A handle drag ends with the frame around the laid-out text.
+    RecalcLayout(byHandle, anchor);
     if (!m_runs.IsEmpty())
         m_fontMain = Run(m_runs.GetHeadPosition())->m_font;
     Invalidate(nullptr);

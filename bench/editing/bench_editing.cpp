@@ -1,7 +1,7 @@
 // Editing a label of 5000 objects in the editor's label view: select all,
 // move the selection by one arrow-key step, undo and redo that move, each
-// beside a plain redraw of the visible label. Run from build/bench/bin (the
-// editor's resources and printer library are found beside it in build/bin):
+// beside a plain redraw of the visible label. The editor's resources and
+// printer library are taken from build/bin, wherever it is started:
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_editing
 #include "document/label/zvdoc.h"
 #include "document/objects/rectobj.h"
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -31,6 +32,9 @@ struct Editor {
         static char name[] = "bench_editing";
         static char* argv[] = {name, nullptr};
         qapp = std::make_unique<QApplication>(argc, argv);
+        // The resource library is looked for beside the program, then in the
+        // working folder: the editor's own folder holds it.
+        QDir::setCurrent(QStringLiteral(ZV_BIN_DIR));
         UsePrivatePrinterWorld(dir.path().toStdString());
         RegisterTestLabelPrinter("Zelvo Label Printer", dir.filePath("out").toStdString());
         qputenv("XDG_RUNTIME_DIR", dir.filePath("").toUtf8());

@@ -1,15 +1,20 @@
 #include "database/document/dbdocument.h"
 
+#include "database/document/dbfindreplace.h"
+#include "database/document/dbobjectdesc.h"
 #include "database/document/dbsettings.h"
+#include "database/document/dbundostep.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
 #include "platform/core/codepage.h"
+#include "platform/core/dbcs.h"
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
 #include "platform/core/timeval.h"
 #include "platform/framework/msgbox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -141,6 +146,7 @@ CDBDocument::~CDBDocument() {
     LiveDocuments().erase(m_nId);
     try {
         CloseSource();
+        m_pJoint.reset();
         if (m_pDatabase)
             m_pDatabase->Close();
     } catch (CDaoException&) {
@@ -259,6 +265,7 @@ void CDBDocument::InstallDatabase(std::unique_ptr<CDaoDatabase> database, const 
         } catch (CDaoException&) {
         }
     }
+    m_pJoint.reset();
     m_pDatabase = std::move(database);
     m_strPath = path;
     m_nSourceKind = 1;
@@ -384,8 +391,9 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
         AfxMessageBox(IDP_DB_SAVE_AS_SELF, MB_OK);
         return FALSE;
     }
-    if (!CommitPending())
+    if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
+    PurgeHiddenObjects();
     CString source = GetSourceName();
     PrivateFolderBeside folder(newPath);
     BOOL copied =
@@ -412,8 +420,9 @@ BOOL CDBDocument::CompactDatabase() {
     // its way; a read-only file cannot be replaced.
     if (!m_pDatabase || m_bReadOnly)
         return FALSE;
-    if (!CommitPending())
+    if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
+    PurgeHiddenObjects();
     CString source = GetSourceName();
     CString path = m_strPath;
     PrivateFolderBeside folder(path);
@@ -441,6 +450,8 @@ BOOL CDBDocument::CompactDatabase() {
 BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
     if (zv::Service<DBNoticeSinkSlot>() && zv::Service<DBNoticeSinkSlot>()->CountLinks(m_nId) > 0)
         return FALSE;
+    if (!ConfirmDropCut())
+        return FALSE;
     m_bClosing = TRUE;
     if (!CommitPending()) {
         m_bClosing = FALSE;
@@ -450,6 +461,8 @@ BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
 }
 
 BOOL CDBDocument::SaveModified() {
+    if (!ConfirmDropCut())
+        return FALSE;
     m_bClosing = TRUE;
     if (!CommitPending()) {
         m_bClosing = FALSE;
@@ -470,6 +483,9 @@ void CDBDocument::OnCloseDocument() {
         else
             RemoveWritableFile(m_strPath);
     }
+    PurgeHiddenObjects();
+    DBReleaseClipboardObject(m_nId, TRUE);
+    m_pUndo.reset();
     m_password.Clear();
     CDocument::OnCloseDocument();
 }
@@ -510,6 +526,8 @@ CString CDBDocument::VariantToText(const COleVariant& value) const {
 CString CDBDocument::GetSourceName() const {
     if (m_pTableDef && m_pTableDef->IsOpen())
         return m_pTableDef->GetName();
+    if (m_bRowsLoaded && m_nSourceKind == 2)
+        return m_strQueryName;
     return CString();
 }
 
@@ -519,6 +537,13 @@ BOOL CDBDocument::CanUpdateTableDef() const {
 
 BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     BOOL ok = TRUE;
+    if (m_pComposite && m_pModel && m_pDatabase && m_pDatabase->IsOpen()) {
+        const CString name = GetSourceName();
+        if (!name.IsEmpty())
+            SaveViewSettings(name, *m_pComposite, *m_pModel);
+    }
+    m_pComposite.reset();
+    m_pModel.reset();
     try {
         if (m_pRecordset && m_pRecordset->IsOpen())
             m_pRecordset->Close();
@@ -530,6 +555,7 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     }
     m_pRecordset.reset();
     m_pTableDef.reset();
+    m_strQueryName.Empty();
     m_index.Clear();
     m_pUndo.reset();
     m_bRowsLoaded = FALSE;
@@ -574,9 +600,42 @@ BOOL CDBDocument::OpenTable(LPCTSTR name) {
         ReportDaoException(e);
         return FALSE;
     }
+    auto model = std::make_unique<CDBFieldModel>();
+    auto composite = std::make_unique<CDBCompositeFields>();
+    try {
+        model->Load(*table);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    LoadViewSettings(name, *composite, *model);
     m_pTableDef = std::move(table);
     m_pRecordset = std::move(rs);
+    m_pModel = std::move(model);
+    m_pComposite = std::move(composite);
     m_nSourceKind = 1;
+    m_bRowsLoaded = TRUE;
+    SendChangeNotice(DBN_OBJECT_OPENED, name);
+    return TRUE;
+}
+
+BOOL CDBDocument::OpenQuery(LPCTSTR name) {
+    if (!m_pDatabase || !name || !CommitPending())
+        return FALSE;
+    CloseSource();
+    auto rs = std::make_unique<CDaoRecordset>(m_pDatabase.get());
+    try {
+        CDaoQueryDef query(m_pDatabase.get());
+        query.Open(name);
+        rs->Open(&query, dbOpenDynaset);
+        m_index.Build(*rs);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    m_pRecordset = std::move(rs);
+    m_strQueryName = name;
+    m_nSourceKind = 2;
     m_bRowsLoaded = TRUE;
     SendChangeNotice(DBN_OBJECT_OPENED, name);
     return TRUE;
@@ -841,6 +900,7 @@ BOOL CDBDocument::RenameTable(LPCTSTR oldName, LPCTSTR newName) {
         CDaoTableDef table(m_pDatabase.get());
         table.Open(oldName);
         table.SetName(newName);
+        GetJointManager()->RenameTable(oldName, newName);
     } catch (CDaoException& e) {
         ReportDaoException(e);
         return FALSE;
@@ -863,6 +923,7 @@ BOOL CDBDocument::DeleteTable(LPCTSTR name) {
         ReportDaoException(e);
         return FALSE;
     }
+    GetJointManager()->RemoveTable(name);
     return TRUE;
 }
 
@@ -881,4 +942,436 @@ int CDBDocument::SendChangeNotice(DWORD code, const CString& object, BOOL post, 
         return 0;
     }
     return zv::Service<DBNoticeSinkSlot>()->SendNotice(message, notice);
+}
+
+// ---- structure: names, identities, composite fields ----
+
+namespace {
+
+constexpr int kMaxNameBytes = 64;
+
+// The longest head of text within maxBytes that ends on a character boundary.
+CString CutToBytes(const CString& text, int maxBytes) {
+    const char* base = text.c_str();
+    const char* p = base;
+    while (*p) {
+        const char* next = CharNext(p);
+        if (next - base > maxBytes)
+            break;
+        p = next;
+    }
+    return CString(base, int(p - base));
+}
+
+const char* const kSettingsFields[kDBSettingsFieldCount] = {
+    "TYPE",   "ID",     "NAME",   "Data1",  "Data2",  "Data3",  "Data41",
+    "Data42", "Data43", "Data44", "Data45", "Data46", "Data47", "Data48"};
+
+void WriteRow(CDaoRecordset& rs, BYTE type, LONG id, const CString& name, const GUID& g) {
+    rs.AddNew();
+    rs.SetFieldValue("TYPE", COleVariant::Byte(type));
+    rs.SetFieldValue("ID", COleVariant::Long(id));
+    rs.SetFieldValue("NAME", COleVariant(name));
+    rs.SetFieldValue("Data1", COleVariant::Long(LONG(g.Data1)));
+    rs.SetFieldValue("Data2", COleVariant::Short(short(g.Data2)));
+    rs.SetFieldValue("Data3", COleVariant::Short(short(g.Data3)));
+    for (int i = 0; i < 8; ++i)
+        rs.SetFieldValue(kSettingsFields[6 + i], COleVariant::Byte(g.Data4[i]));
+    rs.Update();
+}
+
+BOOL HasTableNamed(CDaoDatabase* database, const CString& name) {
+    const short n = database->GetTableDefCount();
+    for (short i = 0; i < n; ++i) {
+        CDaoTableDefInfo info;
+        database->GetTableDefInfo(i, info);
+        if (info.m_strName.str() == name.str())
+            return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+CString CDBDocument::MakeUniqueName(const CString& baseIn, BOOL simple) const {
+    CString base = baseIn;
+    if (base.IsEmpty())
+        base.LoadString(IDS_DB_NEW_NAME);
+    if (simple)
+        return CutToBytes(base, kMaxNameBytes - 1) + "1";
+    // The base is a prefix and a trailing run of digits.
+    CString prefix;
+    std::string digits;
+    for (const char* p = base.c_str(); *p;) {
+        const char* next = CharNext(p);
+        if (next - p == 1 && *p >= '0' && *p <= '9') {
+            digits += *p;
+        } else {
+            prefix += CString(digits);
+            digits.clear();
+            prefix += CString(p, int(next - p));
+        }
+        p = next;
+    }
+    if (digits.size() > 10) {
+        prefix += CString(digits.substr(0, digits.size() - 10));
+        digits.erase(0, digits.size() - 10);
+    }
+    if (digits.size() == 10 && digits > "4294967295")
+        digits = "0000000000";
+    unsigned long long n = digits.empty() ? 0 : std::stoull(digits);
+    size_t width = digits.empty() ? 1 : digits.size();
+    CString candidate = base;
+    while (candidate.GetLength() <= kMaxNameBytes && FindTableOrQuery(candidate)) {
+        ++n;
+        std::string number = std::to_string(n);
+        if (number.size() > width)
+            ++width;
+        candidate = prefix + CString(std::string(width - number.size(), '0') + number);
+    }
+    if (candidate.GetLength() > kMaxNameBytes) {
+        CString table, query, text;
+        table.LoadString(IDS_DB_NEW_NAME);
+        query.LoadString(IDS_DB_QUERY_WORD);
+        AfxFormatString1(text, IDP_DB_NO_FREE_NAME, table + "," + query);
+        AfxMessageBox(text, MB_OK, IDP_DB_NO_FREE_NAME);
+        return CString();
+    }
+    return candidate;
+}
+
+CString CDBDocument::MakeUniqueFieldName(BOOL simple) const {
+    CString word;
+    word.LoadString(IDS_DB_NEW_FIELD);
+    auto make = [&](unsigned n) {
+        const CString number(std::to_string(n));
+        return CutToBytes(word, kMaxNameBytes - number.GetLength()) + number;
+    };
+    if (simple)
+        return make(1);
+    std::vector<CString> names;
+    try {
+        if (m_pTableDef && m_pTableDef->IsOpen()) {
+            const short count = m_pTableDef->GetFieldCount();
+            for (short i = 0; i < count; ++i) {
+                CDaoFieldInfo info;
+                m_pTableDef->GetFieldInfo(i, info);
+                names.push_back(info.m_strName);
+            }
+        }
+    } catch (CDaoException& e) {
+        DBReportDaoException(e);
+        return CString();
+    }
+    for (unsigned n = 1;; ++n) {
+        CString candidate = make(n);
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const CString& s) { return s.str() == candidate.str(); }))
+            return candidate;
+    }
+}
+
+CDBJointManager* CDBDocument::GetJointManager() {
+    if (!m_pJoint)
+        m_pJoint = std::make_unique<CDBJointManager>(
+            m_pDatabase.get(), m_bReadOnly,
+            [this](const CString& name) { return FindTableOrQuery(name); });
+    return m_pJoint.get();
+}
+
+CDBCompositeFields* CDBDocument::GetCompositeFields(const CString& tableName) {
+    if (tableName.IsEmpty() || (m_pComposite && tableName.str() == GetSourceName().str()))
+        return m_pComposite.get();
+    if (!m_pDatabase || !FindTableOrQuery(tableName))
+        return nullptr;
+    auto model = std::make_unique<CDBFieldModel>();
+    try {
+        CDaoTableDef table(m_pDatabase.get());
+        table.Open(tableName);
+        model->Load(table);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return nullptr;
+    }
+    auto composite = std::make_unique<CDBCompositeFields>();
+    composite->TakeModel(std::move(model));
+    CDBFieldModel* own = composite->m_ownedModel.get();
+    if (!LoadViewSettings(tableName, *composite, *own))
+        return nullptr;
+    if (!composite->IsModified())
+        SaveViewSettings(tableName, *composite, *own);
+    return composite.release();
+}
+
+BOOL CDBDocument::LoadViewSettings(const CString& tableName, CDBCompositeFields& composite,
+                                   CDBFieldModel& model) {
+    auto noSettings = [&](BOOL mark) {
+        composite.Load(&model, nullptr);
+        composite.SaveState();
+        composite.SetModified(mark);
+        return TRUE;
+    };
+    if (!m_pDatabase)
+        return noSettings(FALSE);
+    CDBJointManager* joint = GetJointManager();
+    const CString settings = joint->GetSettingsTable(tableName, FALSE);
+    if (settings.IsEmpty())
+        return noSettings(FALSE);
+    if (!HasTableNamed(m_pDatabase.get(), settings)) {
+        // The settings table went outside the editor: forget the mapping.
+        joint->RemoveTable(tableName);
+        return noSettings(FALSE);
+    }
+    composite.SetModified(TRUE);
+    try {
+        std::vector<CString> templates;
+        std::vector<GUID> guids;
+        if (!DBReadSettingsTable(m_pDatabase.get(), settings, model, templates, guids,
+                                 [this](const COleVariant& v) { return VariantToText(v); }))
+            return noSettings(TRUE);
+        composite.Load(&model, &templates);
+        for (size_t i = 0; i < guids.size(); ++i)
+            if (CDBCompositeField* entry = composite.GetEntry(int(i)))
+                entry->SetGuid(guids[i]);
+        composite.RenderAll();
+        composite.SaveState();
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDBDocument::SaveViewSettings() {
+    if (!m_pComposite || !m_pModel)
+        return TRUE;
+    return SaveViewSettings(GetSourceName(), *m_pComposite, *m_pModel);
+}
+
+BOOL CDBDocument::SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
+                                   const CDBFieldModel& model) {
+    if (m_bReadOnly || !m_pDatabase || tableName.IsEmpty())
+        return TRUE;
+    CDBJointManager* joint = GetJointManager();
+    const CString existing = joint->GetSettingsTable(tableName, FALSE);
+    const BOOL owned = composite.IsOwnedByDocument();
+    if ((!owned || !composite.DiffersFromSaved()) && IsWriteProtected() && existing.IsEmpty())
+        return TRUE;
+    if (owned) {
+        composite.RenderAll();
+        if (!composite.DiffersFromSaved() && !composite.HasLinkMarks())
+            return TRUE;
+        composite.ClearSecondLinkMark();
+    }
+    const CString settings =
+        existing.IsEmpty() ? joint->GetSettingsTable(tableName, TRUE) : existing;
+    if (settings.IsEmpty())
+        return TRUE;
+    if (!WriteSettingsTable(settings, composite.IsModified(), composite, model))
+        return FALSE;
+    composite.SetModified(TRUE);
+    composite.SaveState();
+    return TRUE;
+}
+
+BOOL CDBDocument::WriteSettingsTable(const CString& settings, BOOL dropOld,
+                                     CDBCompositeFields& composite, const CDBFieldModel& model) {
+    // Only the manager's own names are ever dropped or rewritten: a control
+    // row that names a user table leaves that table alone.
+    if (!DBIsJointTableName(settings))
+        return FALSE;
+    CDaoWorkspace* ws = m_pDatabase->m_pWorkspace;
+    const bool ownTransaction = ws && !ws->InTransaction();
+    try {
+        if (ownTransaction)
+            ws->BeginTrans();
+        if (dropOld && HasTableNamed(m_pDatabase.get(), settings))
+            m_pDatabase->DeleteTableDef(settings);
+        // One more try after dropping a table that is in the way; never more.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                CDaoTableDef def(m_pDatabase.get());
+                def.Create(settings, 0x10001);
+                for (int i = 0; i < kDBSettingsFieldCount; ++i) {
+                    CDaoFieldInfo f;
+                    f.m_strName = kSettingsFields[i];
+                    f.m_nType = DBSettingsFieldType(i);
+                    DBFieldInfoSetDefaults(f, FALSE);
+                    def.CreateField(f);
+                }
+                def.Append();
+                break;
+            } catch (CDaoException& e) {
+                if (attempt > 0 || e.m_scode != DaoScode(daoerr::ObjectExists) ||
+                    !HasTableNamed(m_pDatabase.get(), settings))
+                    throw;
+                m_pDatabase->DeleteTableDef(settings);
+            }
+        }
+        CDaoRecordset rs(m_pDatabase.get());
+        rs.Open(dbOpenDynaset, settings);
+        for (int i = 0; i < model.GetCount(); ++i)
+            WriteRow(rs, 0, i, model.fields[size_t(i)].displayName, model.fields[size_t(i)].guid);
+        for (int i = 0; i < composite.GetCount(); ++i) {
+            const CDBCompositeField* entry = composite.GetEntry(i);
+            if (entry->IsBlank() || entry->IsEmpty())
+                continue;
+            WriteRow(rs, 1, i, entry->GetTemplate(), entry->GetGuid());
+        }
+        rs.Close();
+        if (ownTransaction)
+            ws->CommitTrans();
+    } catch (CDaoException& e) {
+        if (ownTransaction && ws->InTransaction()) {
+            try {
+                ws->Rollback();
+            } catch (CDaoException&) {
+            }
+        }
+        ReportDaoException(e);
+        return FALSE;
+    }
+// ---- tables and queries cut, cleared and copied in the table tree ----
+
+void CDBDocument::SetPendingCut(std::unique_ptr<CDBObjectDesc> desc) {
+    m_pCut = std::move(desc);
+    m_bCutPasted = FALSE;
+}
+
+void CDBDocument::SetPendingClear(std::unique_ptr<CDBObjectDesc> desc) {
+    m_pClear = std::move(desc);
+}
+
+void CDBDocument::SetCopyDesc(std::unique_ptr<CDBObjectDesc> desc) {
+    m_pCopy = std::move(desc);
+}
+
+BOOL CDBDocument::HasUnpastedCut() const {
+    if (m_bCutPasted || !m_pDatabase || !m_pDatabase->IsOpen())
+        return FALSE;
+    int kind = 0;
+    return FindTableOrQuery(kDBHiddenCutName, &kind);
+}
+
+BOOL CDBDocument::ConfirmDropCut() {
+    if (!HasUnpastedCut())
+        return TRUE;
+    CString text;
+    AfxFormatString1(text, IDP_DB_DROP_CUT, m_pCut ? m_pCut->GetName().c_str() : kDBHiddenCutName);
+    if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_DROP_CUT) != IDYES)
+        return FALSE;
+    m_bCutPasted = TRUE; // asked once: the same close does not ask again
+    return TRUE;
+}
+
+void CDBDocument::PurgeHiddenObjects() {
+    if (m_pDatabase && m_pDatabase->IsOpen()) {
+        for (const char* name : {kDBHiddenCutName, kDBHiddenClearName}) {
+            int kind = 0;
+            try {
+                if (!FindTableOrQuery(name, &kind))
+                    continue;
+                if (kind == 10)
+                    m_pDatabase->DeleteQueryDef(name);
+                else
+                    m_pDatabase->DeleteTableDef(name);
+            } catch (CDaoException& e) {
+                ReportDaoException(e);
+            }
+        }
+    }
+    m_pCut.reset();
+    m_pClear.reset();
+    m_bCutPasted = FALSE;
+}
+
+BOOL CDBDocument::OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                                    BOOL readOnly) {
+    CDBPassword password;
+    int refusals = 0;
+    for (;;) {
+        auto db = std::make_unique<CDaoDatabase>();
+        try {
+            password.WithConnect(
+                [&](const char* connect) { db->Open(path, FALSE, readOnly, connect); });
+            out = std::move(db);
+            return TRUE;
+        } catch (CDaoException& e) {
+            if (e.m_scode != kBadPassword) {
+                DBReportDaoException(e);
+                return FALSE;
+            }
+        }
+        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
+                      MB_OK);
+        CString typed;
+        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
+        BOOL ok = prompt ? prompt(typed) : FALSE;
+        if (ok)
+            password.Set(typed);
+        if (typed.GetLength() > 0)
+            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
+        if (!ok)
+            return FALSE;
+    }
+}
+
+// ---- the one undo step ----
+
+void CDBDocument::SetUndoStep(std::unique_ptr<CDBUndoStep> step) {
+    m_pUndo = std::move(step);
+}
+
+void CDBDocument::DeleteUndoStep() {
+    m_pUndo.reset();
+}
+
+BOOL CDBDocument::UndoLastStep() {
+    std::unique_ptr<CDBUndoStep> step = std::move(m_pUndo);
+    return step ? step->Undo() : FALSE;
+}
+
+// ---- find, replace and sort ----
+
+void CDBDocument::SetFindEngine(std::unique_ptr<CDBFindReplace> engine) {
+    m_pFind = std::move(engine);
+}
+
+BOOL CDBDocument::SortOpenTable(const std::vector<CString>& names,
+                                const std::vector<BOOL>& ascending) {
+    if (!m_bRowsLoaded || !m_pRecordset || m_nSourceKind != 1 || !CommitPending())
+        return FALSE;
+    CString order;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].IsEmpty())
+            continue;
+        // Stored names never hold a closing bracket: the engine refuses them.
+        if (names[i].Find(']') >= 0)
+            return FALSE;
+        if (!order.IsEmpty())
+            order += ", ";
+        order +=
+            "[" + names[i] + "]" + ((i < ascending.size() && !ascending[i]) ? " DESC" : " ASC");
+    }
+    if (order.IsEmpty())
+        return FALSE;
+    try {
+        COleVariant current;
+        const bool hadCurrent = !m_pRecordset->IsBOF() && !m_pRecordset->IsEOF();
+        if (hadCurrent)
+            current = m_pRecordset->GetBookmark();
+        m_pRecordset->m_strSort = order;
+        m_pRecordset->Requery();
+        // The index keeps the record the recordset stands on as its current one.
+        if (hadCurrent)
+            m_pRecordset->SetBookmark(current);
+        m_index.Build(*m_pRecordset);
+        if (hadCurrent)
+            m_pRecordset->SetBookmark(current);
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE, WM_DB_DATACHANGED2);
+    return TRUE;
 }

@@ -10,8 +10,10 @@
 // document itself needs no window and is driven headless by the tests.
 #pragma once
 
+#include "database/document/dbcomposite.h"
 #include "database/document/dbclipblock.h"
 #include "database/document/dbdocdefs.h"
+#include "database/document/dbjoint.h"
 #include "database/document/dbrecordindex.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbdata.h"
@@ -25,9 +27,15 @@
 #include <vector>
 
 class CDBDocument;
+class CDBObjectDesc;
+class CDBFindReplace;
+class CDBUndoStep;
 
 // Message and string ids of the database document.
 constexpr UINT IDS_DB_NEW_NAME = 17605;
+constexpr UINT IDS_DB_QUERY_WORD = 17606;
+constexpr UINT IDS_DB_NEW_FIELD = 17607;
+constexpr UINT IDP_DB_NO_FREE_NAME = 17687;
 constexpr UINT IDS_DB_YESNO_WORDS = 17616;
 constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
 constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;
@@ -36,6 +44,7 @@ constexpr UINT IDP_DB_NO_EXTENSION = 17683;
 constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
 constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
 constexpr UINT IDP_DB_DISK_FULL = 61730;
+constexpr UINT IDP_DB_DROP_CUT = 17688;
 
 // The main window's side of the change notices. The notice is a copy; a
 // posted notice is queued by value and may outlive the document.
@@ -145,6 +154,8 @@ public:
     // ---- the source ----
     // Opens a table as the source, with all its records in the record index.
     BOOL OpenTable(LPCTSTR name);
+    // Opens a query as the source: its records, read as its text selects them.
+    BOOL OpenQuery(LPCTSTR name);
     BOOL CloseSource(CDaoDatabase* newDatabase = nullptr);
     // Stores what is pending in the open source and closes it, as the window
     // does when the user leaves it; FALSE (source still open) when the
@@ -210,6 +221,69 @@ public:
     std::vector<CString> GetTableNames() const;
     BOOL FindTableOrQuery(LPCTSTR name, int* kind = nullptr) const;
 
+    // ---- structure: names, field identities and composite fields ----
+    // A name no table or query has: the base when free, else its trailing
+    // number counted up keeping its width ("a007", "a008"); "" when no free
+    // name fits in 64 bytes. simple: the base followed by 1, untested.
+    CString MakeUniqueName(const CString& base, BOOL simple = FALSE) const;
+    // The word for new fields followed by the first free number (by the open
+    // table's fields), never longer than 64 bytes.
+    CString MakeUniqueFieldName(BOOL simple = FALSE) const;
+    // The open table's fields with their identities, and its composite fields.
+    CDBFieldModel* GetFieldModel() const { return m_pModel.get(); }
+    CDBCompositeFields* GetCompositeFields() const { return m_pComposite.get(); }
+    // The composite fields of any table of the database: the document's own
+    // for the open table (or a null name); otherwise a new manager with its
+    // own model, which the caller releases and deletes. Null when the table
+    // cannot be read.
+    CDBCompositeFields* GetCompositeFields(const CString& tableName);
+    CDBJointManager* GetJointManager();
+    // Reads a table's settings table into the model's identities and the
+    // composite fields; a table without one keeps new identities.
+    BOOL LoadViewSettings(const CString& tableName, CDBCompositeFields& composite,
+                          CDBFieldModel& model);
+    // Writes them when they changed (or a label linked a field), inside one
+    // transaction; a failure leaves the old settings table as it was.
+    BOOL SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
+                          const CDBFieldModel& model);
+    // ---- tables and queries cut, cleared and copied in the table tree ----
+    // The descriptors of the pending cut, the pending cleared and the last
+    // copied object; setting one replaces the previous descriptor.
+    CDBObjectDesc* GetPendingCut() const { return m_pCut.get(); }
+    CDBObjectDesc* GetPendingClear() const { return m_pClear.get(); }
+    void SetPendingCut(std::unique_ptr<CDBObjectDesc> desc);
+    void SetPendingClear(std::unique_ptr<CDBObjectDesc> desc);
+    void SetCopyDesc(std::unique_ptr<CDBObjectDesc> desc);
+    // A paste took the pending cut object (it may then be dropped unasked).
+    void MarkCutPasted() { m_bCutPasted = TRUE; }
+    // A cut object waits that no paste has taken: dropping it loses the table.
+    BOOL HasUnpastedCut() const;
+    // Asks whether the unpasted cut object may be dropped for good; TRUE when
+    // there is none or the user said Yes.
+    BOOL ConfirmDropCut();
+    // Drops the hidden cut and cleared objects and forgets their descriptors.
+    void PurgeHiddenObjects();
+    // Opens another database file (read-only or for writing), asking for its
+    // password as the document's own open does; FALSE (reported) on failure
+    // or Cancel.
+    static BOOL OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
+                                  BOOL readOnly);
+
+    // ---- find, replace and sort ----
+    // The engine of the last find or replace dialog; it lives on for F3.
+    CDBFindReplace* GetFindEngine() const { return m_pFind.get(); }
+    void SetFindEngine(std::unique_ptr<CDBFindReplace> engine);
+    // Orders the open table's records by the stored field names (empty
+    // entries passed over), each ascending or not; the current record stays.
+    BOOL SortOpenTable(const std::vector<CString>& names, const std::vector<BOOL>& ascending);
+
+    // ---- the one undo step ----
+    void SetUndoStep(std::unique_ptr<CDBUndoStep> step);
+    void DeleteUndoStep();
+    CDBUndoStep* GetUndoStep() const { return m_pUndo.get(); }
+    // Runs the undo step once and deletes it; FALSE when there was none or it failed.
+    BOOL UndoLastStep();
+
     // ---- change notices ----
     // Fills a notice and hands a copy to the main window: sent (answer: the
     // labels that took it) or posted.
@@ -238,7 +312,7 @@ public:
     void ClearUndoBookmarks() override {}
     BOOL HasStructureChanges() const override { return FALSE; }
     BOOL SaveStructure() override { return TRUE; }
-    BOOL SaveViewSettings() override { return TRUE; }
+    BOOL SaveViewSettings() override;
     BOOL DetachSource() override;
     void CloseWorkTable(BOOL) override {}
     void AfterCommit(const CString& sourceName) override;
@@ -256,7 +330,13 @@ private:
     BOOL CheckWritable();
     void ReadFileTimes(const CString& path);
 
+    BOOL WriteSettingsTable(const CString& settingsTable, BOOL dropOld,
+                            CDBCompositeFields& composite, const CDBFieldModel& model);
+
     DWORD m_nId;
+    std::unique_ptr<CDBJointManager> m_pJoint;
+    std::unique_ptr<CDBFieldModel> m_pModel;
+    std::unique_ptr<CDBCompositeFields> m_pComposite;
     std::unique_ptr<CDaoDatabase> m_pDatabase;
     std::unique_ptr<CDaoTableDef> m_pTableDef;
     std::unique_ptr<CDaoRecordset> m_pRecordset;
@@ -280,4 +360,11 @@ private:
     BOOL m_bWriteProtect = FALSE;
     BOOL m_bNewDatabase = FALSE;
     BOOL m_bClosing = FALSE;
+    std::unique_ptr<CDBObjectDesc> m_pCut;
+    std::unique_ptr<CDBObjectDesc> m_pClear;
+    std::unique_ptr<CDBObjectDesc> m_pCopy;
+    BOOL m_bCutPasted = FALSE;
+    std::unique_ptr<CDBUndoStep> m_pUndo;
+    std::unique_ptr<CDBFindReplace> m_pFind;
+    CString m_strQueryName;
 };

@@ -1,6 +1,7 @@
 #include "database/document/dbmergelink.h"
 
 #include "database/document/dbdocument.h"
+#include "database/document/dbjoint.h"
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "document/objects/dbmerge.h"
@@ -14,6 +15,13 @@ CString BooleanText(BOOL value) {
     CString yes, no;
     DBBooleanWordsOf(DBCurrentDisplayOptions().optionType, yes, no);
     return value ? yes : no;
+}
+
+CString ValueText(const COleVariant& value) {
+    if (value.vt == VT_BOOL)
+        return BooleanText(value.boolVal != 0);
+    const DBDisplayOptions& o = DBCurrentDisplayOptions();
+    return DBVariantToText(value, o.optionType, o.optionLocale);
 }
 
 } // namespace
@@ -64,6 +72,7 @@ BOOL CDBMergeService::OpenLink(CDBMerge& merge, const CString& path, const CStri
         AfxMessageBox(IDP_DB_CONNECT_FAILED, MB_OK);
         return FALSE;
     }
+    link.composite = DBLoadCompositeFields(link.database.get(), table);
     link.recordset = std::make_unique<CDBRecordset>(link.database.get(), path);
     LONG current = merge.GetCurrentRecord();
     if (!link.recordset->OpenSource(table, current)) {
@@ -144,6 +153,13 @@ CDBMergeField* CDBMergeService::FindOrAddField(CDBMerge& merge, const CString& f
     }
     auto* field = new CDBMergeField;
     DBFillMergeField(*field, info);
+    // The identity the table's settings keep for the field, when there is one.
+    if (link->composite && link->composite->GetModel()) {
+        const CDBFieldModel* model = link->composite->GetModel();
+        const int i = model->FindByStoredName(fieldName);
+        if (i >= 0)
+            field->m_fieldId = model->fields[size_t(i)].guid;
+    }
     merge.GetSources().back().AddField(field);
     return field;
 }
@@ -176,8 +192,13 @@ BOOL CDBMergeService::MoveToRecord(CDBMerge& merge, long record) {
 
 bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CDBMergeField* field,
                                    COleVariant& value) {
+    return field && CurrentValue(merge, field->m_strName, value);
+}
+
+bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CString& fieldName,
+                                   COleVariant& value) {
     CDBRecordset* rs = GetRecordset(merge);
-    if (!rs || !field)
+    if (!rs)
         return false;
     LONG saved = merge.GetCurrentRecord();
     rs->EnsureSource(saved);
@@ -191,7 +212,7 @@ bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CDBMergeField* f
     if ((!range || range->mode == DBPrintRange::Current) && !rs->GetDocument() && current >= 0 &&
         rs->GetPosition() != current && !rs->MoveToRow(current))
         return false;
-    return rs->GetFieldValue(field->m_strName, value, range) != FALSE;
+    return rs->GetFieldValue(fieldName, value, range) != FALSE;
 }
 
 BOOL CDBMergeService::GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
@@ -208,15 +229,27 @@ BOOL CDBMergeService::GetFieldBytes(const CDBMerge& merge, const CDBMergeField* 
 void CDBMergeService::GetFieldText(const CDBMerge& merge, const CDBMergeField* field,
                                    CString& out) {
     out.Empty();
+    if (field && field->IsComposite()) {
+        // A composite field: its template filled with the record's field texts.
+        const Link* link = Find(merge);
+        CDBCompositeField* composite =
+            link && link->composite ? link->composite->FindByGuid(field->m_fieldId) : nullptr;
+        if (!composite)
+            return;
+        const CDBFieldModel* model = link->composite->GetModel();
+        out = composite->Evaluate([&](const GUID& guid) {
+            const int i = model ? model->FindByGuid(guid) : -1;
+            COleVariant value;
+            if (i < 0 || !CurrentValue(merge, model->fields[size_t(i)].storedName, value))
+                return CString();
+            return ValueText(value);
+        });
+        return;
+    }
     COleVariant value;
     if (!CurrentValue(merge, field, value))
         return;
-    if (value.vt == VT_BOOL) {
-        out = BooleanText(value.boolVal != 0);
-        return;
-    }
-    const DBDisplayOptions& o = DBCurrentDisplayOptions();
-    out = DBVariantToText(value, o.optionType, o.optionLocale);
+    out = ValueText(value);
 }
 
 BOOL CDBMergeService::OnDatabaseChanged(CDBMerge& merge, void*, const void* noticeData) {
@@ -267,24 +300,39 @@ BOOL TableOpens(const CString& path, const CString& table) {
 
 BOOL DBBuildFieldList(CDBMergeList& source, DWORD typeMask) {
     source.RemoveAllFields();
-    try {
-        CDaoDatabase database;
-        database.Open(source.GetDatabasePath(), FALSE, TRUE, "");
-        CDaoTableDef def(&database);
-        def.Open(source.GetTableName());
-        const int count = def.GetFieldCount();
-        for (int i = 0; i < count; ++i) {
-            CDaoFieldInfo info;
-            def.GetFieldInfo(i, info, AFX_DAO_ALL_INFO);
-            if (info.m_strName.IsEmpty() || info.m_nType < 0 || info.m_nType > 31 ||
-                !(typeMask & (DWORD(1) << info.m_nType)))
-                continue;
-            auto* field = new CDBMergeField;
-            DBFillMergeField(*field, info);
-            source.AddField(field);
+    CDBCompositeFields* columns = nullptr;
+    std::unique_ptr<CDBCompositeFields> owned;
+    CDaoDatabase database;
+    if (CDBDocument* doc = CDBDocument::FindByPath(source.GetDatabasePath())) {
+        columns = doc->GetCompositeFields(source.GetTableName());
+        if (columns && !columns->IsOwnedByDocument())
+            owned.reset(columns);
+    }
+    if (!columns) {
+        try {
+            database.Open(source.GetDatabasePath(), FALSE, TRUE, "");
+        } catch (CDaoException&) {
+            return FALSE;
         }
-    } catch (CDaoException&) {
+        owned = DBLoadCompositeFields(&database, source.GetTableName());
+        columns = owned.get();
+    }
+    if (!columns)
         return FALSE;
+    if (columns->IsOwnedByDocument())
+        columns->RenderAll();
+    const int count = columns->GetColumnCount();
+    for (int column = 0; column < count; ++column) {
+        CDaoFieldInfo info;
+        if (!columns->GetColumnFieldInfo(column, info))
+            continue;
+        if (info.m_strName.IsEmpty() || info.m_nType < 0 || info.m_nType > 31 ||
+            !(typeMask & (DWORD(1) << info.m_nType)))
+            continue;
+        auto* field = new CDBMergeField;
+        columns->FillMergeField(column, field);
+        field->NewLinkIdentity();
+        source.AddField(field);
     }
     return TRUE;
 }
@@ -344,6 +392,11 @@ CDBMergeField* CDBMergeService::FindOrAddField(CDBMerge& merge, const CDBMergeFi
     field->NewLinkIdentity();
     field->CountLink();
     last.AddField(field);
+    // The identities of the open table's fields must now reach its settings
+    // table, so that the link survives closing the database.
+    if (CDBDocument* doc = CDBDocument::FindByPath(merge.GetDatabasePath()))
+        if (doc->GetCompositeFields() && doc->GetSourceName() == merge.GetTableName())
+            doc->GetCompositeFields()->SetLinkMarks();
     return field;
 }
 

@@ -8,6 +8,7 @@
 // window shows it; while one does, the recordset follows that window.
 #pragma once
 
+#include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbrecordset.h"
 #include "document/label/label_view.h"
@@ -73,7 +74,7 @@ public:
     // The listed merge field of that name (byte comparison), or null.
     CDBMergeField* LinkFieldByName(const CDBMerge& merge, const CString& fieldName) const;
     // Makes the 0-based record current (clamped to the last record).
-    BOOL MoveToRecord(CDBMerge& merge, long record);
+    BOOL MoveToRecord(CDBMerge& merge, long record) override;
     long GetRecordCount(const CDBMerge& merge) const;
     CDBRecordset* GetRecordset(const CDBMerge& merge) const;
     // Forgets the merge link's connection (the label resets or closes).
@@ -82,11 +83,14 @@ public:
 private:
     // The field's value in the merge link's current record.
     bool CurrentValue(const CDBMerge& merge, const CDBMergeField* field, COleVariant& value);
+    bool CurrentValue(const CDBMerge& merge, const CString& fieldName, COleVariant& value);
     struct Link {
         CString path;
         CString table;
         std::unique_ptr<CDaoDatabase> database;
         std::unique_ptr<CDBRecordset> recordset;
+        // The table's field identities and composite fields, as its settings hold them.
+        std::unique_ptr<CDBCompositeFields> composite;
         DBPrintRange range;                   // mode None outside a print job
         std::vector<DBCHANGENOTICE> deferred; // notices that came during a job
     };
@@ -104,7 +108,10 @@ private:
 
 // Fills a merge field from a table field's information, with a new identity.
 void DBFillMergeField(CDBMergeField& field, const CDaoFieldInfo& info);
-// Empties the source's field list and adds a merge field for every field of
-// its table whose type bit (1 << type) lies in typeMask. FALSE when the
-// database or the table cannot be opened.
+// Empties the source's field list and adds a merge field for every column
+// of its table whose type bit (1 << type) lies in typeMask: the table's
+// fields, then its composite fields (Memo), each with its stored identity.
+// A database document that has the file open gives the columns (and keeps
+// the identities in the table's settings); otherwise the file is read. FALSE
+// when the database or the table cannot be opened.
 BOOL DBBuildFieldList(CDBMergeList& source, DWORD typeMask);

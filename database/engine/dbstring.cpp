@@ -382,6 +382,21 @@ int DBNamesDiffer(const char* a, const char* b) {
     return (hit == a && consumed == int(std::strlen(a))) ? 0 : 1;
 }
 
+std::string DBNameKey(const char* name) {
+    if (!name)
+        return {};
+    // The normalised text, letters folded as the names' comparison folds them.
+    std::string key = Normalize(name, -1, false).text;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = (unsigned char)key[i];
+        if (IsDBCSLeadByte(c) && i + 1 < key.size())
+            ++i;
+        else if (c >= 'A' && c <= 'Z')
+            key[i] = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
 CString TruncateDBCS(int maxBytes, const CString& text) {
     if (text.GetLength() <= maxBytes)
         return text;
@@ -540,8 +555,9 @@ void CCsvLine::Resize(int capacity) {
 }
 
 void CCsvLine::Clear() {
-    for (auto& f : m_fields)
-        f.Empty();
+    // Fields past the last record's count are empty already.
+    for (int i = 0; i < m_nFound && i < m_nCapacity; ++i)
+        m_fields[size_t(i)].Empty();
     m_nFound = 0;
     m_nCut = 0;
 }
@@ -609,6 +625,13 @@ void CCsvLine::Parse(const char* line) {
 CString CCsvLine::GetField(int index) const {
     if (index < 0 || index >= m_nCapacity)
         return CString();
+    return m_fields[size_t(index)];
+}
+
+const CString& CCsvLine::FieldRef(int index) const {
+    static const CString empty;
+    if (index < 0 || index >= m_nCapacity)
+        return empty;
     return m_fields[size_t(index)];
 }
 

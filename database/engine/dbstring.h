@@ -5,6 +5,8 @@
 // delimited-line parser of the text import.
 #pragma once
 
+#include <string>
+
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
 
@@ -39,6 +41,9 @@ const char* CompareNames(const char* text, const char* pattern, int options, int
 const char* DBFindText(const char* text, const char* pattern, int options, int* consumed,
                        int* position, int* end);
 int DBNamesDiffer(const char* a, const char* b);
+// A key under which two non-empty names are the same name (DBNamesDiffer gives 0)
+// exactly when their keys are equal: for sets of names without pairwise comparison.
+std::string DBNameKey(const char* name);
 
 CString TruncateDBCS(int maxBytes, const CString& text);
 int LastCharIndexDBCS(const CString& text);
@@ -83,6 +88,8 @@ public:
     // Fields of the last record cut to 255 bytes.
     int GetCutCount() const { return m_nCut; }
     CString GetField(int index) const;
+    // The field without a copy; an empty text past the fields.
+    const CString& FieldRef(int index) const;
     BOOL IsNumeric(int index) const;
 
 private:

@@ -2,7 +2,10 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
+#include "database/document/dbundostep.h"
+#include "database/window/dbfinddlg.h"
 #include "database/window/dbimportdlg.h"
+#include "database/window/dbimporttables.h"
 #include "database/window/dboptions.h"
 #include "database/window/dbproperty.h"
 #include "database/window/dbtabledesign.h"
@@ -10,6 +13,8 @@
 #include "platform/core/paths.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/view.h"
+
+#include <QLineEdit>
 
 IMPLEMENT_DYNCREATE(CDBFrame, CMDIChildWnd)
 
@@ -52,6 +57,14 @@ ON_COMMAND(ID_DB_NEW_TABLE, &CDBFrame::OnNewTable)
 ON_UPDATE_COMMAND_UI(ID_DB_NEW_TABLE, &CDBFrame::OnUpdateNewTable)
 ON_COMMAND(ID_DB_WRITEPROTECT, &CDBFrame::OnWriteProtect)
 ON_UPDATE_COMMAND_UI(ID_DB_WRITEPROTECT, &CDBFrame::OnUpdateWriteProtect)
+ON_COMMAND(ID_EDIT_UNDO, &CDBFrame::OnEditUndo)
+ON_COMMAND(ID_DB_FIND, &CDBFrame::OnDbFind)
+ON_COMMAND(ID_DB_REPLACE, &CDBFrame::OnDbReplace)
+ON_COMMAND(ID_DB_SORT, &CDBFrame::OnDbSort)
+ON_UPDATE_COMMAND_UI(ID_DB_FIND, &CDBFrame::OnUpdateDbFind)
+ON_UPDATE_COMMAND_UI(ID_DB_REPLACE, &CDBFrame::OnUpdateDbChange)
+ON_UPDATE_COMMAND_UI(ID_DB_SORT, &CDBFrame::OnUpdateDbChange)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDBFrame::OnUpdateEditUndo)
 ON_COMMAND(ID_DB_PROPERTIES, &CDBFrame::OnDbProperties)
 END_MESSAGE_MAP()
 
@@ -156,8 +169,14 @@ void CDBFrame::OnDbImport() {
         return;
     CString ext = name.Mid(dot + 1);
     ext.MakeUpper();
-    if (ext == "MDB")
-        return; // tables of another database come through the import-tables dialog
+    if (ext == "MDB" || ext == "ZVDB") {
+        // Tables of another database come through the import-tables dialog.
+        CDBImportTablesDlg tables(this);
+        tables.SetPath(path);
+        tables.SetDocument(doc);
+        tables.DoModal();
+        return;
+    }
     CDBImportDlg import(this);
     import.SetPath(path);
     import.SetDocument(doc);
@@ -214,4 +233,58 @@ void CDBFrame::OnNewTable() {
         DBDesignNewTable(doc, this);
     else
         DBDesignOpenTable(doc, this);
+}
+
+void CDBFrame::OnUpdateEditUndo(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    if (tree && tree->GetTreeCtrl().GetEditControl()) {
+        cmdUI->Enable(TRUE);
+        return;
+    }
+    cmdUI->Enable(doc && doc->GetUndoStep() && !doc->IsWriteProtected() &&
+                  !(tree && tree->IsOpenPending()));
+}
+
+void CDBFrame::OnEditUndo() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    if (tree) {
+        if (CEdit* edit = tree->GetTreeCtrl().GetEditControl()) {
+            if (auto* line = qobject_cast<QLineEdit*>(edit->GetWidget()))
+                line->undo();
+            return;
+        }
+    }
+    if (!doc || !doc->GetUndoStep() || doc->IsWriteProtected())
+        return;
+    if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane()))
+        if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+            return;
+    doc->UndoLastStep();
+}
+
+void CDBFrame::OnUpdateDbFind(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    cmdUI->Enable(doc && doc->AreRowsLoaded());
+}
+
+void CDBFrame::OnUpdateDbChange(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    cmdUI->Enable(doc && doc->AreRowsLoaded() && !doc->IsWriteProtected() &&
+                  (cmdUI->m_nID != ID_DB_SORT || doc->GetSourceKind() == 1));
+}
+
+void CDBFrame::OnDbFind() {
+    DBRunFind(dynamic_cast<CDBDocument*>(GetActiveDocument()), this);
+}
+
+void CDBFrame::OnDbReplace() {
+    DBRunReplace(dynamic_cast<CDBDocument*>(GetActiveDocument()), this);
+}
+
+void CDBFrame::OnDbSort() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (doc && !doc->IsWriteProtected())
+        DBRunSort(doc, this);
 }

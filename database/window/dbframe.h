@@ -51,6 +51,15 @@ public:
     // Write protection (44010): on and off; a read-only file stays protected.
     void OnWriteProtect();
     void OnUpdateWriteProtect(CCmdUI* cmdUI);
+    // Find (44009), replace (57641) and sort (44021) over the open table.
+    void OnDbFind();
+    void OnDbReplace();
+    void OnDbSort();
+    void OnUpdateDbFind(CCmdUI* cmdUI);
+    void OnUpdateDbChange(CCmdUI* cmdUI);
+    // Undo: a tree label edit takes back its typing, else the document's one undo step runs.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
 
 protected:
     DECLARE_MESSAGE_MAP()

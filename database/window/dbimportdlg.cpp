@@ -19,65 +19,6 @@
 
 #include <string>
 
-namespace {
-
-CString Text(UINT id, const char* fallback) {
-    std::string s = EditorServices().LoadString(id);
-    return CString(s.empty() ? fallback : s.c_str());
-}
-
-int FindTableOrQuery(CDaoDatabase* db, const CString& name) {
-    for (short i = 0, n = db->GetTableDefCount(); i < n; ++i) {
-        CDaoTableDefInfo info;
-        db->GetTableDefInfo(i, info);
-        if (!DBNamesDiffer(info.m_strName, name))
-            return 1;
-    }
-    for (short i = 0, n = db->GetQueryDefCount(); i < n; ++i) {
-        CDaoQueryDefInfo info;
-        db->GetQueryDefInfo(i, info);
-        if (!DBNamesDiffer(info.m_strName, name))
-            return 2;
-    }
-    return 0;
-}
-
-} // namespace
-
-CString DBMakeUniqueTableName(CDaoDatabase* database, const CString& base) {
-    if (!database)
-        return CString();
-    CString name = base.IsEmpty() ? Text(IDS_DB_NEW_NAME, "Database") : base;
-    // The trailing digits of the base (at most ten) are the number to count up.
-    std::string s = name.c_str();
-    size_t digits = s.size();
-    while (digits > 0 && s[digits - 1] >= '0' && s[digits - 1] <= '9' && s.size() - digits < 10)
-        --digits;
-    const std::string prefix = s.substr(0, digits);
-    std::string run = s.substr(digits);
-    unsigned long long n = run.empty() ? 0 : std::stoull(run);
-    if (n > 4294967295ULL)
-        n = 0;
-    size_t width = run.empty() ? 1 : run.size();
-    CString candidate = name;
-    try {
-        while (FindTableOrQuery(database, candidate)) {
-            ++n;
-            std::string number = std::to_string(n);
-            if (number.size() > width)
-                width = number.size();
-            number.insert(0, width - number.size(), '0');
-            candidate = CString((prefix + number).c_str());
-            if (candidate.GetLength() > 64)
-                return CString();
-        }
-    } catch (CDaoException& e) {
-        DBReportDaoException(e);
-        return CString();
-    }
-    return candidate;
-}
-
 // ---- CDBProgressDlg ----
 
 CDBProgressDlg::CDBProgressDlg(CWnd* parent) : CDialog(IDD_DB_PROGRESS, parent) {}

@@ -5,6 +5,7 @@
 // import shows while it reads the file.
 #pragma once
 
+#include "database/document/dbobjectdesc.h"
 #include "database/window/dbtextimport.h"
 #include "platform/framework/dialog.h"
 
@@ -75,8 +76,3 @@ private:
     DBImportReport m_report;
     std::vector<int> m_progress;
 };
-
-// A table or query name that no table or query of the database has: the
-// base itself when free, else the base with its trailing number counted up
-// (keeping its count of digits); empty when no such name fits in 64 bytes.
-CString DBMakeUniqueTableName(CDaoDatabase* database, const CString& base);

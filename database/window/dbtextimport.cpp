@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -204,6 +205,7 @@ CDBTextImport::CDBTextImport(const DBImportSettings& settings)
 
 void CDBTextImport::ResetColumns() {
     m_names.clear();
+    m_nameKeys.clear();
     m_types.clear();
 }
 
@@ -218,11 +220,10 @@ CString CDBTextImport::MakeColumnName(const CString& text) {
     name = DBMakeValidName(name);
     if (name.GetLength() > 64)
         name = TruncateDBCS(64, name);
+    // A set of keys, not a walk over the names: blank headers of a wide file
+    // clash with every name before them.
     auto taken = [this](const CString& candidate) {
-        for (const CString& n : m_names)
-            if (!DBNamesDiffer(n, candidate))
-                return true;
-        return false;
+        return m_nameKeys.count(DBNameKey(candidate.c_str())) != 0;
     };
     // Each clash raises the trailing number; the loop ends because every
     // round either finds a free name or grows the number.
@@ -259,6 +260,7 @@ CString CDBTextImport::MakeColumnName(const CString& text) {
         name = CString(next);
     }
     m_names.push_back(name);
+    m_nameKeys.insert(DBNameKey(name.c_str()));
     m_types.push_back(1);
     return name;
 }
@@ -329,9 +331,38 @@ BOOL CDBTextImport::Preview(CDBDelimitedReader& reader, std::vector<std::vector<
     return TRUE;
 }
 
+void CDBTextImport::DropCache() {
+    m_cacheText.clear();
+    m_cacheText.shrink_to_fit();
+    m_cacheEnds = {};
+    m_cacheNumbers = {};
+    m_cacheRecords = {};
+    m_bCacheValid = false;
+}
+
+void CDBTextImport::CacheRecord(std::int64_t line, std::int64_t bytes,
+                                const std::vector<double>& numbers) {
+    if (!m_bCacheValid)
+        return;
+    CachedRecord r{line, bytes, m_cacheEnds.size(), m_nFields};
+    for (int i = 0; i < m_nFields; ++i) {
+        const CString& f = m_line.FieldRef(i);
+        m_cacheText.append(f.c_str(), size_t(f.GetLength()));
+        m_cacheEnds.push_back(m_cacheText.size());
+        m_cacheNumbers.push_back(numbers[size_t(i)]);
+    }
+    m_cacheRecords.push_back(r);
+    if (m_cacheText.size() + m_cacheEnds.size() * 16 > kDBImportCacheBytes)
+        DropCache();
+}
+
 BOOL CDBTextImport::Scan(CDBDelimitedReader& reader, DBImportReport& report,
                          CDBProgressCounter& counter, const ProgressFn& progress) {
     ResetColumns();
+    DropCache();
+    m_bCacheValid = true;
+    m_cacheText.reserve(size_t(std::min<std::int64_t>(reader.GetSize(), kDBImportCacheBytes)));
+    std::vector<double> numbers;
     CString record;
     bool first = true;
     std::int64_t sinceReport = 0;
@@ -364,14 +395,20 @@ BOOL CDBTextImport::Scan(CDBDelimitedReader& reader, DBImportReport& report,
         first = false;
         while (GetColumnCount() < m_nFields)
             MakeColumnName(CString());
+        numbers.assign(size_t(m_nFields), std::numeric_limits<double>::quiet_NaN());
         for (int i = 0; i < m_nFields; ++i) {
             if (!m_types[size_t(i)])
                 continue;
-            const CString& f = m_line.GetField(i);
+            const CString& f = m_line.FieldRef(i);
             double value;
-            if (!f.IsEmpty() && !ConvertNumber(f, value))
+            if (f.IsEmpty())
+                continue;
+            if (ConvertNumber(f, value))
+                numbers[size_t(i)] = value;
+            else
                 m_types[size_t(i)] = 0;
         }
+        CacheRecord(reader.GetRecordLine(), reader.GetRecordBytes(), numbers);
     }
     return TRUE;
 }
@@ -403,6 +440,11 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
     report = DBImportReport();
     if (!database || !database->IsOpen() || tableName.IsEmpty())
         return FALSE;
+    // The records kept between the passes go with the import.
+    struct CacheRelease {
+        CDBTextImport* import;
+        ~CacheRelease() { import->DropCache(); }
+    } release{this};
     CDBDelimitedReader reader(m_settings.encoding);
     if (!open(reader)) {
         report.errorMessage = IDP_DB_IMPORT_READ_FAILED;
@@ -421,7 +463,7 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
         return FALSE;
     }
     reader.Close();
-    if (!open(reader)) {
+    if (!m_bCacheValid && !open(reader)) {
         report.errorMessage = IDP_DB_IMPORT_READ_FAILED;
         return FALSE;
     }
@@ -462,53 +504,80 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
 
             CDaoRecordset rs(database);
             rs.Open(&table, dbOpenTable, dbAppendOnly);
-            CString record;
-            bool first = true;
             const int columns = GetColumnCount();
             std::int64_t sinceReport = 0;
-            for (;;) {
-                auto status = reader.ReadRecord(record);
-                if (status == CDBDelimitedReader::End)
-                    break;
-                if (status != CDBDelimitedReader::Record) {
-                    // The file changed between the two passes.
-                    report.errorMessage = status == CDBDelimitedReader::TooLong
-                                              ? IDP_DB_IMPORT_RECORD_TOO_LONG
-                                              : IDP_DB_IMPORT_READ_FAILED;
-                    report.errorLine = reader.GetRecordLine();
-                    DaoThrow(daoerr::InvalidOperation);
-                }
-                line = reader.GetRecordLine();
-                if (first && m_settings.firstLineNames) {
-                    first = false;
-                    counter.Step(reader.GetRecordBytes());
-                    continue;
-                }
-                first = false;
-                DBImportReport ignored;
-                Parse(record, line, ignored);
-                rs.AddNew();
-                const int n = std::min(m_nFields, columns);
-                for (int i = 0; i < n; ++i) {
-                    const CString& f = m_line.GetField(i);
-                    if (f.IsEmpty())
-                        continue;
-                    if (m_types[size_t(i)]) {
-                        double value = 0;
-                        if (!ConvertNumber(f, value))
-                            DaoThrow(daoerr::DataTypeMismatch);
-                        rs.SetFieldValue(i, COleVariant::Double(value));
-                    } else {
-                        rs.SetFieldValue(i, COleVariant(f.c_str()));
-                    }
-                }
-                rs.Update();
+            auto stored = [&](std::int64_t bytes) {
                 ++report.records;
-                counter.Step(reader.GetRecordBytes());
-                sinceReport += reader.GetRecordBytes();
+                counter.Step(bytes);
+                sinceReport += bytes;
                 if (progress && sinceReport >= (1 << 18)) {
                     progress(counter);
                     sinceReport = 0;
+                }
+            };
+            if (m_bCacheValid) {
+                // The records as the scan read and converted them.
+                CString text;
+                for (const CachedRecord& r : m_cacheRecords) {
+                    line = r.line;
+                    rs.AddNew();
+                    const int n = std::min(r.count, columns);
+                    for (int i = 0; i < n; ++i) {
+                        const size_t at = r.first + size_t(i);
+                        const size_t begin = at ? m_cacheEnds[at - 1] : 0;
+                        if (m_cacheEnds[at] == begin)
+                            continue;
+                        if (m_types[size_t(i)]) {
+                            rs.SetFieldValue(i, COleVariant::Double(m_cacheNumbers[at]));
+                        } else {
+                            text = CString(m_cacheText.substr(begin, m_cacheEnds[at] - begin));
+                            rs.SetFieldValue(i, COleVariant(text.c_str()));
+                        }
+                    }
+                    rs.Update();
+                    stored(r.bytes);
+                }
+            } else {
+                CString record;
+                bool first = true;
+                for (;;) {
+                    auto status = reader.ReadRecord(record);
+                    if (status == CDBDelimitedReader::End)
+                        break;
+                    if (status != CDBDelimitedReader::Record) {
+                        // The file changed between the two passes.
+                        report.errorMessage = status == CDBDelimitedReader::TooLong
+                                                  ? IDP_DB_IMPORT_RECORD_TOO_LONG
+                                                  : IDP_DB_IMPORT_READ_FAILED;
+                        report.errorLine = reader.GetRecordLine();
+                        DaoThrow(daoerr::InvalidOperation);
+                    }
+                    line = reader.GetRecordLine();
+                    if (first && m_settings.firstLineNames) {
+                        first = false;
+                        counter.Step(reader.GetRecordBytes());
+                        continue;
+                    }
+                    first = false;
+                    DBImportReport ignored;
+                    Parse(record, line, ignored);
+                    rs.AddNew();
+                    const int n = std::min(m_nFields, columns);
+                    for (int i = 0; i < n; ++i) {
+                        const CString& f = m_line.GetField(i);
+                        if (f.IsEmpty())
+                            continue;
+                        if (m_types[size_t(i)]) {
+                            double value = 0;
+                            if (!ConvertNumber(f, value))
+                                DaoThrow(daoerr::DataTypeMismatch);
+                            rs.SetFieldValue(i, COleVariant::Double(value));
+                        } else {
+                            rs.SetFieldValue(i, COleVariant(f.c_str()));
+                        }
+                    }
+                    rs.Update();
+                    stored(reader.GetRecordBytes());
                 }
             }
             rs.Close();

@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CDaoDatabase;
 
 constexpr int kDBImportMaxColumns = 255;
 constexpr int kDBImportMaxFieldBytes = 255;
+constexpr size_t kDBImportCacheBytes = size_t(192) << 20;
 // One record, its quoted line breaks included, is at most this long.
 constexpr int kDBImportMaxRecordBytes = 65534;
 constexpr int kDBImportPreviewRows = 5;
@@ -169,10 +171,31 @@ private:
               const ProgressFn& progress);
     void Parse(const CString& record, std::int64_t line, DBImportReport& report);
     CString BaseFieldName() const;
+    // Keeps the parsed record of the scan (and its numbers) for the store pass.
+    void CacheRecord(std::int64_t line, std::int64_t bytes, const std::vector<double>& numbers);
+    void DropCache();
 
     DBImportSettings m_settings;
     CCsvLine m_line;
     std::vector<CString> m_names;
+    std::unordered_set<std::string> m_nameKeys; // DBNameKey of each of m_names
     std::vector<int> m_types;
     int m_nFields = 0;
+
+    // The records the scan read, so that the store pass neither reads nor
+    // converts the file again: field texts end to end, the end of each
+    // field, each field's number (NaN when not one), and per record its line,
+    // bytes, first field and field count. Files whose fields pass
+    // kDBImportCacheBytes are read a second time instead.
+    struct CachedRecord {
+        std::int64_t line;
+        std::int64_t bytes;
+        size_t first;
+        int count;
+    };
+    std::string m_cacheText;
+    std::vector<size_t> m_cacheEnds;
+    std::vector<double> m_cacheNumbers;
+    std::vector<CachedRecord> m_cacheRecords;
+    bool m_bCacheValid = false;
 };

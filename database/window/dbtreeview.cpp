@@ -4,11 +4,13 @@
 #include "database/document/dbsettings.h"
 #include "database/engine/dbstring.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbtreeundo.h"
 #include "platform/core/editor_services.h"
 #include "platform/dao/dao.h"
 #include "platform/framework/frame.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPalette>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -45,6 +47,16 @@ ON_WM_SIZE()
 ON_COMMAND(ID_DB_TREE_OPEN, &CDBTreeView::OnTreeOpen)
 ON_COMMAND(ID_DB_TREE_RENAME, &CDBTreeView::OnTreeRename)
 ON_COMMAND(ID_NEXT_PANE, &CDBTreeView::OnNextPane)
+ON_COMMAND(ID_EDIT_CUT, &CDBTreeView::OnEditCut)
+ON_COMMAND(ID_EDIT_COPY, &CDBTreeView::OnEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, &CDBTreeView::OnEditPaste)
+ON_COMMAND(ID_EDIT_CLEAR, &CDBTreeView::OnEditClear)
+ON_COMMAND(ID_DB_TREE_CUT, &CDBTreeView::OnTreeCut)
+ON_COMMAND(ID_DB_TREE_COPY, &CDBTreeView::OnTreeCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, &CDBTreeView::OnUpdateEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CDBTreeView::OnUpdateEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CDBTreeView::OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, &CDBTreeView::OnUpdateEditClear)
 END_MESSAGE_MAP()
 
 CDBTreeView::CDBTreeView() = default;
@@ -61,6 +73,7 @@ BOOL CDBTreeView::Create(CWnd* parent, UINT id, CCreateContext* context) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tree.GetWidget());
     m_tree.SetLabelLimit(kDBNameBytes);
+    InstallDropTarget();
     if (m_images.Create(IDB_DB_TREE_IMAGES, 16, 1, RGB(255, 0, 255))) {
         m_images.SetBkColor(WindowColour());
         m_tree.SetImageList(&m_images);
@@ -205,6 +218,20 @@ int CDBTreeView::SelectByName(const CString& name) {
     return int(SendMessage(WM_DBTREE_OPENSELECTED));
 }
 
+void CDBTreeView::RemoveItem(HTREEITEM item) {
+    if (!item)
+        return;
+    if (item == m_openItem)
+        m_openItem = nullptr;
+    if (item == m_clickedItem)
+        m_clickedItem = nullptr;
+    if (item == m_lastRenamed)
+        m_lastRenamed = nullptr;
+    if (item == m_lastInserted)
+        m_lastInserted = nullptr;
+    m_tree.DeleteItem(item);
+}
+
 BOOL CDBTreeView::HasObjects() const {
     return (m_tables && m_tree.GetChildItem(m_tables)) ||
            (m_queries && m_tree.GetChildItem(m_queries));
@@ -331,9 +358,22 @@ BOOL CDBTreeView::OpenTable(const CString& name) {
     return TRUE;
 }
 
-BOOL CDBTreeView::OpenQuery(const CString&) {
-    // Queries open in the record view once it reads them.
-    return FALSE;
+BOOL CDBTreeView::OpenQuery(const CString& name) {
+    CDBDocument* doc = GetDocument();
+    if (!doc)
+        return FALSE;
+    if (doc->AreRowsLoaded() && doc->GetSourceKind() == 2 && doc->GetSourceName() == name)
+        return TRUE;
+    IDBRecordView* view = GetRecordView();
+    if (view)
+        view->ResetColumnPositions();
+    if (!doc->OpenQuery(name))
+        return FALSE;
+    if (view) {
+        view->ReloadRecords();
+        view->SetSelectionAnchor(1);
+    }
+    return TRUE;
 }
 
 BOOL CDBTreeView::OpenObject(int kind, const CString& name) {
@@ -403,6 +443,9 @@ LRESULT CDBTreeView::OnNotify(WPARAM, LPARAM lParam) {
             return 1;
         }
         return 0;
+    case TVN_BEGINDRAG:
+        BeginDrag(*reinterpret_cast<NMTREEVIEW*>(header));
+        return 0;
     case TVN_BEGINLABELEDIT:
         return OnBeginLabelEdit(*reinterpret_cast<NMTVDISPINFO*>(header));
     case TVN_ENDLABELEDIT:
@@ -412,7 +455,17 @@ LRESULT CDBTreeView::OnNotify(WPARAM, LPARAM lParam) {
         if (CDBFrame* frame = GetDBFrame())
             frame->ActivatePane(this);
         return 0;
-    case NM_RCLICK:
+    case NM_RCLICK: {
+        QTreeWidget* widget = m_tree.GetTreeWidget();
+        const QPoint at = widget->viewport()->mapFromGlobal(QCursor::pos());
+        HTREEITEM item = m_tree.HitTest(CPoint(at.x(), at.y()));
+        if (!item)
+            return 0;
+        m_clickedItem = item;
+        const QPoint screen = QCursor::pos();
+        ShowContextMenu(CPoint(screen.x(), screen.y()));
+        return 1;
+    }
     case NM_CLICK:
     default:
         return 0;
@@ -504,6 +557,9 @@ BOOL CDBTreeView::RenameItem(HTREEITEM item, CString name) {
     } else {
         doc->SendChangeNotice(DBN_OBJECT_RENAMING, oldName);
         doc->SendChangeNotice(DBN_OBJECT_REMOVED, oldName);
+        // An open query is closed for the rename and opened under its new name.
+        if (wasOpen && !doc->CommitSource())
+            return FALSE;
         try {
             CDaoQueryDef query(doc->GetDatabase());
             query.Open(oldName);
@@ -515,6 +571,8 @@ BOOL CDBTreeView::RenameItem(HTREEITEM item, CString name) {
         }
         if (ok)
             doc->SendChangeNotice(DBN_OBJECT_STORED, name);
+        if (wasOpen)
+            doc->OpenQuery(ok ? name : oldName);
     }
     if (!ok) {
         if (wasOpen && !doc->AreRowsLoaded())
@@ -522,6 +580,7 @@ BOOL CDBTreeView::RenameItem(HTREEITEM item, CString name) {
         return FALSE;
     }
     m_tree.SetItemText(item, name);
+    doc->SetUndoStep(std::make_unique<CDBUndoTreeOp>(doc, DBUNDO_TREE_RENAME, name, oldName, kind));
     if (wasOpen) {
         m_openItem = item;
         if (IDBRecordView* view = GetRecordView())

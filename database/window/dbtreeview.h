@@ -4,12 +4,16 @@
 // has rested 700 ms; labels are renamed in place.
 #pragma once
 
+#include "database/document/dbobjectdesc.h"
 #include "database/window/dbwindefs.h"
 #include "platform/framework/treectrl.h"
 #include "platform/framework/view.h"
 
 class CDBDocument;
 class CDBFrame;
+class CMenu;
+class QMimeData;
+class QObject;
 
 constexpr UINT IDB_DB_TREE_IMAGES = 17109;
 constexpr UINT IDS_DB_TABLES_FOLDER = 17602;
@@ -17,14 +21,21 @@ constexpr UINT IDS_DB_QUERIES_FOLDER = 17603;
 constexpr UINT IDS_DB_OPENING = 17618;
 constexpr UINT ID_DB_TREE_OPEN = 44024;
 constexpr UINT ID_DB_TREE_RENAME = 44026;
+constexpr UINT ID_DB_TREE_COPY = 44022;
+constexpr UINT ID_DB_TREE_CUT = 44023;
+constexpr UINT IDP_DB_CLEAR_OBJECT = 17626;
+constexpr UINT IDR_DB_TREE_MENU = 17002;
+
+// Kinds of the tree's undo steps.
+constexpr UINT DBUNDO_TREE_CUT = 512;
+constexpr UINT DBUNDO_TREE_PASTE = 1024;
+constexpr UINT DBUNDO_TREE_RENAME = 2048;
+constexpr UINT DBUNDO_TREE_CLEAR = 4096;
+constexpr UINT DBUNDO_TREE_DROP = 6144;
 constexpr UINT_PTR kDBTreeOpenTimer = 1001;
 constexpr UINT kDBTreeOpenDelay = 700;
 constexpr int kDBNameBytes = 64;
 constexpr UINT kDBTreeControlId = 100;
-
-// Hidden names of cut and cleared objects: never shown.
-constexpr const char* kDBHiddenCutName = "~~#HIDDEN_CUT_ZVDB";
-constexpr const char* kDBHiddenClearName = "~~#HIDDEN_CLEAR_ZVDB";
 
 class CDBTreeView : public CView {
     DECLARE_DYNCREATE(CDBTreeView)
@@ -68,6 +79,53 @@ public:
     BOOL IsReady() const { return m_bReady; }
     int GetItemKind(HTREEITEM item) const;
 
+    // ---- tables and queries through the clipboard and drag and drop ----
+    // The "DataBase" object on the clipboard (format -1), or an empty name and 0.
+    static CString GetClipboardObjectName(int format = -1);
+    static DWORD GetClipboardObjectState(int format = -1);
+    static BOOL ReadClipboardObject(CDBObjectDesc& out);
+    static void WriteClipboardObject(const CDBObjectDesc& desc);
+    // Renames the clipboard's object of that exact name (and sets its state unless negative).
+    static void RenameClipboardObject(const CString& oldName, const CString& newName, int state);
+    // Empties the clipboard's object when this tree's document made it.
+    void ReleaseClipboardObject();
+    BOOL CutItem(HTREEITEM item);
+    BOOL CopyItem(HTREEITEM item);
+    BOOL TryRename(HTREEITEM item);
+    BOOL HideAsCut(HTREEITEM item);
+    BOOL HideAsCleared(HTREEITEM item);
+    BOOL RenameTableOrQuery(int kind, const CString& from, const CString& to);
+    // Drops the object stored under the hidden name, if any.
+    BOOL DeleteTableOrQuery(const CString& hiddenName);
+    // Whether a table takes part in a relation (it is then neither cut nor cleared).
+    BOOL IsRelatedTable(const CString& name) const;
+    // Copies the described object in, shows it and records the undo step.
+    BOOL PasteObject(CDBObjectDesc& desc, UINT undoKind);
+    // The drag data of a table item; null for anything else.
+    QMimeData* MakeDragData(HTREEITEM item);
+    BOOL CanDropData(const QMimeData* data) const;
+    BOOL DropData(const QMimeData* data);
+    void InstallDropTarget();
+    // Removes an item from the tree (the open item too).
+    void RemoveItem(HTREEITEM item);
+    // The context menu of the clicked item (a table or query), greyed as the
+    // document and the clipboard allow; shown at a screen point.
+    void PrepareContextMenu(CMenu& popup);
+    void ShowContextMenu(CPoint screen);
+    void SetClickedItem(HTREEITEM item) { m_clickedItem = item; }
+    HTREEITEM GetClickedItem() const { return m_clickedItem; }
+
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditClear();
+    void OnTreeCut();
+    void OnTreeCopy();
+    void OnUpdateEditCut(CCmdUI* cmdUI);
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnUpdateEditPaste(CCmdUI* cmdUI);
+    void OnUpdateEditClear(CCmdUI* cmdUI);
+
     // Message handlers.
     LRESULT OnNotify(WPARAM, LPARAM);
     LRESULT OnOpenSelected(WPARAM, LPARAM);
@@ -90,6 +148,10 @@ private:
     LRESULT OnBeginLabelEdit(NMTVDISPINFO& info);
     void OnEndLabelEdit(NMTVDISPINFO& info);
     void MakeWorkingPane(PaneToActivate pane);
+    void BeginDrag(const NMTREEVIEW& info);
+    BOOL CutCommand(HTREEITEM item, BOOL fromMenu);
+    BOOL ForwardToLabelEdit(UINT id);
+    int EditEnableState(UINT id);
 
     CTreeCtrl m_tree;
     CImageList m_images;
@@ -105,4 +167,5 @@ private:
     BOOL m_bReady = FALSE;
     BOOL m_bOpenPending = FALSE;
     PaneToActivate m_paneAfterOpen = kNoPane;
+    QObject* m_pDropFilter = nullptr;
 };

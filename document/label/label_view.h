@@ -52,6 +52,13 @@ public:
     // sample object the fields become, or -1 (cancel). The samples are the
     // document's; this choice takes the first.
     virtual int ChooseMergeSample(const CDBMergeList& source, const std::vector<CZvObj*>& samples);
+    // The same choice with the fields: the view's field dialog may drop
+    // fields from the source. kMergeNoSample: no sample, each field becomes
+    // its type's own object. The default asks ChooseMergeSample.
+    static constexpr int kMergeNoSample = -2;
+    virtual int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) {
+        return ChooseMergeSample(source, samples);
+    }
 };
 
 // The database side's part of a label's merge link: opening the linked
@@ -113,6 +120,9 @@ public:
     // taken in now.
     virtual void ClearPrintRange(CDBMerge& /*merge*/) {}
     virtual LONG GetRecordCount(const CDBMerge& /*merge*/) { return 0; }
+    // Makes the 0-based record current (clamped to the last record); FALSE
+    // when the link has no records.
+    virtual BOOL MoveToRecord(CDBMerge& /*merge*/, long /*record*/) { return FALSE; }
     // The label goes: whatever the database side keeps for its merge link is freed.
     virtual void Disconnect(const CDBMerge& /*merge*/) {}
 };

@@ -42,6 +42,11 @@ enum : UINT {
     ID_CYCLE_UNIT = 32800,
     ID_TOGGLE_MONO = 32806,
     ID_BACKGROUND_PROPS = 32840,
+    // The merge link's record: first, last, next, previous.
+    ID_RECORD_FIRST = 32910,
+    ID_RECORD_LAST = 32911,
+    ID_RECORD_NEXT = 32912,
+    ID_RECORD_PREV = 32913,
 };
 
 // The label statistics record (32 bytes).
@@ -252,6 +257,14 @@ public:
     void OnToggleMono();
     void OnUpdateToggleMono(CCmdUI* ui);
     void OnBackgroundProperties();
+    // The record commands move the merge link and redraw the merged objects;
+    // they are enabled only while objects are linked to fields and the link
+    // can move that way.
+    void OnRecordMove(UINT id);
+    void OnUpdateRecordMove(CCmdUI* ui);
+    // The merge link's record position: the 0-based current record and the
+    // record count; FALSE (both 0) without a connected link with records.
+    BOOL GetRecordPosition(long& current, long& count);
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -65,12 +65,14 @@ BOOL CZvDoc::InsertMergeField(const CDBMergeList& source, ILabelView* view) {
     for (LPCSTR kind : {"CTextObj", "CArrangedTextObj", "CImageObj"})
         if (CZvObj* o = NewObjectOfClass(kind, CRect(r)))
             samples.push_back(o);
-    const int chosen = view->ChooseMergeSample(source, samples);
+    CDBMergeList fields(source);
+    const int chosen = view->ChooseMergeFields(fields, samples);
     BOOL made = FALSE;
-    if (chosen < 0 || chosen >= int(samples.size()))
+    if (chosen >= int(samples.size()) || (chosen < 0 && chosen != ILabelView::kMergeNoSample))
         db->CopyFrom(merge, source);
-    else if (!source.GetFields().empty())
-        made = CreateMergeObjects(source, samples[size_t(chosen)], view) > 0;
+    else if (!fields.GetFields().empty())
+        made =
+            CreateMergeObjects(fields, chosen >= 0 ? samples[size_t(chosen)] : nullptr, view) > 0;
     for (CZvObj* o : samples)
         o->Remove();
     return made;

@@ -54,6 +54,16 @@ CString Caption(int protocol) {
     return out;
 }
 
+} // namespace
+
+CString BcdProtocolName(int protocol) {
+    return ProtocolName(protocol);
+}
+CString BcdPageCaption(int protocol) {
+    return Caption(protocol);
+}
+
+namespace {
 bool Same2(const std::string& s, int at, const CString& c) {
     return at >= 0 && at + 2 <= int(s.size()) && c.GetLength() == 2 && s[size_t(at)] == c[0] &&
            s[size_t(at) + 1] == c[1];

@@ -11,6 +11,10 @@
 
 class CBcdObj;
 
+// The protocol's name, and the pages' caption made from it ("Code 128 settings").
+CString BcdProtocolName(int protocol);
+CString BcdPageCaption(int protocol);
+
 // The data page: the data as typed with its numbering markers, the start/stop letter of
 // Codabar and the address conversion results.
 class CBcdDataPage {

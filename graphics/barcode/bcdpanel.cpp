@@ -50,6 +50,10 @@ void SetBcdPrinterCapsQuery(BcdPrinterCapsQuery query) {
     zv::CurrentServices().Set<PrinterCapsSlot>(query);
 }
 
+BcdPrinterCapsQuery GetBcdPrinterCapsQuery() {
+    return zv::Service<PrinterCapsSlot>();
+}
+
 bool BcdPdf417Api::Complete() const {
     return SetDefaults && SetSymbolStyle && SetECCLevel && SetDimType && SetRowCol && SetAspect &&
            MakeMemoryObject && OutputAsPatterns && Encode && MakeImage;

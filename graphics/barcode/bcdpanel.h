@@ -128,6 +128,7 @@ private:
 // has no model information. Installed by the editor; without it only the library counts.
 using BcdPrinterCapsQuery = int (*)();
 void SetBcdPrinterCapsQuery(BcdPrinterCapsQuery query);
+BcdPrinterCapsQuery GetBcdPrinterCapsQuery();
 
 // The library file names the panel loads from the program folder.
 inline constexpr const char* kBcdLinearLibrary = "zvlinear.dll";

@@ -10,14 +10,17 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdi/pen.h"
+#include "platform/gdi/rgn.h"
 
 #include "platform/core/codepage.h"
 
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -64,7 +67,22 @@ struct State {
     UINT textAlign = TA_LEFT | TA_TOP;
     int rop2 = R2_COPYPEN, fill = ALTERNATE;
     POINT cur{0, 0};
+    int dcLevel = 0; // the target's saved level behind a saved state (its clip)
 };
+
+// One figure of a path, in the target's logical coordinates (a path keeps the mapping
+// that was current when each figure was added).
+struct PathFigure {
+    std::vector<POINT> pts;
+    bool closed = false;
+};
+
+constexpr double kPi = std::numbers::pi;
+// The point types of a PolyDraw record.
+constexpr BYTE kPtCloseFigure = 1, kPtLineTo = 2, kPtBezierTo = 4, kPtMoveTo = 6;
+
+// A path's point budget: flattened curves of a damaged metafile never grow without end.
+constexpr std::size_t kMaxPathPoints = std::size_t(1) << 20;
 
 // Playback: the metafile's coordinates to the target's logical coordinates.
 class Player {
@@ -159,12 +177,13 @@ public:
     }
 
     // Selects the current pen and brush, runs the figure, restores.
-    template <class F> void Figure(bool filled, F draw) {
+    template <class F> void Figure(bool filled, F draw, bool stroked = true) {
         CPen pen;
         const double scaled = std::min(st.pen.width * ScaleX(), 4096.0);
         const int width = st.pen.width > 0 ? std::max(1, int(std::lround(scaled))) : 0;
-        pen.CreatePen(st.pen.style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK), width,
-                      st.pen.colour);
+        pen.CreatePen(stroked ? st.pen.style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)
+                              : PS_NULL,
+                      width, st.pen.colour);
         CBrush brush;
         if (!filled || st.brush.style == BS_NULL)
             brush.CreateStockObject(NULL_BRUSH);
@@ -185,6 +204,31 @@ public:
 
     void Rect(double l, double t, double r, double b, int kind, double ew = 0, double eh = 0) {
         const POINT a = Map(l, t), z = Map(r, b);
+        if (inPath) {
+            PathFigure f;
+            f.closed = true;
+            if (kind == 0) {
+                f.pts = {a, POINT{z.x, a.y}, z, POINT{a.x, z.y}};
+            } else if (kind == 1) {
+                AddEllipsePoints(f.pts, a, z, 0, 2 * kPi);
+            } else {
+                // Quarter ellipses of the corner size, counterclockwise from the top right.
+                const POINT e = Map(l + ew, t + eh);
+                const LONG cw = std::min(std::labs(e.x - a.x), std::labs(z.x - a.x)),
+                           ch = std::min(std::labs(e.y - a.y), std::labs(z.y - a.y));
+                const LONG x0 = std::min(a.x, z.x), x1 = std::max(a.x, z.x);
+                const LONG y0 = std::min(a.y, z.y), y1 = std::max(a.y, z.y);
+                const POINT corners[4][2] = {{{x1 - cw, y0}, {x1, y0 + ch}},
+                                             {{x0, y0}, {x0 + cw, y0 + ch}},
+                                             {{x0, y1 - ch}, {x0 + cw, y1}},
+                                             {{x1 - cw, y1 - ch}, {x1, y1}}};
+                for (int q = 0; q < 4; ++q)
+                    AddEllipsePoints(f.pts, corners[q][0], corners[q][1], q * kPi / 2,
+                                     (q + 1) * kPi / 2);
+            }
+            AddPathFigure(std::move(f));
+            return;
+        }
         Figure(true, [&] {
             if (kind == 0)
                 m_dc->Rectangle(a.x, a.y, z.x, z.y);
@@ -250,6 +294,21 @@ public:
     void Arc(int kind, double l, double t, double r, double b, double x1, double y1, double x2,
              double y2) {
         const POINT a = Map(l, t), z = Map(r, b), s = Map(x1, y1), e = Map(x2, y2);
+        if (inPath) {
+            // Counterclockwise on the page from the start radial to the end radial.
+            const double cx = (a.x + z.x) / 2.0, cy = (a.y + z.y) / 2.0;
+            const double t0 = std::atan2(cy - s.y, s.x - cx);
+            double t1 = std::atan2(cy - e.y, e.x - cx);
+            if (t1 <= t0)
+                t1 += 2 * kPi;
+            PathFigure f;
+            f.closed = kind != 0;
+            if (kind == 2)
+                f.pts.push_back(POINT{LONG(std::lround(cx)), LONG(std::lround(cy))});
+            AddEllipsePoints(f.pts, a, z, t0, t1);
+            AddPathFigure(std::move(f));
+            return;
+        }
         Figure(kind != 0, [&] {
             if (kind == 0)
                 m_dc->Arc(a.x, a.y, z.x, z.y, s.x, s.y, e.x, e.y);
@@ -261,6 +320,29 @@ public:
     }
     // kind: 0 polyline, 1 polygon, 2 bezier; "to" figures start at the current point.
     void Poly(const std::vector<POINT>& logical, int kind, bool to) {
+        if (inPath) {
+            if (logical.empty())
+                return;
+            if (!to || !figureOpen)
+                StartPathFigure(to ? Map(st.cur.x, st.cur.y) : Map(logical[0].x, logical[0].y));
+            std::size_t i = to ? 0 : 1;
+            if (kind == 2) {
+                for (; i + 3 <= logical.size(); i += 3)
+                    PathBezier(Map(logical[i].x, logical[i].y),
+                               Map(logical[i + 1].x, logical[i + 1].y),
+                               Map(logical[i + 2].x, logical[i + 2].y));
+            } else {
+                for (; i < logical.size(); ++i)
+                    PathLine(Map(logical[i].x, logical[i].y));
+            }
+            if (to)
+                st.cur = logical.back();
+            if (kind == 1)
+                CloseFigure();
+            else if (!to)
+                figureOpen = false;
+            return;
+        }
         std::vector<POINT> pts;
         if (to)
             pts.push_back(Map(st.cur.x, st.cur.y));
@@ -285,6 +367,18 @@ public:
         std::vector<POINT> pts;
         for (const POINT& p : logical)
             pts.push_back(Map(p.x, p.y));
+        if (inPath) {
+            std::size_t at = 0;
+            for (int n : counts) {
+                PathFigure f;
+                f.pts.assign(pts.begin() + std::ptrdiff_t(at),
+                             pts.begin() + std::ptrdiff_t(at + n));
+                f.closed = filled;
+                at += std::size_t(n);
+                AddPathFigure(std::move(f));
+            }
+            return;
+        }
         std::vector<INT> c(counts.begin(), counts.end());
         Figure(filled, [&] {
             if (filled) {
@@ -301,6 +395,12 @@ public:
     void LineTo(double x, double y) {
         const POINT a = Map(st.cur.x, st.cur.y), b = Map(x, y);
         st.cur = POINT{LONG(x), LONG(y)};
+        if (inPath) {
+            if (!figureOpen)
+                StartPathFigure(a);
+            PathLine(b);
+            return;
+        }
         Figure(false, [&] {
             m_dc->MoveTo(a.x, a.y);
             m_dc->LineTo(b.x, b.y);
@@ -316,6 +416,12 @@ public:
                 st.font = objects[index].font;
         }
     }
+    void Save() {
+        State s = st;
+        // The target's own state keeps the clip a path may change.
+        s.dcLevel = m_dc->SaveDC();
+        saved.push_back(s);
+    }
     void Restore(int which) {
         // Negative: relative to the newest; positive: an absolute level.
         std::size_t target = which < 0 ? (std::size_t(-std::int64_t(which)) <= saved.size()
@@ -323,15 +429,206 @@ public:
                                               : saved.size())
                                        : std::size_t(which > 0 ? which - 1 : saved.size());
         if (target < saved.size()) {
+            if (saved[target].dcLevel > 0)
+                m_dc->RestoreDC(saved[target].dcLevel);
             st = saved[target];
             saved.resize(target);
         }
     }
 
+    // ---- paths: between BeginPath and EndPath figures are recorded, not drawn; the
+    // path is then filled, stroked or made the clip, and is gone afterwards.
+    bool inPath = false;
+    std::vector<PathFigure> path;
+
+    void BeginPath() {
+        path.clear();
+        m_pathPoints = 0;
+        figureOpen = false;
+        inPath = true;
+    }
+    void EndPath() {
+        inPath = false;
+        figureOpen = false;
+    }
+    void AbortPath() {
+        path.clear();
+        inPath = false;
+        figureOpen = false;
+    }
+    void MoveTo(double x, double y) {
+        st.cur = POINT{LONG(x), LONG(y)};
+        figureOpen = false; // the next line starts a figure here
+    }
+    void CloseFigure() {
+        if (inPath && figureOpen && !path.empty())
+            path.back().closed = true;
+        figureOpen = false;
+    }
+    // A finished path: 62 fill, 63 stroke and fill, 64 stroke. A path still open is
+    // discarded, as is a path that was used.
+    void DrawPath(int how) {
+        std::vector<PathFigure> figures;
+        figures.swap(path);
+        if (inPath)
+            return AbortPath();
+        DrawFigures(figures, how != 64, how != 62);
+    }
+    // The path made the clip, combined with the current one by the mode; a picture never
+    // draws beyond the clip it was given to play in.
+    void ClipToPath(int mode) {
+        std::vector<PathFigure> figures;
+        figures.swap(path);
+        if (inPath || mode < RGN_AND || mode > RGN_COPY)
+            return AbortPath();
+        std::vector<POINT> pts;
+        std::vector<INT> counts;
+        for (const PathFigure& f : figures)
+            if (f.pts.size() >= 3) {
+                pts.insert(pts.end(), f.pts.begin(), f.pts.end());
+                counts.push_back(INT(f.pts.size()));
+            }
+        CRgn rgn;
+        if (counts.empty())
+            rgn.CreateRectRgn(0, 0, 0, 0);
+        else {
+            m_dc->LPtoDP(pts.data(), int(pts.size()));
+            rgn.CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), st.fill);
+        }
+        if (mode == RGN_COPY && m_hasOuterClip)
+            m_dc->SelectClipRgn(&m_outerClip, RGN_COPY);
+        m_dc->SelectClipRgn(&rgn, mode == RGN_COPY && m_hasOuterClip ? RGN_AND : mode);
+        if (m_hasOuterClip && mode != RGN_COPY)
+            m_dc->SelectClipRgn(&m_outerClip, RGN_AND);
+    }
+    // Remembers the clip the picture was given (before any record changes it).
+    void TakeOuterClip() { m_hasOuterClip = m_dc->GetClipRgn(&m_outerClip) == 1; }
+
+    // Lines and Bezier curves by point type (PolyDraw): added to the path, or stroked as
+    // figures of their own outside one.
+    void PolyDraw(const std::vector<POINT>& logical, const BYTE* types) {
+        const bool own = !inPath;
+        std::vector<PathFigure> keep;
+        if (own) {
+            keep.swap(path);
+            BeginPath();
+        }
+        for (std::size_t i = 0; i < logical.size(); ++i) {
+            const POINT p = logical[i];
+            const BYTE t = types[i] & ~BYTE(kPtCloseFigure);
+            if (t == kPtMoveTo) {
+                MoveTo(p.x, p.y);
+            } else if (t == kPtLineTo) {
+                LineTo(p.x, p.y);
+            } else if (t == kPtBezierTo && i + 2 < logical.size() &&
+                       (types[i + 1] & ~BYTE(kPtCloseFigure)) == kPtBezierTo &&
+                       (types[i + 2] & ~BYTE(kPtCloseFigure)) == kPtBezierTo) {
+                Poly({logical[i], logical[i + 1], logical[i + 2]}, 2, true);
+                i += 2;
+            } else {
+                break; // a damaged type ends the figure list
+            }
+            if (types[i] & kPtCloseFigure)
+                CloseFigure();
+        }
+        if (own) {
+            std::vector<PathFigure> figures;
+            figures.swap(path);
+            inPath = false;
+            figureOpen = false;
+            path.swap(keep);
+            DrawFigures(figures, false, true);
+        }
+    }
+
 private:
+    void DrawFigures(const std::vector<PathFigure>& figures, bool fill, bool stroke) {
+        if (figures.empty())
+            return;
+        if (fill) {
+            std::vector<POINT> pts;
+            std::vector<INT> counts;
+            for (const PathFigure& f : figures)
+                if (f.pts.size() >= 2) {
+                    pts.insert(pts.end(), f.pts.begin(), f.pts.end());
+                    counts.push_back(INT(f.pts.size()));
+                }
+            if (!counts.empty())
+                Figure(
+                    true, [&] { m_dc->PolyPolygon(pts.data(), counts.data(), int(counts.size())); },
+                    false);
+        }
+        if (stroke)
+            Figure(false, [&] {
+                for (const PathFigure& f : figures) {
+                    if (f.pts.size() < 2)
+                        continue;
+                    if (f.closed)
+                        m_dc->Polygon(f.pts.data(), int(f.pts.size()));
+                    else
+                        m_dc->Polyline(f.pts.data(), int(f.pts.size()));
+                }
+            });
+    }
+    bool Budget(std::size_t more) {
+        if (m_pathPoints + more > kMaxPathPoints)
+            return false;
+        m_pathPoints += more;
+        return true;
+    }
+    void AddPathFigure(PathFigure f) {
+        if (f.pts.empty() || !Budget(f.pts.size()))
+            return;
+        path.push_back(std::move(f));
+        figureOpen = false;
+    }
+    void StartPathFigure(POINT p) {
+        if (!Budget(1))
+            return;
+        path.push_back(PathFigure{{p}, false});
+        figureOpen = true;
+    }
+    void PathLine(POINT p) {
+        if (figureOpen && !path.empty() && Budget(1))
+            path.back().pts.push_back(p);
+    }
+    // A cubic Bezier from the figure's last point, in straight pieces of a few pixels.
+    void PathBezier(POINT c1, POINT c2, POINT e) {
+        if (!figureOpen || path.empty())
+            return;
+        const POINT s = path.back().pts.back();
+        const double reach = std::hypot(double(c1.x - s.x), double(c1.y - s.y)) +
+                             std::hypot(double(c2.x - c1.x), double(c2.y - c1.y)) +
+                             std::hypot(double(e.x - c2.x), double(e.y - c2.y));
+        const int steps = int(std::clamp(reach / 4, 1.0, 64.0));
+        for (int k = 1; k <= steps; ++k) {
+            const double t = double(k) / steps, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            PathLine(POINT{LONG(std::lround(a * s.x + b * c1.x + c * c2.x + d * e.x)),
+                           LONG(std::lround(a * s.y + b * c1.y + c * c2.y + d * e.y))});
+        }
+    }
+    // Points of the ellipse inscribed in the box from angle t0 to t1 (radians,
+    // counterclockwise on the page), in pieces of a few pixels.
+    static void AddEllipsePoints(std::vector<POINT>& out, POINT a, POINT z, double t0, double t1) {
+        const double cx = (a.x + z.x) / 2.0, cy = (a.y + z.y) / 2.0;
+        const double rx = std::fabs(z.x - a.x) / 2.0, ry = std::fabs(z.y - a.y) / 2.0;
+        const double reach = (t1 - t0) * std::max(rx, ry);
+        const int steps = int(std::clamp(reach / 4, 4.0, 256.0));
+        for (int k = 0; k <= steps; ++k) {
+            const double t = t0 + (t1 - t0) * k / steps;
+            out.push_back(POINT{LONG(std::lround(cx + rx * std::cos(t))),
+                                LONG(std::lround(cy - ry * std::sin(t)))});
+        }
+    }
+
     CDC* m_dc;
     RECT m_rect;
     double m_fl = 0, m_ft = 0, m_fw = 1, m_fh = 1;
+    bool figureOpen = false;
+    std::size_t m_pathPoints = 0;
+    CRgn m_outerClip;
+    bool m_hasOuterClip = false;
 };
 
 BrushDesc StockBrush(DWORD i) {
@@ -465,6 +762,7 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
     pl.SetFrame(m_frame.left * sx, m_frame.top * sy, (m_frame.right - m_frame.left) * sx,
                 (m_frame.bottom - m_frame.top) * sy);
     pl.objects.resize(std::size_t(std::max(m_handles, 1)));
+    pl.TakeOuterClip();
     for (const Record& r : m_records) {
         const BYTE* q = r.params;
         const std::size_t n = r.size;
@@ -562,14 +860,51 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
             break;
         case 27:
             if (need(8))
-                pl.st.cur = POINT{Load<LONG>(q), Load<LONG>(q + 4)};
+                pl.MoveTo(Load<LONG>(q), Load<LONG>(q + 4));
             break;
+        case 59:
+            pl.BeginPath();
+            break;
+        case 60:
+            pl.EndPath();
+            break;
+        case 61:
+            pl.CloseFigure();
+            break;
+        case 62:
+        case 63:
+        case 64:
+            pl.DrawPath(int(r.type));
+            break;
+        case 65:
+        case 66:
+            break; // the path is kept flat already; widening keeps it as it is
+        case 67:
+            if (need(4))
+                pl.ClipToPath(int(Load<DWORD>(q)));
+            break;
+        case 68:
+            pl.AbortPath();
+            break;
+        case 56:
+        case 92: {
+            // Points and then one type byte per point, both inside the record.
+            if (!need(20))
+                break;
+            const bool small = r.type == 92;
+            const DWORD count = Load<DWORD>(q + 16);
+            if (!points(20, count, small, pts) ||
+                std::uint64_t(20) + std::uint64_t(count) * (small ? 5 : 9) > n)
+                break;
+            pl.PolyDraw(pts, q + 20 + std::size_t(count) * (small ? 4 : 8));
+            break;
+        }
         case 54:
             if (need(8))
                 pl.LineTo(Load<LONG>(q), Load<LONG>(q + 4));
             break;
         case 33:
-            pl.saved.push_back(pl.st);
+            pl.Save();
             break;
         case 34:
             if (need(4))
@@ -738,7 +1073,7 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
             break;
         }
         default:
-            break; // records without a drawing here (text, paths) are skipped
+            break; // records without a drawing here are skipped
         }
     }
 }

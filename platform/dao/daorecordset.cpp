@@ -184,21 +184,47 @@ bool StartsWithOperator(const CString& rule) {
 // evaluated by the layer's criteria translator inside the caller's savepoint:
 // a rule that comes out False refuses the record with error 3316 and the
 // table's validation text; Null (a rule over empty fields) lets it pass.
-void CheckTableRule(Db& d, const TableDef& t, long long rowid) {
+} // namespace
+
+namespace zvdao {
+// A rule translated and prepared once; its parameters are bound at each use.
+struct CompiledRule {
+    std::shared_ptr<Stmt> st;
+    std::vector<Param> params;
+};
+} // namespace zvdao
+
+CompiledRule& CDaoRecordset::Rule(const std::string& key, const std::string& sqlHead,
+                                  const CString& criteria, const std::string& sqlTail) {
+    auto it = m_rules.find(key);
+    if (it != m_rules.end())
+        return *it->second;
+    Db& d = DbOf(m_pDatabase);
+    Translated tr = TranslateCriteria(d, criteria, d.FindTable(m_name));
+    auto rule = std::make_shared<CompiledRule>();
+    rule->st = std::make_shared<Stmt>(d.h, sqlHead + tr.sql + sqlTail);
+    rule->params = std::move(tr.params);
+    return *m_rules.emplace(key, std::move(rule)).first->second;
+}
+
+void CDaoRecordset::CheckTableRule(const TableDef& t, long long rowid) {
     if (t.validationRule.IsEmpty())
         return;
-    Translated tr = TranslateCriteria(d, t.validationRule, &t);
-    Stmt st(d.h, "SELECT (" + tr.sql + ") FROM " + QuoteIdent(t.name) + " WHERE rowid=?");
-    BindParams(st, tr.params);
-    st.Bind(int(tr.params.size()) + 1, rowid);
-    if (st.Step() && !st.IsNull(0) && st.Int(0) == 0)
+    CompiledRule& rule = Rule("T" + ToUtf8(t.name) + "\n" + ToUtf8(t.validationRule), "SELECT (",
+                              t.validationRule, ") FROM " + QuoteIdent(t.name) + " WHERE rowid=?");
+    Stmt& st = *rule.st;
+    st.Reset();
+    BindParams(st, rule.params);
+    st.Bind(int(rule.params.size()) + 1, rowid);
+    const bool refused = st.Step() && !st.IsNull(0) && st.Int(0) == 0;
+    st.Reset();
+    if (refused)
         DaoThrow(daoerr::ValidationRule,
                  t.validationText.IsEmpty()
                      ? CString("One or more values are prohibited by the validation rule set "
                                "for the table.")
                      : t.validationText);
 }
-} // namespace
 
 CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_pDatabase(database) {}
 CDaoRecordset::~CDaoRecordset() {
@@ -467,6 +493,9 @@ void CDaoRecordset::Close() {
     m_keyIndex.clear();
     m_keyIndexValid = false;
     m_findValid = false;
+    m_insert.reset();
+    m_insertSql.clear();
+    m_rules.clear();
 }
 
 void CDaoRecordset::Requery() {
@@ -916,12 +945,15 @@ void CDaoRecordset::ValidateAndWrite() {
                 "[" + f.m_strName + "] " +
                 (StartsWithOperator(f.m_strValidationRule) ? f.m_strValidationRule
                                                            : "= (" + f.m_strValidationRule + ")");
-            Translated tr = TranslateCriteria(d, expr, t);
-            Stmt st(d.h,
-                    "SELECT (" + tr.sql + ") FROM (SELECT ? AS " + QuoteIdent(f.m_strName) + ")");
-            BindParams(st, tr.params);
-            BindValue(st, int(tr.params.size()) + 1, v);
-            if (st.Step() && !st.IsNull(0) && st.Int(0) == 0)
+            CompiledRule& rule = Rule("F" + ToUtf8(f.m_strName) + "\n" + ToUtf8(expr), "SELECT (",
+                                      expr, ") FROM (SELECT ? AS " + QuoteIdent(f.m_strName) + ")");
+            Stmt& st = *rule.st;
+            st.Reset();
+            BindParams(st, rule.params);
+            BindValue(st, int(rule.params.size()) + 1, v);
+            const bool refused = st.Step() && !st.IsNull(0) && st.Int(0) == 0;
+            st.Reset();
+            if (refused)
                 DaoThrow(daoerr::ValidationRule, f.m_strValidationText.IsEmpty()
                                                      ? DaoErrorDescription(daoerr::ValidationRule)
                                                      : f.m_strValidationText);
@@ -1016,12 +1048,23 @@ void CDaoRecordset::ValidateAndWrite() {
         std::string sql = cols.empty() ? "INSERT INTO " + QuoteIdent(t->name) + " DEFAULT VALUES"
                                        : "INSERT INTO " + QuoteIdent(t->name) + "(" + cols +
                                              ") VALUES(" + qs + ")";
-        Stmt st(d.h, sql);
+        if (!m_insert || sql != m_insertSql) {
+            m_insert = std::make_shared<Stmt>(d.h, sql);
+            m_insertSql = sql;
+        }
+        Stmt& st = *m_insert;
+        st.Reset();
         for (size_t i = 0; i < which.size(); ++i)
             BindValue(st, int(i) + 1, m_edit[which[i]]);
-        st.Step();
+        try {
+            st.Step();
+        } catch (CDaoException&) {
+            st.Reset();
+            throw;
+        }
+        st.Reset();
         long long rowid = sqlite3_last_insert_rowid(d.h);
-        CheckTableRule(d, *t, rowid);
+        CheckTableRule(*t, rowid);
         m_lastModified = rowid;
         // A deleted record put back under its old row id (its AutoNumber
         // value) takes its old place in the keyset again.
@@ -1084,7 +1127,7 @@ void CDaoRecordset::ValidateAndWrite() {
             st.Bind(int(which.size()) + 1, key);
             st.Step();
         }
-        CheckTableRule(d, *t, key);
+        CheckTableRule(*t, key);
         m_lastModified = key;
     }
     m_findValid = false;
@@ -1098,7 +1141,12 @@ void CDaoRecordset::Update() {
     // The checks and the write succeed or fail together, also inside a
     // workspace transaction (a savepoint nests in it): a record refused after
     // its write (the table's rule) leaves nothing behind.
-    {
+    // A new record of a table without a table rule is written by one INSERT,
+    // which is atomic by itself.
+    const TableDef* t = d.FindTable(m_name);
+    if (m_editMode == dbEditAdd && t && t->validationRule.IsEmpty()) {
+        ValidateAndWrite();
+    } else {
         Savepoint sp(d, "zv_update");
         ValidateAndWrite(); // on failure the edit stays in progress
         sp.Release();

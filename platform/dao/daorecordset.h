@@ -18,7 +18,9 @@
 
 namespace zvdao {
 class Stmt;
-}
+struct CompiledRule;
+struct TableDef;
+} // namespace zvdao
 
 class CDaoRecordset {
 public:
@@ -162,4 +164,13 @@ private:
     std::string m_findCriteria;
     std::unordered_set<long long> m_findSet;
     bool m_findValid = false;
+    // Statements an Update reuses: the last INSERT, and the validation rules
+    // compiled once (keyed by the rule's text, so a changed rule compiles anew).
+    std::string m_insertSql;
+    std::shared_ptr<zvdao::Stmt> m_insert;
+    std::unordered_map<std::string, std::shared_ptr<zvdao::CompiledRule>> m_rules;
+    zvdao::CompiledRule& Rule(const std::string& key, const std::string& sqlHead,
+                              const CString& criteria, const std::string& sqlTail);
+    // Throws when the record breaks the table's rule.
+    void CheckTableRule(const zvdao::TableDef& table, long long rowid);
 };

@@ -204,6 +204,129 @@ namespace {
 int CollateFn(void*, int alen, const void* a, int blen, const void* b) {
     return CollateCompare(static_cast<const char*>(a), alen, static_cast<const char*>(b), blen);
 }
+// A Like pattern compiled once per statement (kept as the function's
+// auxiliary data while the pattern argument stays the same). Patterns made of
+// literal characters and "*" only, the common "contains" search, are matched
+// on the UTF-8 bytes directly: ASCII letters fold to one case and every other
+// byte compares exactly, which is what the character matcher does for valid
+// UTF-8.
+struct LikePattern {
+    std::string text;
+    bool starsOnly = true;
+    bool leadingStar = false, trailingStar = false;
+    std::vector<std::string> segments; // folded literal runs between stars
+};
+
+inline unsigned char FoldByte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+
+bool ValidUtf8(const unsigned char* p, size_t n);
+
+LikePattern* CompileLike(const char* pat, size_t plen) {
+    auto* lp = new LikePattern;
+    lp->text.assign(pat, plen);
+    std::string seg;
+    for (size_t i = 0; i < plen; ++i) {
+        unsigned char c = (unsigned char)pat[i];
+        if (c == '?' || c == '#' || c == '[') {
+            lp->starsOnly = false;
+            break;
+        }
+        if (c == '*') {
+            if (i == 0)
+                lp->leadingStar = true;
+            if (!seg.empty())
+                lp->segments.push_back(seg);
+            seg.clear();
+            continue;
+        }
+        seg += char(FoldByte(c));
+    }
+    if (!seg.empty())
+        lp->segments.push_back(seg);
+    lp->trailingStar = plen > 0 && pat[plen - 1] == '*';
+    if (!ValidUtf8(reinterpret_cast<const unsigned char*>(pat), plen))
+        lp->starsOnly = false;
+    return lp;
+}
+
+bool ValidUtf8(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (len == 0 || c > 0xF4 || i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+bool SameFolded(const unsigned char* t, const std::string& seg) {
+    for (size_t k = 0; k < seg.size(); ++k)
+        if (FoldByte(t[k]) != (unsigned char)seg[k])
+            return false;
+    return true;
+}
+
+// The first position at or after from where seg starts, or npos.
+size_t FindFolded(const unsigned char* t, size_t n, size_t from, const std::string& seg) {
+    if (seg.size() > n)
+        return std::string::npos;
+    const unsigned char first = (unsigned char)seg[0];
+    const bool letter = first >= 'A' && first <= 'Z';
+    for (size_t i = from; i + seg.size() <= n; ++i) {
+        if (!letter) {
+            const void* hit = std::memchr(t + i, first, n - seg.size() + 1 - i);
+            if (!hit)
+                return std::string::npos;
+            i = size_t(static_cast<const unsigned char*>(hit) - t);
+        } else if (FoldByte(t[i]) != first) {
+            continue;
+        }
+        if (SameFolded(t + i, seg))
+            return i;
+    }
+    return std::string::npos;
+}
+
+bool MatchStarsOnly(const LikePattern& lp, const unsigned char* t, size_t n) {
+    const auto& segs = lp.segments;
+    if (segs.empty())
+        return lp.leadingStar || n == 0;
+    size_t pos = 0, first = 0, last = segs.size();
+    if (!lp.leadingStar) {
+        if (segs[0].size() > n || !SameFolded(t, segs[0]))
+            return false;
+        pos = segs[0].size();
+        first = 1;
+        if (segs.size() == 1 && !lp.trailingStar)
+            return pos == n;
+    }
+    size_t end = n;
+    if (!lp.trailingStar && last > first) {
+        const std::string& tail = segs[last - 1];
+        if (tail.size() > n - pos || !SameFolded(t + n - tail.size(), tail))
+            return false;
+        end = n - tail.size();
+        --last;
+    }
+    for (size_t s = first; s < last; ++s) {
+        size_t at = FindFolded(t, end, pos, segs[s]);
+        if (at == std::string::npos)
+            return false;
+        pos = at + segs[s].size();
+    }
+    return true;
+}
+
 void LikeFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -213,7 +336,19 @@ void LikeFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int plen = sqlite3_value_bytes(argv[0]);
     const char* txt = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     int tlen = sqlite3_value_bytes(argv[1]);
-    sqlite3_result_int(ctx, JetLike(pat, size_t(plen), txt, size_t(tlen)) ? 1 : 0);
+    auto* lp = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!lp || lp->text.size() != size_t(plen) || lp->text.compare(0, size_t(plen), pat) != 0) {
+        lp = CompileLike(pat, size_t(plen));
+        sqlite3_set_auxdata(ctx, 0, lp, [](void* p) { delete static_cast<LikePattern*>(p); });
+        lp = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(txt);
+    bool match;
+    if (lp && lp->starsOnly && ValidUtf8(t, size_t(tlen)))
+        match = MatchStarsOnly(*lp, t, size_t(tlen));
+    else
+        match = JetLike(pat, size_t(plen), txt, size_t(tlen));
+    sqlite3_result_int(ctx, match ? 1 : 0);
 }
 } // namespace
 

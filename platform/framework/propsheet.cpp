@@ -97,6 +97,21 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
         return;
     page->m_pSheet = this;
     m_pages.push_back(page);
+    // A sheet on screen shows the new page's tab at once (pages that follow a choice
+    // made on another page come and go while the sheet runs).
+    if (!m_pTabs && !m_pStack)
+        return;
+    auto* holder = new QWidget;
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    m_bSwitching = true;
+    if (m_pTabs)
+        m_pTabs->addTab(holder, ToQString(page->m_nIDCaption ? page->GetCaption() : CString()));
+    else
+        m_pStack->addWidget(holder);
+    m_bSwitching = false;
+    if (m_pTabs && page->m_nIDCaption == 0)
+        EnsurePage(GetPageCount() - 1);
 }
 
 void CPropertySheet::RemovePage(int index) {
@@ -105,11 +120,24 @@ void CPropertySheet::RemovePage(int index) {
     CPropertyPage* p = m_pages[size_t(index)];
     if (p->GetWidget())
         p->DestroyWindow();
+    // A page added again later is made and filled afresh.
+    p->m_bFirstSetActive = TRUE;
     m_pages.erase(m_pages.begin() + index);
-    if (m_pTabs)
+    // The tab widget's own change of page is not the user's choice.
+    m_bSwitching = true;
+    if (m_pTabs) {
+        QWidget* holder = m_pTabs->widget(index);
         m_pTabs->removeTab(index);
-    if (m_pStack)
-        m_pStack->removeWidget(m_pStack->widget(index));
+        delete holder;
+    }
+    if (m_pStack) {
+        QWidget* holder = m_pStack->widget(index);
+        m_pStack->removeWidget(holder);
+        delete holder;
+    }
+    m_bSwitching = false;
+    if (index < m_nActive)
+        --m_nActive;
     if (m_nActive >= GetPageCount())
         m_nActive = GetPageCount() - 1;
 }

@@ -158,7 +158,15 @@ public:
         for (int yy = 0; yy < h; ++yy) {
             const uchar* src = m_image.constScanLine(yy);
             uchar* dst = mono.scanLine(yy);
-            for (int xx = 0; xx < w; ++xx)
+            // Eight pixels a byte: the high bit of each coverage value is its ink.
+            int xx = 0;
+            for (; xx + 8 <= w; xx += 8) {
+                uchar b = 0;
+                for (int k = 0; k < 8; ++k)
+                    b = uchar((b << 1) | (src[xx + k] >> 7));
+                dst[xx >> 3] = b;
+            }
+            for (; xx < w; ++xx)
                 if (src[xx] >= 128)
                     dst[xx >> 3] |= uchar(0x80 >> (xx & 7));
         }

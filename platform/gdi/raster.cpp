@@ -2,7 +2,9 @@
 
 #include "platform/gdi/rop.h"
 
+#include <cstring>
 #include <type_traits>
+#include <vector>
 
 QImage MakeSurfaceImage(int width, int height, bool mono) {
     if (width <= 0 || height <= 0)
@@ -152,6 +154,12 @@ inline uchar PatternByte(const Ink& ink, int x, int y, uchar* maskOut) {
     return b;
 }
 
+// The bytes a span of a one-bit row covers, with the masks of its first and last byte.
+struct MonoSpan {
+    int b0, b1;
+    uchar m0, m1;
+};
+
 } // namespace
 
 void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2) {
@@ -161,43 +169,59 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
     // The image detaches once here, not for every row.
     uchar* const bits = s.image->bits();
     const qsizetype stride = s.image->bytesPerLine();
+    std::vector<MonoSpan> spans;
     WithRop2(rop2, [&](auto R) {
         constexpr int r = decltype(R)::value;
         for (const PixelRegion::Band& band : region.Bands()) {
             int y0 = std::max(band.top, 0), y1 = std::min(band.bottom, h);
-            for (int y = y0; y < y1; ++y) {
-                if (s.mono) {
+            if (s.mono && (!ink.IsPattern() || ink.pw == 8)) {
+                // The spans' bytes and edge masks are the same on every row of the band:
+                // worked out once, so that tall narrow figures (bars, columns of text)
+                // cost a few operations a row.
+                spans.clear();
+                for (std::size_t i = 0; i < band.xs.size(); i += 2) {
+                    const int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
+                    if (x0 >= x1)
+                        continue;
+                    MonoSpan sp{x0 >> 3, (x1 - 1) >> 3, uchar(0xFF >> (x0 & 7)),
+                                uchar(0xFF << (7 - ((x1 - 1) & 7)))};
+                    if (sp.b0 == sp.b1)
+                        sp.m0 &= sp.m1;
+                    spans.push_back(sp);
+                }
+                for (int y = y0; y < y1; ++y) {
                     uchar* row = bits + stride * y;
                     // Pattern row for this y, valid for any byte when the pattern is 8 wide
                     // (the rotation depends only on the origin).
-                    uchar prow = 0, pmask = 0xFF;
-                    bool fast = !ink.IsPattern() || ink.pw == 8;
-                    if (!ink.IsPattern())
-                        prow = (ink.value & 1) ? 0xFF : 0x00;
-                    else if (ink.pw == 8)
+                    uchar prow = (ink.value & 1) ? 0xFF : 0x00, pmask = 0xFF;
+                    if (ink.IsPattern())
                         prow = PatternByte(ink, 0, y, &pmask);
+                    auto put = [&](uchar& d, uchar m) {
+                        const uchar res = uchar(Rop2Apply(r, prow, d));
+                        d = uchar((d & ~m) | (res & m));
+                    };
+                    for (const MonoSpan& sp : spans) {
+                        put(row[sp.b0], sp.m0 & pmask);
+                        if (sp.b0 == sp.b1)
+                            continue;
+                        if (r == 13 && pmask == 0xFF)
+                            std::memset(row + sp.b0 + 1, prow, std::size_t(sp.b1 - sp.b0 - 1));
+                        else
+                            for (int b = sp.b0 + 1; b < sp.b1; ++b)
+                                put(row[b], pmask);
+                        put(row[sp.b1], sp.m1 & pmask);
+                    }
+                }
+                continue;
+            }
+            for (int y = y0; y < y1; ++y) {
+                if (s.mono) {
+                    // Patterns of another width: pixel by pixel.
                     for (std::size_t i = 0; i < band.xs.size(); i += 2) {
                         int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
-                        if (x0 >= x1)
-                            continue;
-                        if (!fast) {
-                            for (int x = x0; x < x1; ++x)
-                                if (ink.Paints(x, y))
-                                    s.Set(x, y, Rop2Apply(r, ink.At(x, y), s.Get(x, y)));
-                            continue;
-                        }
-                        int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
-                        for (int b = b0; b <= b1; ++b) {
-                            uchar m = 0xFF;
-                            if (b == b0)
-                                m &= uchar(0xFF >> (x0 & 7));
-                            if (b == b1)
-                                m &= uchar(0xFF << (7 - ((x1 - 1) & 7)));
-                            m &= pmask;
-                            uchar d = row[b];
-                            uchar res = uchar(Rop2Apply(r, prow, d));
-                            row[b] = uchar((d & ~m) | (res & m));
-                        }
+                        for (int x = x0; x < x1; ++x)
+                            if (ink.Paints(x, y))
+                                s.Set(x, y, Rop2Apply(r, ink.At(x, y), s.Get(x, y)));
                     }
                 } else {
                     QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);

@@ -83,9 +83,13 @@ BOOL CDC::PaintMaskDevice(int x, int y, const QImage& mask, COLORREF colour) {
         std::vector<int>& row = rows[std::size_t(yy)];
         int runStart = -1;
         for (int xx = 0; xx < mw; ++xx) {
-            if ((xx & 7) == 0 && runStart < 0 && line[xx >> 3] == 0) {
-                xx += 7;
-                continue;
+            // Whole bytes that cannot start or end a run are stepped over.
+            if ((xx & 7) == 0 && xx + 8 <= mw) {
+                const uchar b = line[xx >> 3];
+                if ((runStart < 0 && b == 0) || (runStart >= 0 && b == 0xFF)) {
+                    xx += 7;
+                    continue;
+                }
             }
             bool set = (line[xx >> 3] >> (7 - (xx & 7))) & 1;
             if (set && runStart < 0)

@@ -268,9 +268,9 @@ void ObjectPaletteModel::Load(CWinApp* app, const std::array<BYTE, kBuiltinKinds
             stored.push_back(id);
     }
     m_classes = stored;
+    // No class registry exists here to name a class: every class is "None".
     if (m_oleRegst)
-        for (const CString& c : m_classes)
-            m_names.push_back(c); // the class's name comes from its registration
+        m_names.resize(m_names.size() + m_classes.size(), CString(kUnregisteredClassName));
     // The natural order: the available built-in kinds, then the classes.
     std::vector<int> natural;
     for (int i = 0; i < kBuiltinKinds; ++i)
@@ -498,4 +498,41 @@ CString DatabasePositionText(long current, long count) {
         return s;
     s.Format("%ld/%ld", std::min(current + 1, count), count);
     return s;
+}
+
+CString ObjectPaletteModel::ClassOf(int image) const {
+    const int i = image - kBuiltinKinds;
+    return i >= 0 && size_t(i) < m_classes.size() ? m_classes[size_t(i)] : CString();
+}
+
+bool ParseClassIdText(const CString& text, unsigned char out[16]) {
+    // 38 characters: braces, 32 hex digits, dashes after 8, 12, 16 and 20 digits.
+    if (text.GetLength() != 38 || text[0] != '{' || text[37] != '}')
+        return false;
+    unsigned char digits[16];
+    int n = 0;
+    for (int i = 1; i < 37; ++i) {
+        const char c = text[i];
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != '-')
+                return false;
+            continue;
+        }
+        int v = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
+        if (v < 0)
+            return false;
+        if (n % 2 == 0)
+            digits[n / 2] = static_cast<unsigned char>(v << 4);
+        else
+            digits[n / 2] |= static_cast<unsigned char>(v);
+        ++n;
+    }
+    // Data1, Data2 and Data3 are stored little-endian.
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (int i = 0; i < 16; ++i)
+        out[i] = digits[order[i]];
+    return true;
 }

@@ -123,6 +123,10 @@ public:
 // --- object dock palette
 
 constexpr int kBuiltinKinds = 7;
+// The caption of an embedded-object class (no class registry names one).
+constexpr const char* kUnregisteredClassName = "None";
+// The icon of every embedded-object class in the palette.
+constexpr UINT IDI_OLE_CLASS_DEFAULT = 11201;
 // Insert commands of the built-in kinds in kind order.
 extern const UINT kObjectKindCommands[kBuiltinKinds];
 
@@ -146,6 +150,8 @@ public:
     void MoveItem(int from, int to);
     // A new OLE class: -1 when already present, 0 when classes are not offered.
     int AddOleClass(const CString& clsid, const CString& name);
+    // The class text of an embedded-object class item; empty for other images.
+    CString ClassOf(int image) const;
     void SetDimmed(int image, bool dimmed);
     bool Dimmed(int image) const;
     BOOL ShowCaptions() const { return m_showItem; }
@@ -268,3 +274,8 @@ private:
 // The record position of the database panel: "current/count", never past the
 // count; empty when there are no records.
 CString DatabasePositionText(long current, long count);
+
+// A class id text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" as its 16 bytes
+// (the first three groups little-endian, as the id is stored); FALSE for any
+// other text (out untouched).
+bool ParseClassIdText(const CString& text, unsigned char out[16]);

@@ -3,6 +3,7 @@
 #include "document/label/zvdoctempl.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"
+#include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
 #include "shell/profile.h"
@@ -31,6 +32,14 @@ const QColor kColors[kBuiltinKinds] = {
     QColor(60, 150, 60), QColor(120, 60, 160), QColor(20, 130, 130)};
 
 QIcon KindIcon(int image) {
+    // Embedded-object classes have no registry here: they all show the
+    // resource library's default class icon.
+    if (image >= kBuiltinKinds)
+        if (CResourceLibrary* lib = AfxGetResourceHandle()) {
+            QIcon icon = lib->LoadIcon(IDI_OLE_CLASS_DEFAULT);
+            if (!icon.isNull())
+                return icon;
+        }
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -231,11 +240,26 @@ void CObjectDock::InsertItemAt(int row) {
     if (row < 0 || row >= int(m_model.Items().size()))
         return;
     int image = m_model.Items()[size_t(row)];
-    UINT command = ObjectPaletteModel::CommandOf(image);
-    if (m_model.Dimmed(image) || !command)
+    if (m_model.Dimmed(image))
         return;
+    UINT command = ObjectPaletteModel::CommandOf(image);
+    if (!command) {
+        // An embedded-object class goes to the active label view, in its
+        // insertion square.
+        if (CZvView* view = CZvApp::GetActiveLabelView())
+            PostOleClass(view, image, nullptr);
+        return;
+    }
     if (CWnd* main = AfxGetMainWnd())
         main->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CObjectDock::PostOleClass(CZvView* view, int image, const QPoint* client) {
+    ZvClassIdMessage message;
+    if (!ParseClassIdText(m_model.ClassOf(image), message.clsid))
+        return;
+    message.dropPoint = client ? POINT{client->x(), client->y()} : POINT{-1, -1};
+    PostInsertClassId(view, message);
 }
 
 void CObjectDock::DropAt(int row, const QPoint& global) {
@@ -258,6 +282,8 @@ void CObjectDock::DropAt(int row, const QPoint& global) {
         if (command)
             view->PostMessage(WM_VIEW_DROPOBJECT, command,
                               MAKELONG(WORD(client.x()), WORD(client.y())));
+        else
+            PostOleClass(view, image, &client);
     }
 }
 

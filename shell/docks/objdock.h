@@ -13,6 +13,7 @@
 
 class QListWidget;
 class QPoint;
+class CZvView;
 
 enum : UINT {
     IDW_OBJECT_DOCK = 59492,
@@ -48,6 +49,9 @@ public:
     void ShowPaletteMenu(const QPoint& at);
 
 private:
+    // Posts WM_VIEW_INSERTOLE with the image's class (by value) to the view,
+    // at a client point or (nullptr) in the insertion square.
+    void PostOleClass(CZvView* view, int image, const QPoint* client);
     ObjectPaletteModel m_model;
     QListWidget* m_list = nullptr;
     CRect m_floatRect{0, 0, 500, 80};

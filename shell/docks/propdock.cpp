@@ -8,6 +8,7 @@
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "shell/docks/dbpanel_source.h"
 #include "shell/mainfrm.h"
 #include "shell/zvapp.h"
 #include "shell/zvview.h"
@@ -16,10 +17,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -44,6 +47,51 @@ constexpr UINT kPanelNames[kDockPanelCount] = {8602, 8603, 8604, 8605, 8606, 860
 const char* const kPanelLetters[kDockPanelCount] = {"Pg", "F", "L", "T", "C", "DB"};
 constexpr int kPanelHeight = 74;
 constexpr UINT kPrintSetup = 57606;
+int g_typingDelay = kDockTypingDelayMs;
+
+// A double click on the strip behind the dock's controls opens the options.
+class CaptionDoubleClick : public QObject {
+public:
+    CaptionDoubleClick(CPropertyDock* dock, QObject* parent) : QObject(parent), m_dock(dock) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonDblClick)
+            return false;
+        m_dock->OnCaptionCommand(kCaptionOptions);
+        return true;
+    }
+
+private:
+    CPropertyDock* m_dock;
+};
+
+// Typing in an edit is applied when the user pauses: a single-shot timer,
+// started again by every keystroke, sends the focus back to the label view,
+// and the edit applies its value as it loses the focus. Text the panel
+// writes itself starts no timer.
+void WatchTyping(QLineEdit* edit) {
+    auto* timer = new QTimer(edit);
+    timer->setSingleShot(true);
+    QObject::connect(edit, &QLineEdit::textEdited, timer, [edit, timer] {
+        edit->setProperty("zvTyped", true);
+        timer->start(g_typingDelay);
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, timer, [edit, timer] {
+        edit->setProperty("zvTyped", false);
+        timer->stop();
+    });
+    QObject::connect(timer, &QTimer::timeout, edit, [edit] {
+        if (!edit->property("zvTyped").toBool())
+            return;
+        if (CZvView* view = CZvApp::GetActiveLabelView())
+            if (QWidget* w = view->GetWidget())
+                w->setFocus(Qt::OtherFocusReason);
+        // Without a window system the focus may stay: the edit is left all the same.
+        if (edit->property("zvTyped").toBool())
+            emit edit->editingFinished();
+    });
+}
 
 struct LayoutButton {
     UINT id, command;
@@ -124,6 +172,10 @@ CPropertyDock* GetPropertyDock() {
     return g_dock;
 }
 
+void CPropertyDock::SetTypingDelay(int ms) {
+    g_typingDelay = ms > 0 ? ms : kDockTypingDelayMs;
+}
+
 CPropertyDock::CPropertyDock() : m_fontStatus(std::make_unique<CFontStatus>()) {
     m_model.LoadSettings(AfxGetApp(), CZvApp::GetColorPanelDefault());
     CZvObj defaults;
@@ -168,6 +220,12 @@ BOOL CPropertyDock::CreateDock(CWnd* frame) {
     EnableDocking(CBRS_ALIGN_ANY);
     BuildPanels();
     zvfw::ConnectControlNotifications(this, m_pContent);
+    // The strip behind the controls: its menu on a right click, the options
+    // on a double click.
+    m_pContent->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_pContent, &QWidget::customContextMenuRequested, m_pContent,
+                     [this](const QPoint& at) { ShowCaptionMenu(m_pContent->mapToGlobal(at)); });
+    m_pContent->installEventFilter(new CaptionDoubleClick(this, m_pContent));
     QPointer<QDockWidget> dw = GetDockWidget();
     QObject::connect(dw, &QDockWidget::topLevelChanged, dw, [this](bool floating) {
         m_model.SetDocked(!floating);
@@ -193,6 +251,13 @@ void CPropertyDock::BuildPanels() {
     }
     m_panels = {BuildPagePanel(), BuildFontPanel(),  BuildLayoutPanel(),
                 BuildTextPanel(), BuildColorPanel(), BuildDatabasePanel()};
+    // The length, margin, point size and pitch edits apply typing after a pause.
+    for (int id : {8410, 8415, 8490, 8491})
+        if (auto* e = qobject_cast<QLineEdit*>(Item(id)))
+            WatchTyping(e);
+    if (auto* size = qobject_cast<QComboBox*>(Item(8424)))
+        if (QLineEdit* e = size->lineEdit())
+            WatchTyping(e);
     std::array<int, kDockPanelCount> widths{};
     for (int i = 0; i < kDockPanelCount; ++i)
         widths[size_t(i)] = m_panels[size_t(i)]->width();
@@ -593,6 +658,10 @@ void CPropertyDock::ApplyMargin() {
 BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
     if (!layout || !m_pContent)
         return FALSE;
+    // A layout shown ends the typing still pending in the length and margin.
+    for (int id : {8410, 8415})
+        if (QWidget* e = Item(id))
+            e->setProperty("zvTyped", false);
     m_bShowing = true;
     const int unit = GetDisplayUnit(FALSE);
     const PrinterModelInfo* info =
@@ -885,7 +954,10 @@ void CPropertyDock::RefreshColorPanel() {
 }
 
 void CPropertyDock::RefreshDatabasePanel() {
+    // The document the panel works for: the active label, else the active
+    // database window's document.
     CZvDoc* doc = CZvApp::GetActiveLabelDoc();
+    CDocument* database = doc ? nullptr : ActiveDatabaseDocument();
     LabelStatistics stats;
     if (doc)
         doc->GetStatistics(stats, FALSE);
@@ -899,20 +971,34 @@ void CPropertyDock::RefreshDatabasePanel() {
     SetChecked(8482, merged && t && !t->m_bFieldName);
     for (const DbButton& b : kDbButtons)
         if (QWidget* w = Item(int(b.id))) {
-            if (!doc) {
-                w->setEnabled(false);
-                continue;
-            }
             CCmdUI ui;
-            ui.m_nID = b.labelCommand;
-            if (CZvView* v = CZvApp::GetActiveLabelView())
+            ui.m_nID = doc ? b.labelCommand : b.dbCommand;
+            if (CZvView* v = doc ? CZvApp::GetActiveLabelView() : nullptr)
                 ui.DoUpdate(v, TRUE);
+            else if (database)
+                ui.DoUpdate(database, TRUE);
             else
                 ui.Enable(FALSE);
             w->setEnabled(ui.m_bEnabled && ui.m_bEnableChanged);
         }
-    if (QWidget* pos = Item(8486))
-        pos->hide();
+    long current = 0, count = 0;
+    if (merged)
+        doc->GetRecordPosition(current, count);
+    else if (database)
+        DatabaseRecordPosition(database, current, count);
+    if (auto* pos = qobject_cast<QLabel*>(Item(8486))) {
+        const QString text = RecordPositionText(current, count);
+        pos->setText(text);
+        pos->setVisible(!text.isEmpty());
+    }
+}
+
+QString RecordPositionText(long current, long count) {
+    if (count < 1)
+        return QString();
+    // The position never shows beyond the count.
+    const long shown = std::clamp(current + 1, 0L, count);
+    return QStringLiteral("%1/%2").arg(shown).arg(count);
 }
 
 void CPropertyDock::Refresh() {
@@ -1013,4 +1099,49 @@ LRESULT CPropertyDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CPropertyDock::OnUpdateCmdUI(CFrameWnd*, BOOL) {
     // The panels update themselves at idle time (Refresh).
+}
+
+// --- the caption strip's menu
+
+std::vector<CPropertyDock::CaptionEntry> CPropertyDock::CaptionMenuEntries() {
+    CaptionEntry docked{kCaptionDocked, "Docked", true, IsDocked() != FALSE};
+    CaptionEntry options{kCaptionOptions, "Options...", CZvApp::GetActiveLabelDoc() != nullptr,
+                         false};
+    return {docked, options};
+}
+
+void CPropertyDock::OnCaptionCommand(UINT id) {
+    switch (id) {
+    case kCaptionDocked:
+        SetFloating(IsDocked());
+        break;
+    case kCaptionOptions:
+        // The label opens its options at the property dock's page.
+        if (CZvApp::GetActiveLabelDoc())
+            if (CWnd* main = AfxGetMainWnd())
+                main->PostMessage(WM_COMMAND, kCaptionOptions, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPropertyDock::ShowCaptionMenu(const QPoint& global) {
+    QMenu menu(m_pContent);
+    for (const CaptionEntry& e : CaptionMenuEntries()) {
+        CString text;
+        if (text.LoadString(e.id))
+            text = PartAfterNewline(e.id);
+        else
+            text = e.fallback;
+        QAction* a = menu.addAction(ToQString(text));
+        a->setEnabled(e.enabled);
+        if (e.id == kCaptionDocked) {
+            a->setCheckable(true);
+            a->setChecked(e.checked);
+        }
+        a->setData(e.id);
+    }
+    if (QAction* chosen = menu.exec(global))
+        OnCaptionCommand(chosen->data().toUInt());
 }

@@ -12,6 +12,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <QPoint>
+#include <QString>
 
 class CLayoutSheet;
 class CFontStatus;
@@ -44,8 +48,22 @@ void RegisterTextPanel(TextPanelBinding binding);
 // The binding to the text objects of text/textpanel.h (the main frame registers it).
 void RegisterStandardTextPanel();
 
+// How long the page, font and text panels wait after the last keystroke in
+// an edit before they apply what was typed.
+constexpr int kDockTypingDelayMs = 2000;
+
+// Commands of the menu of the strip behind the property dock's controls.
+enum : UINT {
+    kCaptionDocked = 41001,  // docked (checked) or floating
+    kCaptionOptions = 41002, // the options, at the property dock's page
+};
+
 class CPropertyDock : public CDialogBar {
 public:
+    // The pause before typed values are applied (0: the standard delay);
+    // process-wide, for every dock made later or now.
+    static void SetTypingDelay(int ms);
+
     CPropertyDock();
     ~CPropertyDock() override;
     // Creates the bar, its buttons and panels in the frame.
@@ -80,6 +98,17 @@ public:
     const PageShown& PageState() const { return m_page; }
     BOOL ShowLayout(const CLayoutSheet* layout);
     COLORREF PanelColor(int which) const { return m_colors[size_t(which - 1)]; }
+
+    // The strip behind the controls: its menu (right button) and commands;
+    // a double click gives the options command.
+    struct CaptionEntry {
+        UINT id;
+        const char* fallback;
+        bool enabled, checked;
+    };
+    std::vector<CaptionEntry> CaptionMenuEntries();
+    void OnCaptionCommand(UINT id);
+    void ShowCaptionMenu(const QPoint& global);
     QFrame* PanelWidget(int index) const { return m_panels[size_t(index)]; }
 
 private:
@@ -129,3 +158,6 @@ private:
 
 // The main frame's property dock (null before it is made and after it goes).
 CPropertyDock* GetPropertyDock();
+// The database panel's record position, "current/count" with the 0-based
+// current record; empty (the position is hidden) without records.
+QString RecordPositionText(long current, long count);

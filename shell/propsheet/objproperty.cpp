@@ -360,6 +360,10 @@ BOOL CPosDlg::OnSetActive() {
     for (int id : {2181, 2178, 2179, 2182, 2183, 2184, 2185, 2176, 2177, 2170, 2180})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_model.PositionEnabled());
+    if (m_bSizeLocked)
+        for (int id : {2184, 2185, 2176, 2177})
+            if (QWidget* w = GetDlgItemWidget(id))
+                w->setEnabled(false);
     return TRUE;
 }
 

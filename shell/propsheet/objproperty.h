@@ -85,6 +85,8 @@ public:
 
     CPosDlgData m_data;
     PosPageModel m_model;
+    // The size fields stay disabled (objects whose size the symbol decides).
+    BOOL m_bSizeLocked = FALSE;
 
 private:
     void ShowValues();

@@ -1,5 +1,5 @@
 // A barcode put on a label in the editor: the insert barcode command opens the barcode
-// dialog, OK adds the object as one undo step, and the label view draws a symbol that
+// sheet, OK adds the object as one undo step, and the label view draws a symbol that
 // reads back; Cancel adds nothing. The command stays while the linear library is present.
 #include "editor_fixture.h"
 
@@ -8,6 +8,7 @@
 #include "document/label/zvdoctempl.h"
 #include "graphics/barcode/bcdobj.h"
 #include "platform/framework/menu.h"
+#include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
 #include "shell/tool.h"
 #include "shell/zvview.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -28,23 +30,25 @@
 
 namespace {
 
-// Answers the next modal dialog: picks the protocol entry whose text starts with the
-// name, types the data and presses the button.
-void AnswerBarcodeDialog(const QString& protocol, const QString& data, const char* button) {
+// Answers the next barcode sheet: picks the protocol entry whose text starts with the name
+// on the protocol page, types the data on the data page and presses the button.
+void AnswerBarcodeDialog(const QString& protocol, const QString& data, UINT button) {
     QTimer::singleShot(0, [=] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        auto* list = dlg->findChild<QComboBox*>("protocol");
-        auto* edit = dlg->findChild<QLineEdit*>("data");
+        auto* sheet = dynamic_cast<CBcdSheet*>(CWnd::FromWidget(dlg));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(&sheet->protocolPage));
+        auto* list = dlg->findChild<QListWidget*>("protocols");
         ASSERT_NE(list, nullptr);
-        ASSERT_NE(edit, nullptr);
         for (int i = 0; i < list->count(); ++i)
-            if (list->itemText(i).startsWith(protocol))
-                list->setCurrentIndex(i);
+            if (list->item(i)->text().startsWith(protocol))
+                list->setCurrentRow(i);
+        ASSERT_TRUE(sheet->SetActivePage(&sheet->inputPage));
+        auto* edit = dlg->findChild<QLineEdit*>("data");
+        ASSERT_NE(edit, nullptr);
         edit->setText(data);
-        auto* b = dlg->findChild<QPushButton*>(button);
-        ASSERT_NE(b, nullptr);
-        b->click();
+        sheet->SendMessage(WM_COMMAND, button, 0);
     });
 }
 
@@ -104,7 +108,7 @@ TEST_F(BarcodeInsertTest, InsertCommandPutsADecodableBarcodeOnTheLabel) {
     int count = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.protocol.toStdString());
-        AnswerBarcodeDialog(c.protocol, c.data, "ok");
+        AnswerBarcodeDialog(c.protocol, c.data, IDOK);
         view->SendMessage(WM_COMMAND, ID_INSERT_BARCODE);
         Pump();
         ASSERT_EQ(Barcodes(), ++count);
@@ -131,7 +135,7 @@ TEST_F(BarcodeInsertTest, InsertCommandPutsADecodableBarcodeOnTheLabel) {
     doc->RefreshAfterUndo();
     EXPECT_EQ(Barcodes(), 1);
     // Cancel adds nothing; data the protocol refuses keeps the dialog open until Cancel.
-    AnswerBarcodeDialog("QR Code", "NOT ADDED", "cancel");
+    AnswerBarcodeDialog("QR Code", "NOT ADDED", IDCANCEL);
     view->SendMessage(WM_COMMAND, ID_INSERT_BARCODE);
     Pump();
     EXPECT_EQ(Barcodes(), 1);

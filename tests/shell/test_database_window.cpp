@@ -6,8 +6,11 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbsettings.h"
+#include "database/document/dbundostep.h"
+#include "database/window/dbfinddlg.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbimportdlg.h"
+#include "database/window/dbimporttables.h"
 #include "database/window/dboptions.h"
 #include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +37,7 @@
 #include <QTreeWidget>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -526,6 +531,256 @@ TEST_F(DatabaseWindowTest, ChangesAndReordersTheFieldsOfTheOpenTable) {
     rs.MoveNext();
     EXPECT_EQ(rs.GetFieldValue("Title").strVal, "ink");
     EXPECT_EQ(rs.GetFieldValue("Count").lVal, 12);
+}
+
+// A database of items (Name Text, Note Text, Qty Long) with the rows given.
+std::string MakeItems(const QTemporaryDir& dir, const char* file,
+                      const std::vector<std::tuple<const char*, const char*, long>>& rows) {
+    std::string path = dir.filePath(file).toStdString();
+    CDaoWorkspace ws;
+    CDaoDatabase db(&ws);
+    db.Create(path.c_str());
+    CDaoTableDef td(&db);
+    td.Create("items");
+    td.CreateField("Name", dbText, 50);
+    td.CreateField("Note", dbText, 50);
+    td.CreateField("Qty", dbLong, 4);
+    td.Append();
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenTable, "items");
+    for (auto& [name, note, qty] : rows) {
+        rs.AddNew();
+        rs.SetFieldValue("Name", COleVariant(name));
+        rs.SetFieldValue("Note", COleVariant(note));
+        rs.SetFieldValue("Qty", COleVariant::Long(qty));
+        rs.Update();
+    }
+    rs.Close();
+    db.Close();
+    return path;
+}
+
+TEST_F(DatabaseWindowTest, ImportsATableOfAnotherDatabaseThroughTheTablesDialog) {
+    std::string other = dir.filePath("other.zvdb").toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(other.c_str());
+        CDaoTableDef td(&db);
+        td.Create("alpha");
+        CDaoFieldInfo id;
+        id.m_strName = "ID";
+        id.m_nType = dbLong;
+        id.m_lSize = 4;
+        id.m_lAttributes = dbAutoIncrField | dbFixedField;
+        td.CreateField(id);
+        CDaoFieldInfo name;
+        name.m_strName = "Name";
+        name.m_nType = dbText;
+        name.m_lSize = 50;
+        name.m_bRequired = TRUE;
+        td.CreateField(name);
+        td.Append();
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenTable, "alpha");
+        for (const char* n : {"one", "two", "three"}) {
+            rs.AddNew();
+            rs.SetFieldValue("Name", COleVariant(n));
+            rs.Update();
+        }
+        rs.Close();
+        CDaoTableDef empty(&db);
+        empty.Create("empty");
+        empty.CreateField("X", dbText, 10);
+        empty.Append();
+        CDaoTableDef hidden(&db);
+        hidden.Create(kDBHiddenCutName);
+        hidden.CreateField("X", dbText, 10);
+        hidden.Append();
+        db.Close();
+    }
+    std::string path = MakeDatabase("target.zvdb", {"alpha"});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    Doc()->SetUndoStep(nullptr);
+    CFileDialog::SetHandler([&](CFileDialog& d) {
+        d.m_strPathName = CString(other.c_str());
+        return INT_PTR(IDOK);
+    });
+    std::vector<std::string> offered;
+    bool okAtStart = true;
+    OnDialog(IDC_DB_TABLES_TREE, [&](QDialog* d) {
+        auto* tree = qobject_cast<QTreeWidget*>(Control(d, IDC_DB_TABLES_TREE));
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* folder = tree->topLevelItem(0)->child(0);
+        for (int i = 0; i < folder->childCount(); ++i)
+            offered.push_back(folder->child(i)->text(0).toStdString());
+        okAtStart = Control(d, IDOK)->isEnabled();
+        tree->setCurrentItem(folder->child(0));
+        Click(d, IDOK);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_IMPORT);
+    // Hidden objects are not offered; OK waits for a table.
+    EXPECT_EQ(offered, (std::vector<std::string>{"alpha", "empty"}));
+    EXPECT_FALSE(okAtStart);
+    // Stored under a free name, shown and opened; Undo has nothing to take back.
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"alpha", "alpha1"}));
+    ASSERT_NE(Tree()->FindItem("alpha1"), nullptr);
+    Pump(900);
+    EXPECT_EQ(Doc()->GetSourceName(), "alpha1");
+    EXPECT_EQ(Doc()->GetUndoStep(), nullptr);
+    CDaoTableDef def(Doc()->GetDatabase());
+    def.Open("alpha1");
+    CDaoFieldInfo info;
+    def.GetFieldInfo(0, info, AFX_DAO_ALL_INFO);
+    EXPECT_TRUE(info.m_lAttributes & dbAutoIncrField); // the counter stays one
+    def.GetFieldInfo(1, info, AFX_DAO_ALL_INFO);
+    EXPECT_EQ(info.m_lSize, 255); // Text(50) became Text(255)
+    EXPECT_FALSE(info.m_bRequired);
+    EXPECT_EQ(def.GetRecordCount(), 3);
+    def.Close();
+
+    // An empty table comes with its fields and no records.
+    OnDialog(IDC_DB_TABLES_TREE, [&](QDialog* d) {
+        auto* tree = qobject_cast<QTreeWidget*>(Control(d, IDC_DB_TABLES_TREE));
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(1));
+        Click(d, IDOK);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_IMPORT);
+    CFileDialog::SetHandler(nullptr);
+    EXPECT_EQ(StoredTables(), (std::vector<std::string>{"alpha", "alpha1", "empty"}));
+    CDaoTableDef e(Doc()->GetDatabase());
+    e.Open("empty");
+    EXPECT_EQ(e.GetFieldCount(), 1);
+    EXPECT_EQ(e.GetRecordCount(), 0);
+}
+
+TEST_F(DatabaseWindowTest, TablePickerOffersTablesAndEveryQuery) {
+    std::string path = MakeDatabase("pick.zvdb", {"alpha", "beta"}, {"Recent", "~sq_link"});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    std::vector<std::string> tables, queries;
+    bool okOnFolder = true;
+    OnDialog(IDC_DB_TABLES_TREE, [&](QDialog* d) {
+        auto* tree = qobject_cast<QTreeWidget*>(Control(d, IDC_DB_TABLES_TREE));
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        for (int i = 0; i < root->child(0)->childCount(); ++i)
+            tables.push_back(root->child(0)->child(i)->text(0).toStdString());
+        for (int i = 0; i < root->child(1)->childCount(); ++i)
+            queries.push_back(root->child(1)->child(i)->text(0).toStdString());
+        tree->setCurrentItem(root->child(1));
+        okOnFolder = Control(d, IDOK)->isEnabled();
+        tree->setCurrentItem(root->child(1)->child(1));
+        Click(d, IDOK);
+    });
+    CDBTablePickDlg picker(DBFrame());
+    picker.SetDocument(Doc());
+    ASSERT_EQ(picker.DoModal(), IDOK);
+    EXPECT_EQ(tables, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(queries, (std::vector<std::string>{"Recent", "~sq_link"}));
+    EXPECT_FALSE(okOnFolder);
+    EXPECT_EQ(picker.GetName(), "~sq_link");
+}
+
+void SetText(QDialog* d, int id, const QString& text) {
+    auto* line = qobject_cast<QLineEdit*>(Control(d, id));
+    ASSERT_NE(line, nullptr) << id;
+    line->setText(text);
+}
+
+TEST_F(DatabaseWindowTest, FindsReplacesAndSortsThroughTheDialogs) {
+    std::string path = MakeItems(
+        dir, "find.zvdb",
+        {{"pen", "blue", 3}, {"ink", "a pen refill", 12}, {"Pen", "red", 7}, {"paper", "none", 1}});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_EQ(Doc()->GetSourceName(), "items");
+    DBSearchOptions saved;
+    saved.selectedFieldOnly = TRUE; // the profile says so; nothing is marked or selected
+    SaveSearchOptions(saved);
+
+    // Find: the buttons follow the text; refused characters are told; each
+    // Find Next shows the next record; Find All marks every record with one.
+    std::vector<bool> states;
+    std::vector<long> rows;
+    boxes.clear();
+    OnDialog(IDC_DB_FIND_TEXT, [&](QDialog* d) {
+        auto* selected = qobject_cast<QCheckBox*>(Control(d, IDC_DB_FIND_SELECTED));
+        states.push_back(selected->isEnabled());
+        states.push_back(selected->isChecked());
+        SetText(d, IDC_DB_FIND_TEXT, "");
+        states.push_back(Control(d, IDC_DB_FIND_NEXT)->isEnabled());
+        SetText(d, IDC_DB_FIND_TEXT, "a[b");
+        states.push_back(Control(d, IDC_DB_FIND_NEXT)->isEnabled());
+        Click(d, IDC_DB_FIND_NEXT);
+        SetText(d, IDC_DB_FIND_TEXT, "pen");
+        for (int i = 0; i < 3; ++i) {
+            Click(d, IDC_DB_FIND_NEXT);
+            rows.push_back(Doc()->GetCurrentRecord());
+        }
+        // Match case changes the search: it starts again from the first record.
+        qobject_cast<QCheckBox*>(Control(d, IDC_DB_FIND_CASE))->setChecked(true);
+        Click(d, IDC_DB_FIND_NEXT);
+        rows.push_back(Doc()->GetCurrentRecord());
+        Click(d, IDC_DB_FIND_NEXT);
+        rows.push_back(Doc()->GetCurrentRecord());
+        qobject_cast<QCheckBox*>(Control(d, IDC_DB_FIND_CASE))->setChecked(false);
+        Click(d, IDC_DB_FIND_ALL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_FIND);
+    EXPECT_EQ(states, (std::vector<bool>{false, false, false, true}));
+    // 0 pen, 1 "a pen refill", 2 Pen; with match case 0, then 1 ("pen" in the note).
+    EXPECT_EQ(rows, (std::vector<long>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(Doc()->GetRecordIndex().GetMarkedRows(), (std::vector<long>{0, 1, 2}));
+    ASSERT_FALSE(boxes.empty());
+    DBSearchOptions stored;
+    LoadSearchOptions(stored);
+    EXPECT_EQ(stored.search, "pen");
+
+    // Replace all in every field; a refused replacement text does nothing.
+    boxes.clear();
+    OnDialog(IDC_DB_REPLACE_TEXT, [&](QDialog* d) {
+        SetText(d, IDC_DB_FIND_TEXT, "pen");
+        SetText(d, IDC_DB_REPLACE_TEXT, "x|y");
+        Click(d, IDC_DB_REPLACE_ALL);
+        SetText(d, IDC_DB_REPLACE_TEXT, "quill");
+        Click(d, IDC_DB_REPLACE_ALL);
+        Click(d, IDCANCEL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_REPLACE);
+    EXPECT_GE(boxes.size(), 1u);
+    std::vector<std::string> names;
+    for (long r = 0; r < 4; ++r)
+        names.push_back(Doc()->GetCellText(r, 0).c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"quill", "ink", "quill", "paper"}));
+    EXPECT_EQ(Doc()->GetCellText(1, 1), "a quill refill");
+
+    // Sort: Qty descending in the first box, Qty again in the third (passed over).
+    std::vector<std::string> entries;
+    bool okAtStart = true;
+    OnDialog(IDC_DB_SORT_FIELD, [&](QDialog* d) {
+        auto* box = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD));
+        for (int i = 0; i < box->count(); ++i)
+            entries.push_back(box->itemText(i).toStdString());
+        okAtStart = Control(d, IDOK)->isEnabled();
+        box->setCurrentIndex(box->findText("Qty"));
+        emit box->activated(box->currentIndex());
+        qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_DESC))->setChecked(true);
+        // Typed text chooses the entry it names.
+        auto* third = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD + 2));
+        third->setEditText("Qty");
+        EXPECT_TRUE(Control(d, IDC_DB_SORT_ASC + 2)->isEnabled());
+        Click(d, IDOK);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_SORT);
+    EXPECT_EQ(entries, (std::vector<std::string>{"(none)", "Name", "Note", "Qty"}));
+    EXPECT_FALSE(okAtStart);
+    std::vector<std::string> qty;
+    for (long r = 0; r < 4; ++r)
+        qty.push_back(Doc()->GetCellText(r, 2).c_str());
+    EXPECT_EQ(qty, (std::vector<std::string>{"12", "7", "3", "1"}));
 }
 
 } // namespace

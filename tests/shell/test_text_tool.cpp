@@ -4,12 +4,16 @@
 // every step undoes and redoes to the same saved bytes. A label with several texts
 // is saved, opened again and read by an independent compound-file reader.
 #include "editor_fixture.h"
+#include "golden_compare.h"
 
 #include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
+#include "shell/printing/page_render.h"
+#include "shell/printing/print_loop.h"
 #include "shell/texttool.h"
+#include "shell/zvapp.h"
 #include "shell/zvview.h"
 #include "text/nativetext.h"
 #include "text/textobj.h"
@@ -18,6 +22,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +31,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
+
+#include <set>
 
 namespace {
 
@@ -451,4 +459,106 @@ TEST_F(TextToolTest, SeveralTextsSurviveSavingAndOpeningAndAnotherReaderFindsCon
     if (py.exitCode() == 1 && py.readAllStandardError().contains("No module named"))
         GTEST_SKIP() << "python3-olefile is not installed";
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+// Characters selected in a text become a numbering range through the command; the
+// view frames the range; the step undoes and redoes; printing three numbering steps
+// prints three different labels and leaves the text as it was.
+TEST_F(TextToolTest, NumberingRangeIsMarkedFramedUndoneAndPrintedInSteps) {
+    CTextObj* t = NewText(CPoint(144, 144));
+    ASSERT_NE(t, nullptr);
+    Type(view, "No 009");
+    for (int i = 0; i < 3; ++i)
+        Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    CCmdUI ui;
+    ui.m_nID = ID_NUMBERING_RANGE;
+    ui.DoUpdate(view, TRUE);
+    EXPECT_EQ(bool(ui.m_bEnabled), (doc->GetLayout().GetPrinterCaps() & 0x40) != 0)
+        << "offered when the printer numbers";
+
+    auto grab = [&] {
+        view->Invalidate(FALSE);
+        Pump();
+        return Viewport(view)->grab().toImage();
+    };
+    const QImage unframed = grab();
+    const QByteArray before = Saved();
+    view->SendMessage(WM_COMMAND, ID_NUMBERING_RANGE);
+    t = Edited();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->m_ranges.size(), 1u);
+    EXPECT_EQ(t->m_ranges[0].first, 3);
+    EXPECT_EQ(t->m_ranges[0].end, 6);
+    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TYPE_OVER));
+    EXPECT_NE(grab(), unframed) << "the range is framed";
+    ExpectUndoRedo(before, "numbering range");
+
+    // The same selection again removes the range, in its own step.
+    view->SendMessage(WM_COMMAND, ID_NUMBERING_RANGE);
+    EXPECT_TRUE(Edited()->m_ranges.empty());
+    Undo();
+    ASSERT_EQ(Edited()->m_ranges.size(), 1u);
+
+    // A selection crossing the range cannot become one.
+    Key(view, Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    ui.DoUpdate(view, TRUE);
+    EXPECT_FALSE(ui.m_bEnabled);
+    const int steps = Steps();
+    view->SendMessage(WM_COMMAND, ID_NUMBERING_RANGE);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Edited()->m_ranges.size(), 1u);
+
+    // Leave the text, then print three numbering steps.
+    view->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
+    Pump();
+    CTextObj* printed = static_cast<CTextObj*>(doc->GetObjects().GetHead());
+    // Small enough to fit across the tape.
+    for (int i = 0; i < printed->GetLength(); ++i) {
+        FONTREC& f = printed->GetRunAt(i)->m_font;
+        f.Point = 100;
+        f.lf.lfHeight = -100;
+        f.lf.lfWidth = 0;
+    }
+    printed->Offset(20 - printed->m_position.left, 0);
+    printed->RecalcLayout(TRUE, 0);
+    // The label as the window shows it: the range framed with its marker.
+    view->SelectObj(nullptr, FALSE);
+    CRect shown = printed->m_position;
+    shown.InflateRect(10, 10);
+    POINT corners[2] = {{shown.left, shown.top}, {shown.right, shown.bottom}};
+    view->LabelToClient(corners[0]);
+    view->LabelToClient(corners[1]);
+    CompareGolden(
+        grab().copy(QRect(QPoint(corners[0].x, corners[0].y), QPoint(corners[1].x, corners[1].y))
+                        .normalized()),
+        "numbering_frame.png");
+    doc->StepNumbering(1);
+    EXPECT_EQ(Text(printed), CString("No 010"));
+    doc->StepNumbering(-1);
+    QDir out(dir.filePath("out"));
+    out.removeRecursively();
+    PrintOptions o;
+    o.numberingCount = 3;
+    LabelJobSettings s;
+    const LabelJobResult r = PrintLabelJob(*doc, o, s);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.pagesSent, 3);
+    EXPECT_EQ(Text(printed), CString("No 012")) << "the next job goes on from here";
+    QStringList pages;
+    QDirIterator it(dir.filePath("out"), {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        pages << it.next();
+    ASSERT_EQ(pages.size(), 3);
+    std::set<QByteArray> images;
+    for (const QString& p : pages) {
+        QFile f(p);
+        f.open(QIODevice::ReadOnly);
+        images.insert(f.readAll());
+    }
+    EXPECT_EQ(images.size(), 3u) << "each step prints its own number";
+    if (qEnvironmentVariableIsSet("ZV_KEEP_PAGES"))
+        for (int i = 0; i < pages.size(); ++i)
+            QFile::copy(pages[i], QString("/tmp/numbering_page%1.png").arg(i));
 }

@@ -1,6 +1,7 @@
 // Font defaults: the profile sections, the style lists, the face list and the
 // double-byte character-set list.
 #include "text/fontpanel.h"
+#include "text/textobj.h"
 
 #include "document/objects/obj_profile.h"
 
@@ -179,6 +180,52 @@ TEST_F(FontPanelTest, SingleByteSystemUsesOneSection) {
     panel.SaveSettings();
     EXPECT_EQ(profile.GetInt("Font", "Point", 0), 150);
     EXPECT_FALSE(profile.Has("Font\\SingleByte", "Point"));
+}
+
+// Validation rewrites what layout recomputes anyway; only a face that had to be
+// replaced is reported, by the text and by each of its runs.
+TEST_F(FontPanelTest, ValidateFontsReportsOnlyAReplacedFace) {
+    CFontPanel panel;
+    CFontPanel::EnumDisplayFonts(&panel);
+    auto record = [](const char* face) {
+        FONTREC f{};
+        std::strcpy(f.lf.lfFaceName, face);
+        std::strcpy(f.styleName, "Regular");
+        f.lf.lfWeight = 400;
+        f.Point = 120;
+        f.lf.lfHeight = -120;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        bool mainMissing, runMissing;
+    };
+    const Case cases[] = {
+        {"installed faces", false, false},
+        {"missing main face", true, false},
+        {"missing run face", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextObj text(CRect(0, 0, 0, 0));
+        text.m_fontMain = record("Western");
+        text.InsertChar('a');
+        text.ValidateFonts();
+        FONTREC& main = text.m_fontMain;
+        FONTREC& run = text.GetRunAt(0)->m_font;
+        if (c.mainMissing)
+            std::strcpy(main.lf.lfFaceName, "Missing");
+        if (c.runMissing)
+            std::strcpy(run.lf.lfFaceName, "Missing");
+        // What layout recomputes and the bytes behind a name's end are no change.
+        main.lf.lfEscapement = 900;
+        main.lf.lfHeight = -1;
+        run.lf.lfFaceName[LF_FACESIZE - 2] = 'x';
+        EXPECT_EQ(text.ValidateFonts() != FALSE, c.mainMissing || c.runMissing);
+        EXPECT_STREQ(text.m_fontMain.lf.lfFaceName, "Western");
+        EXPECT_STREQ(text.GetRunAt(0)->m_font.lf.lfFaceName, "Western");
+        EXPECT_FALSE(text.ValidateFonts()) << "a second validation finds nothing to do";
+    }
 }
 
 TEST(FontCharsets, ListPiecesNeverAddTheWesternSet) {

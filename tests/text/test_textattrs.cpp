@@ -229,3 +229,57 @@ TEST(TextFrame, OptionOneFrameShrinksWithoutChangingSizesUntilFitCheck) {
     t->CheckFrameFit();
     EXPECT_EQ(t->m_nTextOption, 2);
 }
+
+TEST(TextFrame, HandleDragsRescaleAndTheFrameFollowsTheText) {
+    struct Case {
+        const char* name;
+        int textOption;
+        int handle;        // 5: right edge, 4: left edge
+        double widthShare; // where the dragged edge goes, as a share of the width
+    };
+    const Case cases[] = {
+        {"option 0, right edge to half", 0, 5, 0.5},
+        {"option 0, left edge to half", 0, 4, 0.5},
+        {"option 1, right edge past the left", 1, 5, -0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto byHandle = Text("a line of text");
+        auto byMove = Text("a line of text");
+        for (CTextObj* t : {byHandle.get(), byMove.get()}) {
+            t->m_nTextOption = c.textOption;
+            t->m_bNewText = FALSE;
+        }
+        const CRect frame = byHandle->m_position;
+        const LONG point = byHandle->GetRunAt(0)->m_font.Point;
+        const LONG average = byHandle->GetRunAt(0)->m_tm.tmAveCharWidth;
+        const int share = int(frame.Width() * c.widthShare);
+        CPoint to = c.handle == 5 ? CPoint(frame.left + share, frame.top)
+                                  : CPoint(frame.right - share, frame.top);
+        RECT wanted = frame;
+        CZvObj::MoveHandleInRect(c.handle, to, wanted);
+        EXPECT_TRUE(byHandle->MoveHandleTo(c.handle, to, 0));
+        EXPECT_TRUE(byMove->MoveTo(wanted));
+        EXPECT_EQ(byMove->m_position, CRect(wanted)) << "a move keeps the given rectangle";
+        if (c.textOption == 0) {
+            EXPECT_EQ(byHandle->m_position, byHandle->m_rcText);
+            EXPECT_EQ(byHandle->GetRunAt(0)->m_font.Point, point);
+            EXPECT_NEAR(byHandle->GetRunAt(0)->m_font.lf.lfWidth, average / 2, 2);
+            // The edge that did not move stays put.
+            if (c.handle == 5)
+                EXPECT_EQ(byHandle->m_position.left, frame.left);
+            else
+                EXPECT_EQ(byHandle->m_position.right, frame.right);
+        } else {
+            CRect normal(wanted);
+            normal.NormalizeRect();
+            EXPECT_EQ(byHandle->m_position, normal) << "the dragged frame is normalised";
+            EXPECT_EQ(byHandle->GetRunAt(0)->m_font.Point, point);
+        }
+    }
+    // A handle left where it was changes nothing.
+    auto t = Text("abc");
+    const CRect frame = t->m_position;
+    EXPECT_TRUE(t->MoveHandleTo(8, frame.BottomRight(), 0));
+    EXPECT_EQ(t->m_position, frame);
+}

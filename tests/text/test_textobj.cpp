@@ -8,6 +8,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -476,6 +477,55 @@ TEST_F(TextObjTest, NumberingPlusThenMinusIsTheIdentity) {
         t.StepNumbering(-n);
         EXPECT_EQ(Text(t), "No. 0A9-z") << n;
     }
+}
+
+// A range over two lines is boxed once per line; a piece starting with CR draws
+// nothing; the frames are drawn only with the marks flag.
+TEST_F(TextObjTest, NumberingFramesBoxEachLinePiece) {
+    CTextObj t(CRect(100, 100, 3000, 2000));
+    t.SetText("ab12\r\n34cd", FALSE);
+    ASSERT_EQ(t.GetLength(), 9); // a b 1 2 CR 3 4 c d
+    t.m_ranges = {{2, 7}};
+    t.RecalcLayout(TRUE, 0);
+    CDC ic;
+    ic.CreateIC(ScreenDeviceInfo());
+    CRect first, cr, second;
+    EXPECT_EQ(t.GetRangeLineBox(&ic, first, 2, 7), 3) << "1, 2 and the CR";
+    EXPECT_EQ(t.GetRangeLineBox(&ic, cr, 4, 7), 1);
+    EXPECT_TRUE(cr.IsRectNull());
+    EXPECT_EQ(t.GetRangeLineBox(&ic, second, 5, 7), 2);
+    EXPECT_LT(first.bottom, second.bottom) << "the second box is on the second line";
+    EXPECT_GT(first.Width(), 0);
+    EXPECT_GT(second.Width(), 0);
+    EXPECT_GE(first.left, t.m_rcText.left);
+    EXPECT_LE(second.right, t.m_rcText.right);
+
+    // Drawn: dotted pixels appear on the box edges with the marks flag only.
+    auto draw = [&](UINT flags) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        DeviceInfo info = ScreenDeviceInfo();
+        info.width = image.width();
+        info.height = image.height();
+        info.dpiX = info.dpiY = 72;
+        CDC dc;
+        dc.CreateImageDC(&image, &info);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(72, 72);
+        dc.SetTextColor(RGB(0, 0, 0));
+        t.Draw(&dc, flags);
+        dc.DeleteDC();
+        return image;
+    };
+    const QImage plain = draw(0), marked = draw(ZV_DRAW_MARKS);
+    int differing = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            differing += plain.pixel(x, y) != marked.pixel(x, y);
+    EXPECT_GT(differing, 20);
+    t.m_ranges.clear();
+    EXPECT_EQ(draw(ZV_DRAW_MARKS), plain);
 }
 
 // ---------------------------------------------------------------- layout

@@ -333,3 +333,48 @@ TEST_F(DBMergeLinkTest, HostileMergePayloadsAreRefused) {
     CDBMergeList out;
     EXPECT_FALSE(DBReadMergePayload(good.data(), good.size(), out));
 }
+
+// A composite field is listed after the table's fields with the identity its
+// settings keep (the same with or without a database window on the file) and
+// shows its template filled with each record's values.
+TEST_F(DBMergeLinkTest, CompositeFieldsAreListedAndFilledPerRecord) {
+    ASSERT_TRUE(doc->OpenTable("Items"));
+    ASSERT_TRUE(doc->GetCompositeFields()->Add("[Name]: [Qty]\\nend"));
+    ASSERT_TRUE(doc->CloseSource());
+    auto list = [&](CDBMergeList& source, DWORD mask) {
+        source.SetDatabasePath(file.c_str());
+        source.SetTableName("Items");
+        return DBBuildFieldList(source, mask);
+    };
+    CDBMergeList withWindow;
+    ASSERT_TRUE(list(withWindow, 0xFFFFFFFF));
+    ASSERT_EQ(withWindow.GetFields().size(), 3u);
+    CDBMergeField* composite = withWindow.GetFields()[2];
+    EXPECT_TRUE(composite->IsComposite());
+    EXPECT_EQ(composite->m_strName, "[Name]: [Qty]\\nend");
+    EXPECT_EQ(composite->m_nType, dbMemo);
+    CDBMergeList numbers;
+    ASSERT_TRUE(list(numbers, 1u << dbLong));
+    ASSERT_EQ(numbers.GetFields().size(), 1u);
+    EXPECT_EQ(numbers.GetFields()[0]->m_strName, "Qty");
+
+    CDBMerge merge;
+    ASSERT_TRUE(service.LinkSource(merge, file.c_str(), "Items"));
+    CDBMergeField* linked = service.FindOrAddField(merge, *composite);
+    ASSERT_TRUE(linked);
+    for (long record : {0L, 1L, long(kRows - 1)}) {
+        ASSERT_TRUE(service.MoveToRecord(merge, record));
+        CString text, expected;
+        service.GetFieldText(merge, linked, text);
+        expected.Format("item %ld: %ld\r\nend", record + 1, (record + 1) * 100);
+        EXPECT_EQ(text, expected) << record;
+    }
+
+    doc->OnCloseDocument();
+    doc.reset();
+    CDBMergeList withoutWindow;
+    ASSERT_TRUE(list(withoutWindow, 0xFFFFFFFF));
+    ASSERT_EQ(withoutWindow.GetFields().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(withoutWindow.GetFields()[i]->IsSameField(*withWindow.GetFields()[i])) << i;
+}

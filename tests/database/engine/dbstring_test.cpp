@@ -90,6 +90,18 @@ TEST_F(DbString, SearchIgnoresKanaTypeWidthAndCase) {
     EXPECT_EQ(consumed, 2);
 }
 
+// The key of a name must say "same name" exactly when the comparison does,
+// over every pair of a set that mixes case, width, kana and prefixes.
+TEST_F(DbString, NameKeysAgreeWithTheNameComparison) {
+    const char* names[] = {"Table",     "TABLE",    "table1",  "Table12", "abc",      kFullABC,
+                           "ABC",       "\xb6\xde", kGa,       kHiraGa,   "\x82\xa0", "\x82\xa0a",
+                           "a\x82\xa0", "Field1",   "FIELD01", "\x83"};
+    for (const char* a : names)
+        for (const char* b : names)
+            EXPECT_EQ(DBNameKey(a) == DBNameKey(b), DBNamesDiffer(a, b) == 0)
+                << "'" << a << "' and '" << b << "'";
+}
+
 TEST_F(DbString, NamesCuttingAndMarking) {
     EXPECT_EQ(DBNamesDiffer("Table", "TABLE"), 0);
     EXPECT_NE(DBNamesDiffer("Table1", "Table12"), 0);

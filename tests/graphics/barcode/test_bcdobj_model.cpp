@@ -3,6 +3,8 @@
 // protocols are offered with the symbol libraries present and absent.
 #include "bcd_test_util.h"
 
+#include "document/label/layout_sheet.h"
+#include "graphics/barcode/bcddocument.h"
 #include "graphics/barcode/bcdpages.h"
 #include "platform/core/exceptions.h"
 
@@ -647,6 +649,64 @@ TEST_F(BarcodeTest, SettingsPagesExchange) {
     const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
     EXPECT_EQ(offered.size(), 15u);
     EXPECT_EQ(offered.back(), BCD_PROTOCOL_QRCODE);
+}
+
+// Automatic QR joining: the label's printable height (its paper inside the margins, by
+// orientation) decides how many linked symbols the data is split into.
+TEST_F(BarcodeTest, AutomaticJoiningFitsThePrintableHeight) {
+    CLayoutSheet layout(nullptr);
+    layout.m_nWidth = 1000;
+    layout.m_nLength = 3000;
+    layout.m_margins = CRect(10, 20, 30, 40); // left, top, right, bottom
+    const struct {
+        BOOL portrait;
+        int height;
+    } sheets[] = {{TRUE, 3000 - 20 - 40}, {FALSE, 1000 - 30 - 10}};
+    for (const auto& c : sheets) {
+        layout.m_bPortrait = c.portrait;
+        EXPECT_EQ(BcdPrintableHeight(layout), c.height) << c.portrait;
+    }
+    layout.m_margins = CRect(600, 0, 600, 0); // across a landscape label: left and right
+    layout.m_bPortrait = FALSE;
+    EXPECT_EQ(BcdPrintableHeight(layout), 0); // margins past the paper: nothing, not negative
+    EXPECT_EQ(BcdDocumentPrintableHeight(nullptr), 0); // no document and none active
+
+    static int available = 0;
+    CBcdObj::SetPrintableHeightQuery([](IObjDocument*) { return available; });
+    const std::string text(300, 'Q');
+    auto make = [&](int height) {
+        available = height;
+        auto o = std::make_unique<CBcdObj>(CRect(0, 0, 1000, 400));
+        o->bcdSetup.Protocol = BCD_PROTOCOL_QRCODE;
+        o->qrcode.CellSize = 2;
+        o->qrcode.JointFlag = 1;
+        o->qrcode.JointAuto = 1;
+        o->SetText(text.c_str(), 0);
+        o->ResetQrParts(TRUE);
+        o->Regenerate();
+        return o;
+    };
+    const auto one = make(100000);
+    ASSERT_TRUE(one->IsValid());
+    EXPECT_EQ(one->qrPartCount, 1);
+    const int whole = one->m_position.Height();
+    for (int height : {whole - 1, whole * 2 / 3}) {
+        SCOPED_TRACE(height);
+        const auto o = make(height);
+        ASSERT_TRUE(o->IsValid());
+        EXPECT_GT(o->qrPartCount, 1);
+        EXPECT_LE(o->m_position.Height(), height);
+        // The parts hold the whole message between them.
+        int sum = 0;
+        for (int i = 0; i < o->qrPartCount; ++i)
+            sum += o->qrParts[size_t(i)][1];
+        EXPECT_EQ(sum, int(text.size()));
+    }
+    // A height no split reaches: the most parts the data allows, as the last encoding.
+    const auto most = make(whole / 2);
+    ASSERT_TRUE(most->IsValid());
+    EXPECT_EQ(most->qrPartCount, 16);
+    CBcdObj::SetPrintableHeightQuery(nullptr);
 }
 
 TEST_F(BarcodeTest, QrAndPdf417DataChecks) {

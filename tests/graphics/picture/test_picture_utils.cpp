@@ -6,6 +6,7 @@
 #include "graphics/picture/picture_utils.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/rgn.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,143 @@ TEST(Metafiles, TextRecordsDrawTheTextInItsFont) {
     auto mf = CMetafilePicture::FromEnhanced(bad.data(), bad.size());
     ASSERT_TRUE(mf);
     EXPECT_EQ(CountDiff(Play(*mf, 254, 127), white), 0);
+}
+
+// The records of an enhanced metafile, each with its offset.
+std::vector<std::pair<DWORD, std::size_t>> EmfRecords(const std::vector<BYTE>& emf) {
+    std::vector<std::pair<DWORD, std::size_t>> out;
+    for (std::size_t at = 0; at + 8 <= emf.size();) {
+        DWORD type, len;
+        std::memcpy(&type, emf.data() + at, 4);
+        std::memcpy(&len, emf.data() + at + 4, 4);
+        out.emplace_back(type, at);
+        if (len < 8)
+            break;
+        at += len;
+    }
+    return out;
+}
+
+// Paths (lines closed into a figure and filled; a Bezier curve stroked and filled; an
+// open figure stroked; an ellipse made the clip inside a saved state; an aborted path)
+// against an independent rendering of the same drawing: at most 3 % of the pixels differ.
+TEST(Metafiles, PathRecordsMatchTheReferenceRendering) {
+    const QImage ref(QString::fromStdString(Fixture("ref_paths.png")));
+    ASSERT_FALSE(ref.isNull());
+    const std::vector<BYTE> emf = ReadBytes(Fixture("paths.emf"));
+    auto mf = CMetafilePicture::FromEnhanced(emf.data(), emf.size());
+    ASSERT_TRUE(mf);
+    const QImage played = Play(*mf, ref.width(), ref.height());
+    const long d = CountDiff(played, ref, 8);
+    EXPECT_GE(d, 0);
+    EXPECT_LE(d, ref.width() * ref.height() * 3 / 100);
+    // Inside each figure, away from the edges, the colours are exact.
+    const struct {
+        int x, y;
+        QRgb colour;
+    } probes[] = {{60, 35, qRgb(255, 0, 0)},  {185, 40, qRgb(0, 0, 255)},
+                  {185, 95, qRgb(0, 160, 0)}, {125, 68, qRgb(255, 255, 255)},
+                  {60, 80, qRgb(0, 0, 0)},    {60, 123, qRgb(0, 0, 0)},
+                  {245, 123, qRgb(0, 0, 0)},  {60, 100, qRgb(255, 255, 255)}};
+    for (const auto& p : probes)
+        EXPECT_EQ(played.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    // Played into a context that clips, the path's clip never reaches beyond it.
+    QImage clipped(ref.size(), QImage::Format_RGB32);
+    clipped.fill(Qt::white);
+    {
+        CDC dc;
+        dc.CreateImageDC(&clipped);
+        CRgn outer;
+        outer.CreateRectRgn(0, 0, 254, 100);
+        dc.SelectClipRgn(&outer);
+        mf->Play(&dc, RECT{0, 0, 254, 127});
+        dc.DeleteDC();
+    }
+    EXPECT_EQ(clipped.pixel(185, 90), qRgb(0, 160, 0));
+    EXPECT_EQ(clipped.pixel(185, 110), qRgb(255, 255, 255));
+    EXPECT_EQ(clipped.pixel(60, 123), qRgb(255, 255, 255));
+
+    // A path never ended is discarded by the fill that follows it: the red figure's
+    // end record made a record without a drawing leaves its area white.
+    const auto records = EmfRecords(emf);
+    std::vector<BYTE> open = emf;
+    for (const auto& [type, at] : records)
+        if (type == 60) {
+            const DWORD flatten = 65;
+            std::memcpy(open.data() + at, &flatten, 4);
+            break;
+        }
+    auto unended = CMetafilePicture::FromEnhanced(open.data(), open.size());
+    ASSERT_TRUE(unended);
+    const QImage noFill = Play(*unended, 254, 127);
+    EXPECT_EQ(noFill.pixel(60, 35), qRgb(255, 255, 255));
+    EXPECT_EQ(noFill.pixel(185, 40), qRgb(0, 0, 255)); // the next path is whole again
+}
+
+// Lines and curves by point type: a move, two lines and a close make a stroked
+// triangle; a damaged type ends the list; counts past the record draw nothing.
+TEST(Metafiles, PolyDrawRecords) {
+    const std::vector<BYTE> emf = ReadBytes(Fixture("paths.emf"));
+    const auto records = EmfRecords(emf);
+    ASSERT_EQ(records.back().first, 14u);
+    const std::size_t eof = records.back().second;
+    auto withPolyDraw = [&](const std::vector<std::pair<SHORT, SHORT>>& pts,
+                            const std::vector<BYTE>& types, DWORD count) {
+        std::vector<BYTE> rec(8 + 16 + 4);
+        auto put = [&](const void* v, std::size_t k) {
+            const BYTE* b = static_cast<const BYTE*>(v);
+            rec.insert(rec.end(), b, b + k);
+        };
+        for (const auto& [x, y] : pts) {
+            put(&x, 2);
+            put(&y, 2);
+        }
+        put(types.data(), types.size());
+        rec.resize((rec.size() + 3) / 4 * 4);
+        const DWORD type = 92, len = DWORD(rec.size());
+        std::memcpy(rec.data(), &type, 4);
+        std::memcpy(rec.data() + 4, &len, 4);
+        std::memcpy(rec.data() + 24, &count, 4);
+        // Only the polydraw on a white page: the header, the pen, then the record.
+        std::vector<BYTE> out(emf.begin(), emf.begin() + std::ptrdiff_t(records[1].second));
+        for (const auto& [t, at] : records)
+            if (t == 38 || t == 37) { // the black pen made and chosen
+                DWORD l;
+                std::memcpy(&l, emf.data() + at + 4, 4);
+                out.insert(out.end(), emf.begin() + std::ptrdiff_t(at),
+                           emf.begin() + std::ptrdiff_t(at + l));
+                if (t == 37)
+                    break;
+            }
+        out.insert(out.end(), rec.begin(), rec.end());
+        out.insert(out.end(), emf.begin() + std::ptrdiff_t(eof), emf.end());
+        const DWORD bytes = DWORD(out.size());
+        std::memcpy(out.data() + 48, &bytes, 4);
+        return out;
+    };
+    const std::vector<std::pair<SHORT, SHORT>> tri = {{20, 20}, {200, 20}, {110, 100}};
+    const struct {
+        const char* what;
+        std::vector<BYTE> types;
+        DWORD count;
+        bool base, left, right;
+    } cases[] = {
+        {"closed triangle", {6, 2, 2 | 1}, 3, true, true, true},
+        {"open", {6, 2, 2}, 3, true, false, true},
+        {"damaged second type", {6, 0x55, 2}, 3, false, false, false},
+        {"count past the record", {6, 2, 2 | 1}, 4000, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<BYTE> bytes = withPolyDraw(tri, c.types, c.count);
+        auto mf = CMetafilePicture::FromEnhanced(bytes.data(), bytes.size());
+        ASSERT_TRUE(mf);
+        const QImage out = Play(*mf, 254, 127);
+        EXPECT_EQ(out.pixel(110, 20) == qRgb(0, 0, 0), c.base);
+        EXPECT_EQ(out.pixel(65, 60) == qRgb(0, 0, 0), c.left);
+        EXPECT_EQ(out.pixel(155, 60) == qRgb(0, 0, 0), c.right);
+    }
 }
 
 TEST(Metafiles, TruncatedOrLyingMetafilesAreRefused) {

@@ -1,6 +1,8 @@
 #include "daotestutil.h"
+#include "platform/dao/daoimpl.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -227,3 +229,48 @@ TEST_F(FindTest, FindPrevLastAndSortInCodePageOrder) {
 }
 
 } // namespace
+
+// The Like function's byte matcher for patterns of literals and "*" gives the
+// character matcher's answer, also when one statement runs with changing
+// patterns (the compiled pattern is kept per statement).
+TEST(LikeFunction, StarPatternsAnswerAsTheCharacterMatcher) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &h), SQLITE_OK);
+    zvdao::RegisterFunctions(h);
+    const char* patterns[] = {"*123*", "*",         "**",    "",      "abc",
+                              "ABC*",  "*c",        "ab*ba", "a*b*c", "*\xe3\x83\x86\xe3\x82\xb9*",
+                              "*st*",  "x*",        "*a*a*", "?bc",   "a[b]c",
+                              "#*",    "*\xe3\x83*"};
+    const char* texts[] = {"",
+                           "abc",
+                           "AbC",
+                           "abcabc",
+                           "aba",
+                           "abba",
+                           "ab ba",
+                           "x123y",
+                           "123",
+                           "a1b2c3",
+                           "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88",
+                           "tEsT",
+                           "Name 012345",
+                           "\xff\xfe"
+                           "abc",
+                           "aaa",
+                           "9x"};
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT ?1 LIKE ?2", -1, &st, nullptr), SQLITE_OK);
+    for (const char* pattern : patterns) {
+        for (const char* text : texts) {
+            sqlite3_bind_text(st, 1, text, -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, pattern, -1, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            const bool viaSql = sqlite3_column_int(st, 0) != 0;
+            sqlite3_reset(st);
+            EXPECT_EQ(viaSql, zvdao::JetLike(pattern, strlen(pattern), text, strlen(text)))
+                << "pattern '" << pattern << "' text '" << text << "'";
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 std::array<int, kDockPanelCount> Widths() {
@@ -164,6 +166,21 @@ TEST(ObjectPalette, NaturalOrderWithoutProfileAndUnavailableKinds) {
     EXPECT_EQ(std::string(m.Caption(7).c_str()), "Sheet");
     EXPECT_EQ(ObjectPaletteModel::CommandOf(0), 32821u);
     EXPECT_EQ(ObjectPaletteModel::CommandOf(7), 0u);
+}
+
+TEST(ObjectPalette, ClassIdTexts) {
+    unsigned char id[16] = {};
+    ASSERT_TRUE(ParseClassIdText("{00020820-0000-0000-C000-00000000004a}", id));
+    const unsigned char expected[16] = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                        0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4A};
+    EXPECT_EQ(std::memcmp(id, expected, 16), 0);
+    for (const char* bad :
+         {"", "{00020820-0000-0000-C000-00000000004}", "00020820-0000-0000-C000-00000000004A00",
+          "{00020820+0000-0000-C000-00000000004A}", "{0002082G-0000-0000-C000-00000000004A}"}) {
+        unsigned char out[16] = {7};
+        EXPECT_FALSE(ParseClassIdText(bad, out)) << bad;
+        EXPECT_EQ(out[0], 7) << bad;
+    }
 }
 
 TEST(PagePanel, ModesAndLimits) {

@@ -7,6 +7,7 @@
 
 #include "document/label/zvdoc.h"
 #include "graphics/barcode/bcdpages.h"
+#include "platform/framework/resources.h"
 #include "platform/framework/wndbridge.h"
 #include "shell/childfrm.h"
 #include "shell/docks/objdock.h"
@@ -27,6 +28,8 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -232,6 +235,111 @@ TEST_F(DocksTest, PanelsSendTheirChangesToTheActiveView) {
     picker->OpenPopup();
     picker->ClosePopup(false);
     EXPECT_EQ(picker->GetSelectedColor(), RGB(255, 0, 0));
+}
+
+TEST_F(DocksTest, TypedValuesAreAppliedAfterAPause) {
+    CZvView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < kDockPanelCount; ++i)
+        if (!prop->Model().Shown(i))
+            Click(8402 + i);
+    CPropertyDock::SetTypingDelay(60);
+    CZvDoc* doc = ActiveDoc();
+    doc->GetLayout().m_bAutoLength = FALSE;
+    prop->SendMessage(WM_PANEL_PAGE, WPARAM(-1), LPARAM(&doc->GetLayout()));
+    PostTap tap(view->GetWidget());
+    auto* size = qobject_cast<QComboBox*>(PropItem(8424));
+    ASSERT_NE(size, nullptr);
+    // Each edit: keystrokes send nothing; the pause sends the typed value once.
+    const struct {
+        QLineEdit* edit;
+        const char* typed;
+        UINT message;
+        WPARAM which;
+    } rows[] = {
+        {qobject_cast<QLineEdit*>(PropItem(8410)), "60", WM_PANEL_PAGE, 1},
+        {qobject_cast<QLineEdit*>(PropItem(8415)), "3", WM_PANEL_PAGE, 256},
+        {size->lineEdit(), "20", WM_PANEL_FONT, 2},
+        {qobject_cast<QLineEdit*>(PropItem(8490)), "12", WM_PANEL_TEXT, 4},
+        {qobject_cast<QLineEdit*>(PropItem(8491)), "7", WM_PANEL_TEXT, 8},
+    };
+    for (const auto& row : rows) {
+        ASSERT_NE(row.edit, nullptr) << row.typed;
+        tap.seen.clear();
+        row.edit->selectAll();
+        QTest::keyClicks(row.edit, row.typed);
+        EXPECT_EQ(tap.Find(row.message), nullptr) << row.typed;
+        Pump(200);
+        ASSERT_EQ(std::count_if(tap.seen.begin(), tap.seen.end(),
+                                [&](const Posted& p) { return p.msg == row.message; }),
+                  1)
+            << row.typed;
+        EXPECT_EQ(tap.Find(row.message)->wParam, row.which) << row.typed;
+        // Nothing more arrives once the value was applied.
+        tap.seen.clear();
+        Pump(150);
+        EXPECT_EQ(tap.Find(row.message), nullptr) << row.typed;
+    }
+    CPropertyDock::SetTypingDelay(0);
+}
+
+TEST_F(DocksTest, CaptionStripMenuDocksFloatsAndOpensTheOptions) {
+    PostTap tap(mw);
+    auto entries = [&] {
+        std::vector<std::pair<bool, bool>> out; // enabled, checked
+        for (const auto& e : prop->CaptionMenuEntries())
+            out.emplace_back(e.enabled, e.checked);
+        return out;
+    };
+    auto optionsPosted = [&] {
+        return std::count_if(tap.seen.begin(), tap.seen.end(), [](const Posted& p) {
+            return p.msg == WM_COMMAND && LOWORD(p.wParam) == kCaptionOptions;
+        });
+    };
+    // Docked, with a label: the options are offered.
+    EXPECT_EQ(entries(), (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}}));
+    prop->OnCaptionCommand(kCaptionOptions);
+    Pump();
+    EXPECT_EQ(optionsPosted(), 1);
+    // A double click on the strip is the same command.
+    QTest::mouseDClick(prop->GetContentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    Pump();
+    EXPECT_EQ(optionsPosted(), 2);
+    // The first entry floats the dock and docks it again.
+    prop->OnCaptionCommand(kCaptionDocked);
+    Pump();
+    EXPECT_FALSE(prop->IsDocked());
+    EXPECT_EQ(entries()[0], std::make_pair(true, false));
+    prop->OnCaptionCommand(kCaptionDocked);
+    Pump();
+    EXPECT_TRUE(prop->IsDocked());
+    // Without a label the options are greyed and nothing is sent.
+    Main()->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Pump();
+    ASSERT_EQ(ActiveDoc(), nullptr);
+    EXPECT_EQ(entries()[1], std::make_pair(false, false));
+    tap.seen.clear();
+    prop->OnCaptionCommand(kCaptionOptions);
+    Pump();
+    EXPECT_EQ(optionsPosted(), 0);
+}
+
+TEST_F(DocksTest, StoredObjectClassesShowTheLibrarysIconAndNoName) {
+    // A class the palette kept from an earlier session: no registry names it
+    // here, so it shows the resource library's class icon and "None".
+    app->WriteProfileInt("ObjectDock", "ClassNum", 1);
+    app->WriteProfileString("ObjectDock", "ClassID0", "{00000000-0000-0000-C000-000000000046}");
+    ObjectPaletteModel m;
+    std::array<BYTE, kBuiltinKinds> available;
+    available.fill(1);
+    m.Load(app.get(), available, std::vector<CString>(kBuiltinKinds, CString("kind")));
+    EXPECT_EQ(m.Items().back(), kBuiltinKinds);
+    EXPECT_EQ(std::string(m.Caption(kBuiltinKinds)), "None");
+    CResourceLibrary* lib = AfxGetResourceHandle();
+    ASSERT_NE(lib, nullptr);
+    const QIcon icon = lib->LoadIcon(IDI_OLE_CLASS_DEFAULT);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(32, 32).size(), QSize(32, 32));
 }
 
 TEST_F(DocksTest, TheDockShowsWhatTheLabelReports) {

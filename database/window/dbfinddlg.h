@@ -1,0 +1,140 @@
+// The find, replace and sort dialogs of a database window. Find and replace
+// keep the search options of the profile, drive the document's find and
+// replace engine while they stay open (each result shows in the record list
+// behind them) and leave the engine to the document for later steps. The
+// sort dialog fills the document's sort order from up to three fields.
+#pragma once
+
+#include "database/document/dbsettings.h"
+#include "platform/framework/dialog.h"
+
+#include <vector>
+
+class CDBDocument;
+class QComboBox;
+
+constexpr UINT IDD_DB_REPLACE = 17215;
+constexpr UINT IDD_DB_FIND = 17216;
+constexpr UINT IDD_DB_SORT = 17220;
+constexpr UINT ID_DB_FIND = 44009;
+constexpr UINT ID_DB_REPLACE = 57641;
+constexpr UINT ID_DB_SORT = 44021;
+constexpr UINT IDC_DB_FIND_CASE = 17311;
+constexpr UINT IDC_DB_FIND_WIDTH = 17312;
+constexpr UINT IDC_DB_FIND_WHOLE = 17313;
+constexpr UINT IDC_DB_FIND_SELECTED = 17314;
+constexpr UINT IDC_DB_FIND_TEXT = 17319;
+constexpr UINT IDC_DB_FIND_NEXT = 17351;
+constexpr UINT IDC_DB_REPLACE_ALL = 17355;
+constexpr UINT IDC_DB_REPLACE_TEXT = 17356;
+constexpr UINT IDC_DB_REPLACE_ONE = 17357;
+constexpr UINT IDC_DB_FIND_ALL = 17358;
+constexpr UINT IDC_DB_SORT_FIELD = 17361; // + row
+constexpr UINT IDC_DB_SORT_ASC = 17364;   // + row
+constexpr UINT IDC_DB_SORT_DESC = 17367;  // + row
+constexpr UINT IDS_DB_SORT_NONE = 17617;
+constexpr UINT IDP_DB_FIND_BAD_CHAR = 17634;
+
+// A search or replacement text that would end the engine's pattern: a
+// double quote, "|", "[" or the full-width left square bracket (checked on
+// the code-page text, character by character).
+BOOL DBHasForbiddenSearchChar(const CString& text);
+
+// What the find and replace dialogs share: the options, the check boxes and
+// the engine steps.
+class CDBSearchDlg : public CDialog {
+public:
+    CDBSearchDlg(UINT templateId, CWnd* parent);
+    void SetDocument(CDBDocument* document) { m_pDocument = document; }
+    BOOL OnInitDialog() override;
+    void OnSearchChanged();
+    const DBSearchOptions& GetOptions() const { return m_options; }
+
+protected:
+    // Reads the controls back; FALSE (message 17634) when a text is refused.
+    BOOL ReadOptions();
+    // Gives changed options to the document's engine (made when missing);
+    // newSearch forces a new search from the first record.
+    class CDBFindReplace* PrepareEngine(BOOL newSearch);
+    virtual void UpdateButtons();
+    CDBDocument* m_pDocument = nullptr;
+    DBSearchOptions m_options;
+    BOOL m_bHasWidthOption = FALSE;
+};
+
+class CDBFindDlg : public CDBSearchDlg {
+public:
+    explicit CDBFindDlg(CWnd* parent = nullptr);
+    void OnFindNext();
+    void OnFindAll();
+    BOOL IsNothingFound() const { return m_bNothingFound; }
+
+protected:
+    void UpdateButtons() override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL m_bNothingFound = FALSE;
+};
+
+class CDBReplaceDlg : public CDBSearchDlg {
+public:
+    explicit CDBReplaceDlg(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void OnFindNext();
+    void OnReplace();
+    void OnReplaceAll();
+
+protected:
+    void UpdateButtons() override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Step(int how);
+};
+
+// The document's sort order: stored field names by row (a row without a
+// field keeps an empty entry when a later row has one) and their directions.
+struct DBSortSpec {
+    std::vector<CString> names;
+    BOOL ascending[3] = {TRUE, TRUE, TRUE};
+};
+
+class CDBSortDlg : public CDialog {
+public:
+    explicit CDBSortDlg(CWnd* parent = nullptr);
+    void SetDocument(CDBDocument* document) { m_pDocument = document; }
+    // The fields chosen beforehand (the record list's selected columns, by ordinal).
+    void SetPreselection(const std::vector<int>& ordinals) { m_preselected = ordinals; }
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnFieldChanged(int row);
+    void OnFieldEdited(int row);
+    const DBSortSpec& GetSpec() const { return m_spec; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    QComboBox* Box(int row) const;
+    // The ordinal of the field chosen in the row, or -1.
+    int ChosenOrdinal(int row) const;
+    void EnableRow(int row, BOOL enable);
+    void UpdateOk();
+    void OnField0() { OnFieldChanged(0); }
+    void OnField1() { OnFieldChanged(1); }
+    void OnField2() { OnFieldChanged(2); }
+    void OnEdit0() { OnFieldEdited(0); }
+    void OnEdit1() { OnFieldEdited(1); }
+    void OnEdit2() { OnFieldEdited(2); }
+
+    CDBDocument* m_pDocument = nullptr;
+    std::vector<int> m_preselected;
+    DBSortSpec m_spec;
+};
+
+// The commands: each ends the cell edit first and works on the open table.
+void DBRunFind(CDBDocument* document, CWnd* parent);
+void DBRunReplace(CDBDocument* document, CWnd* parent);
+// Runs the sort dialog and sorts the open table by its choice; TRUE when sorted.
+BOOL DBRunSort(CDBDocument* document, CWnd* parent);

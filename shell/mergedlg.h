@@ -1,0 +1,100 @@
+// The dialogs that link labels and databases: picking one of the open
+// database documents (350) or label documents (351), and choosing which
+// fields of a data source to place and as which kind of object (352). The
+// document enumeration behind them walks every template's documents.
+#pragma once
+
+#include "shell/dialoghelp.h"
+
+#include <vector>
+
+class CDBMergeList;
+class CDocument;
+class CZvObj;
+class QListWidget;
+struct CRuntimeClass;
+
+enum : UINT {
+    IDD_SELECT_DOC = 350,
+    IDD_SELECT_LAYOUT = 351,
+    IDD_SELECT_MERGE = 352,
+    IDC_SELECT_DOC_LIST = 2050,
+    IDC_SELECT_LAYOUT_LIST = 2100,
+    IDC_SELECT_MERGE_FIELDS = 2110,
+    IDC_SELECT_MERGE_KIND = 2111,
+    IDS_MERGE_NO_OBJECT = 1306,
+};
+
+// The fields a prototype accepts when it answers nothing of its own.
+constexpr DWORD kMergeAllFieldTypes = 0x40EFF;
+
+// The number of open documents of the class (all documents for null); the
+// first one counted goes to *first when given.
+int CountDocuments(const CRuntimeClass* documentClass, CDocument** first = nullptr);
+// Fills the list with the titles of the open documents of the class, each
+// entry carrying its document.
+void FillDocumentList(const CRuntimeClass* documentClass, QListWidget* list);
+
+// Picks one open document of a class from a list; OK only with a selection.
+class CSelectDocumentDlg : public CDialogHelp {
+public:
+    CSelectDocumentDlg(UINT templateId, UINT listId, const CRuntimeClass* documentClass,
+                       CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnSelectionChanged();
+    void OnDoubleClick();
+    // The chosen document after OK, else null.
+    CDocument* m_pDocument = nullptr;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    QListWidget* List() const;
+    UINT m_nList;
+    const CRuntimeClass* m_pClass;
+};
+
+// Dialog 350: one of the open database documents.
+class CSelectDocDlg : public CSelectDocumentDlg {
+public:
+    explicit CSelectDocDlg(const CRuntimeClass* databaseClass, CWnd* parent = nullptr)
+        : CSelectDocumentDlg(IDD_SELECT_DOC, IDC_SELECT_DOC_LIST, databaseClass, parent) {}
+};
+
+// Dialog 351: one of the open label documents.
+class CSelectLayoutDlg : public CSelectDocumentDlg {
+public:
+    explicit CSelectLayoutDlg(const CRuntimeClass* labelClass, CWnd* parent = nullptr)
+        : CSelectDocumentDlg(IDD_SELECT_LAYOUT, IDC_SELECT_LAYOUT_LIST, labelClass, parent) {}
+};
+
+// Builds a source's field list for a field-type mask (the database side
+// installs it); FALSE when the source cannot be read.
+using MergeFieldListBuilder = BOOL (*)(CDBMergeList& source, DWORD typeMask);
+void SetMergeFieldListBuilder(MergeFieldListBuilder builder);
+
+// Dialog 352: the kind of object (the first entry: none, each field placed
+// as its type's own object) and the fields to place. On OK the source keeps
+// only the selected fields.
+class CSelectMergeDlg : public CDialogHelp {
+public:
+    CSelectMergeDlg(CDBMergeList& source, const std::vector<CZvObj*>& kinds,
+                    CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnKindChanged();
+    // The chosen prototype after OK; null for the first entry.
+    CZvObj* m_pKind = nullptr;
+    // The mask the field list was last filled with.
+    DWORD m_nListedMask = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    QListWidget* Fields() const;
+    CDBMergeList& m_source;
+    std::vector<CZvObj*> m_kinds;
+};

@@ -1,0 +1,323 @@
+// The barcode's property sheet in the running editor: a double click on a barcode opens
+// it with the data, protocol and options pages in front of the position page; the options
+// page follows the protocol chosen; OK is enabled only for data that fits; Cancel keeps the
+// object; the pages as golden screenshots.
+#include "../editor_fixture.h"
+
+#include "document/label/label_file.h"
+#include "document/label/zvdoc.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
+#include "platform/framework/textconv.h"
+#include "shell/bcdsheet.h"
+#include "shell/childfrm.h"
+#include "shell/tool.h"
+#include "shell/zvview.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
+    QWidget* w = qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class BcdSheetTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        SetBarcodeAvailabilityProbe(nullptr);
+        RegisterPrinter();
+        ASSERT_TRUE(Start());
+        view = ActiveView();
+        doc = ActiveDoc();
+        ASSERT_NE(view, nullptr);
+        CLayoutSheet& layout = doc->GetLayout();
+        layout.m_bPortrait = FALSE;
+        layout.m_bAutoLength = FALSE;
+        layout.m_nWidth = 1440;
+        layout.m_nLength = 2880;
+        view->UpdateScrollSizes();
+        ActiveChild()->SetZoom(2000, 2000);
+        Pump();
+        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        CZvObjProperty::LastPageName().Empty();
+    }
+    CBcdObj* Add(int protocol, const char* data) {
+        auto* o = new CBcdObj(CRect(200, 200, 1400, 900));
+        o->bcdSetup.Protocol = protocol;
+        o->SetText(data, 0);
+        o->Regenerate();
+        doc->AddObject(o, FALSE, nullptr);
+        return o;
+    }
+    QByteArray Saved() {
+        const QString path = dir.filePath("saved.lbl");
+        UINT message = 0;
+        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    // Opens the object's sheet by a double click; `drive` works the sheet's windows and
+    // ends it. Returns how many sheets were driven.
+    int Open(CZvObj* o, std::function<void(CBcdSheet&, QDialog&)> drive) {
+        int runs = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* sheet = dlg ? dynamic_cast<CBcdSheet*>(CWnd::FromWidget(dlg)) : nullptr;
+            if (!sheet)
+                return;
+            ++runs;
+            drive(*sheet, *dlg);
+            if (QApplication::activeModalWidget() == dlg)
+                sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        POINT p = o->m_position.CenterPoint();
+        view->LabelToClient(p);
+        const QPoint at(p.x, p.y);
+        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        Pump();
+        return runs;
+    }
+    static void ChooseProtocol(CBcdSheet& sheet, QDialog& dlg, const QString& name) {
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.protocolPage));
+        auto* list = dlg.findChild<QListWidget*>("protocols");
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->setCurrentItem(found.front());
+    }
+    static void Type(QDialog& dlg, const char* name, const QString& text) {
+        auto* edit = dlg.findChild<QLineEdit*>(name);
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+    }
+    CZvView* view = nullptr;
+    CZvDoc* doc = nullptr;
+};
+
+TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
+    CBcdObj* o = Add(7, "ABC123");
+    const QByteArray before = Saved();
+    std::vector<CPropertyPage*> pages;
+    EXPECT_EQ(Open(o,
+                   [&](CBcdSheet& s, QDialog& dlg) {
+                       for (int i = 0; i < s.GetPageCount(); ++i)
+                           pages.push_back(s.GetPage(i));
+                       Type(dlg, "data", "CHANGED");
+                       s.SendMessage(WM_COMMAND, IDCANCEL, 0);
+                   }),
+              1);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(Saved(), before);
+
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        pages.assign({s.GetPage(0), s.GetPage(1), s.GetPage(2), s.GetPage(3)});
+        EXPECT_EQ(pages[0], &s.inputPage);
+        EXPECT_EQ(pages[1], &s.protocolPage);
+        EXPECT_EQ(pages[2], &s.setupPage);
+        EXPECT_EQ(pages[3], &s.m_posPage);
+        Type(dlg, "data", "LOT-42");
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "LOT-42");
+    EXPECT_EQ(o->bcdSetup.Protocol, 7);
+    EXPECT_TRUE(o->IsValid());
+    EXPECT_NE(Saved(), before);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A protocol change asks first when there is data: Cancel keeps the protocol page and the
+// old protocol; OK empties the data and puts the new protocol's options page in front of
+// the position page. OK stays disabled until data is typed.
+TEST_F(BcdSheetTest, TheOptionsPageFollowsTheProtocol) {
+    CBcdObj* o = Add(7, "ABC123");
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        ChooseProtocol(s, dlg, "QR Code");
+        EXPECT_FALSE(s.IsOkEnabled()); // the list shows another protocol than the committed
+        answer = IDCANCEL;
+        EXPECT_FALSE(s.SetActivePage(&s.inputPage));
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(s.GetActivePage(), &s.protocolPage);
+        EXPECT_EQ(s.GetPage(2), &s.setupPage);
+        EXPECT_EQ(dlg.findChild<QListWidget*>("protocols")->currentItem()->text(), "Code 128");
+
+        ChooseProtocol(s, dlg, "QR Code");
+        answer = IDOK;
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        EXPECT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("data")->text(), "");
+        ASSERT_EQ(s.GetPageCount(), 4);
+        EXPECT_EQ(s.GetPage(2), &s.qrcodePage);
+        EXPECT_EQ(s.GetPage(3), &s.m_posPage);
+        EXPECT_FALSE(s.IsOkEnabled());
+        Type(dlg, "data", "HELLO QR 783");
+        EXPECT_TRUE(s.IsOkEnabled());
+        // The QR page's settings go with OK.
+        ASSERT_TRUE(s.SetActivePage(&s.qrcodePage));
+        dlg.findChild<QCheckBox*>("joint")->click();
+        Type(dlg, "jointCount", "3");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->bcdSetup.Protocol, BCD_PROTOCOL_QRCODE);
+    EXPECT_EQ(o->data, "HELLO QR 783");
+    EXPECT_EQ(o->qrcode.JointFlag, 1);
+    EXPECT_EQ(o->qrcode.JointData, 3);
+    EXPECT_TRUE(o->IsValid());
+    EXPECT_EQ(o->qrPartCount, 3);
+
+    // Back to a linear protocol: the linear options page with that protocol's defaults.
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        EXPECT_EQ(s.GetPage(2), &s.qrcodePage);
+        ChooseProtocol(s, dlg, "EAN-13");
+        answer = IDOK;
+        ASSERT_TRUE(s.SetActivePage(2)); // the tab of the options page
+        EXPECT_EQ(s.GetPage(2), &s.setupPage);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("length")->text(), "12");
+        EXPECT_FALSE(dlg.findChild<QCheckBox*>("lengthAuto")->isChecked());
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        Type(dlg, "data", "40063813339");
+        EXPECT_FALSE(s.IsOkEnabled()); // 11 digits where 12 are set
+        Type(dlg, "data", "400638133393");
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->bcdSetup.Protocol, 4);
+    EXPECT_EQ(o->data, "400638133393");
+    EXPECT_TRUE(o->IsValid());
+}
+
+// OK follows the data's length against the options page's length; a length the protocol
+// does not allow keeps the options page with message 9522 and the maximum in the edit.
+TEST_F(BcdSheetTest, OkFollowsTheLengthAndBadLengthsStay) {
+    CBcdObj* o = Add(7, "ABC");
+    const struct {
+        bool lengthAuto;
+        const char* length;
+        const char* data;
+        bool ok;
+    } cases[] = {
+        {false, "5", "ABC", false},
+        {false, "5", "ABCDE", true},
+        {true, "5", "ABC", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        bool enabled = !c.ok;
+        Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+            ASSERT_TRUE(s.SetActivePage(&s.setupPage));
+            auto* box = dlg.findChild<QCheckBox*>("lengthAuto");
+            if (box->isChecked() != c.lengthAuto)
+                box->click();
+            Type(dlg, "length", c.length);
+            ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+            Type(dlg, "data", c.data);
+            enabled = s.IsOkEnabled();
+        });
+        EXPECT_EQ(enabled, c.ok);
+    }
+    EXPECT_TRUE(boxes.empty());
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        ASSERT_TRUE(s.SetActivePage(&s.setupPage));
+        Type(dlg, "length", "99");
+        EXPECT_FALSE(s.SetActivePage(&s.inputPage));
+        EXPECT_EQ(s.GetActivePage(), &s.setupPage);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("length")->text(), "30");
+    });
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// POSTNET: the up-down control steps between the lengths 5, 9 and 11, and the position
+// page's size fields are locked.
+TEST_F(BcdSheetTest, PostnetLengthStepsAndLockedSize) {
+    CBcdObj* o = Add(9, "12345");
+    o->bcdSetup.LengthAuto = 0;
+    o->bcdSetup.Length = 5;
+    std::vector<QString> seen;
+    bool sizeEnabled = true;
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        ASSERT_TRUE(s.SetActivePage(&s.setupPage));
+        auto* spin = dlg.findChild<QSpinBox*>("lengthSpin");
+        auto* edit = dlg.findChild<QLineEdit*>("length");
+        ASSERT_TRUE(spin && edit);
+        for (int step : {1, 1, 1, -1, -1, -1}) {
+            if (step > 0)
+                spin->stepUp();
+            else
+                spin->stepDown();
+            seen.push_back(edit->text());
+        }
+        ASSERT_TRUE(s.SetActivePage(&s.m_posPage));
+        sizeEnabled = s.m_posPage.GetDlgItemWidget(2184)->isEnabled();
+    });
+    EXPECT_EQ(seen, (std::vector<QString>{"9", "11", "11", "9", "5", "5"}));
+    EXPECT_FALSE(sizeEnabled);
+}
+
+void CompareGolden(const QImage& image, const QString& name) {
+    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
+    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            differing += image.pixel(x, y) != golden.pixel(x, y);
+    if (differing)
+        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
+    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+}
+
+TEST_F(BcdSheetTest, ScreenshotsOfTheBarcodePages) {
+    const struct {
+        int protocol;
+        const char* data;
+        const char* name;
+    } kinds[] = {{7, "LOT-42", "linear"},
+                 {BCD_PROTOCOL_PDF417, "PDF417 DATA", "pdf417"},
+                 {BCD_PROTOCOL_QRCODE, "QR DATA", "qrcode"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        CBcdObj* o = Add(k.protocol, k.data);
+        std::vector<QImage> shots;
+        Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+            dlg.resize(460, 400);
+            // The linear barcode shows its three pages; the others their options page.
+            const int first = k.protocol == 7 ? 0 : 2;
+            for (int i = first; i < 3; ++i) {
+                s.SetActivePage(i);
+                QCoreApplication::processEvents();
+                shots.push_back(dlg.grab().toImage().convertToFormat(QImage::Format_RGB32));
+            }
+        });
+        for (size_t i = 0; i < shots.size(); ++i)
+            CompareGolden(shots[i], QString("bcdsheet_%1_%2.png").arg(k.name).arg(i));
+        o->Offset(20000, 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+// The text object's property sheet in the running editor: a double click or the
+// Properties command opens the text and font pages in front of the colour and
+// position pages; Cancel leaves the saved label as it was, OK is one undo step;
+// the real pages show the model's values, take typed values with their limits,
+// and look as the golden pictures show.
+#include "editor_fixture.h"
+#include "golden_compare.h"
+
+#include "document/label/label_file.h"
+#include "document/label/zvdoc.h"
+#include "platform/framework/textconv.h"
+#include "shell/childfrm.h"
+#include "shell/drawtools.h"
+#include "shell/textsheet.h"
+#include "shell/viewcmds.h"
+#include "shell/zvview.h"
+#include "text/textobj.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+QWidget* Viewport(CZvView* view) {
+    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
+}
+
+void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
+    QWidget* w = Viewport(view);
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void DoubleClick(CZvView* view, QPoint at) {
+    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+CTextObjSheet* OpenSheet() {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dlg ? dynamic_cast<CTextObjSheet*>(CWnd::FromWidget(dlg)) : nullptr;
+}
+
+class TextSheetTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterPrinter();
+        ASSERT_TRUE(Start());
+        view = ActiveView();
+        doc = ActiveDoc();
+        ASSERT_NE(view, nullptr);
+        CLayoutSheet& layout = doc->GetLayout();
+        layout.m_bPortrait = FALSE;
+        layout.m_bAutoLength = FALSE;
+        layout.m_nWidth = 504;
+        layout.m_nLength = 1800;
+        layout.m_bMonochrome = FALSE;
+        view->UpdateScrollSizes();
+        ActiveChild()->SetZoom(2000, 2000);
+        Pump();
+        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        CZvObjProperty::LastPageName().Empty();
+        text = new CTextObj(CRect(200, 100, 200, 100));
+        doc->AddObject(text, FALSE, nullptr);
+        text->SetText("Ab 12", FALSE);
+        text->RecalcLayout(TRUE, 0);
+        Pump();
+    }
+    void TearDown() override {
+        CZvObjProperty::SetRunHook(nullptr);
+        EditorTest::TearDown();
+    }
+    QByteArray Saved() {
+        const QString path = dir.filePath("saved.lbl");
+        UINT message = 0;
+        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    QPoint Center() {
+        POINT p = text->m_position.CenterPoint();
+        view->LabelToClient(p);
+        return QPoint(p.x, p.y);
+    }
+    // Opens the sheet by a double click; the hook answers for the user.
+    int Open(const std::function<INT_PTR(CTextObjSheet&)>& answer) {
+        int runs = 0;
+        CZvObjProperty::SetRunHook([&](CZvObjProperty& sheet) {
+            ++runs;
+            auto* own = dynamic_cast<CTextObjSheet*>(&sheet);
+            EXPECT_NE(own, nullptr);
+            return own ? answer(*own) : INT_PTR(IDCANCEL);
+        });
+        DoubleClick(view, Center());
+        Pump();
+        CZvObjProperty::SetRunHook(nullptr);
+        return runs;
+    }
+    CZvView* view = nullptr;
+    CZvDoc* doc = nullptr;
+    CTextObj* text = nullptr;
+};
+
+} // namespace
+
+TEST_F(TextSheetTest, PagesShowTheObjectAndCancelChangesNothing) {
+    text->m_nHAlign = 2;
+    text->m_nLinePitch = 40;
+    text->RecalcLayout(TRUE, 0);
+    const QByteArray before = Saved();
+    const int steps = doc->GetUndoHistory().GetUndoCount();
+    std::vector<std::string> pages;
+    EXPECT_EQ(Open([&](CTextObjSheet& s) {
+                  for (int i = 0; i < s.GetPageCount(); ++i)
+                      pages.push_back(s.GetPage(i) == &s.m_textPage    ? "text"
+                                      : s.GetPage(i) == &s.m_fontPage  ? "font"
+                                      : s.GetPage(i) == &s.m_colorPage ? "colour"
+                                      : s.GetPage(i) == &s.m_posPage   ? "position"
+                                                                       : "other");
+                  EXPECT_EQ(s.m_textPage.m_model.m_nHAlign, 2);
+                  EXPECT_EQ(s.m_textPage.m_model.m_nLinePitch, 40);
+                  EXPECT_EQ(s.m_textPage.m_model.m_nOrientation, 0);
+                  EXPECT_EQ(s.m_fontPage.m_model.m_strSize,
+                            CFontPageModel::FormatPoints(text->m_fontMain.Point));
+                  s.m_textPage.m_model.m_nTextOption = 2;
+                  s.m_textPage.m_model.m_bChanged = TRUE;
+                  s.m_fontPage.m_model.m_strSize = "30";
+                  s.m_fontPage.m_model.m_bModified = TRUE;
+                  return IDCANCEL;
+              }),
+              1);
+    EXPECT_EQ(pages, (std::vector<std::string>{"text", "font", "colour", "position"}));
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps) << "no step is left behind";
+}
+
+TEST_F(TextSheetTest, OkAppliesBothPagesInOneUndoStep) {
+    const QByteArray before = Saved();
+    const int steps = doc->GetUndoHistory().GetUndoCount();
+    Open([&](CTextObjSheet& s) {
+        s.m_textPage.m_model.m_nHAlign = 1;
+        s.m_textPage.m_model.m_nCharPitch = 50;
+        s.m_textPage.m_model.m_nOrientation = 1;
+        s.m_textPage.m_model.m_bChanged = TRUE;
+        s.m_fontPage.m_model.m_strSize = "30";
+        s.m_fontPage.m_model.m_nUnderline = 2;
+        s.m_fontPage.m_model.m_bModified = TRUE;
+        return IDOK;
+    });
+    EXPECT_EQ(text->m_nHAlign, 1);
+    EXPECT_EQ(text->m_nCharPitch, 50);
+    EXPECT_EQ(text->m_nOrientation, 1);
+    for (int i : {0, 4}) {
+        EXPECT_EQ(text->GetRunAt(i)->m_font.Point, 300) << i;
+        EXPECT_EQ(text->GetRunAt(i)->m_font.Underline, 2) << i;
+        EXPECT_EQ(text->GetRunAt(i)->m_nCharPitch, 50) << i;
+    }
+    EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
+    const QByteArray after = Saved();
+    EXPECT_NE(after, before);
+    doc->GetUndoHistory().Undo(1);
+    doc->RefreshAfterUndo();
+    EXPECT_EQ(Saved(), before) << "undo";
+    doc->GetUndoHistory().Redo(1);
+    doc->RefreshAfterUndo();
+    EXPECT_EQ(Saved(), after) << "redo";
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// The real window: typed pitches take their limits and zero texts, the size box
+// and the line boxes reach the object, and each page is compared with its picture.
+TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
+    std::vector<QImage> shots;
+    QString zeroShown, westernFace;
+    BOOL westernCurrent = FALSE;
+    QTimer::singleShot(0, [&] {
+        CTextObjSheet* sheet = OpenSheet();
+        ASSERT_NE(sheet, nullptr);
+        QWidget* dlg = sheet->GetWidget();
+        dlg->resize(460, 420);
+        for (int i = 0; i < 2; ++i) {
+            sheet->SetActivePage(i);
+            QCoreApplication::processEvents();
+            shots.push_back(dlg->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        sheet->SetActivePage(0);
+        CTextDlg& page = sheet->m_textPage;
+        auto* line = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(14266));
+        auto* chars = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(14265));
+        ASSERT_TRUE(line && chars);
+        chars->setText("0");
+        zeroShown = chars->text();
+        line->setText("500");
+        if (auto* h = qobject_cast<QComboBox*>(page.GetDlgItemWidget(14250))) {
+            h->setCurrentIndex(2);
+            emit h->activated(2);
+        }
+        sheet->SetActivePage(1);
+        QCoreApplication::processEvents();
+        CFontDlg& font = sheet->m_fontPage;
+        // Working in the Western face box makes its face the current one.
+        if (QWidget* western = font.GetDlgItemWidget(14200)) {
+            QFocusEvent in(QEvent::FocusIn);
+            QApplication::sendEvent(western, &in);
+        }
+        westernCurrent = font.m_model.m_bSingleByteCurrent;
+        westernFace = zvfw::ToQString(font.m_model.m_strSingleByteFace);
+        if (auto* size = qobject_cast<QComboBox*>(font.GetDlgItemWidget(14208)))
+            size->setEditText("10.55");
+        if (auto* strike = qobject_cast<QComboBox*>(font.GetDlgItemWidget(14206))) {
+            strike->setCurrentIndex(1);
+            emit strike->activated(1);
+        }
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    DoubleClick(view, Center());
+    Pump();
+    EXPECT_EQ(zeroShown, "Normal") << "a pitch of 0 shows its zero text at once";
+    EXPECT_EQ(text->m_nCharPitch, 0);
+    EXPECT_EQ(text->m_nLinePitch, 300) << "500 is limited";
+    EXPECT_EQ(text->m_nHAlign, 2);
+    EXPECT_EQ(text->GetRunAt(0)->m_font.Point, 105);
+    EXPECT_EQ(text->GetRunAt(0)->m_font.Strikeout, 1);
+    EXPECT_TRUE(westernCurrent);
+    EXPECT_EQ(QString(text->GetRunAt(0)->m_font.lf.lfFaceName), westernFace);
+    ASSERT_EQ(shots.size(), 2u);
+    CompareGolden(shots[0], "text_sheet_text_page.png");
+    CompareGolden(shots[1], "text_sheet_font_page.png");
+}
+
+// The Properties command opens the same sheet, the common properties the common
+// pages alone; the font page can be asked for first.
+TEST_F(TextSheetTest, PropertiesCommandAndTheFontPageFirst) {
+    view->SelectObj(text, FALSE);
+    int runs = 0;
+    CZvObjProperty::SetRunHook([&](CZvObjProperty& sheet) {
+        ++runs;
+        EXPECT_NE(dynamic_cast<CTextObjSheet*>(&sheet), nullptr);
+        return INT_PTR(IDCANCEL);
+    });
+    view->SendMessage(WM_COMMAND, ID_OBJECT_PROPERTIES);
+    Pump();
+    EXPECT_EQ(runs, 1);
+    // The common properties show the common pages alone.
+    int pages = 0;
+    CZvObjProperty::SetRunHook([&](CZvObjProperty& sheet) {
+        ++runs;
+        EXPECT_EQ(dynamic_cast<CTextObjSheet*>(&sheet), nullptr);
+        pages = sheet.GetPageCount();
+        return INT_PTR(IDCANCEL);
+    });
+    view->SendMessage(WM_COMMAND, ID_OBJECT_PROPERTIES_COMMON);
+    Pump();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(pages, 3);
+    CZvObjProperty::SetRunHook(nullptr);
+
+    int first = -1;
+    QTimer::singleShot(0, [&] {
+        CTextObjSheet* sheet = OpenSheet();
+        if (!sheet)
+            return;
+        first = sheet->GetActiveIndex();
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    BOOL ok = TRUE;
+    EXPECT_EQ(EditTextProperties(text, "Text", ID_TEXT_SHEET_FONT_PAGE, ok), 0u);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(first, 1);
+}

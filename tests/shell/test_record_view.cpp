@@ -246,6 +246,33 @@ TEST_F(RecordViewTest, RowsAreMarkedFromTheStripAndTheKeyboard) {
     EXPECT_TRUE(Marked().empty());
     EXPECT_EQ(View()->GetCurrentRow(), 2);
 
+    // Holding the button above the rows extends the marks upward every
+    // 100 ms, scrolling with them, until the button is released.
+    Grid()->SetTopRow(100);
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, StripPoint(103));
+    QMouseEvent above(QEvent::MouseMove, QPoint(8, 0), strip->mapToGlobal(QPoint(8, 0)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &above);
+    Pump(450);
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(8, 0));
+    std::vector<long> held = Marked();
+    ASSERT_GE(held.size(), 3u);
+    EXPECT_EQ(held.back(), 103);
+    EXPECT_EQ(held, Range(held.front(), 103));
+    EXPECT_EQ(Grid()->GetTopRow(), held.front());
+    Pump(300);
+    EXPECT_EQ(Marked(), held) << "the marks stop with the button";
+
+    // A right click on a marked row keeps every mark; on another row it
+    // marks that row alone and makes it current.
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(held.front() + 1));
+    Pump();
+    EXPECT_EQ(Marked(), held);
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, StripPoint(held.front() + 10));
+    Pump();
+    EXPECT_EQ(Marked(), (std::vector<long>{held.front() + 10}));
+    EXPECT_EQ(View()->GetCurrentRow(), held.front() + 10);
+
     // Select All marks every record.
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
     Pump();

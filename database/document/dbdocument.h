@@ -10,8 +10,8 @@
 // document itself needs no window and is driven headless by the tests.
 #pragma once
 
-#include "database/document/dbcomposite.h"
 #include "database/document/dbclipblock.h"
+#include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbjoint.h"
 #include "database/document/dbrecordindex.h"
@@ -197,7 +197,8 @@ public:
     BOOL Undo();
     // A new edit's action replaces (and deletes) the previous one.
     void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
-    CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
+    // The undo step when it is one of the record edits' actions, else null.
+    CDBUndoAction* GetUndoAction() const { return dynamic_cast<CDBUndoAction*>(m_pUndo.get()); }
     void DiscardUndo() { m_pUndo.reset(); }
     // The Undo command: the cell editor's typing, else the undo step.
     void OnEditUndo();
@@ -343,7 +344,6 @@ private:
     std::unique_ptr<CDaoDatabase> m_pScratch;
     std::unique_ptr<CDBData> m_pData;
     CDBRecordIndex m_index;
-    std::unique_ptr<CDBUndoAction> m_pUndo;
     IDBRowStore* m_pRowStore = nullptr;
     DBClipRecords m_clipRecords;
     CDBPassword m_password;

@@ -210,6 +210,43 @@ BOOL CDBUndoRecordEdit::PutBackRecords() {
     return TRUE;
 }
 
+CDBUndoSort::CDBUndoSort(CDBDocument* document, const CString& previousOrder)
+    : CDBUndoAction(DBUNDO_SORT, document, nullptr), m_strPreviousOrder(previousOrder) {
+    m_pInfo->m_strObject = document->GetSourceName();
+}
+
+BOOL CDBUndoSort::Undo() {
+    CDaoRecordset* rs = m_pDocument->GetRecordset();
+    if (!rs || !rs->IsOpen())
+        return FALSE;
+    CDBRecordIndex& index = m_pDocument->GetRecordIndex();
+    const CString sorted = rs->m_strSort;
+    try {
+        COleVariant current;
+        const bool hadCurrent = index.GetCurrentRow() >= 0;
+        if (hadCurrent)
+            current = index.BookmarkOfRow(index.GetCurrentRow());
+        rs->m_strSort = m_strPreviousOrder;
+        rs->Requery();
+        if (hadCurrent)
+            rs->SetBookmark(current);
+        index.Build(*rs);
+    } catch (CDaoException& e) {
+        // The records keep the sorted order; the step stays.
+        rs->m_strSort = sorted;
+        try {
+            rs->Requery();
+            index.Build(*rs);
+        } catch (CDaoException&) {
+        }
+        m_pDocument->ReportDaoException(e);
+        AfxMessageBox(IDP_DB_UNDO_FAILED, MB_OK);
+        return FALSE;
+    }
+    AfterUndo(TRUE);
+    return TRUE;
+}
+
 // ---- the document's undo step ----
 
 BEGIN_MESSAGE_MAP(CDBDocument, CDocument)
@@ -238,10 +275,14 @@ BOOL CDBDocument::Undo() {
         return FALSE;
     if (!m_pUndo)
         return FALSE;
-    if (!m_pUndo->Undo())
-        return FALSE;
-    m_pUndo.reset();
-    return TRUE;
+    // The step runs outside the slot: it may set or drop the document's step.
+    std::unique_ptr<CDBUndoStep> step = std::move(m_pUndo);
+    if (step->Undo())
+        return TRUE;
+    // A refused record undo left the table as it was: it can be tried again.
+    if (!m_pUndo && dynamic_cast<CDBUndoAction*>(step.get()))
+        m_pUndo = std::move(step);
+    return FALSE;
 }
 
 BOOL CDBDocument::CommitRows() {

@@ -6,6 +6,7 @@
 // list and the undo step stay as they were before the undo.
 #pragma once
 
+#include "database/document/dbundostep.h"
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
 #include "platform/dao/variant.h"
@@ -48,14 +49,13 @@ struct DBUndoInfo {
     std::vector<long long> m_marks;
 };
 
-class CDBUndoAction {
+class CDBUndoAction : public CDBUndoStep {
 public:
     CDBUndoAction(DWORD kind, CDBDocument* document, std::unique_ptr<DBUndoInfo> info);
-    virtual ~CDBUndoAction() = default;
     CDBUndoAction(const CDBUndoAction&) = delete;
     CDBUndoAction& operator=(const CDBUndoAction&) = delete;
 
-    DWORD GetKind() const { return m_nKind; }
+    UINT GetKind() const override { return m_nKind; }
     DBUndoInfo& GetInfo() { return *m_pInfo; }
     // TRUE only for a row edit whose saved row is `row`.
     BOOL CoversRow(long row) const;
@@ -64,7 +64,7 @@ public:
 
     // Takes the edit back. FALSE when it could not be: the user has been
     // told and the table is as it was before the call.
-    virtual BOOL Undo();
+    BOOL Undo() override;
 
 protected:
     // The common tail: pending cell texts dropped, the change notice posted.
@@ -89,6 +89,18 @@ private:
     BOOL RemoveRecords();
     BOOL PutBackRecords();
     std::function<void()> m_restoreCell;
+};
+
+// A sort of the open table's records: the undo shows them in the order they
+// had before (the records themselves are not written by a sort).
+constexpr DWORD DBUNDO_SORT = 0;
+class CDBUndoSort : public CDBUndoAction {
+public:
+    CDBUndoSort(CDBDocument* document, const CString& previousOrder);
+    BOOL Undo() override;
+
+private:
+    CString m_strPreviousOrder;
 };
 
 // The values of every field of the record the recordset stands on.

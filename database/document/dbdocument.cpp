@@ -707,7 +707,7 @@ BOOL CDBDocument::SetCellText(int field, const CString& text, BOOL notify) {
     try {
         rs.SetBookmark(m_index.BookmarkOfRow(row));
         // The record as it was before the first edit of the row is kept once.
-        if (!(m_pUndo && m_pUndo->CoversRow(row))) {
+        if (!(GetUndoAction() && GetUndoAction()->CoversRow(row))) {
             undo = std::make_unique<DBUndoInfo>();
             undo->m_strObject = GetSourceName();
             undo->m_nRow = row;
@@ -1346,11 +1346,13 @@ BOOL CDBDocument::SortOpenTable(const std::vector<CString>& names,
     }
     if (order.IsEmpty())
         return FALSE;
+    CString previousOrder;
     try {
         COleVariant current;
         const bool hadCurrent = !m_pRecordset->IsBOF() && !m_pRecordset->IsEOF();
         if (hadCurrent)
             current = m_pRecordset->GetBookmark();
+        previousOrder = m_pRecordset->m_strSort;
         m_pRecordset->m_strSort = order;
         m_pRecordset->Requery();
         // The index keeps the record the recordset stands on as its current one.
@@ -1363,6 +1365,7 @@ BOOL CDBDocument::SortOpenTable(const std::vector<CString>& names,
         ReportDaoException(e);
         return FALSE;
     }
+    SetUndoAction(std::make_unique<CDBUndoSort>(this, previousOrder));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE, WM_DB_DATACHANGED2);
     return TRUE;
 }

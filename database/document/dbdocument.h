@@ -96,8 +96,10 @@ public:
     // Undo first takes back the typing of an open cell editor; TRUE when
     // there was typing to take back.
     virtual BOOL UndoTyping() { return FALSE; }
-    // The undo step changed the records: the list shows them again.
-    virtual void AfterUndo() {}
+    // Whether there is typing for UndoTyping to take back.
+    virtual BOOL HasTyping() const { return FALSE; }
+    // An undo step of the kind (DBUNDO_*) ran: the list shows the records again.
+    virtual void AfterUndo(DWORD kind) { (void)kind; }
 };
 
 class CDBDocument : public CDocument, public CDBDataHost {
@@ -195,6 +197,7 @@ public:
     BOOL Undo();
     // A new edit's action replaces (and deletes) the previous one.
     void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
+    // The undo step when it is one of the record edits' actions, else null.
     CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
     void DiscardUndo() { m_pUndo.reset(); }
     // The Undo command, which the database frame routes here once a label
@@ -202,7 +205,9 @@ public:
     // else the undo step.
     void OnEditUndo();
     // Whether there is anything for OnEditUndo to take back.
-    BOOL CanEditUndo() const { return m_pUndo != nullptr || m_pRowStore != nullptr; }
+    BOOL CanEditUndo() const {
+        return m_pUndo != nullptr || (m_pRowStore && m_pRowStore->HasTyping());
+    }
 
     // The records the last copy or cut of records kept for the clipboard.
     DBClipRecords& GetClipRecords() { return m_clipRecords; }

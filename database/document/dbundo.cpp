@@ -210,13 +210,51 @@ BOOL CDBUndoRecordEdit::PutBackRecords() {
     return TRUE;
 }
 
+CDBUndoSort::CDBUndoSort(CDBDocument* document, const CString& previousOrder)
+    : CDBUndoAction(DBUNDO_SORT, document, nullptr), m_strPreviousOrder(previousOrder) {
+    m_pInfo->m_strObject = document->GetSourceName();
+}
+
+BOOL CDBUndoSort::Undo() {
+    CDaoRecordset* rs = m_pDocument->GetRecordset();
+    if (!rs || !rs->IsOpen())
+        return FALSE;
+    CDBRecordIndex& index = m_pDocument->GetRecordIndex();
+    const CString sorted = rs->m_strSort;
+    try {
+        COleVariant current;
+        const bool hadCurrent = index.GetCurrentRow() >= 0;
+        if (hadCurrent)
+            current = index.BookmarkOfRow(index.GetCurrentRow());
+        rs->m_strSort = m_strPreviousOrder;
+        rs->Requery();
+        if (hadCurrent)
+            rs->SetBookmark(current);
+        index.Build(*rs);
+    } catch (CDaoException& e) {
+        // The records keep the sorted order; the step stays.
+        rs->m_strSort = sorted;
+        try {
+            rs->Requery();
+            index.Build(*rs);
+        } catch (CDaoException&) {
+        }
+        m_pDocument->ReportDaoException(e);
+        AfxMessageBox(IDP_DB_UNDO_FAILED, MB_OK);
+        return FALSE;
+    }
+    AfterUndo(TRUE);
+    return TRUE;
+}
+
 // ---- the document's undo step ----
 
 void CDBDocument::OnEditUndo() {
     if (m_pRowStore && m_pRowStore->UndoTyping())
         return;
+    const DWORD kind = m_pUndo ? m_pUndo->GetKind() : 0;
     if (Undo() && m_pRowStore)
-        m_pRowStore->AfterUndo();
+        m_pRowStore->AfterUndo(kind);
 }
 
 BOOL CDBDocument::Undo() {

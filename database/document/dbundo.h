@@ -91,5 +91,17 @@ private:
     std::function<void()> m_restoreCell;
 };
 
+// A sort of the open table's records: the undo shows them in the order they
+// had before (the records themselves are not written by a sort).
+constexpr DWORD DBUNDO_SORT = 0;
+class CDBUndoSort : public CDBUndoAction {
+public:
+    CDBUndoSort(CDBDocument* document, const CString& previousOrder);
+    BOOL Undo() override;
+
+private:
+    CString m_strPreviousOrder;
+};
+
 // The values of every field of the record the recordset stands on.
 std::vector<COleVariant> DBReadRecordValues(class CDaoRecordset& recordset);

@@ -832,10 +832,13 @@ BOOL CDBRecordEdit::UndoTyping() {
     return TRUE;
 }
 
-void CDBRecordEdit::AfterUndo() {
+void CDBRecordEdit::AfterUndo(DWORD kind) {
     auto* view = dynamic_cast<CDBRecordView*>(m_pView);
     if (!view)
         return;
+    // Only a cell's undo keeps the editor; the others changed the records under it.
+    if (kind != DBUNDO_CELL_EDITED)
+        DestroyCellEditor();
     // A cell's undo leaves the editor open with its earlier text.
     if (m_pWidget && m_pEditor)
         m_pWidget->SetWindowText(m_pEditor->text);

@@ -130,7 +130,8 @@ public:
     // the user is told which row and why, and the typing is kept.
     BOOL CommitRows(int mode) override;
     BOOL UndoTyping() override;
-    void AfterUndo() override;
+    BOOL HasTyping() const override { return HasCellEditor(); }
+    void AfterUndo(DWORD kind) override;
 
     // Find and replace: rows stored meanwhile keep no undo copy.
     void BeginSearchMode() { m_bSearchMode = TRUE; }

@@ -1014,7 +1014,8 @@ void CDBRecordView::OnUpdateEditClear(CCmdUI* cmdUI) {
 }
 void CDBRecordView::OnUpdateEditUndo(CCmdUI* cmdUI) {
     CDBDocument* doc = GetDocument();
-    cmdUI->Enable(doc && doc->CanUndo() && !IsReadOnly());
+    cmdUI->Enable(doc && (doc->CanUndo() || (m_pEdit && m_pEdit->HasCellEditor())) &&
+                  !IsReadOnly());
 }
 
 void CDBRecordView::OnEditCopy() {
@@ -1055,9 +1056,11 @@ void CDBRecordView::OnEditClear() {
 
 void CDBRecordView::OnEditUndo() {
     CDBDocument* doc = GetDocument();
-    if (!doc || !doc->CanUndo() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
+    if (!doc || IsReadOnly())
         return;
-    doc->Undo();
+    // The document takes back the open cell's typing first, else its undo
+    // step (which stores the pending row before it runs).
+    doc->OnEditUndo();
     OnRecordsChanged();
 }
 

@@ -74,6 +74,11 @@ protected:
                 rs.Update();
             }
             rs.Close();
+            CDaoTableDef other(&db);
+            other.Create("Other");
+            other.CreateField("Name", dbText, 20);
+            other.CreateField("Extra", dbLong, 4);
+            other.Append();
             db.Close();
         }
         ASSERT_TRUE(Start({path})) << (boxes.empty() ? 0u : boxes[0]);
@@ -258,6 +263,45 @@ TEST_F(RecordEditTest, EnterOnTheLastRecordDoesNotEnterTheAppendRow) {
     Key(Qt::Key_Down);
     EXPECT_EQ(View()->GetCurrentRow(), 5);
     EXPECT_EQ(Doc()->GetRecordCount(), 5);
+}
+
+// Records copied in the window are pasted into the same table and, after
+// another table is opened, into that one (the fields they share by name);
+// the paste is undone as one step.
+TEST_F(RecordEditTest, RecordsAreCopiedAndPastedWithinAndBetweenTables) {
+    OpenWindow();
+    // Rows 1 and 2 marked on the row-header strip.
+    QWidget* strip = qobject_cast<QAbstractScrollArea*>(View()->GetWidget())->viewport();
+    auto stripPoint = [&](long row) {
+        return QPoint(8, kDBGridHeaderHeight + int(row - Grid()->GetTopRow()) * kDBGridRowHeight +
+                             kDBGridRowHeight / 2);
+    };
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, stripPoint(1));
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::ShiftModifier, stripPoint(2));
+    Pump();
+    ASSERT_EQ(Doc()->GetRecordIndex().GetMarkedRows(), (std::vector<long>{1, 2}));
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_COPY);
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
+    Pump();
+    ASSERT_EQ(Doc()->GetRecordCount(), 7);
+    EXPECT_EQ(Cell(5, 0), "r1");
+    EXPECT_EQ(Cell(6, 1), "2");
+    EXPECT_EQ(std::string(Grid()->GetCellText(6, 0)), "r2");
+    EXPECT_EQ(Grid()->GetEntryCount(), 8);
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    Pump();
+    EXPECT_EQ(Doc()->GetRecordCount(), 5);
+    EXPECT_EQ(Grid()->GetEntryCount(), 6);
+
+    ASSERT_TRUE(Doc()->OpenTable("Other"));
+    ASSERT_TRUE(View()->ReloadRecords());
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
+    Pump();
+    ASSERT_EQ(Doc()->GetRecordCount(), 2);
+    EXPECT_EQ(Cell(0, 0), "r1");
+    EXPECT_EQ(Cell(1, 0), "r2");
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

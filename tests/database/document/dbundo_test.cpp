@@ -196,3 +196,17 @@ TEST_F(DBUndoTest, OpeningAnotherTableForgetsTheStep) {
     ASSERT_TRUE(doc->OpenTable("Other"));
     EXPECT_FALSE(doc->CanUndo());
 }
+
+// Undo of a sort shows the records in their earlier order again, with the
+// same current record; nothing in the file changes either way.
+TEST_F(DBUndoTest, SortIsUndone) {
+    ASSERT_GE(doc->Navigate(DBNAV_GOTO, 1), 0);
+    ASSERT_TRUE(doc->SortOpenTable({"Qty"}, {FALSE}));
+    EXPECT_EQ(Listed(), "r4:40,r3:30,r2:20,r1:10,r0:0");
+    EXPECT_EQ(std::string(doc->GetCellText(doc->GetCurrentRecord(), 1)), "r1");
+    ASSERT_TRUE(doc->CanUndo());
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(Listed(), "r0:0,r1:10,r2:20,r3:30,r4:40");
+    EXPECT_EQ(doc->GetCurrentRecord(), 1);
+    EXPECT_EQ(Stored(), "1:r0:0,2:r1:10,3:r2:20,4:r3:30,5:r4:40");
+}

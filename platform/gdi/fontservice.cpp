@@ -280,6 +280,17 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
         }
     }
 
+    // Only the visible part of the device can take ink: a run far larger than
+    // the surface (a huge font from a damaged file) is masked where it can show.
+    if (RECT vis; dc.GetClipBox(&vis) != ERROR) {
+        POINT c[2] = {{vis.left, vis.top}, {vis.right, vis.bottom}};
+        dc.LPtoDP(c, 2);
+        const QRect visible = QRect(QPoint(std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y)),
+                                    QPoint(std::max(c[0].x, c[1].x), std::max(c[0].y, c[1].y)))
+                                  .adjusted(-2, -2, 2, 2);
+        bounds = bounds.intersected(visible);
+    }
+
     if (dc.GetBkMode() == OPAQUE) {
         Mask back(bounds);
         back.Polygon(cell);

@@ -42,6 +42,41 @@ std::map<DWORD, CDBDocument*>& LiveDocuments() {
 
 constexpr SCODE kBadPassword = SCODE(0x800A0BD7);
 
+// Opens a database file with the password held, asking for another while the
+// file refuses it (when asking is allowed); a cancelled prompt forgets it.
+BOOL OpenAskingPassword(const CString& path, BOOL exclusive, BOOL readOnly, CDBPassword& password,
+                        BOOL askPassword, const std::function<void(CDaoException&)>& report,
+                        std::unique_ptr<CDaoDatabase>& out) {
+    int refusals = 0;
+    for (;;) {
+        auto db = std::make_unique<CDaoDatabase>();
+        try {
+            password.WithConnect(
+                [&](const char* connect) { db->Open(path, exclusive, readOnly, connect); });
+            out = std::move(db);
+            return TRUE;
+        } catch (CDaoException& e) {
+            if (e.m_scode != kBadPassword || !askPassword) {
+                report(e);
+                return FALSE;
+            }
+        }
+        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
+                      MB_OK);
+        CString typed;
+        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
+        BOOL ok = prompt ? prompt(typed) : FALSE;
+        if (ok)
+            password.Set(typed);
+        if (typed.GetLength() > 0)
+            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
+        if (!ok) {
+            password.Clear();
+            return FALSE;
+        }
+    }
+}
+
 std::string Canonical(const CString& path) {
     std::error_code ec;
     auto p = std::filesystem::weakly_canonical(std::filesystem::path(NativePath(path)), ec);
@@ -194,34 +229,9 @@ void CDBDocument::ReadFileTimes(const CString& path) {
 
 BOOL CDBDocument::OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,
                                    BOOL askPassword) {
-    int refusals = 0;
-    for (;;) {
-        auto db = std::make_unique<CDaoDatabase>();
-        try {
-            m_password.WithConnect(
-                [&](const char* connect) { db->Open(path, TRUE, m_bReadOnly, connect); });
-            out = std::move(db);
-            return TRUE;
-        } catch (CDaoException& e) {
-            if (e.m_scode != kBadPassword || !askPassword) {
-                ReportDaoException(e);
-                return FALSE;
-            }
-        }
-        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
-                      MB_OK);
-        CString typed;
-        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
-        BOOL ok = prompt ? prompt(typed) : FALSE;
-        if (ok)
-            m_password.Set(typed);
-        if (typed.GetLength() > 0)
-            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
-        if (!ok) {
-            m_password.Clear();
-            return FALSE;
-        }
-    }
+    return OpenAskingPassword(
+        path, TRUE, m_bReadOnly, m_password, askPassword,
+        [this](CDaoException& e) { ReportDaoException(e); }, out);
 }
 
 BOOL CDBDocument::CreateScratchDatabase() {
@@ -1294,32 +1304,9 @@ void CDBDocument::PurgeHiddenObjects() {
 BOOL CDBDocument::OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
                                     BOOL readOnly) {
     CDBPassword password;
-    int refusals = 0;
-    for (;;) {
-        auto db = std::make_unique<CDaoDatabase>();
-        try {
-            password.WithConnect(
-                [&](const char* connect) { db->Open(path, FALSE, readOnly, connect); });
-            out = std::move(db);
-            return TRUE;
-        } catch (CDaoException& e) {
-            if (e.m_scode != kBadPassword) {
-                DBReportDaoException(e);
-                return FALSE;
-            }
-        }
-        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
-                      MB_OK);
-        CString typed;
-        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
-        BOOL ok = prompt ? prompt(typed) : FALSE;
-        if (ok)
-            password.Set(typed);
-        if (typed.GetLength() > 0)
-            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
-        if (!ok)
-            return FALSE;
-    }
+    return OpenAskingPassword(
+        path, FALSE, readOnly, password, TRUE, [](CDaoException& e) { DBReportDaoException(e); },
+        out);
 }
 
 // ---- find, replace and sort ----

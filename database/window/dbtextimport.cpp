@@ -216,8 +216,11 @@ CString CDBTextImport::BaseFieldName() const {
 
 CString CDBTextImport::MakeColumnName(const CString& text) {
     const CString base = BaseFieldName();
-    CString name = text.IsEmpty() ? base + "1" : text;
-    name = DBMakeValidName(name);
+    CString name = DBMakeValidName(text);
+    // A header of nothing but characters a name cannot hold (a lone lead byte)
+    // is named like a blank one.
+    if (name.IsEmpty())
+        name = DBMakeValidName(base + "1");
     if (name.GetLength() > 64)
         name = TruncateDBCS(64, name);
     // A set of keys, not a walk over the names: blank headers of a wide file

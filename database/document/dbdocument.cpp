@@ -963,19 +963,6 @@ namespace {
 
 constexpr int kMaxNameBytes = 64;
 
-// The longest head of text within maxBytes that ends on a character boundary.
-CString CutToBytes(const CString& text, int maxBytes) {
-    const char* base = text.c_str();
-    const char* p = base;
-    while (*p) {
-        const char* next = CharNext(p);
-        if (next - base > maxBytes)
-            break;
-        p = next;
-    }
-    return CString(base, int(p - base));
-}
-
 const char* const kSettingsFields[kDBSettingsFieldCount] = {
     "TYPE",   "ID",     "NAME",   "Data1",  "Data2",  "Data3",  "Data41",
     "Data42", "Data43", "Data44", "Data45", "Data46", "Data47", "Data48"};
@@ -1011,7 +998,7 @@ CString CDBDocument::MakeUniqueName(const CString& baseIn, BOOL simple) const {
     if (base.IsEmpty())
         base.LoadString(IDS_DB_NEW_NAME);
     if (simple)
-        return CutToBytes(base, kMaxNameBytes - 1) + "1";
+        return TruncateDBCS(kMaxNameBytes - 1, base) + "1";
     // The base is a prefix and a trailing run of digits.
     CString prefix;
     std::string digits;
@@ -1058,7 +1045,7 @@ CString CDBDocument::MakeUniqueFieldName(BOOL simple) const {
     word.LoadString(IDS_DB_NEW_FIELD);
     auto make = [&](unsigned n) {
         const CString number(std::to_string(n));
-        return CutToBytes(word, kMaxNameBytes - number.GetLength()) + number;
+        return TruncateDBCS(kMaxNameBytes - number.GetLength(), word) + number;
     };
     if (simple)
         return make(1);

@@ -12,23 +12,18 @@ namespace {
 
 // Combines two sorted interval lists with a boolean operation on membership.
 std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>& b, int op) {
-    std::vector<int> xs;
-    xs.reserve(a.size() + b.size());
-    for (int v : a)
-        xs.push_back(v);
-    for (int v : b)
-        xs.push_back(v);
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    auto inside = [](const std::vector<int>& s, int x) {
-        // x is inside [s0, s1) for some pair
-        auto it = std::upper_bound(s.begin(), s.end(), x);
-        return ((it - s.begin()) & 1) != 0;
-    };
+    // One merge of the two sorted edge lists: passing an edge toggles membership
+    // of its list (an empty pair toggles twice and so adds nothing).
     std::vector<int> out;
-    bool cur = false;
-    for (int x : xs) {
-        bool ia = inside(a, x), ib = inside(b, x);
+    out.reserve(a.size() + b.size());
+    std::size_t i = 0, j = 0;
+    bool ia = false, ib = false, cur = false;
+    while (i < a.size() || j < b.size()) {
+        const int x = j >= b.size() || (i < a.size() && a[i] <= b[j]) ? a[i] : b[j];
+        for (; i < a.size() && a[i] == x; ++i)
+            ia = !ia;
+        for (; j < b.size() && b[j] == x; ++j)
+            ib = !ib;
         bool in = false;
         switch (op) {
         case RGN_AND:
@@ -279,13 +274,44 @@ PixelRegion PixelRegion::Combine(const PixelRegion& a, const PixelRegion& b, int
 }
 
 PixelRegion PixelRegion::Erode(int w, int h) const {
-    PixelRegion r = *this;
-    PixelRegion a = *this, b = *this, c = *this, d = *this;
-    a.Offset(w, 0);
-    b.Offset(-w, 0);
-    c.Offset(0, h);
-    d.Offset(0, -h);
-    return r & a & b & c & d;
+    // A pixel stays when the pixels w to its left and right and h above and below
+    // it are in the region too. One pass over the rows: every shape outline drawn
+    // with a thin pen comes here, so no copies of the whole region are made.
+    auto moved = [](int v, int by) {
+        return int(std::clamp<std::int64_t>(std::int64_t(v) + by, std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()));
+    };
+    std::vector<int> ys;
+    ys.reserve(bands_.size() * 6);
+    for (const Band& x : bands_)
+        for (int by : {0, h, -h}) {
+            ys.push_back(moved(x.top, by));
+            ys.push_back(moved(x.bottom, by));
+        }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    PixelRegion out;
+    std::vector<int> shifted;
+    auto shift = [&](const std::vector<int>& xs, int by) -> const std::vector<int>& {
+        shifted.resize(xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            shifted[i] = moved(xs[i], by);
+        return shifted;
+    };
+    for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
+        const int y0 = ys[i];
+        const Band* self = BandAt(y0);
+        const Band* above = BandAt(moved(y0, -h));
+        const Band* below = BandAt(moved(y0, h));
+        if (!self || !above || !below)
+            continue;
+        std::vector<int> xs = CombineSpans(self->xs, shift(self->xs, w), RGN_AND);
+        xs = CombineSpans(xs, shift(self->xs, -w), RGN_AND);
+        xs = CombineSpans(xs, above->xs, RGN_AND);
+        xs = CombineSpans(xs, below->xs, RGN_AND);
+        out.AppendBand(y0, ys[i + 1], std::move(xs));
+    }
+    return out;
 }
 
 PixelRegion PixelRegion::Boundary() const {

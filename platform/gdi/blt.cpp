@@ -8,6 +8,7 @@
 #include "platform/gdi/rop.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -50,6 +51,21 @@ AxisMap MapAxis(int dstLen, int srcStart, int srcLen, bool mirror) {
 // Copies n bits of a one-bit row from bit sx to bit dx of another (most
 // significant bit first), a destination byte at a time.
 void CopyBits(const uchar* src, int sx, uchar* dst, int dx, int n) {
+    // Source and destination on the same bit of their bytes: whole bytes
+    // between the partial ends are copied as they are.
+    if (((sx ^ dx) & 7) == 0 && n >= 16) {
+        if (const int head = (8 - (dx & 7)) & 7) {
+            CopyBits(src, sx, dst, dx, head);
+            sx += head;
+            dx += head;
+            n -= head;
+        }
+        const int bytes = n >> 3;
+        std::memcpy(dst + (dx >> 3), src + (sx >> 3), std::size_t(bytes));
+        sx += bytes * 8;
+        dx += bytes * 8;
+        n -= bytes * 8;
+    }
     while (n > 0) {
         const int take = std::min(8 - (dx & 7), n);
         const int at = sx >> 3, skip = sx & 7;

@@ -100,6 +100,34 @@ TEST(GdiBlt, ColourToMonoUsesSourceBackColour) {
     EXPECT_EQ(m.pixelIndex(2, 0), 0); // white is not the back colour
 }
 
+// One bit onto one bit copies rows of bits: every source/destination bit
+// offset, with widths that end inside a byte and widths of many whole bytes,
+// must give the same pixels as a pixel-by-pixel copy and leave the rest alone.
+TEST(GdiBlt, OneBitCopyAtEveryBitOffset) {
+    const int w = 120, h = 3;
+    MemDc src(w, h, true, RGB(255, 255, 255));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x * 7 + y * 3) % 5 < 2)
+                src.dc.SetPixel(x, y, RGB(0, 0, 0));
+    const QImage in = src.Image();
+    for (int sx : {0, 1, 5, 8, 13})
+        for (int dx : {0, 3, 8, 13})
+            for (int cw : {1, 7, 16, 17, 64, 90}) {
+                MemDc dst(w, h, true, RGB(0, 0, 0));
+                ASSERT_TRUE(dst.dc.BitBlt(dx, 0, cw, h, &src.dc, sx, 0, SRCCOPY));
+                const QImage out = dst.Image();
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const bool inside = x >= dx && x < dx + cw;
+                        const int want = inside ? in.pixelIndex(sx + x - dx, y) : 0;
+                        ASSERT_EQ(out.pixelIndex(x, y), want)
+                            << "sx " << sx << " dx " << dx << " width " << cw << " at " << x << ","
+                            << y;
+                    }
+            }
+}
+
 TEST(GdiBlt, MonoToColourUsesDestinationTextAndBackColours) {
     MemDc src(2, 1, true, RGB(0, 0, 0));
     src.dc.SetPixel(1, 0, RGB(255, 255, 255));

@@ -147,6 +147,11 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
     if (code == 0xCC && ds.mono && !ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
         src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
         const DWORD srcBack = ColourToDevice(src->bkColour, false);
+        const bool nearest = src->nearestToMono;
+        auto white = [&](QRgb px) {
+            const DWORD v = px & 0x00FFFFFFu;
+            return nearest ? IsLightColour(DeviceToColour(v, false)) : v == srcBack;
+        };
         uchar* dbits = ds.image->bits();
         const qsizetype dpitch = ds.image->bytesPerLine();
         for (const auto& band : target.Bands())
@@ -155,18 +160,29 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
                     reinterpret_cast<const QRgb*>(ss.image->constScanLine(src->y + yy - dy0)) +
                     (src->x - dx0);
                 uchar* out = dbits + dpitch * yy;
-                for (std::size_t k = 0; k < band.xs.size(); k += 2)
-                    for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
-                        const DWORD v = in[xx] & 0x00FFFFFFu;
-                        const bool white = src->nearestToMono
-                                               ? IsLightColour(DeviceToColour(v, false))
-                                               : v == srcBack;
-                        const uchar bit = uchar(0x80 >> (xx & 7));
-                        if (white)
-                            out[xx >> 3] |= bit;
+                for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                    int xx = band.xs[k];
+                    const int end = band.xs[k + 1];
+                    // Bits one at a time up to a byte boundary and after the last
+                    // whole byte; whole bytes in between are built from eight pixels.
+                    auto one = [&](int at) {
+                        const uchar bit = uchar(0x80 >> (at & 7));
+                        if (white(in[at]))
+                            out[at >> 3] |= bit;
                         else
-                            out[xx >> 3] &= uchar(~bit);
+                            out[at >> 3] &= uchar(~bit);
+                    };
+                    for (; xx < end && (xx & 7); ++xx)
+                        one(xx);
+                    for (; xx + 8 <= end; xx += 8) {
+                        unsigned byte = 0;
+                        for (int b = 0; b < 8; ++b)
+                            byte = (byte << 1) | unsigned(white(in[xx + b]));
+                        out[xx >> 3] = uchar(byte);
                     }
+                    for (; xx < end; ++xx)
+                        one(xx);
+                }
             }
         return TRUE;
     }

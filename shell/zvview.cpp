@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CZvView, CScrollView)
@@ -293,7 +294,11 @@ void CZvView::ReportFirstPaint() {
     if (!wanted || reported || !m_pWidget || !m_pWidget->isVisible())
         return;
     reported = true;
-    std::fputs("first-paint\n", stderr);
+    // With the process's processor time so far, which a loaded machine
+    // stretches less than the time on the clock.
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "first-paint cpu-ms=%.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
     std::fflush(stderr);
     QTimer::singleShot(0, [] { AfxPostQuitMessage(0); });
 }

@@ -390,6 +390,10 @@ BOOL CZvPrintDriverPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 CZvPrintSetupPage::CZvPrintSetupPage() : CPropertyPageHelp(IDD_PRINT_SETUP_PAGE) {}
 
+const PrinterModelInfo* CZvPrintSetupPage::Model() const {
+    return m_pLayout && m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+}
+
 QComboBox* CZvPrintSetupPage::List(int id) const {
     return qobject_cast<QComboBox*>(GetDlgItemWidget(id));
 }
@@ -415,8 +419,7 @@ BOOL CZvPrintSetupPage::OnInitDialog() {
 BOOL CZvPrintSetupPage::OnSetActive() {
     m_bShowing = true;
     m_unit.Set(m_nDisplayUnit, 720);
-    const PrinterModelInfo* model =
-        m_pLayout && m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     m_nMaxLength =
         model ? PagePanelMaxLength(model->maxLength, model->yResolution) : PagePanelMaxLength(0, 0);
     if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(12834)))
@@ -459,8 +462,7 @@ void CZvPrintSetupPage::FillTapeList(BOOL mediaMode) {
     if (!list || !m_pLayout)
         return;
     list->clear();
-    const PrinterModelInfo* model =
-        m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     auto name = [this](const char* mm, const char* inch) {
         return QString::fromLocal8Bit(m_nDisplayUnit == ZV_UNIT_MM ? mm : inch);
     };
@@ -511,8 +513,7 @@ void CZvPrintSetupPage::FillWidthList(BOOL mediaMode) {
     if (!list || !m_pLayout)
         return;
     list->clear();
-    const PrinterModelInfo* model =
-        m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     if (!mediaMode || !model) {
         list->addItem(ToQString(m_unit.Format(int(m_pLayout->m_nWidth), TRUE)),
                       int(m_pLayout->m_nPaperId));
@@ -535,8 +536,7 @@ void CZvPrintSetupPage::FillWidthList(BOOL mediaMode) {
 
 const MediaEntry* CZvPrintSetupPage::ChosenMedia() const {
     QComboBox* list = List(12821);
-    const PrinterModelInfo* model =
-        m_pLayout && m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     if (!list || !model || list->currentIndex() < 0)
         return nullptr;
     const bool media =
@@ -571,8 +571,7 @@ void CZvPrintSetupPage::ShowLength(BOOL fromSpin) {
         return;
     const bool showing = m_bShowing;
     m_bShowing = true;
-    const PrinterModelInfo* model =
-        m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     bool paperIsMedia = false;
     if (model)
         for (const MediaEntry& m : model->media)
@@ -638,8 +637,7 @@ void CZvPrintSetupPage::ShowOrientation() {
         }
     CheckDlgButton(12812, portrait ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(12813, portrait ? BST_UNCHECKED : BST_CHECKED);
-    const PrinterModelInfo* model =
-        m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     const bool turnable = model && (model->changeMask & CHANGE_ORIENTATION);
     for (int id : {12812, 12813})
         if (CWnd* w = GetDlgItem(id))
@@ -731,8 +729,7 @@ void CZvPrintSetupPage::OnTapeList() {
     if (data == m_nTapeChoice && !isMedia == !(ChosenMedia() != nullptr))
         return;
     m_nTapeChoice = data;
-    const PrinterModelInfo* model =
-        m_pLayout->m_pPrinter ? m_pLayout->m_pPrinter->GetModelInfo() : nullptr;
+    const PrinterModelInfo* model = Model();
     SIZE res{};
     m_pLayout->GetResolution(res);
     if (data == -1 && m_bMediaMode) {

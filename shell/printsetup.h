@@ -88,6 +88,8 @@ public:
 
 private:
     QComboBox* List(int id) const;
+    // The model tables of the working layout's printer, or nullptr.
+    const PrinterModelInfo* Model() const;
     void ShowLengthControls(BOOL shown, BOOL sourceHidden);
     void FillTapeList(BOOL mediaMode);
     void FillPaperSources(BOOL hidden);

@@ -379,3 +379,26 @@ TEST_F(PrintPreviewTest, ZoomClicksPrintSetupAndPrintFromThePreview) {
     EXPECT_EQ(Pages(), 1);
     EXPECT_TRUE(boxes.empty());
 }
+
+TEST_F(PrintPreviewTest, AMonochromeLabelShowsInItsPaperAndInkColours) {
+    Open("shapes.lbl");
+    CLayoutSheet& layout = ActiveDoc()->GetLayout();
+    layout.m_bMonochrome = TRUE;
+    layout.m_monoInk = RGB(200, 0, 0);
+    layout.m_monoPaper = RGB(255, 255, 200);
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump();
+    ASSERT_NE(Preview(), nullptr);
+    const QImage page = Preview()->ShownPage();
+    int ink = 0, paper = 0, other = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            ink += p == qRgb(200, 0, 0);
+            paper += p == qRgb(255, 255, 200);
+            other += p != qRgb(200, 0, 0) && p != qRgb(255, 255, 200);
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_GT(paper, ink);
+    EXPECT_EQ(other, 0);
+}

@@ -140,6 +140,10 @@ public:
     void OnDocumentProperties();
     // Print and print direct: the print dialog, then the job with its status window.
     void OnFilePrint();
+    // Print setup: the sheet with the printer and page setup pages on the label's layout.
+    void OnFilePrintSetup();
+    // Print preview: the label's pages at the printer's geometry over the label window.
+    void OnFilePrintPreview();
 
     // --- the property dock's changes (panels.cpp)
     LRESULT OnPanelPage(WPARAM code, LPARAM value);

@@ -151,6 +151,9 @@ public:
     LRESULT OnPanelText(WPARAM code, LPARAM value);
     LRESULT OnPanelColor(WPARAM index, LPARAM color);
     BOOL ApplyToSelection(DWORD mask, int code, LPARAM value);
+    // The change on the text edited in place, taken from a state record or
+    // defaults holder; FALSE when no text is edited.
+    BOOL ApplyToEditedText(DWORD mask, CObject* source);
     // The change on the defaults for new objects; the main frame calls it
     // when no label view is active.
     static LRESULT ApplyToDefaults(UINT message, int code, LPARAM value);

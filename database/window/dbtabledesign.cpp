@@ -446,7 +446,8 @@ void CDBTableDesignDlg::OnMoveDown() {
 
 // ---- applying a design ----
 
-BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model) {
+BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
+                        CDBDocument* settingsOwner) {
     if (!db || model.fields.empty())
         return FALSE;
     CDaoWorkspace* ws = db->m_pWorkspace ? db->m_pWorkspace : &CDaoWorkspace::Default();
@@ -489,6 +490,15 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
             }
             target.Close();
             source.Close();
+        }
+        if (settingsOwner) {
+            std::vector<CString> origins;
+            for (const DBDesignField& f : model.fields)
+                origins.push_back(f.stored ? f.storedName : CString());
+            if (!settingsOwner->CarryViewSettings(table, work, origins)) {
+                ws->Rollback(); // the document has told the user why
+                return FALSE;
+            }
         }
         db->DeleteTableDef(table);
         {
@@ -561,7 +571,7 @@ BOOL DBDesignOpenTable(CDBDocument* doc, CWnd* parent) {
     if (!doc->CommitSource())
         return FALSE;
     doc->SendChangeNotice(DBN_OBJECT_REMOVED, table);
-    BOOL ok = DBApplyTableDesign(doc->GetDatabase(), table, model);
+    BOOL ok = DBApplyTableDesign(doc->GetDatabase(), table, model, doc);
     if (ok)
         doc->SendChangeNotice(DBN_OBJECT_STORED, table);
     if (tree)

@@ -118,5 +118,8 @@ BOOL DBDesignNewTable(CDBDocument* document, CWnd* parent, CString* createdName 
 // table with its records in one transaction; FALSE when cancelled or failed
 // (the table is then as it was).
 BOOL DBDesignOpenTable(CDBDocument* document, CWnd* parent);
-// Applies a design to a stored table (the rebuild itself).
-BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model);
+// Applies a design to a stored table (the rebuild itself). With the
+// document, the table's settings (field identities, composite templates) are
+// carried over to the new fields in the same transaction.
+BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model,
+                        CDBDocument* settingsOwner = nullptr);

@@ -16,6 +16,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -446,6 +448,20 @@ void CDBTableDesignDlg::OnMoveDown() {
 
 // ---- applying a design ----
 
+namespace {
+
+// Asks whether the values the new field types cannot hold may be dropped.
+BOOL AskDropValues(long count, const CDBTableModel& model, const std::vector<size_t>& fields) {
+    CString names;
+    for (size_t i : fields)
+        names += (names.IsEmpty() ? "" : ", ") + model.fields[i].info.m_strName;
+    CString prompt;
+    AfxFormatString2(prompt, IDP_DB_VALUES_LOST, std::to_string(count).c_str(), names);
+    return AfxMessageBox(prompt, MB_YESNO | MB_ICONQUESTION, IDP_DB_VALUES_LOST) == IDYES;
+}
+
+} // namespace
+
 BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
                         CDBDocument* settingsOwner) {
     if (!db || model.fields.empty())
@@ -456,6 +472,8 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
     const CString work = DBMakeUniqueTableName(db, table + "_design");
     if (work.IsEmpty())
         return FALSE;
+    long lost = 0;
+    std::vector<size_t> lostFields;
     try {
         ws->BeginTrans();
         {
@@ -474,22 +492,34 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
             target.Open(&def, dbOpenTable, dbAppendOnly);
             while (!source.IsEOF()) {
                 target.AddNew();
-                for (const DBDesignField& f : model.fields) {
+                for (size_t i = 0; i < model.fields.size(); ++i) {
+                    const DBDesignField& f = model.fields[i];
                     if (!f.stored)
                         continue;
                     COleVariant value = source.GetFieldValue(f.storedName);
                     if (value.vt == VT_NULL || value.vt == VT_EMPTY)
                         continue;
                     COleVariant converted;
-                    if (!DBVariantToFieldType(f.info.m_nType, value, converted))
-                        DaoThrow(daoerr::DataTypeMismatch);
-                    target.SetFieldValue(f.info.m_strName, converted);
+                    if (DBVariantToFieldType(f.info.m_nType, value, converted)) {
+                        target.SetFieldValue(f.info.m_strName, converted);
+                    } else if (value.vt != VT_BSTR || !value.strVal.IsEmpty()) {
+                        // The new type cannot hold it: the field stays empty.
+                        ++lost;
+                        if (std::find(lostFields.begin(), lostFields.end(), i) == lostFields.end())
+                            lostFields.push_back(i);
+                    }
                 }
                 target.Update();
                 source.MoveNext();
             }
             target.Close();
             source.Close();
+        }
+        // Nothing is dropped unasked: the user hears how many values the
+        // new types cannot hold before anything is committed.
+        if (lost > 0 && !AskDropValues(lost, model, lostFields)) {
+            ws->Rollback();
+            return FALSE;
         }
         if (settingsOwner) {
             std::vector<CString> origins;

@@ -128,4 +128,54 @@ TEST_F(TableDesignTest, RefusedSettingsLeaveTableRecordsAndSettingsAsTheyWere) {
     EXPECT_EQ(Shell(file, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'Addresses%'"), "1");
 }
 
+// A new type that some values cannot take: the user hears how many and
+// from which field before anything is dropped; No keeps the table.
+TEST_F(TableDesignTest, ValuesANewTypeCannotHoldAreCountedAndDroppedOnlyWhenAllowed) {
+    file = Path("codes.zvdb");
+    {
+        auto doc = std::make_unique<CDBDocument>();
+        doc->m_bAutoDelete = FALSE;
+        doc->SetPathName(file.c_str(), FALSE);
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(
+            doc->CreateTable("Codes", {Field("Code", dbText, 10), Field("Note", dbText, 10)}));
+        ASSERT_TRUE(doc->OpenTable("Codes"));
+        for (const char* code : {"12", "x7", "", "5", "n/a"})
+            ASSERT_TRUE(doc->AppendRecord({code, "k"}));
+        doc->OnCloseDocument();
+    }
+    struct RestoreLoader {
+        ~RestoreLoader() { CString::SetStringLoader(nullptr); }
+    } restore;
+    CString::SetStringLoader([](UINT id, CString& out) {
+        if (id != IDP_DB_VALUES_LOST)
+            return false;
+        out = "%1 values of %2 are lost";
+        return true;
+    });
+    for (int answer : {IDNO, IDYES}) {
+        std::vector<CString> prompts;
+        AfxSetMessageBoxHandler([&](const MessageBoxRequest& r) {
+            if (r.helpId == IDP_DB_VALUES_LOST)
+                prompts.push_back(r.text);
+            return answer;
+        });
+        auto doc = Open();
+        ASSERT_TRUE(doc);
+        CDBTableModel model;
+        ASSERT_TRUE(model.Load(doc->GetDatabase(), "Codes"));
+        model.SetFieldInfo(0, "Code", dbLong);
+        EXPECT_EQ(DBApplyTableDesign(doc->GetDatabase(), "Codes", model, doc.get()),
+                  answer == IDYES);
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0], "2 values of Code are lost");
+        doc->OnCloseDocument();
+        EXPECT_EQ(Shell(file, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Shell(file, "SELECT group_concat(ifnull(Code, '-') || ':' || typeof(Code), ',') "
+                              "FROM Codes"),
+                  answer == IDNO ? "12:text,x7:text,-:null,5:text,n/a:text"
+                                 : "12:integer,-:null,-:null,5:integer,-:null");
+    }
+}
+
 } // namespace

@@ -1195,8 +1195,8 @@ BOOL CDBDocument::SaveViewSettings(const CString& tableName, CDBCompositeFields&
     return TRUE;
 }
 
-BOOL CDBDocument::CarryViewSettings(const CString& table, const CString& rebuilt,
-                                    const std::vector<CString>& origins) {
+BOOL CDBDocument::CarryViewSettings(const CString& table, const CDBFieldModel& fieldsBefore,
+                                    const CString& rebuilt, const std::vector<CString>& origins) {
     if (m_bReadOnly || !m_pDatabase)
         return TRUE;
     CDaoDatabase* db = m_pDatabase.get();
@@ -1205,13 +1205,9 @@ BOOL CDBDocument::CarryViewSettings(const CString& table, const CString& rebuilt
     // alone): the table gets its settings when it is next opened.
     if (settings.IsEmpty() || !DBIsJointTableName(settings) || !HasTableNamed(db, settings))
         return TRUE;
-    CDBFieldModel before, after;
+    CDBFieldModel before = fieldsBefore, after;
     CDBCompositeFields composite;
     try {
-        CDaoTableDef old(db);
-        old.Open(table);
-        before.Load(old);
-        old.Close();
         CDaoTableDef now(db);
         now.Open(rebuilt);
         after.Load(now);

@@ -255,16 +255,16 @@ public:
     // transaction; a failure leaves the old settings table as it was.
     BOOL SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
                           const CDBFieldModel& model);
-    // After a table's design changed, inside the caller's transaction, while
-    // the old table and its rebuilt copy both exist: the settings of table
-    // are written for the copy's fields. origins[i] is the old name of the
-    // copy's field i ("" for a new field); each field keeps its identity, so
-    // merge links follow renames and new types, and the composite templates
-    // name the fields as they are now (references to dropped fields go).
-    // FALSE (reported) when the settings cannot be written: the caller rolls
-    // the whole change back.
-    BOOL CarryViewSettings(const CString& table, const CString& rebuilt,
-                           const std::vector<CString>& origins);
+    // After a table's design changed, inside the caller's transaction: the
+    // settings of table are written for the fields of rebuilt (the new copy,
+    // or the table itself when it was altered in place); before holds the
+    // fields as they were. origins[i] is the old name of the new field i (""
+    // for a new field); each field keeps its identity, so merge links follow
+    // renames and new types, and the composite templates name the fields as
+    // they are now (references to dropped fields go). FALSE (reported) when
+    // the settings cannot be written: the caller rolls the whole change back.
+    BOOL CarryViewSettings(const CString& table, const CDBFieldModel& before,
+                           const CString& rebuilt, const std::vector<CString>& origins);
     // ---- tables and queries cut, cleared and copied in the table tree ----
     // The descriptors of the pending cut, the pending cleared and the last
     // copied object; setting one replaces the previous descriptor.

@@ -16,8 +16,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
-#include <algorithm>
-#include <string>
 
 namespace {
 
@@ -444,111 +442,6 @@ void CDBTableDesignDlg::OnMoveDown() {
     FillRow(row + 1);
     UpdateOk();
     Select(row + 1);
-}
-
-// ---- applying a design ----
-
-namespace {
-
-// Asks whether the values the new field types cannot hold may be dropped.
-BOOL AskDropValues(long count, const CDBTableModel& model, const std::vector<size_t>& fields) {
-    CString names;
-    for (size_t i : fields)
-        names += (names.IsEmpty() ? "" : ", ") + model.fields[i].info.m_strName;
-    CString prompt;
-    AfxFormatString2(prompt, IDP_DB_VALUES_LOST, std::to_string(count).c_str(), names);
-    return AfxMessageBox(prompt, MB_YESNO | MB_ICONQUESTION, IDP_DB_VALUES_LOST) == IDYES;
-}
-
-} // namespace
-
-BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
-                        CDBDocument* settingsOwner) {
-    if (!db || model.fields.empty())
-        return FALSE;
-    CDaoWorkspace* ws = db->m_pWorkspace ? db->m_pWorkspace : &CDaoWorkspace::Default();
-    if (ws->InTransaction())
-        return FALSE;
-    const CString work = DBMakeUniqueTableName(db, table + "_design");
-    if (work.IsEmpty())
-        return FALSE;
-    long lost = 0;
-    std::vector<size_t> lostFields;
-    try {
-        ws->BeginTrans();
-        {
-            CDaoTableDef def(db);
-            def.Create(work);
-            short ordinal = 0;
-            for (const DBDesignField& f : model.fields) {
-                CDaoFieldInfo info = f.info;
-                info.m_nOrdinalPosition = ordinal++;
-                def.CreateField(info);
-            }
-            def.Append();
-            CDaoRecordset source(db);
-            source.Open(dbOpenTable, table);
-            CDaoRecordset target(db);
-            target.Open(&def, dbOpenTable, dbAppendOnly);
-            while (!source.IsEOF()) {
-                target.AddNew();
-                for (size_t i = 0; i < model.fields.size(); ++i) {
-                    const DBDesignField& f = model.fields[i];
-                    if (!f.stored)
-                        continue;
-                    COleVariant value = source.GetFieldValue(f.storedName);
-                    if (value.vt == VT_NULL || value.vt == VT_EMPTY)
-                        continue;
-                    COleVariant converted;
-                    if (DBVariantToFieldType(f.info.m_nType, value, converted)) {
-                        target.SetFieldValue(f.info.m_strName, converted);
-                    } else if (value.vt != VT_BSTR || !value.strVal.IsEmpty()) {
-                        // The new type cannot hold it: the field stays empty.
-                        ++lost;
-                        if (std::find(lostFields.begin(), lostFields.end(), i) == lostFields.end())
-                            lostFields.push_back(i);
-                    }
-                }
-                target.Update();
-                source.MoveNext();
-            }
-            target.Close();
-            source.Close();
-        }
-        // Nothing is dropped unasked: the user hears how many values the
-        // new types cannot hold before anything is committed.
-        if (lost > 0 && !AskDropValues(lost, model, lostFields)) {
-            ws->Rollback();
-            return FALSE;
-        }
-        if (settingsOwner) {
-            std::vector<CString> origins;
-            for (const DBDesignField& f : model.fields)
-                origins.push_back(f.stored ? f.storedName : CString());
-            if (!settingsOwner->CarryViewSettings(table, work, origins)) {
-                ws->Rollback(); // the document has told the user why
-                return FALSE;
-            }
-        }
-        db->DeleteTableDef(table);
-        {
-            CDaoTableDef def(db);
-            def.Open(work);
-            def.SetName(table);
-            def.Close();
-        }
-        ws->CommitTrans();
-    } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
-        DBReportDaoException(e);
-        return FALSE;
-    }
-    return TRUE;
 }
 
 namespace {

@@ -178,4 +178,76 @@ TEST_F(TableDesignTest, ValuesANewTypeCannotHoldAreCountedAndDroppedOnlyWhenAllo
     }
 }
 
+// A table with an AutoNumber field and an index is altered in place: its
+// numbers, its counter and its index stay, and renamed, exchanged, retyped,
+// dropped and new fields come out as designed, with their settings.
+TEST_F(TableDesignTest, TablesWithAutoNumbersAndIndexesAreAlteredInPlace) {
+    file = Path("auto.zvdb");
+    std::vector<GUID> ids;
+    {
+        auto doc = std::make_unique<CDBDocument>();
+        doc->m_bAutoDelete = FALSE;
+        doc->SetPathName(file.c_str(), FALSE);
+        ASSERT_TRUE(doc->OnNewDocument());
+        CDaoFieldInfo id = Field("Id", dbLong);
+        id.m_lAttributes |= dbAutoIncrField;
+        DBFieldInfoSetDefaults(id, TRUE);
+        ASSERT_TRUE(doc->CreateTable("T", {id, Field("Name", dbText, 10), Field("Qty", dbText, 10),
+                                           Field("Old", dbText, 10), Field("Kind", dbText, 10)}));
+        {
+            CDaoTableDef def(doc->GetDatabase());
+            def.Open("T");
+            CDaoIndexInfo ix;
+            ix.m_strName = "ByName";
+            ix.m_fields.push_back({"Name", FALSE});
+            ix.m_nFields = 1;
+            def.CreateIndex(ix);
+        }
+        ASSERT_TRUE(doc->OpenTable("T"));
+        for (const char* name : {"a", "b", "c"})
+            ASSERT_TRUE(doc->AppendRecord({"", name, "7", "x", "k"}));
+        ASSERT_GE(doc->Navigate(DBNAV_FIRST), 0);
+        ASSERT_TRUE(doc->DeleteRecords()); // the numbers now start at 2
+        ASSERT_TRUE(doc->GetCompositeFields()->Add("[Name]-[Kind]"));
+        for (const DBFieldNode& f : doc->GetFieldModel()->fields)
+            ids.push_back(f.guid);
+        ASSERT_TRUE(doc->CommitSource());
+
+        // Name and Kind exchange their names, Qty becomes a number, Old goes, Note comes.
+        CDBTableModel model;
+        ASSERT_TRUE(model.Load(doc->GetDatabase(), "T"));
+        model.SetFieldInfo(1, "Kind", dbText);
+        model.SetFieldInfo(4, "Name", dbText);
+        model.SetFieldInfo(2, "Qty", dbLong);
+        model.RemoveField(3);
+        model.ReplaceField(-1, Field("Note", dbText, 20));
+        boxes.clear();
+        ASSERT_TRUE(DBApplyTableDesign(doc->GetDatabase(), "T", model, doc.get()));
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_TRUE(doc->OpenTable("T"));
+        const CDBFieldModel& fields = *doc->GetFieldModel();
+        std::string names;
+        for (const DBFieldNode& f : fields.fields)
+            names += f.storedName.str() + ",";
+        EXPECT_EQ(names, "Id,Kind,Qty,Name,Note,");
+        ASSERT_EQ(fields.GetCount(), 5);
+        EXPECT_EQ(fields.fields[0].guid, ids[0]);
+        EXPECT_EQ(fields.fields[1].guid, ids[1]) << "the field that was Name";
+        EXPECT_EQ(fields.fields[2].guid, ids[2]) << "a retyped field keeps its identity";
+        EXPECT_EQ(fields.fields[3].guid, ids[4]) << "the field that was Kind";
+        EXPECT_EQ(doc->GetCompositeFields()->GetEntry(0)->GetTemplate(), "[Kind]-[Name]");
+        ASSERT_TRUE(doc->AppendRecord({"", "d", "8", "m", "new"}));
+        doc->OnCloseDocument();
+    }
+    EXPECT_EQ(Shell(file, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Shell(file, "SELECT group_concat(Id || Kind || Qty || typeof(Qty) || Name, ',') "
+                          "FROM T ORDER BY Id"),
+              "2b7integerk,3c7integerk,4d8integerm");
+    // The index follows its field's new name.
+    EXPECT_EQ(Shell(file, "SELECT group_concat(name, ',') FROM pragma_index_info("
+                          "(SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='T' "
+                          "AND sql IS NOT NULL))"),
+              "Kind");
+}
+
 } // namespace

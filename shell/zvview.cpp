@@ -817,9 +817,17 @@ void CZvView::OnInsertDbField() {
     CDBMergeList source;
     if (!doc || !PrepareMergeSource(doc->GetMerge(), source, this))
         return;
+    InsertMergeFields(source);
+}
+
+BOOL CZvView::InsertMergeFields(const CDBMergeList& source) {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return FALSE;
     m_bAskMergeFields = TRUE;
-    doc->InsertMergeField(source, this);
+    const BOOL placed = doc->InsertMergeField(source, this);
     m_bAskMergeFields = FALSE;
+    return placed;
 }
 
 void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {

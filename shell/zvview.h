@@ -130,6 +130,9 @@ public:
     // Insert > Database Field: the fields of a database table as objects.
     void OnInsertDbField();
     void OnUpdateInsertDbField(CCmdUI* cmdUI);
+    // Objects for the fields of a data source, the user choosing the fields
+    // and their kind (dialog 352); FALSE when nothing was placed.
+    BOOL InsertMergeFields(const CDBMergeList& source);
     // The field dialog (kind and fields) for inserted database fields.
     int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
 

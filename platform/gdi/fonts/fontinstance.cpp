@@ -717,11 +717,47 @@ DWORD FontInstance::GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD c
         return GDI_ERROR; // the callers pass characters only
     if (format != GGO_METRICS && format != GGO_BITMAP && format != GGO_NATIVE)
         return GDI_ERROR;
+    // Text is drawn glyph by glyph, and its callers ask each glyph twice (the
+    // size, then the data), for every label of a print job: the answers are kept.
+    OutlineKey key{};
+    key.ch = ch;
+    key.format = format;
+    key.hasMat = mat != nullptr;
+    if (mat)
+        key.mat = *mat;
+    key.escapement = escapement;
+    std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
+    auto hit = m_outlineCache.find(key);
+    if (hit == m_outlineCache.end()) {
+        if (m_outlineCache.size() > 4096)
+            m_outlineCache.clear();
+        hit = m_outlineCache.emplace(key, GlyphOutlineUncached(ch, format, mat, escapement)).first;
+    }
+    const OutlineAnswer& a = hit->second;
+    if (!a.ok)
+        return GDI_ERROR;
+    if (gm)
+        *gm = a.metrics;
+    if (format == GGO_METRICS)
+        return 0;
+    if (cb == 0 || !buffer)
+        return DWORD(a.data.size());
+    if (cb < a.data.size())
+        return GDI_ERROR;
+    if (!a.data.empty())
+        std::memcpy(buffer, a.data.data(), a.data.size());
+    return DWORD(a.data.size());
+}
+
+FontInstance::OutlineAnswer
+FontInstance::GlyphOutlineUncached(UINT ch, UINT format, const MAT2* mat, double escapement) const {
+    OutlineAnswer a;
     OutlineData od;
     if (!LoadOutline(ch, mat, escapement, od))
-        return GDI_ERROR;
+        return a;
     std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
-    GLYPHMETRICS m{};
+    a.ok = true;
+    GLYPHMETRICS& m = a.metrics;
     m.gmCellIncX = SHORT(std::lround(od.advance.x / 64.0));
     m.gmCellIncY = SHORT(std::lround(od.advance.y / 64.0));
     FT_Outline o = od.View();
@@ -736,26 +772,15 @@ DWORD FontInstance::GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD c
         m.gmBlackBoxY = UINT(box.top - box.bottom);
         m.gmptGlyphOrigin = POINT{LONG(box.left), LONG(box.top)};
     }
-    if (gm)
-        *gm = m;
-    if (format == GGO_METRICS)
-        return 0;
-    std::vector<BYTE> data;
-    if (!od.empty) {
-        if (format == GGO_BITMAP) {
-            int pitch = 0;
-            Rasterize(o, box, true, data, pitch);
-        } else {
-            WriteNative(od, data);
-        }
+    if (format == GGO_METRICS || od.empty)
+        return a;
+    if (format == GGO_BITMAP) {
+        int pitch = 0;
+        Rasterize(o, box, true, a.data, pitch);
+    } else {
+        WriteNative(od, a.data);
     }
-    if (cb == 0 || !buffer)
-        return DWORD(data.size());
-    if (cb < data.size())
-        return GDI_ERROR;
-    if (!data.empty())
-        std::memcpy(buffer, data.data(), data.size());
-    return DWORD(data.size());
+    return a;
 }
 
 bool FontInstance::RenderGlyph(UINT ch, bool mono, Image& img) const {

@@ -25,8 +25,8 @@ const char* kLatinFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 class DesignMetricsCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zvfigures-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "zvfigures-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         m_font = m_dir / "face.pfb";
         Write(m_font, "not really a font, but a file with a size and a time");

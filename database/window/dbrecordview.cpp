@@ -2,6 +2,7 @@
 
 #include "database/document/dbdocument.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbmergedrag.h"
 #include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
 #include "platform/core/editor_services.h"
@@ -58,6 +59,7 @@ ON_MESSAGE(WM_DBV_CONTEXTMENU, &CDBRecordView::OnContextMenuMessage)
 ON_MESSAGE(WM_DBV_GOTOTOP, &CDBRecordView::OnGotoTop)
 ON_MESSAGE(WM_DBV_ENDEDIT, &CDBRecordView::OnEndEditMessage)
 ON_MESSAGE(WM_DBV_RELAYOUT, &CDBRecordView::OnRelayout)
+ON_MESSAGE(WM_DBV_BEGINDRAG, &CDBRecordView::OnBeginMergeDrag)
 ON_COMMAND(ID_DB_RECORD_FORM, &CDBRecordView::OnRecordForm)
 ON_UPDATE_COMMAND_UI(ID_DB_RECORD_FORM, &CDBRecordView::OnUpdateRecordForm)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CDBRecordView::OnSelectAll)
@@ -452,8 +454,23 @@ long CDBRecordView::HitTestRowHeader(CPoint point) const {
 }
 
 BOOL CDBRecordView::CanStartMergeDrag() {
+    CDBDocument* doc = GetDocument();
     std::vector<int> fields;
-    return GetSelectedFields(FALSE, fields) && !fields.empty();
+    if (!doc || !GetSelectedFields(FALSE, fields))
+        return FALSE;
+    return std::any_of(fields.begin(), fields.end(),
+                       [doc](int f) { return DBIsMergeableColumn(*doc, f); });
+}
+
+LRESULT CDBRecordView::OnBeginMergeDrag(WPARAM, LPARAM) {
+    CDBDocument* doc = GetDocument();
+    std::vector<int> fields;
+    if (!doc || !m_pGrid || !GetSelectedFields(FALSE, fields))
+        return 0;
+    // The drag owns the data and frees it when it ends, whatever its outcome.
+    if (QMimeData* data = DBMakeMergeDragData(*doc, fields))
+        DBRunDrag(m_pGrid->GetWidget(), data);
+    return 0;
 }
 
 void CDBRecordView::OnGridColumnClick() {

@@ -89,7 +89,12 @@ public:
     long HitTestRowHeader(CPoint point) const;
     // The selected-field list that GetSelectedFields filled.
     const std::vector<int>& GetSelectedFieldList() const { return m_selectedFields; }
+    // Whether a drag of the selected columns would carry a field a label can
+    // take (the grid asks before it starts the "Merge" drag).
     BOOL CanStartMergeDrag();
+    // The "Merge" drag of the selected fields (WM_DBV_BEGINDRAG); it runs to
+    // its end inside this call.
+    LRESULT OnBeginMergeDrag(WPARAM, LPARAM);
     // The grid's header was clicked: row marks go.
     void OnGridColumnClick();
     // The grid scrolled: the strip follows.

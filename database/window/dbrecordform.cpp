@@ -1,6 +1,7 @@
 #include "database/window/dbrecordform.h"
 
 #include "database/document/dbdocument.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
 #include "database/window/dbwindefs.h"
@@ -199,6 +200,8 @@ void CDBRecordFormDlg::BuildFields() {
         edit->setProperty("ctrlId", int(IDC_DB_FORM_SLOT_FIRST + n + 2 * i));
         edit->setMinimumWidth(240);
         edit->setFixedHeight(kDBFormRowStep - 2);
+        // The fields edit like the grid's cells, in the database list font.
+        edit->setFont(DBListQFont());
         auto* check = new QCheckBox(area);
         check->setProperty("ctrlId", int(IDC_DB_FORM_SLOT_FIRST + 1 + n + 2 * i));
         check->hide();

@@ -1,6 +1,7 @@
 #include "database/window/dbrecordgrid.h"
 
 #include "database/document/dbdocument.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordview.h"
 #include "platform/core/dbcs.h"
 #include "platform/dao/daorecordset.h"
@@ -57,6 +58,7 @@ CDBListCtrl::~CDBListCtrl() = default;
 BOOL CDBListCtrl::CreateGrid(CWnd* parent, const CRect& rect, UINT id) {
     if (!CView::Create(parent, id, nullptr))
         return FALSE;
+    SetListFont(DBGetListFont());
     auto* area = Area(m_pWidget);
     // The owner view keeps the focus and gets the keys.
     area->setFocusPolicy(Qt::NoFocus);
@@ -132,6 +134,7 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
     CDaoRecordset* rs = document ? document->GetRecordset() : nullptr;
     CDC measure;
     measure.CreateCompatibleDC(nullptr);
+    CFont* oldFont = m_font.GetSafeHandle() ? measure.SelectObject(&m_font) : nullptr;
     for (int f = 0; f < fields; ++f) {
         Column c;
         c.name = document->GetFieldName(f);
@@ -156,6 +159,8 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
         }
         m_columns.push_back(c);
     }
+    if (oldFont)
+        measure.SelectObject(oldFont);
     m_appendRow = appendRow;
     m_entries = document && document->AreRowsLoaded()
                     ? document->GetRecordCount() + (appendRow ? 1 : 0)
@@ -389,6 +394,8 @@ int CDBListCtrl::FitColumnWidth(int field) {
         return 0;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
+    if (m_font.GetSafeHandle())
+        dc.SelectObject(&m_font);
     const CString& name = m_columns[size_t(field)].name;
     int width = int(dc.GetTextExtent(name.c_str(), name.GetLength()).cx) + 15;
     long last = std::min(m_entries, m_top + GetRowsPerPage());
@@ -667,6 +674,7 @@ void CDBListCtrl::OnDraw(CDC* dc) {
     dc->FillSolidRect(0, 0, width, height, m_crBackground);
     if (m_columns.empty())
         return;
+    CFont* oldFont = m_font.GetSafeHandle() ? dc->SelectObject(&m_font) : nullptr;
     DrawHeader(dc, width);
     int page = GetRowsPerPage();
     long last = std::min(m_entries, m_top + page + 1);
@@ -674,6 +682,14 @@ void CDBListCtrl::OnDraw(CDC* dc) {
         EnsureRowsRead(m_top, std::min(last, m_entries) - 1);
     for (long row = m_top; row < last; ++row)
         DrawRow(dc, row, kDBGridHeaderHeight + int(row - m_top) * kDBGridRowHeight, width);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+}
+
+void CDBListCtrl::SetListFont(const LOGFONT& font) {
+    m_font.DeleteObject();
+    m_font.CreateFontIndirect(&font);
+    Invalidate(FALSE);
 }
 
 void CDBListCtrl::DrawHeader(CDC* dc, int width) {

@@ -11,6 +11,7 @@
 #include "database/window/dbselection.h"
 #include "database/window/dbwindefs.h"
 #include "platform/framework/view.h"
+#include "platform/gdi/font.h"
 
 #include <map>
 #include <memory>
@@ -87,6 +88,10 @@ public:
     int GetClientHeight() const;
     // Width that shows the header and the visible texts of a column.
     int FitColumnWidth(int field);
+    // The font of the header and the cells (the database list font when
+    // the grid is made).
+    void SetListFont(const LOGFONT& font);
+    CFont& GetListFont() { return m_font; }
 
     // ---- column selection ----
     // The selection holds field indexes. Every change goes through it and
@@ -177,6 +182,7 @@ private:
 
     CDBRecordView* m_owner;
     CDBDocument* m_document = nullptr;
+    CFont m_font;
     DWORD m_style = DBGRID_LINES;
     std::vector<Column> m_columns;
     long m_entries = 0;

@@ -7,7 +7,9 @@
 
 #include "database/document/dbdocument.h"
 #include "database/window/dbframe.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordedit.h"
+#include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
 #include "platform/dao/dao.h"
@@ -23,6 +25,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -305,3 +310,42 @@ TEST_F(RecordEditTest, RecordsAreCopiedAndPastedWithinAndBetweenTables) {
 }
 
 } // namespace
+
+// The database list font is the font of the grid, of its cell editor and of
+// the record form's fields: a window made after it changed shows it.
+TEST_F(RecordEditTest, TheDatabaseFontAppliesToTheGridTheEditorAndTheForm) {
+    const LOGFONT saved = DBGetListFont();
+    LOGFONT big = saved;
+    big.lfHeight = -30;
+    DBSetListFont(big);
+    OpenWindow();
+    LOGFONT shown;
+    Grid()->GetListFont().GetLogFont(&shown);
+    EXPECT_EQ(shown.lfHeight, -30);
+    // The grid measures its texts in that font: wider than in the stock font.
+    const int wide = Grid()->FitColumnWidth(0);
+    Click(1, 0);
+    ASSERT_NE(CellEditor(), nullptr);
+    EXPECT_EQ(CellEditor()->font().pixelSize(), 30);
+    Edit()->DestroyCellEditor();
+    int formPixels = 0;
+    std::function<void(int)> onForm = [&](int tries) {
+        QTimer::singleShot(30, [&, tries] {
+            QWidget* modal = QApplication::activeModalWidget();
+            CDBRecordFormDlg* form = View()->GetRecordForm();
+            if (!modal || !form) {
+                if (tries > 0)
+                    onForm(tries - 1);
+                return;
+            }
+            formPixels = form->GetSlotEdit(0)->font().pixelSize();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    };
+    onForm(100);
+    View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    EXPECT_EQ(formPixels, 30);
+    Grid()->SetListFont(saved);
+    EXPECT_LT(Grid()->FitColumnWidth(0), wide);
+    DBSetListFont(saved);
+}

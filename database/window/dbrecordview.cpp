@@ -1,6 +1,8 @@
 #include "database/window/dbrecordview.h"
 
+#include "database/document/dbclipblock.h"
 #include "database/document/dbdocument.h"
+#include "database/window/dbcolumnclip.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbmergedrag.h"
 #include "database/window/dbrecordform.h"
@@ -1001,11 +1003,17 @@ void CDBRecordView::OnRecordForm() {
 
 BOOL CDBRecordView::CanCopy() const {
     CDBDocument* doc = GetDocument();
-    return doc && doc->AreRowsLoaded() && doc->GetRecordIndex().GetMarkCount() > 0;
+    if (!doc || !doc->AreRowsLoaded() || !m_pGrid)
+        return FALSE;
+    return m_pGrid->GetSelectedColumnCount() > 0 || doc->GetRecordIndex().GetMarkCount() > 0;
 }
 
 BOOL CDBRecordView::CanCut() const {
-    return !IsReadOnly() && CanCopy();
+    // Fields are cut and cleared only while some stay: never all columns.
+    if (IsReadOnly() || !CanCopy())
+        return FALSE;
+    const int columns = m_pGrid->GetSelectedColumnCount();
+    return columns == 0 || columns < m_pGrid->GetColumnCount();
 }
 
 BOOL CDBRecordView::CanPaste() const {
@@ -1015,6 +1023,14 @@ BOOL CDBRecordView::CanPaste() const {
 
 BOOL CDBRecordView::CanClear() const {
     return CanCut();
+}
+
+std::vector<int> CDBRecordView::GetSelectedColumnWidths() const {
+    std::vector<int> widths;
+    if (m_pGrid)
+        for (int f : m_pGrid->GetSelectedColumns())
+            widths.push_back(m_pGrid->GetColumnWidth(f));
+    return widths;
 }
 
 void CDBRecordView::OnUpdateEditCopy(CCmdUI* cmdUI) {
@@ -1039,13 +1055,20 @@ void CDBRecordView::OnEditCopy() {
     CDBDocument* doc = GetDocument();
     if (!doc || !CanCopy() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
-    DBCopyRecordsToClipboard(*doc, FALSE);
+    if (m_pGrid->GetSelectedColumnCount() > 0)
+        DBCopyColumnsToClipboard(*doc, m_pGrid->GetSelectedColumns(), GetSelectedColumnWidths());
+    else
+        DBCopyRecordsToClipboard(*doc, FALSE);
 }
 
 void CDBRecordView::OnEditCut() {
     CDBDocument* doc = GetDocument();
     if (!doc || !CanCut() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
+    if (m_pGrid->GetSelectedColumnCount() > 0) {
+        DBRemoveColumns(*doc, m_pGrid->GetSelectedColumns(), GetSelectedColumnWidths(), TRUE);
+        return;
+    }
     DBCopyRecordsToClipboard(*doc, TRUE);
     OnRecordsChanged();
 }
@@ -1054,6 +1077,11 @@ void CDBRecordView::OnEditPaste() {
     CDBDocument* doc = GetDocument();
     if (!doc || IsReadOnly() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
+    const DWORD kind = DBClipboardBlockKind(*doc);
+    if (kind == DBCLIP_COLUMNS_COPIED || kind == DBCLIP_COLUMNS_CUT) {
+        DBPasteColumnsFromClipboard(*doc);
+        return;
+    }
     DBPasteRecordsFromClipboard(*doc);
     OnRecordsChanged();
 }
@@ -1062,11 +1090,22 @@ void CDBRecordView::OnEditClear() {
     CDBDocument* doc = GetDocument();
     if (!doc || !CanClear() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
+    // The subject: the records, the one selected field by name, or the fields.
+    const std::vector<int> columns = m_pGrid->GetSelectedColumns();
     CString subject, text;
-    subject.LoadString(IDS_DB_SELECTED_RECORDS);
+    if (columns.empty())
+        subject.LoadString(IDS_DB_SELECTED_RECORDS);
+    else if (columns.size() == 1)
+        subject = m_pGrid->GetColumnName(columns.front());
+    else
+        subject.LoadString(IDS_DB_SELECTED_FIELDS);
     AfxFormatString1(text, IDP_DB_CONFIRM_CLEAR, subject);
     if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_CONFIRM_CLEAR) != IDYES)
         return;
+    if (!columns.empty()) {
+        DBRemoveColumns(*doc, columns, GetSelectedColumnWidths(), FALSE);
+        return;
+    }
     doc->DeleteRecords();
     OnRecordsChanged();
 }

@@ -124,6 +124,8 @@ public:
     void OnUpdateEditPaste(CCmdUI* cmdUI);
     void OnUpdateEditClear(CCmdUI* cmdUI);
     void OnUpdateEditUndo(CCmdUI* cmdUI);
+    // The widths of the selected columns, in column order.
+    std::vector<int> GetSelectedColumnWidths() const;
     // The records changed under the grid (added, removed, restored): the
     // grid counts and reads them again.
     void OnRecordsChanged();

@@ -446,7 +446,8 @@ void CDBTableDesignDlg::OnMoveDown() {
 
 // ---- applying a design ----
 
-BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model) {
+BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
+                        const DBDesignFill& fill) {
     if (!db || model.fields.empty())
         return FALSE;
     CDaoWorkspace* ws = db->m_pWorkspace ? db->m_pWorkspace : &CDaoWorkspace::Default();
@@ -471,7 +472,7 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
             source.Open(dbOpenTable, table);
             CDaoRecordset target(db);
             target.Open(&def, dbOpenTable, dbAppendOnly);
-            while (!source.IsEOF()) {
+            for (long record = 0; !source.IsEOF(); ++record) {
                 target.AddNew();
                 for (const DBDesignField& f : model.fields) {
                     if (!f.stored)
@@ -484,6 +485,8 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
                         DaoThrow(daoerr::DataTypeMismatch);
                     target.SetFieldValue(f.info.m_strName, converted);
                 }
+                if (fill)
+                    fill(record, target);
                 target.Update();
                 source.MoveNext();
             }

@@ -7,9 +7,11 @@
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/dialog.h"
 
+#include <functional>
 #include <vector>
 
 class CDaoDatabase;
+class CDaoRecordset;
 class CDBDocument;
 class QTreeWidget;
 
@@ -118,5 +120,10 @@ BOOL DBDesignNewTable(CDBDocument* document, CWnd* parent, CString* createdName 
 // table with its records in one transaction; FALSE when cancelled or failed
 // (the table is then as it was).
 BOOL DBDesignOpenTable(CDBDocument* document, CWnd* parent);
-// Applies a design to a stored table (the rebuild itself).
-BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model);
+// Applies a design to a stored table (the rebuild itself). fill, when given,
+// sets further values of each new record (its position in table order, the
+// record being added) inside the same transaction; a DAO exception it throws
+// rolls the whole rebuild back.
+using DBDesignFill = std::function<void(long record, CDaoRecordset& target)>;
+BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model,
+                        const DBDesignFill& fill = {});

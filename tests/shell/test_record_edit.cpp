@@ -5,6 +5,7 @@
 // Undo command and made again.
 #include "editor_fixture.h"
 
+#include "database/document/dbclipblock.h"
 #include "database/document/dbdocument.h"
 #include "database/window/dbframe.h"
 #include "database/window/dblistfont.h"
@@ -348,4 +349,98 @@ TEST_F(RecordEditTest, TheDatabaseFontAppliesToTheGridTheEditorAndTheForm) {
     Grid()->SetListFont(saved);
     EXPECT_LT(Grid()->FitColumnWidth(0), wide);
     DBSetListFont(saved);
+}
+
+// Whole fields through the record clipboard, each change one undo step: a
+// copied field pastes as a new field at the end holding the same values, a
+// cut one leaves the table and pastes back with its values, a cleared one
+// is asked for by name; every step undoes to the table as it was.
+TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
+    OpenWindow();
+    auto fields = [&] {
+        std::vector<std::string> names;
+        for (int f = 0; f < Doc()->GetFieldCount(); ++f)
+            names.push_back(std::string(Doc()->GetFieldName(f)));
+        return names;
+    };
+    auto column = [&](int field) {
+        std::vector<std::string> texts;
+        for (long r = 0; r < Doc()->GetRecordCount(); ++r)
+            texts.push_back(std::string(Doc()->GetCellText(r, field)));
+        return texts;
+    };
+    auto select = [&](std::vector<int> chosen) {
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const CRect r = Grid()->GetColumnRect(chosen[i]);
+            QTest::mouseClick(GridSurface(), Qt::LeftButton,
+                              i ? Qt::ControlModifier : Qt::NoModifier,
+                              QPoint(int(r.left + r.right) / 2, kDBGridHeaderHeight / 2));
+        }
+        Pump();
+    };
+    auto command = [&](UINT id) {
+        View()->SendMessage(WM_COMMAND, id);
+        Pump();
+    };
+    const std::vector<std::string> original{"Name", "Qty", "Price", "Day", "Done", "Note"};
+    const std::vector<std::string> quantities{"0", "1", "2", "3", "4"};
+    ASSERT_EQ(fields(), original);
+
+    // Copy and paste: a new field "Qty1" at the end, selected, as wide as Qty.
+    Grid()->SetColumnWidth(1, 123);
+    select({1});
+    command(ID_EDIT_COPY);
+    command(ID_EDIT_PASTE);
+    std::vector<std::string> pasted = original;
+    pasted.push_back("Qty1");
+    EXPECT_EQ(fields(), pasted);
+    EXPECT_EQ(column(6), quantities);
+    EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{6});
+    EXPECT_EQ(Grid()->GetColumnWidth(6), 123);
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(fields(), original);
+    EXPECT_EQ(column(1), quantities);
+
+    // Cut two fields: they leave; undo puts them back in their places.
+    select({1, 5});
+    command(ID_EDIT_CUT);
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Name", "Price", "Day", "Done"}));
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(fields(), original);
+    EXPECT_EQ(column(1), quantities);
+    EXPECT_EQ(Grid()->GetSelectedColumns(), (std::vector<int>{1, 5}));
+
+    // Cut and paste moves a field to the end with its values.
+    select({1});
+    command(ID_EDIT_CUT);
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Name", "Price", "Day", "Done", "Note", "Qty"}));
+    EXPECT_EQ(column(5), quantities);
+    EXPECT_TRUE(boxes.empty());
+
+    // A cut whose records changed before the paste is refused.
+    select({0});
+    command(ID_EDIT_CUT);
+    ASSERT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
+    View()->MoveTo(DBNAV_GOTO, 2);
+    ASSERT_TRUE(Doc()->SetCellText(4, "99"));
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_CLIP_REFUSED});
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
+
+    // Clear asks by the field's name; with every column selected there is
+    // nothing to cut or clear.
+    std::vector<std::string> asked;
+    AfxSetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        asked.push_back(std::string(r.text));
+        return IDYES;
+    });
+    select({3});
+    command(ID_EDIT_CLEAR);
+    EXPECT_EQ(asked, std::vector<std::string>{"Delete Note?"});
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Qty"}));
+    select({0, 1, 2, 3});
+    EXPECT_FALSE(View()->CanCut());
+    EXPECT_FALSE(View()->CanClear());
+    EXPECT_TRUE(View()->CanCopy());
 }

@@ -83,6 +83,47 @@ void CDBCellControl::Post(UINT message, WPARAM wParam, LPARAM lParam) {
         m_pOwner->PostMessage(message, wParam, lParam);
 }
 
+CDBCellControl::NavigationKey CDBCellControl::OnNavigationKey(const QKeyEvent& key) {
+    const int k = key.key();
+    const BOOL notify = (m_flags & DBBUTTON_NOTIFY) != 0;
+    const BOOL backward = (key.modifiers() & Qt::ShiftModifier) || k == Qt::Key_Backtab;
+    const WPARAM row = WPARAM(m_row);
+    const LPARAM column = LPARAM(m_column);
+    switch (k) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (m_flags & DBBUTTON_OWNARROWS)
+            return NavigationKey::Default;
+        if (notify)
+            Send(k == Qt::Key_Left    ? WM_DBCELL_LEFT
+                 : k == Qt::Key_Up    ? WM_DBCELL_UP
+                 : k == Qt::Key_Right ? WM_DBCELL_RIGHT
+                                      : WM_DBCELL_DOWN,
+                 row, column);
+        return NavigationKey::Consumed;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (notify)
+            Post(k == Qt::Key_PageDown ? WM_DBCELL_PAGEDOWN : WM_DBCELL_PAGEUP, row, column);
+        return NavigationKey::Consumed;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (m_flags & DBBUTTON_TABMESSAGE)
+            Send(WM_DBCELL_TAB, WPARAM(this), LPARAM(backward));
+        else if (notify)
+            Send(backward ? WM_DBCELL_LEFT : WM_DBCELL_RIGHT, row, column);
+        return NavigationKey::Consumed;
+    case Qt::Key_Escape:
+        if (notify)
+            Send(WM_DBCELL_CANCEL, row, column);
+        return NavigationKey::Consumed;
+    default:
+        return NavigationKey::Other;
+    }
+}
+
 // ---- CDBCellButton ----
 
 void CDBCellButton::OnAttached() {
@@ -150,46 +191,23 @@ bool CDBCellButton::PreQtEvent(QWidget* widget, QEvent* event) {
         Post(WM_DBCELL_CHAR, row, LPARAM(k));
         return false;
     }
-    const BOOL shift = (key->modifiers() & Qt::ShiftModifier) != 0;
-    const BOOL ownArrows = (m_flags & DBBUTTON_OWNARROWS) != 0;
-    switch (k) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        if (ownArrows)
+    switch (OnNavigationKey(*key)) {
+    case NavigationKey::Consumed:
+        return true;
+    case NavigationKey::Default:
+        break;
+    case NavigationKey::Other:
+        switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Send(WM_DBCELL_ENTER, row, column);
+            return true;
+        default:
+            if (IsLetter(k)) {
+                Post(WM_DBCELL_CHAR, row, LPARAM(k));
+                return false;
+            }
             break;
-        if (notify)
-            Send(k == Qt::Key_Left    ? WM_DBCELL_LEFT
-                 : k == Qt::Key_Up    ? WM_DBCELL_UP
-                 : k == Qt::Key_Right ? WM_DBCELL_RIGHT
-                                      : WM_DBCELL_DOWN,
-                 row, column);
-        return true;
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-        if (notify)
-            Post(k == Qt::Key_PageDown ? WM_DBCELL_PAGEDOWN : WM_DBCELL_PAGEUP, row, column);
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (m_flags & DBBUTTON_TABMESSAGE)
-            Send(WM_DBCELL_TAB, WPARAM(this), LPARAM(shift || k == Qt::Key_Backtab));
-        else if (notify)
-            Send(shift || k == Qt::Key_Backtab ? WM_DBCELL_LEFT : WM_DBCELL_RIGHT, row, column);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Send(WM_DBCELL_ENTER, row, column);
-        return true;
-    case Qt::Key_Escape:
-        if (notify)
-            Send(WM_DBCELL_CANCEL, row, column);
-        return true;
-    default:
-        if (IsLetter(k)) {
-            Post(WM_DBCELL_CHAR, row, LPARAM(k));
-            return false;
         }
         break;
     }
@@ -238,41 +256,16 @@ bool CDBFieldCheckBox::PreQtEvent(QWidget* widget, QEvent* event) {
         Post(WM_DBCELL_CHAR, row, LPARAM(k));
         return false;
     }
-    switch (k) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        if (m_flags & DBBUTTON_OWNARROWS)
-            return false;
-        if (notify)
-            Send(k == Qt::Key_Left    ? WM_DBCELL_LEFT
-                 : k == Qt::Key_Up    ? WM_DBCELL_UP
-                 : k == Qt::Key_Right ? WM_DBCELL_RIGHT
-                                      : WM_DBCELL_DOWN,
-                 row, column);
+    switch (OnNavigationKey(*key)) {
+    case NavigationKey::Consumed:
         return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (m_flags & DBBUTTON_TABMESSAGE)
-            Send(WM_DBCELL_TAB, WPARAM(this), LPARAM(shift || k == Qt::Key_Backtab));
-        else if (notify)
-            Send(shift || k == Qt::Key_Backtab ? WM_DBCELL_LEFT : WM_DBCELL_RIGHT, row, column);
-        return true;
-    case Qt::Key_Escape:
-        if (notify)
-            Send(WM_DBCELL_CANCEL, row, column);
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        if (notify)
-            Post(k == Qt::Key_PageDown ? WM_DBCELL_PAGEDOWN : WM_DBCELL_PAGEUP, row, column);
-        return true;
-    case Qt::Key_Space:
-        if (notify && m_row != -1)
-            Post(WM_DBCELL_MODIFIED, row, column);
+    case NavigationKey::Default:
         return false;
-    default:
-        return false;
+    case NavigationKey::Other:
+        break;
     }
+    // Space toggles the box: its field changes.
+    if (k == Qt::Key_Space && notify && m_row != -1)
+        Post(WM_DBCELL_MODIFIED, row, column);
+    return false;
 }

@@ -8,6 +8,7 @@
 #include "platform/framework/wnd.h"
 
 class QAbstractButton;
+class QKeyEvent;
 
 // Button flags.
 constexpr DWORD DBBUTTON_ALLKEYS = 1;      // every key reaches the control
@@ -47,6 +48,11 @@ protected:
     // control asks for them.
     BOOL WantsKey(int key) const;
     virtual void OnAttached() {}
+    // The keys both controls treat alike (arrows, Page Up and Down, Tab,
+    // Esc): Consumed when handled, Default when the control's own handling
+    // takes it (arrows with DBBUTTON_OWNARROWS), Other for every other key.
+    enum class NavigationKey { Consumed, Default, Other };
+    NavigationKey OnNavigationKey(const QKeyEvent& key);
 
     CWnd* m_pOwner = nullptr;
     DWORD m_flags = 0;

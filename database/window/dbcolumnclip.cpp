@@ -152,18 +152,13 @@ DBFieldId ToFieldId(const GUID& g) {
 }
 
 // A field name that none of the taken names has (width and case blind):
-// the name itself, else its trailing number counted up.
+// the name itself, else its trailing number counted up; empty when no such
+// name fits in 64 bytes.
 CString UniqueFieldName(const CString& base, std::set<std::string>& taken) {
-    auto free = [&taken](const CString& name) {
-        return !name.IsEmpty() && !taken.count(DBNameKey(name.c_str()));
-    };
-    CString name = base;
-    for (int n = 1; !free(name) && n < 10000; ++n) {
-        CString number;
-        number.Format("%d", n);
-        name = TruncateDBCS(64 - number.GetLength(), base) + number;
-    }
-    if (!free(name))
+    const CString name = DBCountUpName(base, 64, [&taken](const CString& candidate) {
+        return taken.count(DBNameKey(candidate.c_str())) != 0;
+    });
+    if (name.IsEmpty() || name.GetLength() > 64)
         return CString();
     taken.insert(DBNameKey(name.c_str()));
     return name;

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -87,13 +88,45 @@ protected:
             other.Append();
             db.Close();
         }
+        Launch("Items");
+    }
+    // A database of one table "Wide" of Long fields F001 .. and records
+    // whose every field holds the record's number.
+    void OpenWide(int fields, int records) {
+        path = dir.filePath("wide.zvdb").toStdString();
+        {
+            CDaoWorkspace ws;
+            CDaoDatabase db(&ws);
+            db.Create(path.c_str());
+            CDaoTableDef td(&db);
+            td.Create("Wide");
+            for (int f = 1; f <= fields; ++f) {
+                CString name;
+                name.Format("F%03d", f);
+                td.CreateField(name, dbLong, 4);
+            }
+            td.Append();
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenDynaset, "Wide");
+            for (long r = 0; r < records; ++r) {
+                rs.AddNew();
+                for (int f = 0; f < fields; ++f)
+                    rs.SetFieldValue(f, COleVariant::Long(r));
+                rs.Update();
+            }
+            rs.Close();
+            db.Close();
+        }
+        Launch("Wide");
+    }
+    void Launch(const char* table) {
         ASSERT_TRUE(Start({path})) << (boxes.empty() ? 0u : boxes[0]);
         ASSERT_NE(Frame(), nullptr);
         Main()->GetWidget()->resize(1000, 700);
         Frame()->GetWidget()->showMaximized();
         Pump(900);
         ASSERT_NE(View(), nullptr);
-        ASSERT_EQ(Doc()->GetSourceName(), "Items");
+        ASSERT_EQ(Doc()->GetSourceName(), table);
         Frame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
         ASSERT_FALSE(Doc()->IsWriteProtected());
         Pump();
@@ -123,6 +156,22 @@ protected:
         ASSERT_TRUE(Grid()->GetCellRect(row, field, r));
         QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2));
+        Pump();
+    }
+    // Selects columns by clicks on their headers (the first plain, the
+    // others with Ctrl).
+    void SelectColumns(const std::vector<int>& chosen) {
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            Grid()->EnsureColumnVisible(chosen[i]);
+            const CRect r = Grid()->GetColumnRect(chosen[i]);
+            QTest::mouseClick(GridSurface(), Qt::LeftButton,
+                              i ? Qt::ControlModifier : Qt::NoModifier,
+                              QPoint(int(r.left + r.right) / 2, kDBGridHeaderHeight / 2));
+        }
+        Pump();
+    }
+    void ViewCommand(UINT id) {
+        View()->SendMessage(WM_COMMAND, id);
         Pump();
     }
     // Replaces the cell editor's text as typed keys.
@@ -369,62 +418,49 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
             texts.push_back(std::string(Doc()->GetCellText(r, field)));
         return texts;
     };
-    auto select = [&](std::vector<int> chosen) {
-        for (size_t i = 0; i < chosen.size(); ++i) {
-            const CRect r = Grid()->GetColumnRect(chosen[i]);
-            QTest::mouseClick(GridSurface(), Qt::LeftButton,
-                              i ? Qt::ControlModifier : Qt::NoModifier,
-                              QPoint(int(r.left + r.right) / 2, kDBGridHeaderHeight / 2));
-        }
-        Pump();
-    };
-    auto command = [&](UINT id) {
-        View()->SendMessage(WM_COMMAND, id);
-        Pump();
-    };
     const std::vector<std::string> original{"Name", "Qty", "Price", "Day", "Done", "Note"};
     const std::vector<std::string> quantities{"0", "1", "2", "3", "4"};
     ASSERT_EQ(fields(), original);
 
     // Copy and paste: a new field "Qty1" at the end, selected, as wide as Qty.
     Grid()->SetColumnWidth(1, 123);
-    select({1});
-    command(ID_EDIT_COPY);
-    command(ID_EDIT_PASTE);
+    SelectColumns({1});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
     std::vector<std::string> pasted = original;
     pasted.push_back("Qty1");
     EXPECT_EQ(fields(), pasted);
     EXPECT_EQ(column(6), quantities);
     EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{6});
     EXPECT_EQ(Grid()->GetColumnWidth(6), 123);
-    command(ID_EDIT_UNDO);
+    ViewCommand(ID_EDIT_UNDO);
     EXPECT_EQ(fields(), original);
     EXPECT_EQ(column(1), quantities);
 
     // Cut two fields: they leave; undo puts them back in their places.
-    select({1, 5});
-    command(ID_EDIT_CUT);
+    SelectColumns({1, 5});
+    ViewCommand(ID_EDIT_CUT);
     EXPECT_EQ(fields(), (std::vector<std::string>{"Name", "Price", "Day", "Done"}));
-    command(ID_EDIT_UNDO);
+    ViewCommand(ID_EDIT_UNDO);
     EXPECT_EQ(fields(), original);
     EXPECT_EQ(column(1), quantities);
     EXPECT_EQ(Grid()->GetSelectedColumns(), (std::vector<int>{1, 5}));
 
     // Cut and paste moves a field to the end with its values.
-    select({1});
-    command(ID_EDIT_CUT);
-    command(ID_EDIT_PASTE);
+    SelectColumns({1});
+    ViewCommand(ID_EDIT_CUT);
+    ViewCommand(ID_EDIT_PASTE);
     EXPECT_EQ(fields(), (std::vector<std::string>{"Name", "Price", "Day", "Done", "Note", "Qty"}));
     EXPECT_EQ(column(5), quantities);
     EXPECT_TRUE(boxes.empty());
 
     // A cut whose records changed before the paste is refused.
-    select({0});
-    command(ID_EDIT_CUT);
+    SelectColumns({0});
+    ViewCommand(ID_EDIT_CUT);
     ASSERT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
     View()->MoveTo(DBNAV_GOTO, 2);
     ASSERT_TRUE(Doc()->SetCellText(4, "99"));
-    command(ID_EDIT_PASTE);
+    ViewCommand(ID_EDIT_PASTE);
     EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_CLIP_REFUSED});
     EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
 
@@ -435,12 +471,78 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
         asked.push_back(std::string(r.text));
         return IDYES;
     });
-    select({3});
-    command(ID_EDIT_CLEAR);
+    SelectColumns({3});
+    ViewCommand(ID_EDIT_CLEAR);
     EXPECT_EQ(asked, std::vector<std::string>{"Delete Note?"});
     EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Qty"}));
-    select({0, 1, 2, 3});
+    SelectColumns({0, 1, 2, 3});
     EXPECT_FALSE(View()->CanCut());
     EXPECT_FALSE(View()->CanClear());
     EXPECT_TRUE(View()->CanCopy());
+}
+
+// A column paste that would give the table more than 255 fields does
+// nothing; up to 255 it is done. Pasted names count their trailing number
+// up ("F001" taken: "F002" taken ... the first free one).
+TEST_F(RecordEditTest, AColumnPastePastTwoHundredFiftyFiveFieldsDoesNothing) {
+    OpenWide(253, 2);
+    SelectColumns({0, 1, 2});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetFieldCount(), 253);
+    EXPECT_FALSE(Doc()->CanUndo());
+    // With 250 fields five more fit exactly.
+    AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDYES; });
+    SelectColumns({250, 251, 252});
+    ViewCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(Doc()->GetFieldCount(), 250);
+    SelectColumns({0, 1, 2, 3, 4});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(Doc()->GetFieldCount(), 255);
+    EXPECT_EQ(Doc()->GetFieldName(250), "F251");
+    EXPECT_EQ(Doc()->GetFieldName(254), "F255");
+    EXPECT_EQ(Doc()->GetCellText(1, 254), "1");
+}
+
+// The record form with more fields than fit: a click on its scroll bar first
+// stores the current field; a text that does not convert keeps the focus
+// and drops the click.
+TEST_F(RecordEditTest, AClickOnTheFormsScrollBarStoresTheFieldFirst) {
+    OpenWide(40, 3);
+    int before = -1, afterBad = -1, afterGood = -1;
+    size_t badBoxes = 0;
+    std::function<void(int)> onForm = [&](int tries) {
+        QTimer::singleShot(30, [&, tries] {
+            QWidget* modal = QApplication::activeModalWidget();
+            CDBRecordFormDlg* form = View()->GetRecordForm();
+            if (!modal || !form) {
+                if (tries > 0)
+                    onForm(tries - 1);
+                return;
+            }
+            auto* bar = qobject_cast<QScrollBar*>(form->GetDlgItemWidget(IDC_DB_FORM_SCROLL));
+            if (!bar || !bar->isVisible()) {
+                QTest::keyClick(modal, Qt::Key_Escape);
+                return;
+            }
+            const QPoint pageDown(bar->width() / 2, bar->height() - 30);
+            before = form->GetScrollPosition();
+            form->GetSlotEdit(0)->setText("abc");
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
+            afterBad = form->GetScrollPosition();
+            badBoxes = boxes.size();
+            form->GetSlotEdit(0)->setText("7");
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
+            afterGood = form->GetScrollPosition();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    };
+    onForm(100);
+    View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    ASSERT_EQ(before, 0) << "the form shows every field: no scroll bar";
+    EXPECT_EQ(afterBad, 0);
+    EXPECT_EQ(badBoxes, 1u);
+    EXPECT_GT(afterGood, 0);
+    EXPECT_EQ(Doc()->GetCellText(0, 0), "7");
 }

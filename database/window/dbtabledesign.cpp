@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 CString TypeText(const CDaoFieldInfo& info, BOOL second) {
@@ -493,11 +495,38 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
             target.Close();
             source.Close();
         }
+        // The table's indexes come along on the fields that stay (renamed
+        // with them); an index on a field the design drops goes with it.
+        std::vector<CDaoIndexInfo> indexes;
+        {
+            CDaoTableDef old(db);
+            old.Open(table);
+            for (short i = 0, n = old.GetIndexCount(); i < n; ++i) {
+                CDaoIndexInfo index;
+                old.GetIndexInfo(i, index, AFX_DAO_ALL_INFO);
+                BOOL kept = TRUE;
+                for (CDaoIndexFieldInfo& field : index.m_fields) {
+                    auto it = std::find_if(model.fields.begin(), model.fields.end(),
+                                           [&field](const DBDesignField& f) {
+                                               return f.stored && f.storedName == field.m_strName;
+                                           });
+                    if (it == model.fields.end())
+                        kept = FALSE;
+                    else
+                        field.m_strName = it->info.m_strName;
+                }
+                if (kept && !index.m_fields.empty())
+                    indexes.push_back(index);
+            }
+            old.Close();
+        }
         db->DeleteTableDef(table);
         {
             CDaoTableDef def(db);
             def.Open(work);
             def.SetName(table);
+            for (const CDaoIndexInfo& index : indexes)
+                def.CreateIndex(index);
             def.Close();
         }
         ws->CommitTrans();

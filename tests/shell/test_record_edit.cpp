@@ -91,8 +91,9 @@ protected:
         Launch("Items");
     }
     // A database of one table "Wide" of Long fields F001 .. and records
-    // whose every field holds the record's number.
-    void OpenWide(int fields, int records) {
+    // whose every field holds the record's number; indexed: a field with an
+    // index "ByField".
+    void OpenWide(int fields, int records, const char* indexed = nullptr) {
         path = dir.filePath("wide.zvdb").toStdString();
         {
             CDaoWorkspace ws;
@@ -106,6 +107,12 @@ protected:
                 td.CreateField(name, dbLong, 4);
             }
             td.Append();
+            if (indexed) {
+                CDaoIndexInfo index;
+                index.m_strName = "ByField";
+                index.m_fields.push_back(CDaoIndexFieldInfo{indexed, FALSE});
+                td.CreateIndex(index);
+            }
             CDaoRecordset rs(&db);
             rs.Open(dbOpenDynaset, "Wide");
             for (long r = 0; r < records; ++r) {
@@ -545,4 +552,32 @@ TEST_F(RecordEditTest, AClickOnTheFormsScrollBarStoresTheFieldFirst) {
     EXPECT_EQ(badBoxes, 1u);
     EXPECT_GT(afterGood, 0);
     EXPECT_EQ(Doc()->GetCellText(0, 0), "7");
+}
+
+// Cutting and pasting fields rebuilds the table with its index on a field
+// that stays.
+TEST_F(RecordEditTest, ColumnChangesKeepTheTablesIndexes) {
+    OpenWide(4, 3, "F003");
+    auto indexes = [&] {
+        std::vector<std::string> names;
+        CDaoTableDef td(Doc()->GetDatabase());
+        td.Open("Wide");
+        for (short i = 0, n = td.GetIndexCount(); i < n; ++i) {
+            CDaoIndexInfo info;
+            td.GetIndexInfo(i, info, AFX_DAO_ALL_INFO);
+            names.push_back(std::string(info.m_strName) + ":" +
+                            std::string(info.m_fields.at(0).m_strName));
+        }
+        return names;
+    };
+    ASSERT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
+    SelectColumns({0});
+    ViewCommand(ID_EDIT_CUT);
+    ASSERT_EQ(Doc()->GetFieldCount(), 3);
+    EXPECT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
+    ViewCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(Doc()->GetFieldCount(), 4);
+    EXPECT_EQ(Doc()->GetFieldName(3), "F001");
+    EXPECT_EQ(Doc()->GetCellText(2, 3), "2");
+    EXPECT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
 }

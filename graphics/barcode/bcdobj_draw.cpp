@@ -294,6 +294,7 @@ void CBcdObj::DrawPdf417(CDC* dc, CBrush* brush) {
     int x = kBcdQuiet, y = kBcdMargin;
     bool bar = true;
     std::vector<RECT> bars;
+    bars.reserve(size_t(pdfPatternLength / 2 + 1));
     for (int i = 0; i < pdfPatternLength; ++i) {
         const char c = pdfPattern[i];
         if (c == '\r') {

@@ -79,6 +79,22 @@ struct CodewordBounds {
         // More codewords never give fewer rows: the answer at both ends holds between them.
         return a ? 1 : 0;
     }
+    // TRUE when, for every n within the bounds, `columns` gives a symbol above the aspect
+    // whose aspect is farther from it than `nearest`: that count is neither the one found
+    // nor the one chosen, and need not be encoded.
+    bool NeverNearer(int columns, double aspect, double nearest) const {
+        if (overhead < 0 || low > high)
+            return false;
+        for (int n = low; n <= high; ++n) {
+            const int rows = std::max(3, (n + columns - 1) / columns);
+            if (rows > 90)
+                continue;
+            const double a = 3.0 * rows / (17 * columns + overhead);
+            if (a <= aspect || std::fabs(a - aspect) <= std::fabs(nearest - aspect))
+                return false;
+        }
+        return true;
+    }
 };
 
 Symbol encode(const unsigned char* data, int length) {
@@ -88,8 +104,9 @@ Symbol encode(const unsigned char* data, int length) {
     // small for the data fails: the first count at or below the asked aspect is found by
     // halving, then it and the count before it are compared. Each encoding bounds the
     // symbol's codeword count, and halving steps whose answer the bounds already settle
-    // are not encoded; the two counts compared at the end always are, and when they do not
-    // confirm the count found, the halving runs again encoding every step.
+    // are not encoded; the count found always is, and when it does not fit (or the count
+    // before it, encoded unless the bounds rule it out, does) the halving runs again
+    // encoding every step.
     const double target = g_settings.aspect;
     Symbol made[31];
     double aspects[31];
@@ -138,12 +155,20 @@ Symbol encode(const unsigned char* data, int length) {
         aspectAt(columns);
     }
     int lo = search(true);
-    const bool confirmed =
-        (aspectAt(lo) <= target || lo == 30) && (lo == 1 || aspectAt(lo - 1) > target);
-    if (!confirmed)
+    bool confirmed = aspectAt(lo) <= target || lo == 30;
+    // The count before the one found is encoded unless the bounds show that it neither
+    // fits the aspect nor comes nearer to it.
+    bool beforeSettled = false;
+    if (confirmed && lo > 1 && !tried[lo - 1] && made[lo])
+        beforeSettled = bounds.NeverNearer(lo - 1, target, aspects[lo]);
+    if (confirmed && lo > 1 && !beforeSettled)
+        confirmed = aspectAt(lo - 1) > target;
+    if (!confirmed) {
         lo = search(false);
+        beforeSettled = false;
+    }
     const double a = aspectAt(lo);
-    if (lo > 1) {
+    if (lo > 1 && !beforeSettled) {
         const double b = aspectAt(lo - 1);
         if (made[lo - 1] && (!made[lo] || std::fabs(b - target) <= std::fabs(a - target)))
             return std::move(made[lo - 1]);
@@ -153,6 +178,7 @@ Symbol encode(const unsigned char* data, int length) {
 
 std::string patternText(const zint_symbol& s) {
     std::string text;
+    text.reserve(size_t(s.rows) * size_t(s.width + 2));
     for (int row = 0; row < s.rows; ++row) {
         int column = 0;
         bool bar = true;

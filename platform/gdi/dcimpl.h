@@ -50,6 +50,7 @@ struct DeviceContext {
     PixelRegion Visible();
 
     POINT ToDevice(int x, int y) const;
+    int ToDeviceX(int x) const; // the x of ToDevice
     POINT ToLogical(int x, int y) const;
     CRect ToDeviceRect(const RECT& r) const; // normalised
     int PenDeviceWidth(const PenObject* pen) const;

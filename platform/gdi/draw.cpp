@@ -867,8 +867,19 @@ void CDC::FillRects(const RECT* rects, int count, CBrush* brush) {
     const CRect bounds = dc->SurfaceBounds();
     std::vector<RECT> device;
     device.reserve(std::size_t(count));
+    // Rectangles of one row (bars, symbol rows) share their top and bottom: those are
+    // mapped once for the run.
+    CRect mapped;
     for (int i = 0; i < count; ++i) {
-        const CRect r = dc->ToDeviceRect(rects[i]);
+        const RECT& in = rects[i];
+        CRect r;
+        if (i > 0 && in.top == rects[i - 1].top && in.bottom == rects[i - 1].bottom) {
+            const int a = dc->ToDeviceX(in.left), b = dc->ToDeviceX(in.right);
+            r = CRect(std::min(a, b), mapped.top, std::max(a, b), mapped.bottom);
+        } else {
+            r = dc->ToDeviceRect(in);
+            mapped = r;
+        }
         device.push_back(RECT{std::max(r.left, bounds.left), std::max(r.top, bounds.top),
                               std::min(r.right, bounds.right), std::min(r.bottom, bounds.bottom)});
     }

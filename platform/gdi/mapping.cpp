@@ -71,6 +71,13 @@ POINT DeviceContext::ToDevice(int x, int y) const {
                  MulDiv(y - s.winOrg.y, s.vpExt.cy, s.winExt.cy) + s.vpOrg.y};
 }
 
+int DeviceContext::ToDeviceX(int x) const {
+    const DCState& s = st;
+    if (!Scaled(s))
+        return x - s.winOrg.x + s.vpOrg.x;
+    return MulDiv(x - s.winOrg.x, s.vpExt.cx, s.winExt.cx) + s.vpOrg.x;
+}
+
 POINT DeviceContext::ToLogical(int x, int y) const {
     const DCState& s = st;
     if (!Scaled(s))

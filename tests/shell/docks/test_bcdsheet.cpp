@@ -325,13 +325,17 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
         EXPECT_EQ(name->text(), "GS");
         edit->setCursorPosition(8);
         EXPECT_EQ(name->text(), "");
+        // A line break (CR LF, a separator the QR page can remove) goes in as two codes.
+        PaletteButton(s, "code13")->click();
+        PaletteButton(s, "code10")->click();
+        EXPECT_EQ(name->text(), "LF");
         PaletteButton(s, "close")->click();
         EXPECT_FALSE(palette->isVisible());
         EXPECT_FALSE(button->isChecked());
         s.SendMessage(WM_COMMAND, IDOK, 0);
     });
     EXPECT_EQ(qr->data, "A[NUL]\x1D"
-                        "B");
+                        "B\r\n");
     EXPECT_TRUE(qr->IsValid());
 
     CBcdObj* code128 = Add(7, "ABC");

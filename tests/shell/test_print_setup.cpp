@@ -252,16 +252,27 @@ TEST_F(PrintSetupTest, PrinterObjectsSurviveEveryPathThroughOkAndCancel) {
 }
 
 TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
-    bool onePage = false;
+    bool onePage = false, otherDisabled = false, otherRefused = false;
     WhenModalShows("Page12700", [&](QWidget* dlg) {
         CZvPrintSetupSheet* sheet = SheetOf(dlg);
         ASSERT_NE(sheet, nullptr);
         onePage = sheet->GetPageCount() == 1;
+        // No other printer is installed: its list and radio are disabled, and
+        // choosing that kind anyway is refused.
+        CZvPrintDriverPage& page = sheet->m_printerPage;
+        otherDisabled = !page.GetDlgItem(12714)->IsWindowEnabled() &&
+                        !page.GetDlgItem(12711)->IsWindowEnabled();
+        page.CheckDlgButton(12711, BST_CHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(12711, BN_CLICKED), 0);
+        otherRefused =
+            page.IsDlgButtonChecked(12710) && !page.IsDlgButtonChecked(12711) && page.m_nKind == 0;
         Choose(sheet->m_printerPage, 12712, kPrinterB);
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
     EXPECT_TRUE(RunAppPrintSetup());
     EXPECT_TRUE(onePage);
+    EXPECT_TRUE(otherDisabled);
+    EXPECT_TRUE(otherRefused);
     CLabelPrinterInfo* current = GetPrinterList().GetCurrent();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->DisplayName(), kPrinterB);

@@ -251,6 +251,45 @@ TEST_F(PrintSetupTest, PrinterObjectsSurviveEveryPathThroughOkAndCancel) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The label printer's own settings dialog from the printer page: Cancel
+// changes nothing, OK gives the working layout the tape chosen there.
+TEST_F(PrintSetupTest, DriverSettingsOfTheLabelPrinterReachTheWorkingLayout) {
+    Open("shapes.lbl");
+    const LONG paperBefore = ActiveDoc()->GetLayout().m_nPaperId;
+    ASSERT_NE(paperBefore, 261);
+    LONG afterCancel = 0, afterOk = 0;
+    auto answerDriver = [](bool ok) {
+        WhenModalShows("VirtualPrinterSettings", [ok](QWidget* driver) {
+            auto* tape = driver->findChild<QComboBox*>("tape");
+            ASSERT_NE(tape, nullptr);
+            tape->setCurrentIndex(tape->findData(261));
+            if (ok)
+                static_cast<QDialog*>(driver)->accept();
+            else
+                static_cast<QDialog*>(driver)->reject();
+        });
+    };
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        answerDriver(false);
+        Click(sheet->m_printerPage, 12713);
+        afterCancel = sheet->m_layout.m_nPaperId;
+        answerDriver(true);
+        Click(sheet->m_printerPage, 12713);
+        afterOk = sheet->m_layout.m_nPaperId;
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(afterCancel, paperBefore);
+    EXPECT_EQ(afterOk, 261);
+    CLayoutSheet& after = ActiveDoc()->GetLayout();
+    EXPECT_EQ(after.m_nPaperId, 261);
+    EXPECT_TRUE(Known(after.m_pPrinter));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
     bool onePage = false, otherDisabled = false, otherRefused = false;
     WhenModalShows("Page12700", [&](QWidget* dlg) {

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CZvView, CScrollView)
@@ -297,7 +298,11 @@ void CZvView::ReportFirstPaint() {
     if (!wanted || reported || !m_pWidget || !m_pWidget->isVisible())
         return;
     reported = true;
-    std::fputs("first-paint\n", stderr);
+    // With the process's processor time so far, which a loaded machine
+    // stretches less than the time on the clock.
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "first-paint cpu-ms=%.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
     std::fflush(stderr);
     QTimer::singleShot(0, [] { AfxPostQuitMessage(0); });
 }
@@ -812,9 +817,17 @@ void CZvView::OnInsertDbField() {
     CDBMergeList source;
     if (!doc || !PrepareMergeSource(doc->GetMerge(), source, this))
         return;
+    InsertMergeFields(source);
+}
+
+BOOL CZvView::InsertMergeFields(const CDBMergeList& source) {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return FALSE;
     m_bAskMergeFields = TRUE;
-    doc->InsertMergeField(source, this);
+    const BOOL placed = doc->InsertMergeField(source, this);
     m_bAskMergeFields = FALSE;
+    return placed;
 }
 
 void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {

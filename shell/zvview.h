@@ -130,6 +130,9 @@ public:
     // Insert > Database Field: the fields of a database table as objects.
     void OnInsertDbField();
     void OnUpdateInsertDbField(CCmdUI* cmdUI);
+    // Objects for the fields of a data source, the user choosing the fields
+    // and their kind (dialog 352); FALSE when nothing was placed.
+    BOOL InsertMergeFields(const CDBMergeList& source);
     // The field dialog (kind and fields) for inserted database fields.
     int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
 
@@ -151,6 +154,9 @@ public:
     LRESULT OnPanelText(WPARAM code, LPARAM value);
     LRESULT OnPanelColor(WPARAM index, LPARAM color);
     BOOL ApplyToSelection(DWORD mask, int code, LPARAM value);
+    // The change on the text edited in place, taken from a state record or
+    // defaults holder; FALSE when no text is edited.
+    BOOL ApplyToEditedText(DWORD mask, CObject* source);
     // The change on the defaults for new objects; the main frame calls it
     // when no label view is active.
     static LRESULT ApplyToDefaults(UINT message, int code, LPARAM value);

@@ -452,3 +452,26 @@ TEST_F(PrintPreviewTest, AMonochromeLabelShowsInItsPaperAndInkColours) {
     EXPECT_GT(paper, ink);
     EXPECT_EQ(other, 0);
 }
+
+// An automatic-length label previews as long as its objects, as it prints.
+TEST_F(PrintPreviewTest, AutomaticLengthLabelsPreviewAtTheirOwnLength) {
+    QSize sizes[2];
+    const char* names[2] = {"auto1400.lbl", "auto2800.lbl"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QFile::copy(Fixture(names[i]), dir.filePath(names[i])));
+        Open(names[i]);
+        ASSERT_TRUE(ActiveDoc()->GetLayout().m_bAutoLength) << names[i];
+        Command(ID_FILE_PRINT_PREVIEW);
+        Pump();
+        ASSERT_NE(Preview(), nullptr) << names[i];
+        sizes[i] = Preview()->ShownPage().size();
+        Bar(ID_PREVIEW_CLOSE);
+        Pump();
+    }
+    const int shortLength = std::max(sizes[0].width(), sizes[0].height());
+    const int longLength = std::max(sizes[1].width(), sizes[1].height());
+    EXPECT_GT(longLength, shortLength + shortLength / 2) << "twice the objects' length";
+    EXPECT_EQ(std::min(sizes[0].width(), sizes[0].height()),
+              std::min(sizes[1].width(), sizes[1].height()))
+        << "the same tape";
+}

@@ -12,6 +12,7 @@
 #include "shell/printsetup.h"
 #include "shell/zvview.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -373,11 +374,16 @@ BOOL CZvPreviewView::OnCommand(WPARAM wParam, LPARAM lParam) {
         // The bar whose button was pressed goes with the preview: it closes
         // once the button's command has returned.
         const bool print = LOWORD(wParam) == ID_PREVIEW_PRINT;
-        QTimer::singleShot(0, m_pWidget, [this, print] {
+        // The preview is looked up again then: it may be gone with its label.
+        const CZvView* view = m_pPrintView;
+        QTimer::singleShot(0, qApp, [view, print] {
+            CZvPreviewView* preview = Of(view);
+            if (!preview)
+                return;
             if (print)
-                OnPrintFromPreview();
+                preview->OnPrintFromPreview();
             else
-                OnPreviewClose();
+                preview->OnPreviewClose();
         });
         return TRUE;
     }

@@ -495,7 +495,7 @@ void CZvPrintSetupPage::FillTapeList(BOOL mediaMode) {
         if (tapes > 0 && list->currentIndex() >= tapes)
             list->setCurrentIndex(0);
     }
-    m_nTapeChoice = list->currentIndex() >= 0 ? list->currentData().toInt() : -2;
+    m_nTapeChoice = list->currentIndex();
 }
 
 // The paper sources are shown for information; the printer's tapes decide
@@ -562,7 +562,7 @@ int CZvPrintSetupPage::WidthListId() const {
 void CZvPrintSetupPage::SelectFirstTape() {
     if (QComboBox* list = List(12821); list && list->count() > 0) {
         list->setCurrentIndex(0);
-        m_nTapeChoice = list->currentData().toInt();
+        m_nTapeChoice = 0;
     }
 }
 
@@ -724,11 +724,11 @@ void CZvPrintSetupPage::OnTapeList() {
     QComboBox* list = List(12821);
     if (!list || !m_pLayout || list->currentIndex() < 0)
         return;
+    if (list->currentIndex() == m_nTapeChoice)
+        return;
+    m_nTapeChoice = list->currentIndex();
     const int data = list->currentData().toInt();
     const bool isMedia = list->currentData(kMediaRole).toBool();
-    if (data == m_nTapeChoice && !isMedia == !(ChosenMedia() != nullptr))
-        return;
-    m_nTapeChoice = data;
     const PrinterModelInfo* model = Model();
     SIZE res{};
     m_pLayout->GetResolution(res);

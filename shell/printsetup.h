@@ -117,7 +117,7 @@ private:
     int m_nDisplayUnit = 0;
     BOOL m_bMediaMode = FALSE;
     int m_nMode = 12;
-    int m_nTapeChoice = -2; // the item data of the entry last chosen in the tape list
+    int m_nTapeChoice = -1; // the index of the entry last chosen in the tape list
     LONG m_nMaxLength = 28342;
     bool m_bShowing = false;
 };

@@ -251,17 +251,67 @@ TEST_F(PrintSetupTest, PrinterObjectsSurviveEveryPathThroughOkAndCancel) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The label printer's own settings dialog from the printer page: Cancel
+// changes nothing, OK gives the working layout the tape chosen there.
+TEST_F(PrintSetupTest, DriverSettingsOfTheLabelPrinterReachTheWorkingLayout) {
+    Open("shapes.lbl");
+    const LONG paperBefore = ActiveDoc()->GetLayout().m_nPaperId;
+    ASSERT_NE(paperBefore, 261);
+    LONG afterCancel = 0, afterOk = 0;
+    auto answerDriver = [](bool ok) {
+        WhenModalShows("VirtualPrinterSettings", [ok](QWidget* driver) {
+            auto* tape = driver->findChild<QComboBox*>("tape");
+            ASSERT_NE(tape, nullptr);
+            tape->setCurrentIndex(tape->findData(261));
+            if (ok)
+                static_cast<QDialog*>(driver)->accept();
+            else
+                static_cast<QDialog*>(driver)->reject();
+        });
+    };
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        answerDriver(false);
+        Click(sheet->m_printerPage, 12713);
+        afterCancel = sheet->m_layout.m_nPaperId;
+        answerDriver(true);
+        Click(sheet->m_printerPage, 12713);
+        afterOk = sheet->m_layout.m_nPaperId;
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(afterCancel, paperBefore);
+    EXPECT_EQ(afterOk, 261);
+    CLayoutSheet& after = ActiveDoc()->GetLayout();
+    EXPECT_EQ(after.m_nPaperId, 261);
+    EXPECT_TRUE(Known(after.m_pPrinter));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
-    bool onePage = false;
+    bool onePage = false, otherDisabled = false, otherRefused = false;
     WhenModalShows("Page12700", [&](QWidget* dlg) {
         CZvPrintSetupSheet* sheet = SheetOf(dlg);
         ASSERT_NE(sheet, nullptr);
         onePage = sheet->GetPageCount() == 1;
+        // No other printer is installed: its list and radio are disabled, and
+        // choosing that kind anyway is refused.
+        CZvPrintDriverPage& page = sheet->m_printerPage;
+        otherDisabled = !page.GetDlgItem(12714)->IsWindowEnabled() &&
+                        !page.GetDlgItem(12711)->IsWindowEnabled();
+        page.CheckDlgButton(12711, BST_CHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(12711, BN_CLICKED), 0);
+        otherRefused =
+            page.IsDlgButtonChecked(12710) && !page.IsDlgButtonChecked(12711) && page.m_nKind == 0;
         Choose(sheet->m_printerPage, 12712, kPrinterB);
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
     EXPECT_TRUE(RunAppPrintSetup());
     EXPECT_TRUE(onePage);
+    EXPECT_TRUE(otherDisabled);
+    EXPECT_TRUE(otherRefused);
     CLabelPrinterInfo* current = GetPrinterList().GetCurrent();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->DisplayName(), kPrinterB);
@@ -401,4 +451,27 @@ TEST_F(PrintPreviewTest, AMonochromeLabelShowsInItsPaperAndInkColours) {
     EXPECT_GT(ink, 0);
     EXPECT_GT(paper, ink);
     EXPECT_EQ(other, 0);
+}
+
+// An automatic-length label previews as long as its objects, as it prints.
+TEST_F(PrintPreviewTest, AutomaticLengthLabelsPreviewAtTheirOwnLength) {
+    QSize sizes[2];
+    const char* names[2] = {"auto1400.lbl", "auto2800.lbl"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QFile::copy(Fixture(names[i]), dir.filePath(names[i])));
+        Open(names[i]);
+        ASSERT_TRUE(ActiveDoc()->GetLayout().m_bAutoLength) << names[i];
+        Command(ID_FILE_PRINT_PREVIEW);
+        Pump();
+        ASSERT_NE(Preview(), nullptr) << names[i];
+        sizes[i] = Preview()->ShownPage().size();
+        Bar(ID_PREVIEW_CLOSE);
+        Pump();
+    }
+    const int shortLength = std::max(sizes[0].width(), sizes[0].height());
+    const int longLength = std::max(sizes[1].width(), sizes[1].height());
+    EXPECT_GT(longLength, shortLength + shortLength / 2) << "twice the objects' length";
+    EXPECT_EQ(std::min(sizes[0].width(), sizes[0].height()),
+              std::min(sizes[1].width(), sizes[1].height()))
+        << "the same tape";
 }

@@ -197,7 +197,9 @@ CDBDocument* CDBDocument::FromId(DWORD id) {
 }
 
 BOOL CDBDocument::IsSameFile(const CString& a, const CString& b) {
-    return !a.IsEmpty() && !b.IsEmpty() && Canonical(a) == Canonical(b);
+    // The same name is the same file: the merge link asks for every field of
+    // every printed record, and resolving the names each time is what it costs.
+    return !a.IsEmpty() && !b.IsEmpty() && (a == b || Canonical(a) == Canonical(b));
 }
 
 CDBDocument* CDBDocument::FindByPath(const CString& path) {

@@ -197,6 +197,8 @@ public:
     BOOL Undo();
     // A new edit's action replaces (and deletes) the previous one.
     void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
+    // Hands the step over (the document has none afterwards).
+    std::unique_ptr<CDBUndoAction> TakeUndoAction() { return std::move(m_pUndo); }
     // The undo step when it is one of the record edits' actions, else null.
     CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
     void DiscardUndo() { m_pUndo.reset(); }

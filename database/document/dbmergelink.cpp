@@ -60,6 +60,21 @@ CDBMergeService::Link* CDBMergeService::Find(const CDBMerge& merge) const {
     return &it->second;
 }
 
+namespace {
+
+// The merge fields take the names their identities have in the table now, so
+// a field renamed in a redesign keeps its link (fields the table's settings
+// do not know keep their names).
+void FollowFieldNames(CDBMerge& merge, const CDBCompositeFields* columns) {
+    if (!columns)
+        return;
+    for (CDBMergeList& source : merge.GetSources())
+        for (CDBMergeField* field : source.GetFields())
+            columns->GetColumnName(field);
+}
+
+} // namespace
+
 BOOL CDBMergeService::OpenLink(CDBMerge& merge, const CString& path, const CString& table) {
     Link link;
     link.path = path;
@@ -80,8 +95,31 @@ BOOL CDBMergeService::OpenLink(CDBMerge& merge, const CString& path, const CStri
         return FALSE;
     }
     merge.SetCurrentRecord(current);
+    FollowFieldNames(merge, link.composite.get());
     m_links[&merge] = std::move(link);
     return TRUE;
+}
+
+void CDBMergeService::ReadStructureAgain(CDBMerge& merge, Link& link, LONG& current) {
+    // The table may have been redesigned: a new connection reads the fields
+    // as they are now (a connection keeps the structure it opened with), and
+    // the links follow the fields by their identities.
+    auto database = std::make_unique<CDaoDatabase>();
+    try {
+        database->Open(link.path, FALSE, TRUE, "");
+    } catch (CDaoException&) {
+        return;
+    }
+    auto columns = DBLoadCompositeFields(database.get(), link.table);
+    if (!columns)
+        return;
+    auto recordset = std::make_unique<CDBRecordset>(database.get(), link.path);
+    if (!recordset->OpenSource(link.table, current))
+        return;
+    link.recordset = std::move(recordset);
+    link.database = std::move(database);
+    link.composite = std::move(columns);
+    FollowFieldNames(merge, link.composite.get());
 }
 
 BOOL CDBMergeService::Connect(CDBMerge& merge, LPCTSTR path) {
@@ -266,6 +304,8 @@ BOOL CDBMergeService::OnDatabaseChanged(CDBMerge& merge, void*, const void* noti
         return FALSE;
     }
     LONG current = merge.GetCurrentRecord();
+    if (notice.m_nCode == DBN_OBJECT_STORED)
+        ReadStructureAgain(merge, *link, current);
     link->recordset->SetState(notice.m_nCode, current);
     link->recordset->EnsureSource(current);
     if (notice.m_nCode == DBN_RECORDS_CHANGED && link->recordset->IsOpen() &&

@@ -101,6 +101,9 @@ private:
         LONG current = -1;
     };
     Link* Find(const CDBMerge& merge) const;
+    // After the table was stored again: a fresh connection, fields and
+    // composite fields; the merge fields take their current names.
+    void ReadStructureAgain(CDBMerge& merge, Link& link, LONG& current);
     BOOL OpenLink(CDBMerge& merge, const CString& path, const CString& table);
     mutable std::map<const CDBMerge*, Link> m_links;
     std::map<const CDBMerge*, SavedState> m_saved;

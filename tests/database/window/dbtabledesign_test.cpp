@@ -5,7 +5,9 @@
 // as they were.
 #include "database/window/dbtabledesign.h"
 
+#include "database/document/dbmergelink.h"
 #include "database/engine/dbfieldtypes.h"
+#include "document/objects/dbmerge.h"
 #include "tests/database/document/dbdoc_fixture.h"
 
 namespace {
@@ -126,6 +128,49 @@ TEST_F(TableDesignTest, RefusedSettingsLeaveTableRecordsAndSettingsAsTheyWere) {
     EXPECT_EQ(Shell(file, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(Shell(file, "SELECT count(*) FROM Addresses"), "2");
     EXPECT_EQ(Shell(file, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'Addresses%'"), "1");
+}
+
+// A label linked to the table before its redesign: told that the table was
+// stored again, its links follow the fields by identity, the renamed field
+// and the composite field show their values, and the field keeps its new name.
+TEST_F(TableDesignTest, LinkedLabelsFollowARedesign) {
+    MakeAddresses();
+    CDBMergeService service;
+    SetLabelDatabaseService(&service);
+    struct Unset {
+        ~Unset() { SetLabelDatabaseService(nullptr); }
+    } unset;
+    auto doc = Open();
+    ASSERT_TRUE(doc);
+    CDBMerge merge;
+    ASSERT_TRUE(service.LinkSource(merge, file.c_str(), "Addresses"));
+    CDBMergeField* city = service.FindOrAddField(merge, "City");
+    ASSERT_TRUE(city);
+    CDBMergeList columns;
+    columns.SetDatabasePath(file.c_str());
+    columns.SetTableName("Addresses");
+    ASSERT_TRUE(DBBuildFieldList(columns, 0xFFFFFFFF));
+    ASSERT_EQ(columns.GetFields().size(), 5u);
+    CDBMergeField* composite = service.FindOrAddField(merge, *columns.GetFields()[3]);
+    ASSERT_TRUE(composite && composite->IsComposite());
+
+    ASSERT_TRUE(doc->OpenTable("Addresses"));
+    ASSERT_TRUE(doc->CommitSource());
+    ASSERT_TRUE(DBApplyTableDesign(doc->GetDatabase(), "Addresses", Redesign(doc->GetDatabase()),
+                                   doc.get()));
+    sink.entries.clear();
+    doc->SendChangeNotice(DBN_OBJECT_STORED, "Addresses");
+    ASSERT_EQ(sink.entries.size(), 1u);
+    EXPECT_TRUE(service.OnDatabaseChanged(merge, nullptr, &sink.entries[0].notice));
+    ASSERT_TRUE(service.MoveToRecord(merge, 1));
+    CString text;
+    service.GetFieldText(merge, city, text);
+    EXPECT_EQ(text, "Kobe");
+    EXPECT_EQ(city->m_strName, "Town");
+    service.GetFieldText(merge, composite, text);
+    EXPECT_EQ(text, "Kobe\r\nHill ");
+    service.Disconnect(merge);
+    doc->OnCloseDocument();
 }
 
 // A new type that some values cannot take: the user hears how many and

@@ -113,4 +113,6 @@ int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);
 // table or query kind, a known state, an absolute path and a sane name, and what was
 // taken travels again as the same descriptor.
 int ZvFuzzObjectPayload(const std::uint8_t* data, std::size_t size);
+// Another editor's answer with a copy of a table or query it offered.
+int ZvFuzzSharedAnswer(const std::uint8_t* data, std::size_t size);
 int ZvFuzzCompositeTemplate(const std::uint8_t* data, std::size_t size);

@@ -1,5 +1,6 @@
 #include "database/window/dbrecordview.h"
 
+#include "database/document/dbconnect.h"
 #include "database/document/dbdocument.h"
 #include "database/document/dbfindreplace.h"
 #include "database/window/dbframe.h"
@@ -778,6 +779,7 @@ LRESULT CDBRecordView::OnContextMenuMessage(WPARAM, LPARAM) {
     gray(ID_EDIT_CUT, !CanCut());
     gray(ID_EDIT_COPY, !CanCopy());
     gray(ID_EDIT_CLEAR, !CanClear());
+    gray(ID_DB_CONNECT_LAYOUT, !GetDocument() || GetDocument()->CountLabelDocuments() == 0);
     QPoint at = QCursor::pos();
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), this);
     return 0;

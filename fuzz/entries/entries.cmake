@@ -31,3 +31,4 @@ set(ZV_FUZZ_OBJECT_PAYLOAD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/object_payload_entry.c
 set(ZV_FUZZ_SHARED_ANSWER_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/shared_answer_entry.cpp)
 set(ZV_FUZZ_COMPOSITE_TEMPLATE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/composite_template_entry.cpp)
 set(ZV_FUZZ_RECORD_PAYLOAD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/record_payload_entry.cpp)
+set(ZV_FUZZ_FONT_FIGURES_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/font_figures_entry.cpp)

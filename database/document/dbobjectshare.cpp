@@ -110,7 +110,7 @@ void PutLength(unsigned char* at, unsigned long long n) {
         at[i] = static_cast<unsigned char>(n >> (8 * i));
 }
 
-unsigned long long GetLength(const unsigned char* at) {
+unsigned long long ReadLength(const unsigned char* at) {
     unsigned long long n = 0;
     for (int i = 7; i >= 0; --i)
         n = (n << 8) | at[i];
@@ -197,6 +197,26 @@ std::string DBAnswerObjectRequest(const std::string& request) {
     return bytes;
 }
 
+CDBSharedAnswerReader::Result CDBSharedAnswerReader::Take(const std::uint8_t* data,
+                                                          std::size_t size, bool& isPart) {
+    isPart = false;
+    if (!m_header) {
+        if (size != kHeader || std::memcmp(data, kMagic, 4) != 0)
+            return Refused;
+        const unsigned long long length = ReadLength(data + 4);
+        if (length == 0 || length > kDBSharedObjectMax)
+            return Refused;
+        m_length = length;
+        m_header = true;
+        return More;
+    }
+    if (size == 0 || m_received >= m_length || size > m_length - m_received)
+        return Refused;
+    m_received += size;
+    isPart = true;
+    return m_received == m_length ? Done : More;
+}
+
 CDBSharedObjectCopy::~CDBSharedObjectCopy() {
     Remove();
 }
@@ -218,11 +238,10 @@ BOOL CDBSharedObjectCopy::Fetch(const CDBObjectDesc& desc) {
     const QByteArray request = desc.ToPayload();
     if (!connection->Send(request.constData(), size_t(request.size())))
         return FALSE;
+    CDBSharedAnswerReader reader;
     auto header = connection->Receive(kFirstWaitMs);
-    if (!header || header->size() != kHeader || std::memcmp(header->data(), kMagic, 4) != 0)
-        return FALSE;
-    const unsigned long long length = GetLength(header->data() + 4);
-    if (length == 0 || length > kDBSharedObjectMax)
+    bool isPart = false;
+    if (!header || reader.Take(header->data(), header->size(), isPart) != reader.More)
         return FALSE;
     m_folder = MakePrivateFolder();
     if (m_folder.empty())
@@ -233,11 +252,15 @@ BOOL CDBSharedObjectCopy::Fetch(const CDBObjectDesc& desc) {
         Remove();
         return FALSE;
     }
-    unsigned long long got = 0;
     bool ok = true;
-    while (ok && got < length) {
+    for (auto result = reader.More; ok && result == reader.More;) {
         auto part = connection->Receive(kPartWaitMs);
-        if (!part || part->empty() || part->size() > length - got) {
+        if (!part) {
+            ok = false;
+            break;
+        }
+        result = reader.Take(part->data(), part->size(), isPart);
+        if (result == reader.Refused || !isPart) {
             ok = false;
             break;
         }
@@ -252,7 +275,6 @@ BOOL CDBSharedObjectCopy::Fetch(const CDBObjectDesc& desc) {
             p += n;
             left -= size_t(n);
         }
-        got += part->size();
     }
     if (::close(fd) != 0)
         ok = false;

@@ -15,6 +15,8 @@
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CDBObjectDesc;
@@ -46,6 +48,23 @@ private:
     void Remove();
     std::string m_folder;
     CString m_strPath;
+};
+
+// Reads another editor's answer one message at a time: "ZVSO" and the
+// length of the copy (64-bit, little-endian; 0 refuses), then the copy in
+// parts. A part is taken only while the parts stay within that length.
+class CDBSharedAnswerReader {
+public:
+    enum Result { More, Done, Refused };
+    // isPart: the message is part of the copy (to be stored).
+    Result Take(const std::uint8_t* data, std::size_t size, bool& isPart);
+    unsigned long long GetLength() const { return m_length; }
+    unsigned long long GetReceived() const { return m_received; }
+
+private:
+    bool m_header = false;
+    unsigned long long m_length = 0;
+    unsigned long long m_received = 0;
 };
 
 // What the answering side does with one request, exposed for its tests:

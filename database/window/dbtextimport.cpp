@@ -9,6 +9,9 @@
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -343,10 +346,38 @@ void CDBTextImport::DropCache() {
     m_bCacheValid = false;
 }
 
+namespace {
+
+// Asks for large pages under a big buffer: filling it then takes one page
+// fault per 2 MB instead of one per 4 kB.
+void AdviseLargePages(const void* data, size_t bytes) {
+    if (bytes < (size_t(4) << 20))
+        return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 void CDBTextImport::CacheRecord(std::int64_t line, std::int64_t bytes,
                                 const std::vector<double>& numbers) {
     if (!m_bCacheValid)
         return;
+    if (m_cacheRecords.empty() && bytes > 0 && m_nFields > 0) {
+        // Room for as many records like the first as the file can hold (and
+        // a quarter more), so the arrays are not copied while they grow.
+        const std::int64_t records = m_cacheFileBytes / bytes + 16;
+        const size_t fields = size_t(std::min<std::int64_t>(
+            records * m_nFields / 4 * 5, std::int64_t(kDBImportCacheBytes / 16)));
+        m_cacheEnds.reserve(fields);
+        m_cacheNumbers.reserve(fields);
+        m_cacheRecords.reserve(size_t(std::min<std::int64_t>(records, std::int64_t(fields))));
+        AdviseLargePages(m_cacheEnds.data(), fields * sizeof(size_t));
+        AdviseLargePages(m_cacheNumbers.data(), fields * sizeof(double));
+    }
     CachedRecord r{line, bytes, m_cacheEnds.size(), m_nFields};
     for (int i = 0; i < m_nFields; ++i) {
         const CString& f = m_line.FieldRef(i);
@@ -364,7 +395,9 @@ BOOL CDBTextImport::Scan(CDBDelimitedReader& reader, DBImportReport& report,
     ResetColumns();
     DropCache();
     m_bCacheValid = true;
+    m_cacheFileBytes = reader.GetSize();
     m_cacheText.reserve(size_t(std::min<std::int64_t>(reader.GetSize(), kDBImportCacheBytes)));
+    AdviseLargePages(m_cacheText.data(), m_cacheText.capacity());
     std::vector<double> numbers;
     CString record;
     bool first = true;

@@ -198,4 +198,7 @@ private:
     std::vector<double> m_cacheNumbers;
     std::vector<CachedRecord> m_cacheRecords;
     bool m_bCacheValid = false;
+    // The size of the file the scan reads, from which the first record
+    // tells how many fields to make room for.
+    std::int64_t m_cacheFileBytes = 0;
 };

@@ -113,6 +113,8 @@ int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);
 // table or query kind, a known state, an absolute path and a sane name, and what was
 // taken travels again as the same descriptor.
 int ZvFuzzObjectPayload(const std::uint8_t* data, std::size_t size);
+// Another editor's answer with a copy of a table or query it offered.
+int ZvFuzzSharedAnswer(const std::uint8_t* data, std::size_t size);
 int ZvFuzzCompositeTemplate(const std::uint8_t* data, std::size_t size);
 // The per-user cache of listed fonts' design figures: read whole or not at all, every
 // entry taken has figures the metrics rule can use, and what was read is written in a

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm},
         Target{"mdb", ZvFuzzMdbIsolated}, Target{"property_set", ZvFuzzPropertySet},
         Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText},
-        Target{"object_payload", ZvFuzzObjectPayload},
+        Target{"object_payload", ZvFuzzObjectPayload}, Target{"shared_answer", ZvFuzzSharedAnswer},
         Target{"composite_template", ZvFuzzCompositeTemplate},
         Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });

@@ -481,16 +481,17 @@ TEST(DatabaseClipPeer, CopiesATable) {
     CZvApp app;
     ASSERT_TRUE(app.InitInstance());
     ASSERT_NE(app.OpenDocumentFile(file), nullptr);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 900)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     auto* main = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
     ASSERT_NE(main, nullptr);
     auto* frame = dynamic_cast<CDBFrame*>(main->MDIGetActive());
     ASSERT_NE(frame, nullptr);
     auto* tree = dynamic_cast<CDBTreeView*>(frame->GetTreePane());
     ASSERT_NE(tree, nullptr);
+    // The table opens after the tree's delay; a loaded machine may take longer.
+    QElapsedTimer t;
+    t.start();
+    while ((t.elapsed() < 900 || tree->IsOpenPending() || !tree->IsReady()) && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     frame->ActivatePane(tree);
     frame->SendMessage(WM_COMMAND, ID_EDIT_COPY);
     EXPECT_EQ(CDBTreeView::GetClipboardObjectName(), table);

@@ -68,11 +68,18 @@ std::map<std::string, int> WidthsByName(CDBDocument& doc) {
     return widths;
 }
 
-// Opens the table again after its rebuild and shows it: the columns keep
-// their widths by name, the named ones are selected.
-void ShowTable(CDBDocument& doc, const CString& table, std::map<std::string, int> widths,
-               const std::set<std::string>& select) {
+// Opens the table again after its rebuild and shows it: the fields keep
+// their identities and the columns their widths by name, the named ones
+// are selected.
+void ShowTable(CDBDocument& doc, const CString& table, const std::map<std::string, GUID>& ids,
+               std::map<std::string, int> widths, const std::set<std::string>& select) {
     doc.OpenTable(table);
+    // A copy on the clipboard names its fields by identity: a field that
+    // stayed is still the same field.
+    if (CDBFieldModel* model = doc.GetFieldModel())
+        for (DBFieldNode& node : model->fields)
+            if (auto it = ids.find(std::string(node.storedName)); it != ids.end())
+                node.guid = it->second;
     CDBRecordView* view = RecordViewOf(doc);
     if (!view || !view->RefillRecords())
         return;
@@ -98,13 +105,17 @@ void ShowTable(CDBDocument& doc, const CString& table, std::map<std::string, int
 BOOL Rebuild(CDBDocument& doc, const CDBTableModel& model, const DBDesignFill& fill,
              std::map<std::string, int> widths, const std::set<std::string>& select) {
     const CString table = doc.GetSourceName();
+    std::map<std::string, GUID> ids;
+    if (const CDBFieldModel* before = doc.GetFieldModel())
+        for (const DBFieldNode& node : before->fields)
+            ids[std::string(node.storedName)] = node.guid;
     if (!doc.CommitSource())
         return FALSE;
     doc.SendChangeNotice(DBN_OBJECT_REMOVED, table);
     const BOOL ok = DBApplyTableDesign(doc.GetDatabase(), table, model, fill);
     if (ok)
         doc.SendChangeNotice(DBN_OBJECT_STORED, table);
-    ShowTable(doc, table, std::move(widths), ok ? select : std::set<std::string>());
+    ShowTable(doc, table, ids, std::move(widths), ok ? select : std::set<std::string>());
     return ok;
 }
 

@@ -440,7 +440,17 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
     EXPECT_EQ(column(6), quantities);
     EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{6});
     EXPECT_EQ(Grid()->GetColumnWidth(6), 123);
+    // The copy pastes again: the fields that stayed are the same fields.
+    ViewCommand(ID_EDIT_PASTE);
+    pasted.push_back("Qty2");
+    EXPECT_EQ(fields(), pasted);
     ViewCommand(ID_EDIT_UNDO);
+    pasted.pop_back();
+    EXPECT_EQ(fields(), pasted);
+    EXPECT_EQ(column(6), quantities);
+    // Cutting the pasted field leaves the table as it was.
+    SelectColumns({6});
+    ViewCommand(ID_EDIT_CUT);
     EXPECT_EQ(fields(), original);
     EXPECT_EQ(column(1), quantities);
 

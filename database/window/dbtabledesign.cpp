@@ -17,8 +17,6 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 namespace {
 
 CString TypeText(const CDaoFieldInfo& info, BOOL second) {
@@ -446,103 +444,6 @@ void CDBTableDesignDlg::OnMoveDown() {
     Select(row + 1);
 }
 
-// ---- applying a design ----
-
-BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
-                        const DBDesignFill& fill) {
-    if (!db || model.fields.empty())
-        return FALSE;
-    CDaoWorkspace* ws = db->m_pWorkspace ? db->m_pWorkspace : &CDaoWorkspace::Default();
-    if (ws->InTransaction())
-        return FALSE;
-    const CString work = DBMakeUniqueTableName(db, table + "_design");
-    if (work.IsEmpty())
-        return FALSE;
-    try {
-        ws->BeginTrans();
-        {
-            CDaoTableDef def(db);
-            def.Create(work);
-            short ordinal = 0;
-            for (const DBDesignField& f : model.fields) {
-                CDaoFieldInfo info = f.info;
-                info.m_nOrdinalPosition = ordinal++;
-                def.CreateField(info);
-            }
-            def.Append();
-            CDaoRecordset source(db);
-            source.Open(dbOpenTable, table);
-            CDaoRecordset target(db);
-            target.Open(&def, dbOpenTable, dbAppendOnly);
-            for (long record = 0; !source.IsEOF(); ++record) {
-                target.AddNew();
-                for (const DBDesignField& f : model.fields) {
-                    if (!f.stored)
-                        continue;
-                    COleVariant value = source.GetFieldValue(f.storedName);
-                    if (value.vt == VT_NULL || value.vt == VT_EMPTY)
-                        continue;
-                    COleVariant converted;
-                    if (!DBVariantToFieldType(f.info.m_nType, value, converted))
-                        DaoThrow(daoerr::DataTypeMismatch);
-                    target.SetFieldValue(f.info.m_strName, converted);
-                }
-                if (fill)
-                    fill(record, target);
-                target.Update();
-                source.MoveNext();
-            }
-            target.Close();
-            source.Close();
-        }
-        // The table's indexes come along on the fields that stay (renamed
-        // with them); an index on a field the design drops goes with it.
-        std::vector<CDaoIndexInfo> indexes;
-        {
-            CDaoTableDef old(db);
-            old.Open(table);
-            for (short i = 0, n = old.GetIndexCount(); i < n; ++i) {
-                CDaoIndexInfo index;
-                old.GetIndexInfo(i, index, AFX_DAO_ALL_INFO);
-                BOOL kept = TRUE;
-                for (CDaoIndexFieldInfo& field : index.m_fields) {
-                    auto it = std::find_if(model.fields.begin(), model.fields.end(),
-                                           [&field](const DBDesignField& f) {
-                                               return f.stored && f.storedName == field.m_strName;
-                                           });
-                    if (it == model.fields.end())
-                        kept = FALSE;
-                    else
-                        field.m_strName = it->info.m_strName;
-                }
-                if (kept && !index.m_fields.empty())
-                    indexes.push_back(index);
-            }
-            old.Close();
-        }
-        db->DeleteTableDef(table);
-        {
-            CDaoTableDef def(db);
-            def.Open(work);
-            def.SetName(table);
-            for (const CDaoIndexInfo& index : indexes)
-                def.CreateIndex(index);
-            def.Close();
-        }
-        ws->CommitTrans();
-    } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
-        DBReportDaoException(e);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 namespace {
 
 CDBTreeView* TreeOf(CDBDocument* doc) {
@@ -593,7 +494,7 @@ BOOL DBDesignOpenTable(CDBDocument* doc, CWnd* parent) {
     if (!doc->CommitSource())
         return FALSE;
     doc->SendChangeNotice(DBN_OBJECT_REMOVED, table);
-    BOOL ok = DBApplyTableDesign(doc->GetDatabase(), table, model);
+    BOOL ok = DBApplyTableDesign(doc->GetDatabase(), table, model, doc);
     if (ok)
         doc->SendChangeNotice(DBN_OBJECT_STORED, table);
     if (tree)

@@ -564,8 +564,7 @@ TEST_F(RecordEditTest, AClickOnTheFormsScrollBarStoresTheFieldFirst) {
     EXPECT_EQ(Doc()->GetCellText(0, 0), "7");
 }
 
-// Cutting and pasting fields rebuilds the table with its index on a field
-// that stays.
+// Cutting and pasting fields keeps the table's index on a field that stays.
 TEST_F(RecordEditTest, ColumnChangesKeepTheTablesIndexes) {
     OpenWide(4, 3, "F003");
     auto indexes = [&] {

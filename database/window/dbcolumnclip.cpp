@@ -112,7 +112,7 @@ BOOL Rebuild(CDBDocument& doc, const CDBTableModel& model, const DBDesignFill& f
     if (!doc.CommitSource())
         return FALSE;
     doc.SendChangeNotice(DBN_OBJECT_REMOVED, table);
-    const BOOL ok = DBApplyTableDesign(doc.GetDatabase(), table, model, nullptr, fill);
+    const BOOL ok = DBApplyTableDesign(doc.GetDatabase(), table, model, &doc, fill);
     if (ok)
         doc.SendChangeNotice(DBN_OBJECT_STORED, table);
     ShowTable(doc, table, ids, std::move(widths), ok ? select : std::set<std::string>());

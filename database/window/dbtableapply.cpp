@@ -94,7 +94,7 @@ BOOL HasRestrictedFields(CDaoDatabase* db, const CString& table) {
 
 // A new table with the design's fields and every record copied into it.
 void RebuildByCopy(CDaoDatabase* db, const CString& table, const CString& work,
-                   const CDBTableModel& model, DroppedValues& dropped, const DBDesignFill& fill) {
+                   const CDBTableModel& model, DroppedValues& dropped) {
     CDaoTableDef def(db);
     def.Create(work);
     short ordinal = 0;
@@ -108,7 +108,7 @@ void RebuildByCopy(CDaoDatabase* db, const CString& table, const CString& work,
     source.Open(dbOpenTable, table);
     CDaoRecordset target(db);
     target.Open(&def, dbOpenTable, dbAppendOnly);
-    for (long record = 0; !source.IsEOF(); ++record) {
+    while (!source.IsEOF()) {
         target.AddNew();
         for (size_t i = 0; i < model.fields.size(); ++i) {
             const DBDesignField& f = model.fields[i];
@@ -119,8 +119,6 @@ void RebuildByCopy(CDaoDatabase* db, const CString& table, const CString& work,
                 converted.vt != VT_NULL && converted.vt != VT_EMPTY)
                 target.SetFieldValue(f.info.m_strName, converted);
         }
-        if (fill)
-            fill(record, target);
         target.Update();
         source.MoveNext();
     }
@@ -200,19 +198,6 @@ void AlterInPlace(CDaoDatabase* db, const CString& table, const CDBTableModel& m
     def.Close();
 }
 
-// The further values of every record of a table altered in place, in table order.
-void FillInPlace(CDaoDatabase* db, const CString& table, const DBDesignFill& fill) {
-    CDaoRecordset rs(db);
-    rs.Open(dbOpenTable, table);
-    for (long record = 0; !rs.IsEOF(); ++record) {
-        rs.Edit();
-        fill(record, rs);
-        rs.Update();
-        rs.MoveNext();
-    }
-    rs.Close();
-}
-
 } // namespace
 
 BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
@@ -235,13 +220,21 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
         CString result = table;
         if (inPlace) {
             AlterInPlace(db, table, model, dropped);
-            if (fill)
-                FillInPlace(db, table, fill);
         } else {
             result = DBMakeUniqueTableName(db, table + "_design");
             if (result.IsEmpty())
                 DaoThrow(daoerr::InvalidName);
-            RebuildByCopy(db, table, result, model, dropped, fill);
+            RebuildByCopy(db, table, result, model, dropped);
+        }
+        if (fill) {
+            CDaoRecordset rs(db);
+            rs.Open(dbOpenTable, result);
+            for (long record = 0; !rs.IsEOF(); ++record, rs.MoveNext()) {
+                rs.Edit();
+                fill(record, rs);
+                rs.Update();
+            }
+            rs.Close();
         }
         // Nothing is dropped unasked: the user hears how many values the
         // new types cannot hold before anything is committed.

@@ -126,9 +126,9 @@ BOOL DBDesignOpenTable(CDBDocument* document, CWnd* parent);
 // before they are dropped; No leaves the table as it was. With the
 // document, the table's settings (field identities, composite templates) are
 // carried over to the new fields in the same transaction. fill, when given,
-// sets further values of each record (by its position in table order) after
-// the design's own values, in the same transaction; a DAO exception it
-// throws rolls the whole change back.
+// sets further values of each record of the new table (its position in table
+// order, the record being edited) inside the same transaction; a DAO
+// exception it throws rolls the whole change back.
 using DBDesignFill = std::function<void(long record, CDaoRecordset& target)>;
 BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model,
                         CDBDocument* settingsOwner = nullptr, const DBDesignFill& fill = {});

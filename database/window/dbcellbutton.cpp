@@ -89,6 +89,12 @@ CDBCellControl::NavigationKey CDBCellControl::OnNavigationKey(const QKeyEvent& k
     const BOOL backward = (key.modifiers() & Qt::ShiftModifier) || k == Qt::Key_Backtab;
     const WPARAM row = WPARAM(m_row);
     const LPARAM column = LPARAM(m_column);
+    if (!WantsKey(k))
+        return NavigationKey::Passed;
+    if ((key.modifiers() & Qt::AltModifier) && IsLetter(k)) {
+        Post(WM_DBCELL_CHAR, row, LPARAM(k));
+        return NavigationKey::Passed;
+    }
     switch (k) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -185,15 +191,11 @@ bool CDBCellButton::PreQtEvent(QWidget* widget, QEvent* event) {
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
-    if (!WantsKey(k))
-        return false;
-    if ((key->modifiers() & Qt::AltModifier) && IsLetter(k)) {
-        Post(WM_DBCELL_CHAR, row, LPARAM(k));
-        return false;
-    }
     switch (OnNavigationKey(*key)) {
     case NavigationKey::Consumed:
         return true;
+    case NavigationKey::Passed:
+        return false;
     case NavigationKey::Default:
         break;
     case NavigationKey::Other:
@@ -250,16 +252,11 @@ bool CDBFieldCheckBox::PreQtEvent(QWidget* widget, QEvent* event) {
         Send(shift ? WM_DBCELL_LEFT : WM_DBCELL_ENTER, row, column);
         return true;
     }
-    if (!WantsKey(k))
-        return false;
-    if ((key->modifiers() & Qt::AltModifier) && IsLetter(k)) {
-        Post(WM_DBCELL_CHAR, row, LPARAM(k));
-        return false;
-    }
     switch (OnNavigationKey(*key)) {
     case NavigationKey::Consumed:
         return true;
     case NavigationKey::Default:
+    case NavigationKey::Passed:
         return false;
     case NavigationKey::Other:
         break;

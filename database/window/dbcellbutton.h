@@ -50,8 +50,9 @@ protected:
     virtual void OnAttached() {}
     // The keys both controls treat alike (arrows, Page Up and Down, Tab,
     // Esc): Consumed when handled, Default when the control's own handling
-    // takes it (arrows with DBBUTTON_OWNARROWS), Other for every other key.
-    enum class NavigationKey { Consumed, Default, Other };
+    // takes it (arrows with DBBUTTON_OWNARROWS), Passed for a key the dialog
+    // keeps or an Alt+letter (posted as WM_DBCELL_CHAR), Other for any other key.
+    enum class NavigationKey { Consumed, Default, Passed, Other };
     NavigationKey OnNavigationKey(const QKeyEvent& key);
 
     CWnd* m_pOwner = nullptr;

@@ -68,11 +68,18 @@ std::map<std::string, int> WidthsByName(CDBDocument& doc) {
     return widths;
 }
 
-// Opens the table again after its rebuild and shows it: the columns keep
-// their widths by name, the named ones are selected.
-void ShowTable(CDBDocument& doc, const CString& table, std::map<std::string, int> widths,
-               const std::set<std::string>& select) {
+// Opens the table again after its rebuild and shows it: the fields keep
+// their identities and the columns their widths by name, the named ones
+// are selected.
+void ShowTable(CDBDocument& doc, const CString& table, const std::map<std::string, GUID>& ids,
+               std::map<std::string, int> widths, const std::set<std::string>& select) {
     doc.OpenTable(table);
+    // A copy on the clipboard names its fields by identity: a field that
+    // stayed is still the same field.
+    if (CDBFieldModel* model = doc.GetFieldModel())
+        for (DBFieldNode& node : model->fields)
+            if (auto it = ids.find(std::string(node.storedName)); it != ids.end())
+                node.guid = it->second;
     CDBRecordView* view = RecordViewOf(doc);
     if (!view || !view->RefillRecords())
         return;
@@ -98,13 +105,17 @@ void ShowTable(CDBDocument& doc, const CString& table, std::map<std::string, int
 BOOL Rebuild(CDBDocument& doc, const CDBTableModel& model, const DBDesignFill& fill,
              std::map<std::string, int> widths, const std::set<std::string>& select) {
     const CString table = doc.GetSourceName();
+    std::map<std::string, GUID> ids;
+    if (const CDBFieldModel* before = doc.GetFieldModel())
+        for (const DBFieldNode& node : before->fields)
+            ids[std::string(node.storedName)] = node.guid;
     if (!doc.CommitSource())
         return FALSE;
     doc.SendChangeNotice(DBN_OBJECT_REMOVED, table);
     const BOOL ok = DBApplyTableDesign(doc.GetDatabase(), table, model, &doc, fill);
     if (ok)
         doc.SendChangeNotice(DBN_OBJECT_STORED, table);
-    ShowTable(doc, table, std::move(widths), ok ? select : std::set<std::string>());
+    ShowTable(doc, table, ids, std::move(widths), ok ? select : std::set<std::string>());
     return ok;
 }
 
@@ -413,38 +424,46 @@ BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
     }
     std::set<std::string> taken = NameKeys(model);
     auto undo = std::make_unique<CDBUndoStructure>(DBUNDO_COLUMNS_PASTED, &doc, table);
+    // The values to paste per record in table order: a copy reads its
+    // fields now, a cut brings the values it kept.
+    std::vector<std::vector<COleVariant>> values;
+    if (cut) {
+        values = stash.values;
+    } else {
+        std::vector<CString> take;
+        for (const DBDesignField& source : sources)
+            take.push_back(source.storedName);
+        std::vector<size_t> unused;
+        if (!ReadTable(doc, table, take, {}, &values, unused))
+            return FALSE;
+    }
     std::map<std::string, int> widths = WidthsByName(doc);
     std::set<std::string> select;
-    std::vector<CString> filled;
+    // Each new field with the place of its values in a record's row.
+    std::vector<std::pair<size_t, CString>> filled;
     for (size_t i = 0; i < sources.size(); ++i) {
         const CString name = UniqueFieldName(sources[i].info.m_strName, taken);
         if (name.IsEmpty())
             continue;
         DBDesignField f;
         f.info = PastedFieldInfo(sources[i].info, name);
-        // A copied field is filled from its original record by record; a
-        // cut one from the values the cut kept.
-        f.storedName = sources[i].storedName;
-        f.stored = !cut;
         model.fields.push_back(f);
         undo->added.push_back(name);
-        filled.push_back(name);
+        filled.emplace_back(i, name);
         select.insert(std::string(name));
         if (i < block.m_widths.size() && block.m_widths[i] > 0)
             widths[std::string(name)] = int(block.m_widths[i]);
     }
     if (undo->added.empty())
         return FALSE;
-    DBDesignFill fill;
-    if (cut)
-        fill = [&stash, filled](long record, CDaoRecordset& target) {
-            if (record < 0 || size_t(record) >= stash.values.size())
-                return;
-            const std::vector<COleVariant>& row = stash.values[size_t(record)];
-            for (size_t i = 0; i < filled.size() && i < row.size(); ++i)
-                if (row[i].vt != VT_NULL && row[i].vt != VT_EMPTY)
-                    target.SetFieldValue(filled[i], row[i]);
-        };
+    const DBDesignFill fill = [&values, &filled](long record, CDaoRecordset& target) {
+        if (record < 0 || size_t(record) >= values.size())
+            return;
+        const std::vector<COleVariant>& row = values[size_t(record)];
+        for (const auto& [at, name] : filled)
+            if (at < row.size() && row[at].vt != VT_NULL && row[at].vt != VT_EMPTY)
+                target.SetFieldValue(name, row[at]);
+    };
     if (!Rebuild(doc, model, fill, widths, select))
         return FALSE;
     doc.SetUndoAction(std::move(undo));

@@ -17,8 +17,6 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 namespace {
 
 CString TypeText(const CDaoFieldInfo& info, BOOL second) {

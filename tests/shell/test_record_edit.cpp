@@ -177,6 +177,21 @@ protected:
         }
         Pump();
     }
+    // Opens the record form and runs fn on it once it is up (fn closes it).
+    void RunForm(const std::function<void(QWidget* modal, CDBRecordFormDlg* form)>& fn) {
+        PollForm(fn, 100);
+        View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    }
+    void PollForm(std::function<void(QWidget*, CDBRecordFormDlg*)> fn, int tries) {
+        QTimer::singleShot(30, [this, fn, tries] {
+            QWidget* modal = QApplication::activeModalWidget();
+            CDBRecordFormDlg* form = View() ? View()->GetRecordForm() : nullptr;
+            if (modal && form)
+                fn(modal, form);
+            else if (tries > 0)
+                PollForm(fn, tries - 1);
+        });
+    }
     void ViewCommand(UINT id) {
         View()->SendMessage(WM_COMMAND, id);
         Pump();
@@ -386,21 +401,10 @@ TEST_F(RecordEditTest, TheDatabaseFontAppliesToTheGridTheEditorAndTheForm) {
     EXPECT_EQ(CellEditor()->font().pixelSize(), 30);
     Edit()->DestroyCellEditor();
     int formPixels = 0;
-    std::function<void(int)> onForm = [&](int tries) {
-        QTimer::singleShot(30, [&, tries] {
-            QWidget* modal = QApplication::activeModalWidget();
-            CDBRecordFormDlg* form = View()->GetRecordForm();
-            if (!modal || !form) {
-                if (tries > 0)
-                    onForm(tries - 1);
-                return;
-            }
-            formPixels = form->GetSlotEdit(0)->font().pixelSize();
-            QTest::keyClick(modal, Qt::Key_Escape);
-        });
-    };
-    onForm(100);
-    View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    RunForm([&](QWidget* modal, CDBRecordFormDlg* form) {
+        formPixels = form->GetSlotEdit(0)->font().pixelSize();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
     EXPECT_EQ(formPixels, 30);
     Grid()->SetListFont(saved);
     EXPECT_LT(Grid()->FitColumnWidth(0), wide);
@@ -440,7 +444,17 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
     EXPECT_EQ(column(6), quantities);
     EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{6});
     EXPECT_EQ(Grid()->GetColumnWidth(6), 123);
+    // The copy pastes again: the fields that stayed are the same fields.
+    ViewCommand(ID_EDIT_PASTE);
+    pasted.push_back("Qty2");
+    EXPECT_EQ(fields(), pasted);
     ViewCommand(ID_EDIT_UNDO);
+    pasted.pop_back();
+    EXPECT_EQ(fields(), pasted);
+    EXPECT_EQ(column(6), quantities);
+    // Cutting the pasted field leaves the table as it was.
+    SelectColumns({6});
+    ViewCommand(ID_EDIT_CUT);
     EXPECT_EQ(fields(), original);
     EXPECT_EQ(column(1), quantities);
 
@@ -519,34 +533,23 @@ TEST_F(RecordEditTest, AClickOnTheFormsScrollBarStoresTheFieldFirst) {
     OpenWide(40, 3);
     int before = -1, afterBad = -1, afterGood = -1;
     size_t badBoxes = 0;
-    std::function<void(int)> onForm = [&](int tries) {
-        QTimer::singleShot(30, [&, tries] {
-            QWidget* modal = QApplication::activeModalWidget();
-            CDBRecordFormDlg* form = View()->GetRecordForm();
-            if (!modal || !form) {
-                if (tries > 0)
-                    onForm(tries - 1);
-                return;
-            }
-            auto* bar = qobject_cast<QScrollBar*>(form->GetDlgItemWidget(IDC_DB_FORM_SCROLL));
-            if (!bar || !bar->isVisible()) {
-                QTest::keyClick(modal, Qt::Key_Escape);
-                return;
-            }
-            const QPoint pageDown(bar->width() / 2, bar->height() - 30);
-            before = form->GetScrollPosition();
-            form->GetSlotEdit(0)->setText("abc");
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
-            afterBad = form->GetScrollPosition();
-            badBoxes = boxes.size();
-            form->GetSlotEdit(0)->setText("7");
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
-            afterGood = form->GetScrollPosition();
+    RunForm([&](QWidget* modal, CDBRecordFormDlg* form) {
+        auto* bar = qobject_cast<QScrollBar*>(form->GetDlgItemWidget(IDC_DB_FORM_SCROLL));
+        if (!bar || !bar->isVisible()) {
             QTest::keyClick(modal, Qt::Key_Escape);
-        });
-    };
-    onForm(100);
-    View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+            return;
+        }
+        const QPoint pageDown(bar->width() / 2, bar->height() - 30);
+        before = form->GetScrollPosition();
+        form->GetSlotEdit(0)->setText("abc");
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
+        afterBad = form->GetScrollPosition();
+        badBoxes = boxes.size();
+        form->GetSlotEdit(0)->setText("7");
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
+        afterGood = form->GetScrollPosition();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
     ASSERT_EQ(before, 0) << "the form shows every field: no scroll bar";
     EXPECT_EQ(afterBad, 0);
     EXPECT_EQ(badBoxes, 1u);
@@ -554,8 +557,7 @@ TEST_F(RecordEditTest, AClickOnTheFormsScrollBarStoresTheFieldFirst) {
     EXPECT_EQ(Doc()->GetCellText(0, 0), "7");
 }
 
-// Cutting and pasting fields rebuilds the table with its index on a field
-// that stays.
+// Cutting and pasting fields keeps the table's index on a field that stays.
 TEST_F(RecordEditTest, ColumnChangesKeepTheTablesIndexes) {
     OpenWide(4, 3, "F003");
     auto indexes = [&] {

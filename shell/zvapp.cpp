@@ -24,6 +24,7 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "shell/aboutdlg.h"
+#include "shell/autoformat.h"
 #include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
 #include "shell/database_services.h"
@@ -48,6 +49,7 @@
 BEGIN_MESSAGE_MAP(CZvApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, &CZvApp::OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, &CZvApp::OnFileNew)
+ON_COMMAND(ID_FILE_NEW_FROM_TEMPLATE, &CZvApp::OnFileNewFromTemplate)
 ON_COMMAND(ID_FILE_OPEN, &CZvApp::OnFileOpen)
 ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CZvApp::OnOpenRecent)
@@ -407,4 +409,8 @@ void CZvApp::OnFileNew() {
 void CZvApp::OnFileOpen() {
     if (m_pDocManager)
         m_pDocManager->OnFileOpen();
+}
+
+void CZvApp::OnFileNewFromTemplate() {
+    RunAutoFormatWizard();
 }

@@ -29,6 +29,7 @@
 #include "shell/childfrm.h"
 #include "shell/database_services.h"
 #include "shell/dialoghelp.h"
+#include "shell/framesheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/profile.h"
@@ -60,8 +61,9 @@ END_MESSAGE_MAP()
 // names only: this table, kept in the program, keeps them in it too.
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
-    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
-    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
+    RUNTIME_CLASS(CRectObj),  RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
+    RUNTIME_CLASS(CBkgrObj),  RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
+    RUNTIME_CLASS(CFrameObj),
 };
 
 namespace {
@@ -170,6 +172,7 @@ BOOL CZvApp::InitInstance() {
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
     InstallTextObjectSheet();
+    InstallFrameObjectSheet();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode's own property sheet (a test may have installed its runner before).

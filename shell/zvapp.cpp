@@ -32,6 +32,7 @@
 #include "shell/framesheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
+#include "shell/printsetup.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
 #include "shell/textsheet.h"
@@ -52,6 +53,7 @@ ON_COMMAND(ID_APP_ABOUT, &CZvApp::OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, &CZvApp::OnFileNew)
 ON_COMMAND(ID_FILE_NEW_FROM_TEMPLATE, &CZvApp::OnFileNewFromTemplate)
 ON_COMMAND(ID_FILE_OPEN, &CZvApp::OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, &CZvApp::OnFilePrintSetup)
 ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CZvApp::OnOpenRecent)
 ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
@@ -416,4 +418,8 @@ void CZvApp::OnFileOpen() {
 
 void CZvApp::OnFileNewFromTemplate() {
     RunAutoFormatWizard();
+}
+
+void CZvApp::OnFilePrintSetup() {
+    RunAppPrintSetup();
 }

@@ -92,6 +92,8 @@ public:
     // New from Template: the auto-format wizard.
     void OnFileNewFromTemplate();
     void OnFileOpen();
+    // Print setup without a label: the printer page on the current printer.
+    void OnFilePrintSetup();
     void OnOpenRecent(UINT id);
 
 protected:

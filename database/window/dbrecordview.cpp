@@ -1,6 +1,8 @@
 #include "database/window/dbrecordview.h"
 
+#include "database/document/dbconnect.h"
 #include "database/document/dbdocument.h"
+#include "database/document/dbfindreplace.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
@@ -777,6 +779,7 @@ LRESULT CDBRecordView::OnContextMenuMessage(WPARAM, LPARAM) {
     gray(ID_EDIT_CUT, !CanCut());
     gray(ID_EDIT_COPY, !CanCopy());
     gray(ID_EDIT_CLEAR, !CanClear());
+    gray(ID_DB_CONNECT_LAYOUT, !GetDocument() || GetDocument()->CountLabelDocuments() == 0);
     QPoint at = QCursor::pos();
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), this);
     return 0;
@@ -949,9 +952,25 @@ void CDBRecordView::OnCancelEdit() {
 }
 
 void CDBRecordView::OnFindNext() {
-    // The find engine of the document searches; the dialogs start it.
-    if (!EndEdit(TRUE, TRUE, TRUE, nullptr) || IsAppendRow(GetCurrentRow()))
+    // The find engine of the last find or replace dialog goes on.
+    CDBDocument* doc = GetDocument();
+    CDBFindReplace* engine = doc ? doc->GetFindEngine() : nullptr;
+    if (!engine || !EndEdit(TRUE, TRUE, TRUE, nullptr) || IsAppendRow(GetCurrentRow()))
         return;
+    engine->PrepareFindNext();
+    // F3 searches every field of every record: marks and selected columns go.
+    if (doc->GetRecordIndex().GetMarkCount() > 0 ||
+        (m_pGrid && m_pGrid->GetSelectedColumnCount() > 0)) {
+        doc->GetRecordIndex().ClearMarks();
+        if (m_pGrid)
+            m_pGrid->DeselectColumn(-1);
+    }
+    engine->FindNext();
+    if (m_pGrid) {
+        m_pGrid->EnsureRowVisible(GetCurrentRow());
+        m_pGrid->InvalidateGrid();
+    }
+    RedrawRowHeaders(-1, -1);
 }
 
 void CDBRecordView::OnUpdateRecordForm(CCmdUI* cmdUI) {

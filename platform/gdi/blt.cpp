@@ -8,6 +8,7 @@
 #include "platform/gdi/rop.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -50,6 +51,21 @@ AxisMap MapAxis(int dstLen, int srcStart, int srcLen, bool mirror) {
 // Copies n bits of a one-bit row from bit sx to bit dx of another (most
 // significant bit first), a destination byte at a time.
 void CopyBits(const uchar* src, int sx, uchar* dst, int dx, int n) {
+    // Source and destination on the same bit of their bytes: whole bytes
+    // between the partial ends are copied as they are.
+    if (((sx ^ dx) & 7) == 0 && n >= 16) {
+        if (const int head = (8 - (dx & 7)) & 7) {
+            CopyBits(src, sx, dst, dx, head);
+            sx += head;
+            dx += head;
+            n -= head;
+        }
+        const int bytes = n >> 3;
+        std::memcpy(dst + (dx >> 3), src + (sx >> 3), std::size_t(bytes));
+        sx += bytes * 8;
+        dx += bytes * 8;
+        n -= bytes * 8;
+    }
     while (n > 0) {
         const int take = std::min(8 - (dx & 7), n);
         const int at = sx >> 3, skip = sx & 7;
@@ -131,6 +147,11 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
     if (code == 0xCC && ds.mono && !ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
         src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
         const DWORD srcBack = ColourToDevice(src->bkColour, false);
+        const bool nearest = src->nearestToMono;
+        auto white = [&](QRgb px) {
+            const DWORD v = px & 0x00FFFFFFu;
+            return nearest ? IsLightColour(DeviceToColour(v, false)) : v == srcBack;
+        };
         uchar* dbits = ds.image->bits();
         const qsizetype dpitch = ds.image->bytesPerLine();
         for (const auto& band : target.Bands())
@@ -139,18 +160,29 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
                     reinterpret_cast<const QRgb*>(ss.image->constScanLine(src->y + yy - dy0)) +
                     (src->x - dx0);
                 uchar* out = dbits + dpitch * yy;
-                for (std::size_t k = 0; k < band.xs.size(); k += 2)
-                    for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
-                        const DWORD v = in[xx] & 0x00FFFFFFu;
-                        const bool white = src->nearestToMono
-                                               ? IsLightColour(DeviceToColour(v, false))
-                                               : v == srcBack;
-                        const uchar bit = uchar(0x80 >> (xx & 7));
-                        if (white)
-                            out[xx >> 3] |= bit;
+                for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                    int xx = band.xs[k];
+                    const int end = band.xs[k + 1];
+                    // Bits one at a time up to a byte boundary and after the last
+                    // whole byte; whole bytes in between are built from eight pixels.
+                    auto one = [&](int at) {
+                        const uchar bit = uchar(0x80 >> (at & 7));
+                        if (white(in[at]))
+                            out[at >> 3] |= bit;
                         else
-                            out[xx >> 3] &= uchar(~bit);
+                            out[at >> 3] &= uchar(~bit);
+                    };
+                    for (; xx < end && (xx & 7); ++xx)
+                        one(xx);
+                    for (; xx + 8 <= end; xx += 8) {
+                        unsigned byte = 0;
+                        for (int b = 0; b < 8; ++b)
+                            byte = (byte << 1) | unsigned(white(in[xx + b]));
+                        out[xx >> 3] = uchar(byte);
                     }
+                    for (; xx < end; ++xx)
+                        one(xx);
+                }
             }
         return TRUE;
     }

@@ -4,6 +4,7 @@
 #include "platform/core/services.h"
 #include "platform/print/cups_printers.h"
 #include "platform/print/info_library.h"
+#include "platform/print/mono_png.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/status_monitor_link.h"
 
@@ -12,10 +13,13 @@
 #include <QFileInfo>
 #include <QTransform>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -390,9 +394,6 @@ QImage OntoTape(const QImage& page, const DevModeBlob& settings) {
     return turned;
 }
 
-// Qt's PNG quality: 90 is zlib's fastest level but one.
-constexpr int kPngQuality = 90;
-
 // Writes the pages of one job into a folder, one one-bit PNG per page.
 class FolderPageWriter {
 public:
@@ -401,64 +402,129 @@ public:
           m_dpiX(dpiX), m_dpiY(dpiY) {
         // Job numbers start again in every process: the time and the process id keep a
         // later run from replacing the pages of an earlier one, and sort in print order.
-        m_prefix = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
-                   QString("-%1").arg(qint64(::getpid()));
+        m_prefix = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString() + "-" +
+                   std::to_string(::getpid());
     }
 
-    bool Open() { return m_dir.exists() || m_dir.mkpath("."); }
+    bool Open() {
+        if (!m_dir.exists() && !m_dir.mkpath("."))
+            return false;
+        m_folder = QFile::encodeName(m_dir.absolutePath()).toStdString();
+        return true;
+    }
     std::size_t Written() const { return m_written; }
 
     bool Write(const QImage& page) {
         const QImage turned = OntoTape(page, m_settings);
-        QImage mono = turned.format() == QImage::Format_Mono
-                          ? turned
-                          : turned.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-        mono.setDotsPerMeterX(int(m_dpiX / 0.0254 + 0.5));
-        mono.setDotsPerMeterY(int(m_dpiY / 0.0254 + 0.5));
-        const QString base = m_dir.filePath(QString("%1-job%2-page%3")
-                                                .arg(m_prefix)
-                                                .arg(m_jobId, 5, 10, QChar('0'))
-                                                .arg(qulonglong(m_written + 1), 3, 10, QChar('0')));
-        // A page already there (the same job id in the same second) is never replaced.
-        QString name = base + ".png";
-        for (int k = 2; QFileInfo::exists(name); ++k)
-            name = base + QString("-%1.png").arg(k);
-        // Written whole or not at all: a reader of the folder never sees half a page. The
-        // page is written under a hidden name and linked to its own (link never replaces a
-        // page that is there). Pages are not synced one by one: a job of thousands of
-        // labels would wait on the disk for each of them.
-        const QString part = m_dir.filePath("." + QFileInfo(name).fileName() + ".part");
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        const QImage mono = turned.format() == QImage::Format_Mono
+                                ? turned
+                                : turned.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        m_png.clear();
+        if (!m_encoder.Encode(mono, m_dpiX, m_dpiY, m_png))
             return false;
-        // A light compression: one-bit labels pack well with it, and a job of
-        // thousands of labels spends far less time in the compressor.
-        const bool written = mono.save(&file, "PNG", kPngQuality) && file.flush();
-        file.close();
-        const bool linked = written && ::link(QFile::encodeName(part).constData(),
-                                              QFile::encodeName(name).constData()) == 0;
-        QFile::remove(part);
-        if (!linked)
+        char base[96];
+        std::snprintf(base, sizeof base, "-job%05u-page%03zu", unsigned(m_jobId), m_written + 1);
+        std::string name;
+        if (!Publish(m_prefix + base, name))
             return false;
         ++m_written;
-        m_names.push_back(name);
+        m_names.push_back(std::move(name));
         return true;
     }
     // Takes back the pages this writer wrote.
     void RemoveWritten() {
-        for (const QString& name : m_names)
-            QFile::remove(name);
+        for (const std::string& name : m_names)
+            ::unlink(name.c_str());
         m_names.clear();
     }
 
 private:
+    // The page's bytes under the first free name of base (".png", then "-2.png",
+    // ...): a page already there (the same job id in the same second) is never
+    // replaced. Written whole or not at all: a reader of the folder never sees
+    // half a page. Pages are not synced one by one: a job of thousands of labels
+    // would wait on the disk for each of them.
+    bool Publish(const std::string& base, std::string& name) {
+        // An unnamed file linked into the folder once it is whole: one change
+        // of the folder per page.
+        const int fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return PublishThroughPart(base, name);
+        bool done = WriteAll(fd);
+        if (done) {
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            done = false;
+            for (int k = 1; k < kMaxNameTries; ++k) {
+                name = NameFor(base, k);
+                if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    done = true;
+                    break;
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+            if (!done && errno != EEXIST) {
+                // Without /proc the unnamed file cannot be linked: a named one is.
+                ::close(fd);
+                return PublishThroughPart(base, name);
+            }
+        }
+        ::close(fd);
+        return done;
+    }
+
+    // The same under a hidden ".part" name linked to the page's own name.
+    bool PublishThroughPart(const std::string& base, std::string& name) {
+        const std::string part = m_folder + "/." + base + ".png.part";
+        const int fd = ::open(part.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        const bool written = WriteAll(fd);
+        ::close(fd);
+        bool linked = false;
+        for (int k = 1; written && !linked && k < kMaxNameTries; ++k) {
+            name = NameFor(base, k);
+            if (::link(part.c_str(), name.c_str()) == 0)
+                linked = true;
+            else if (errno != EEXIST)
+                break;
+        }
+        ::unlink(part.c_str());
+        return linked;
+    }
+
+    std::string NameFor(const std::string& base, int k) const {
+        return m_folder + "/" + base + (k == 1 ? std::string() : "-" + std::to_string(k)) + ".png";
+    }
+
+    bool WriteAll(int fd) const {
+        const char* p = m_png.data();
+        std::size_t left = m_png.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            p += n;
+            left -= std::size_t(n);
+        }
+        return true;
+    }
+
+    static constexpr int kMaxNameTries = 1000;
+
     QDir m_dir;
+    std::string m_folder;
     DWORD m_jobId;
     DevModeBlob m_settings;
     int m_dpiX, m_dpiY;
-    QString m_prefix;
+    std::string m_prefix;
     std::size_t m_written = 0;
-    std::vector<QString> m_names;
+    std::vector<std::string> m_names;
+    MonoPngEncoder m_encoder;
+    std::string m_png;
 };
 
 class FolderPageStream : public PageStream {

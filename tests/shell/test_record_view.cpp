@@ -305,7 +305,8 @@ TEST_F(RecordViewTest, RowsAreMarkedFromTheStripAndTheKeyboard) {
                                                                 {"&Paste", false},
                                                                 {"&Delete", true},
                                                                 {"Select &All", true},
-                                                                {"Record &Form...", true}}));
+                                                                {"Record &Form...", true},
+                                                                {"&Link to Label...", false}}));
 
     // Select All marks every record.
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);

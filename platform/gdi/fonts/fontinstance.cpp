@@ -1,6 +1,7 @@
 #include "platform/gdi/fonts/fontinstance.h"
 
 #include "platform/core/dbcs.h"
+#include "platform/gdi/fonts/designmetrics.h"
 #include "platform/gdi/fonts/fontcatalog.h"
 
 #include <ft2build.h>
@@ -54,14 +55,6 @@ inline FIXED FixedFrom26(FT_Pos v) {
 bool IsDoubleByteChar(UINT ch) {
     return ch > 0xFF;
 }
-
-// The design-unit figures a face's text metrics are made from.
-struct DesignMetrics {
-    double upem = 2048;
-    double winAscent = 0, winDescent = 0;
-    double avgUnits = 0;
-    double lineGap = 0, hheaSpan = 0, maxAdv = 0;
-};
 
 void FixEmptyCell(DesignMetrics& dm) {
     if (dm.winAscent + dm.winDescent <= 0) {
@@ -724,11 +717,47 @@ DWORD FontInstance::GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD c
         return GDI_ERROR; // the callers pass characters only
     if (format != GGO_METRICS && format != GGO_BITMAP && format != GGO_NATIVE)
         return GDI_ERROR;
+    // Text is drawn glyph by glyph, and its callers ask each glyph twice (the
+    // size, then the data), for every label of a print job: the answers are kept.
+    OutlineKey key{};
+    key.ch = ch;
+    key.format = format;
+    key.hasMat = mat != nullptr;
+    if (mat)
+        key.mat = *mat;
+    key.escapement = escapement;
+    std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
+    auto hit = m_outlineCache.find(key);
+    if (hit == m_outlineCache.end()) {
+        if (m_outlineCache.size() > 4096)
+            m_outlineCache.clear();
+        hit = m_outlineCache.emplace(key, GlyphOutlineUncached(ch, format, mat, escapement)).first;
+    }
+    const OutlineAnswer& a = hit->second;
+    if (!a.ok)
+        return GDI_ERROR;
+    if (gm)
+        *gm = a.metrics;
+    if (format == GGO_METRICS)
+        return 0;
+    if (cb == 0 || !buffer)
+        return DWORD(a.data.size());
+    if (cb < a.data.size())
+        return GDI_ERROR;
+    if (!a.data.empty())
+        std::memcpy(buffer, a.data.data(), a.data.size());
+    return DWORD(a.data.size());
+}
+
+FontInstance::OutlineAnswer
+FontInstance::GlyphOutlineUncached(UINT ch, UINT format, const MAT2* mat, double escapement) const {
+    OutlineAnswer a;
     OutlineData od;
     if (!LoadOutline(ch, mat, escapement, od))
-        return GDI_ERROR;
+        return a;
     std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
-    GLYPHMETRICS m{};
+    a.ok = true;
+    GLYPHMETRICS& m = a.metrics;
     m.gmCellIncX = SHORT(std::lround(od.advance.x / 64.0));
     m.gmCellIncY = SHORT(std::lround(od.advance.y / 64.0));
     FT_Outline o = od.View();
@@ -743,26 +772,15 @@ DWORD FontInstance::GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD c
         m.gmBlackBoxY = UINT(box.top - box.bottom);
         m.gmptGlyphOrigin = POINT{LONG(box.left), LONG(box.top)};
     }
-    if (gm)
-        *gm = m;
-    if (format == GGO_METRICS)
-        return 0;
-    std::vector<BYTE> data;
-    if (!od.empty) {
-        if (format == GGO_BITMAP) {
-            int pitch = 0;
-            Rasterize(o, box, true, data, pitch);
-        } else {
-            WriteNative(od, data);
-        }
+    if (format == GGO_METRICS || od.empty)
+        return a;
+    if (format == GGO_BITMAP) {
+        int pitch = 0;
+        Rasterize(o, box, true, a.data, pitch);
+    } else {
+        WriteNative(od, a.data);
     }
-    if (cb == 0 || !buffer)
-        return DWORD(data.size());
-    if (cb < data.size())
-        return GDI_ERROR;
-    if (!data.empty())
-        std::memcpy(buffer, data.data(), data.size());
-    return DWORD(data.size());
+    return a;
 }
 
 bool FontInstance::RenderGlyph(UINT ch, bool mono, Image& img) const {
@@ -877,9 +895,16 @@ BOOL RemoveFontResource(const char* path) {
 
 namespace {
 
+// The design figures of the faces listed, kept between runs (guarded by g_ftMutex).
+DesignMetricsCache& ListedFaceFigures() {
+    static DesignMetricsCache cache(DesignMetricsCache::DefaultPath());
+    return cache;
+}
+
 // Enumeration metrics of the style a font realised from `lf` would use, from
-// design figures read once per face and process: from the tables when they
-// give them, else from the face opened once.
+// design figures found once per face and process: in the user's cache while
+// the file is unchanged, else read from the tables when they give them, else
+// from the face opened once; what was measured is cached for the next run.
 void EnumMetrics(const FontFamily& fam, const LOGFONT& lf, TEXTMETRIC& tm) {
     const FaceStyle& st =
         FontCatalog::NearestStyle(fam, lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, lf.lfItalic);
@@ -891,12 +916,17 @@ void EnumMetrics(const FontFamily& fam, const LOGFONT& lf, TEXTMETRIC& tm) {
         if (added) {
             DesignMetrics read;
             FT_Face face = nullptr;
-            if (DesignMetricsFromFile(st.file, st.index, read)) {
-                it->second = read;
-            } else if (FT_New_Face(Library(), st.file.c_str(), st.index, &face) == 0) {
-                FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-                it->second = DesignMetricsOf(face);
-                FT_Done_Face(face);
+            it->second = ListedFaceFigures().Find(st.file, st.index);
+            if (!it->second) {
+                if (DesignMetricsFromFile(st.file, st.index, read)) {
+                    it->second = read;
+                } else if (FT_New_Face(Library(), st.file.c_str(), st.index, &face) == 0) {
+                    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+                    it->second = DesignMetricsOf(face);
+                    FT_Done_Face(face);
+                }
+                if (it->second)
+                    ListedFaceFigures().Store(st.file, st.index, *it->second);
             }
         }
         dm = it->second;
@@ -953,6 +983,13 @@ void FillEnumEntry(const FontFamily& fam, const CString& name, const FaceStyle& 
 int EnumFonts(const char* face, BYTE charset, bool perCharset, FontEnumCallback cb, LPARAM data) {
     if (!cb)
         return 0;
+    // Figures measured by this listing are kept for the next run, however it ends.
+    struct SaveFigures {
+        ~SaveFigures() {
+            std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
+            ListedFaceFigures().Save();
+        }
+    } saveFigures;
     FontCatalog& cat = FontCatalog::Instance();
     int result = 1;
     ENUMLOGFONTEX elf;

@@ -6,6 +6,8 @@
 #include "platform/core/cstring.h"
 #include "platform/gdi/fonts/fontdefs.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +75,37 @@ private:
     bool LoadOutline(UINT ch, const MAT2* mat, double escapement, struct OutlineData& out) const;
     DWORD GlyphOutline(UINT ch, UINT format, GLYPHMETRICS* gm, DWORD cb, void* buffer,
                        const MAT2* mat, double escapement) const;
+    // One answer of the glyph query: metrics and data (none for GGO_METRICS).
+    struct OutlineAnswer {
+        bool ok = false;
+        GLYPHMETRICS metrics{};
+        std::vector<BYTE> data;
+    };
+    struct OutlineKey {
+        UINT ch = 0, format = 0;
+        bool hasMat = false;
+        MAT2 mat{};
+        double escapement = 0;
+        bool operator==(const OutlineKey& o) const {
+            return ch == o.ch && format == o.format && hasMat == o.hasMat &&
+                   std::memcmp(&mat, &o.mat, sizeof mat) == 0 && escapement == o.escapement;
+        }
+    };
+    struct OutlineKeyHash {
+        std::size_t operator()(const OutlineKey& k) const {
+            std::size_t h = std::hash<UINT>()(k.ch) * 31 + k.format;
+            h = h * 31 + std::hash<double>()(k.escapement);
+            if (k.hasMat) {
+                std::uint32_t words[4];
+                std::memcpy(words, &k.mat, sizeof words);
+                for (std::uint32_t w : words)
+                    h = h * 31 + w;
+            }
+            return h;
+        }
+    };
+    OutlineAnswer GlyphOutlineUncached(UINT ch, UINT format, const MAT2* mat,
+                                       double escapement) const;
     bool RenderGlyphUncached(UINT ch, bool mono, Image& out) const;
     int CharAdvanceUncached(UINT ch) const;
 
@@ -86,6 +119,7 @@ private:
     // Per-font caches of advances and glyph images (bounded; cleared when full).
     mutable std::unordered_map<UINT, int> m_advanceCache;
     mutable std::unordered_map<UINT, Image> m_imageCache[2];
+    mutable std::unordered_map<OutlineKey, OutlineAnswer, OutlineKeyHash> m_outlineCache;
 };
 
 // Adds a font file for this process only; returns the number of faces added.

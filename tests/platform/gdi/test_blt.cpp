@@ -100,6 +100,37 @@ TEST(GdiBlt, ColourToMonoUsesSourceBackColour) {
     EXPECT_EQ(m.pixelIndex(2, 0), 0); // white is not the back colour
 }
 
+// One bit or colour onto one bit goes a row (and a byte) at a time: every
+// source/destination bit offset, with widths that end inside a byte and widths
+// of many whole bytes, must give the pixels of a pixel-by-pixel copy (colour:
+// the source's back colour 1, others 0) and leave the rest alone.
+TEST(GdiBlt, CopiesOntoOneBitAtEveryBitOffset) {
+    const int w = 120, h = 3;
+    auto black = [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; };
+    for (bool monoSource : {true, false}) {
+        MemDc src(w, h, monoSource, RGB(255, 255, 255));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (black(x, y))
+                    src.dc.SetPixel(x, y, monoSource || x % 2 ? RGB(0, 0, 0) : RGB(250, 250, 250));
+        for (int sx : {0, 1, 5, 8, 13})
+            for (int dx : {0, 3, 8, 13})
+                for (int cw : {1, 7, 16, 17, 64, 90}) {
+                    MemDc dst(w, h, true, RGB(0, 0, 0));
+                    ASSERT_TRUE(dst.dc.BitBlt(dx, 0, cw, h, &src.dc, sx, 0, SRCCOPY));
+                    const QImage out = dst.Image();
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const bool inside = x >= dx && x < dx + cw;
+                            const int want = inside && !black(sx + x - dx, y) ? 1 : 0;
+                            ASSERT_EQ(out.pixelIndex(x, y), want)
+                                << (monoSource ? "one-bit" : "colour") << " sx " << sx << " dx "
+                                << dx << " width " << cw << " at " << x << "," << y;
+                        }
+                }
+    }
+}
+
 TEST(GdiBlt, MonoToColourUsesDestinationTextAndBackColours) {
     MemDc src(2, 1, true, RGB(0, 0, 0));
     src.dc.SetPixel(1, 0, RGB(255, 255, 255));

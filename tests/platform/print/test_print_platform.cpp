@@ -1,6 +1,7 @@
 #include "platform/core/paths.h"
 #include "platform/print/devmode.h"
 #include "platform/print/info_library.h"
+#include "platform/print/mono_png.h"
 #include "platform/print/virtual_label_printer.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,39 @@ TEST(FolderPort, PagesOfAnEarlierJobAreNeverReplaced) {
     const QImage back(dir.filePath(files[0]));
     EXPECT_EQ(back.size(), QSize(40, 20));
     EXPECT_EQ(back.depth(), 1);
+}
+
+// The page encoder's PNGs read back as the same one-bit pixels with the same
+// palette and resolution, whatever the width's fraction of a byte and whichever
+// way round the colour table is.
+TEST(MonoPng, PagesReadBackPixelForPixel) {
+    MonoPngEncoder encoder;
+    const QList<QRgb> tables[] = {{qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                                  {qRgb(255, 255, 255), qRgb(0, 0, 0)}};
+    for (const QList<QRgb>& table : tables)
+        for (QSize size : {QSize(1, 1), QSize(7, 3), QSize(8, 2), QSize(9, 5), QSize(341, 709)}) {
+            QImage page(size, QImage::Format_Mono);
+            page.setColorTable(table);
+            page.fill(0xFF); // every bit set, those past the width too
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    if ((x * 5 + y * 3) % 7 < 3)
+                        page.setPixel(x, y, 0);
+            std::string png;
+            ASSERT_TRUE(encoder.Encode(page, 360, 180, png));
+            QImage back;
+            ASSERT_TRUE(back.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                          qsizetype(png.size()), "PNG"));
+            ASSERT_EQ(back.size(), size);
+            EXPECT_EQ(back.depth(), 1);
+            EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
+                      page.convertToFormat(QImage::Format_RGB32))
+                << size.width() << " x " << size.height();
+            EXPECT_EQ(back.dotsPerMeterX(), 14173); // 360 dpi
+            EXPECT_EQ(back.dotsPerMeterY(), 7087);  // 180 dpi
+        }
+    std::string untouched = "x";
+    EXPECT_FALSE(encoder.Encode(QImage(4, 4, QImage::Format_RGB32), 360, 360, untouched));
+    EXPECT_FALSE(encoder.Encode(QImage(), 360, 360, untouched));
+    EXPECT_EQ(untouched, "x");
 }

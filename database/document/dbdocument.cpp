@@ -1020,36 +1020,9 @@ CString CDBDocument::MakeUniqueName(const CString& baseIn, BOOL simple) const {
         base.LoadString(IDS_DB_NEW_NAME);
     if (simple)
         return TruncateDBCS(kMaxNameBytes - 1, base) + "1";
-    // The base is a prefix and a trailing run of digits.
-    CString prefix;
-    std::string digits;
-    for (const char* p = base.c_str(); *p;) {
-        const char* next = CharNext(p);
-        if (next - p == 1 && *p >= '0' && *p <= '9') {
-            digits += *p;
-        } else {
-            prefix += CString(digits);
-            digits.clear();
-            prefix += CString(p, int(next - p));
-        }
-        p = next;
-    }
-    if (digits.size() > 10) {
-        prefix += CString(digits.substr(0, digits.size() - 10));
-        digits.erase(0, digits.size() - 10);
-    }
-    if (digits.size() == 10 && digits > "4294967295")
-        digits = "0000000000";
-    unsigned long long n = digits.empty() ? 0 : std::stoull(digits);
-    size_t width = digits.empty() ? 1 : digits.size();
-    CString candidate = base;
-    while (candidate.GetLength() <= kMaxNameBytes && FindTableOrQuery(candidate)) {
-        ++n;
-        std::string number = std::to_string(n);
-        if (number.size() > width)
-            ++width;
-        candidate = prefix + CString(std::string(width - number.size(), '0') + number);
-    }
+    const CString candidate = DBCountUpName(base, kMaxNameBytes, [this](const CString& name) {
+        return FindTableOrQuery(name) != FALSE;
+    });
     if (candidate.GetLength() > kMaxNameBytes) {
         CString table, query, text;
         table.LoadString(IDS_DB_NEW_NAME);

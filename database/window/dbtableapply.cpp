@@ -201,7 +201,7 @@ void AlterInPlace(CDaoDatabase* db, const CString& table, const CDBTableModel& m
 } // namespace
 
 BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model,
-                        CDBDocument* settingsOwner) {
+                        CDBDocument* settingsOwner, const DBDesignFill& fill) {
     if (!db || model.fields.empty())
         return FALSE;
     CDaoWorkspace* ws = db->m_pWorkspace ? db->m_pWorkspace : &CDaoWorkspace::Default();
@@ -225,6 +225,16 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
             if (result.IsEmpty())
                 DaoThrow(daoerr::InvalidName);
             RebuildByCopy(db, table, result, model, dropped);
+        }
+        if (fill) {
+            CDaoRecordset rs(db);
+            rs.Open(dbOpenTable, result);
+            for (long record = 0; !rs.IsEOF(); ++record, rs.MoveNext()) {
+                rs.Edit();
+                fill(record, rs);
+                rs.Update();
+            }
+            rs.Close();
         }
         // Nothing is dropped unasked: the user hears how many values the
         // new types cannot hold before anything is committed.

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 CString TypeText(const CDaoFieldInfo& info, BOOL second) {

@@ -7,9 +7,11 @@
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/dialog.h"
 
+#include <functional>
 #include <vector>
 
 class CDaoDatabase;
+class CDaoRecordset;
 class CDBDocument;
 class QTreeWidget;
 
@@ -123,6 +125,10 @@ BOOL DBDesignOpenTable(CDBDocument* document, CWnd* parent);
 // field type cannot hold are counted, and the user is asked (message 17746)
 // before they are dropped; No leaves the table as it was. With the
 // document, the table's settings (field identities, composite templates) are
-// carried over to the new fields in the same transaction.
+// carried over to the new fields in the same transaction. fill, when given,
+// sets further values of each record of the new table (its position in table
+// order, the record being edited) inside the same transaction; a DAO
+// exception it throws rolls the whole change back.
+using DBDesignFill = std::function<void(long record, CDaoRecordset& target)>;
 BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model,
-                        CDBDocument* settingsOwner = nullptr);
+                        CDBDocument* settingsOwner = nullptr, const DBDesignFill& fill = {});

@@ -13,6 +13,7 @@
 #include "document/objects/zvpanel.h"
 #include "platform/framework/afxres.h"
 #include "shell/autotext.h"
+#include "shell/framesheet.h"
 #include "shell/inserts.h"
 #include "shell/options.h"
 #include "shell/textsheet.h"
@@ -53,6 +54,7 @@ ON_UPDATE_COMMAND_UI(ID_OBJECT_LINE_FILL, &CLabelCommands::OnUpdateObjectAttribu
 ON_COMMAND_RANGE(ID_FORMAT_TEXT, ID_FORMAT_TEXT, &CLabelCommands::OnFormatFont)
 ON_COMMAND_RANGE(ID_TEXT_SHEET_FONT_PAGE, ID_TEXT_SHEET_FONT_PAGE, &CLabelCommands::OnFormatFont)
 ON_COMMAND_RANGE(ID_OPTIONS, ID_OPTIONS, &CLabelCommands::OnOptions)
+ON_COMMAND(ID_FRAME_STYLE, &CLabelCommands::OnFrameStyle)
 ON_COMMAND_RANGE(ID_OPTIONS_PROPERTY_DOCK, ID_OPTIONS_PROPERTY_DOCK, &CLabelCommands::OnOptions)
 ON_COMMAND_RANGE(ID_OPTIONS_OBJECT_DOCK, ID_OPTIONS_OBJECT_DOCK, &CLabelCommands::OnOptions)
 // Barcodes (32821) are the view's own insert.

@@ -102,6 +102,8 @@ public:
     void OnFormatFont(UINT id);
     // --- the options sheet (options.cpp), at the page the command names
     void OnOptions(UINT id);
+    // --- the frame style of the defaults and the selected frames (framesheet.cpp)
+    void OnFrameStyle();
     void OnSelectAll();
     void OnUpdateSelectAll(CCmdUI* ui);
     void OnClear();

@@ -24,10 +24,12 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "shell/aboutdlg.h"
+#include "shell/autoformat.h"
 #include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
 #include "shell/database_services.h"
 #include "shell/dialoghelp.h"
+#include "shell/framesheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/printsetup.h"
@@ -49,6 +51,7 @@
 BEGIN_MESSAGE_MAP(CZvApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, &CZvApp::OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, &CZvApp::OnFileNew)
+ON_COMMAND(ID_FILE_NEW_FROM_TEMPLATE, &CZvApp::OnFileNewFromTemplate)
 ON_COMMAND(ID_FILE_OPEN, &CZvApp::OnFileOpen)
 ON_COMMAND(ID_FILE_PRINT_SETUP, &CZvApp::OnFilePrintSetup)
 ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
@@ -60,8 +63,9 @@ END_MESSAGE_MAP()
 // names only: this table, kept in the program, keeps them in it too.
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
-    RUNTIME_CLASS(CRectObj), RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
-    RUNTIME_CLASS(CBkgrObj), RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
+    RUNTIME_CLASS(CRectObj),  RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
+    RUNTIME_CLASS(CBkgrObj),  RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
+    RUNTIME_CLASS(CFrameObj),
 };
 
 namespace {
@@ -170,6 +174,7 @@ BOOL CZvApp::InitInstance() {
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
     InstallTextObjectSheet();
+    InstallFrameObjectSheet();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode's own property sheet (a test may have installed its runner before).
@@ -409,6 +414,10 @@ void CZvApp::OnFileNew() {
 void CZvApp::OnFileOpen() {
     if (m_pDocManager)
         m_pDocManager->OnFileOpen();
+}
+
+void CZvApp::OnFileNewFromTemplate() {
+    RunAutoFormatWizard();
 }
 
 void CZvApp::OnFilePrintSetup() {

@@ -89,6 +89,8 @@ public:
 
     void OnAppAbout();
     void OnFileNew();
+    // New from Template: the auto-format wizard.
+    void OnFileNewFromTemplate();
     void OnFileOpen();
     // Print setup without a label: the printer page on the current printer.
     void OnFilePrintSetup();

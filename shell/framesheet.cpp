@@ -1,0 +1,138 @@
+#include "shell/framesheet.h"
+
+#include "document/label/zvdoc.h"
+#include "document/objects/obj_attrs.h"
+#include "shell/tool.h"
+#include "shell/viewcmds.h"
+#include "shell/zvview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+const DWORD kFrameHelp[] = {2090, 0x8136082A, 2091, 0x8136082B, 2092, 0x8136082C, 0, 0};
+} // namespace
+
+BOOL CFrameDlg::OnInitDialog() {
+    InitDialogWithHelpTable(kFrameHelp);
+    m_grid.ReplaceControl(this, 2091);
+    m_grid.SetCellDrawer(
+        [this](QPainter& p, const QRect& cell, int item, bool selected, bool focused) {
+            m_grid.DrawItemBackground(p, cell, selected, focused);
+            // Without the frame artwork the cell shows the style's number.
+            p.setPen(QApplication::palette().color(selected ? QPalette::HighlightedText
+                                                            : QPalette::WindowText));
+            p.drawText(cell.adjusted(5, 5, -5, -5), Qt::AlignCenter, QString::number(item + 1));
+        });
+    m_grid.SetNotifyHandler([this](UINT code) {
+        if (code == 1)
+            m_work.m_nStyle = m_grid.GetCurSel();
+        else if (code == 2 && GetSheet())
+            GetSheet()->PressButton(PSBTN_OK);
+    });
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(2090)))
+        combo->setCurrentIndex(
+            m_work.m_nCategory >= 0 && m_work.m_nCategory <= 2 ? m_work.m_nCategory : 0);
+    FillGrid();
+    return TRUE;
+}
+
+void CFrameDlg::FillGrid() {
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(2090)))
+        m_work.m_nCategory = std::max(0, combo->currentIndex());
+    const int count = FrameStyleCount(m_work.m_nCategory);
+    m_grid.SetItemCount(count, 2, 3, true);
+    m_grid.SetCurSel(m_work.m_nStyle >= 0 && m_work.m_nStyle < count ? m_work.m_nStyle : 0);
+    if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(2092))) {
+        // Only vector frames (category 2) keep their ends in proportion.
+        const bool vector = m_work.m_nCategory == 2;
+        center->setEnabled(vector);
+        center->setChecked(!vector || m_work.m_bCenter);
+    }
+}
+
+BOOL CFrameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (id == 2090 && HIWORD(wParam) == CBN_SELCHANGE) {
+        FillGrid();
+        return TRUE;
+    }
+    if (id == 2092 && m_work.m_nCategory == 2) {
+        if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(2092)))
+            m_work.m_bCenter = center->isChecked();
+        return TRUE;
+    }
+    return CPropertyPageHelp::OnCommand(wParam, lParam);
+}
+
+void CFrameDlg::OnOK() {
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(2090)))
+        m_work.m_nCategory = std::max(0, combo->currentIndex());
+    const int style = m_grid.GetCurSel();
+    m_work.m_nStyle = style >= 0 && style < FrameStyleCount(m_work.m_nCategory) ? style : -1;
+    if (m_work.m_nCategory == 2)
+        if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(2092)))
+            m_work.m_bCenter = center->isChecked();
+}
+
+void InstallFrameObjectSheet() {
+    RegisterObjectSheet(
+        RUNTIME_CLASS(CFrameObj), [](CZvObj* object, const CString& caption, UINT mask) -> BOOL {
+            auto* frame = DYNAMIC_DOWNCAST(CFrameObj, object);
+            if (!frame)
+                return FALSE;
+            CFrameObjSheet sheet(caption);
+            sheet.m_framePage.m_work.CopyClassAttrs(frame, 0);
+            sheet.AddPage(&sheet.m_framePage);
+            if (sheet.DoModal(object, mask & (kObjPageColor | kObjPagePosition)) != IDOK)
+                return FALSE;
+            const CFrameObj& work = sheet.m_framePage.m_work;
+            // A style the grid could not offer keeps the frame's own.
+            if (work.m_nStyle >= 0) {
+                frame->m_nCategory = work.m_nCategory;
+                frame->m_nStyle = work.m_nStyle;
+            }
+            frame->m_bCenter = work.m_bCenter;
+            if (!frame->m_pDocument) {
+                CRect r = frame->m_position;
+                if (r.IsRectEmpty()) {
+                    r.InflateRect(720, 720);
+                    frame->m_position = r;
+                }
+                frame->SaveAttrsToPanel(ZV_ATTR_OWN, 0, nullptr);
+            }
+            return TRUE;
+        });
+}
+
+void CLabelCommands::OnFrameStyle() {
+    CZvDoc* doc = Doc();
+    if (!doc)
+        return;
+    CFrameObj sample{CRect()};
+    if (!sample.OnEditProperties())
+        return;
+    sample.SaveAttrsToPanel(ZV_ATTR_OWN, 0, nullptr);
+    // The selected frames take the style, as one undo step.
+    UINT step = IDS_UNDO_PROPERTIES;
+    CObList& sel = m_pView->GetSelection();
+    std::vector<CFrameObj*> frames;
+    for (POSITION p = sel.GetHeadPosition(); p;) {
+        CObject* o = sel.GetNext(p);
+        if (auto* f = DYNAMIC_DOWNCAST(CFrameObj, o))
+            frames.push_back(f);
+    }
+    for (CFrameObj* f : frames) {
+        if (!doc->RecordUndoGroup(f, UNDO_CHANGED, &step))
+            continue;
+        f->Invalidate(nullptr);
+        f->CopyClassAttrs(&sample, ZV_ATTR_OWN);
+        f->Invalidate(nullptr);
+        doc->SetModifiedFlag();
+    }
+}

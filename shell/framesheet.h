@@ -1,0 +1,37 @@
+// The frame object's page (category, style and centre) in front of the
+// common pages, and the label's frame style command (32844), which sets the
+// frame defaults and gives the selected frames the chosen style.
+#pragma once
+
+#include "graphics/picture/frame_obj.h"
+#include "shell/controls/tilegrid.h"
+#include "shell/dialoghelp.h"
+#include "shell/propsheet/objproperty.h"
+
+enum : UINT {
+    IDD_FRAME_PAGE = 310,
+    ID_FRAME_STYLE = 32844,
+};
+
+class CFrameDlg : public CPropertyPageHelp {
+public:
+    CFrameDlg() : CPropertyPageHelp(IDD_FRAME_PAGE) {}
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    // The grid gets the styles of the combo box's category.
+    void FillGrid();
+
+    // The working copy the page edits.
+    CFrameObj m_work;
+    CTileGrid m_grid;
+};
+
+class CFrameObjSheet : public CZvObjProperty {
+public:
+    explicit CFrameObjSheet(const CString& caption) : CZvObjProperty(caption) {}
+    CFrameDlg m_framePage;
+};
+
+// Makes the frame page the one a frame's properties open (once, at start-up).
+void InstallFrameObjectSheet();

@@ -14,6 +14,8 @@
 #include "platform/framework/afxres.h"
 #include "shell/autotext.h"
 #include "shell/inserts.h"
+#include "shell/options.h"
+#include "shell/textsheet.h"
 #include "shell/tool.h"
 #include "shell/zvview.h"
 
@@ -48,6 +50,11 @@ ON_COMMAND_RANGE(ID_OBJECT_COLORS, ID_OBJECT_COLORS, &CLabelCommands::OnObjectAt
 ON_COMMAND_RANGE(ID_OBJECT_LINE_FILL, ID_OBJECT_LINE_FILL, &CLabelCommands::OnObjectAttributes)
 ON_UPDATE_COMMAND_UI(ID_OBJECT_COLORS, &CLabelCommands::OnUpdateObjectAttributes)
 ON_UPDATE_COMMAND_UI(ID_OBJECT_LINE_FILL, &CLabelCommands::OnUpdateObjectAttributes)
+ON_COMMAND_RANGE(ID_FORMAT_TEXT, ID_FORMAT_TEXT, &CLabelCommands::OnFormatFont)
+ON_COMMAND_RANGE(ID_TEXT_SHEET_FONT_PAGE, ID_TEXT_SHEET_FONT_PAGE, &CLabelCommands::OnFormatFont)
+ON_COMMAND_RANGE(ID_OPTIONS, ID_OPTIONS, &CLabelCommands::OnOptions)
+ON_COMMAND_RANGE(ID_OPTIONS_PROPERTY_DOCK, ID_OPTIONS_PROPERTY_DOCK, &CLabelCommands::OnOptions)
+ON_COMMAND_RANGE(ID_OPTIONS_OBJECT_DOCK, ID_OPTIONS_OBJECT_DOCK, &CLabelCommands::OnOptions)
 // Barcodes (32821) are the view's own insert.
 ON_COMMAND(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnInsertArrangedText)
 ON_UPDATE_COMMAND_UI(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnUpdateInsert)

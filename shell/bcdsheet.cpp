@@ -68,8 +68,93 @@ void CBcdPageBase::Enable(int id, bool enabled) {
 
 BOOL CBcdInputDlg::OnInitDialog() {
     CBcdPageBase::OnInitDialog();
+    m_palette = std::make_unique<CBcdCtrlCharDlg>(this);
+    if (!m_palette->CreateHidden())
+        m_palette.reset();
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103)))
+        QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, [this] {
+            if (!m_bShowing)
+                ShowCharName();
+        });
     UpdateControls();
     return TRUE;
+}
+
+namespace {
+// Byte offsets of the code-page text against character positions of the edit.
+int ByteOffset(const QString& text, int position) {
+    return zvfw::FromQString(text.left(position)).GetLength();
+}
+int CharPosition(const CString& text, int offset) {
+    return int(zvfw::ToQString(CString(text.str().substr(0, size_t(offset)))).length());
+}
+} // namespace
+
+void CBcdInputDlg::OnPaletteButton() {
+    if (!m_palette)
+        return;
+    if (IsDlgButtonChecked(9106)) {
+        QWidget* edit = GetDlgItemWidget(9103);
+        QWidget* palette = m_palette->GetWidget();
+        if (m_paletteNotPlaced && edit && palette) {
+            palette->move(edit->mapToGlobal(QPoint(0, edit->height())));
+            m_paletteNotPlaced = false;
+        }
+        m_palette->ShowWindow(SW_SHOW);
+    } else {
+        m_palette->ShowWindow(SW_HIDE);
+        FocusDataEdit();
+    }
+}
+
+void CBcdInputDlg::SetPaletteCheck(BOOL on) {
+    CheckDlgButton(9106, on ? 1 : 0);
+}
+
+void CBcdInputDlg::FocusDataEdit() {
+    if (QWidget* edit = GetDlgItemWidget(9103))
+        edit->setFocus();
+}
+
+void CBcdInputDlg::InsertCode(int code) {
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103));
+    if (!edit)
+        return;
+    CBcdDataPage& m = *sheet->models.data;
+    const QString shown = edit->text();
+    m.text = zvfw::FromQString(shown);
+    int first = ByteOffset(shown, edit->cursorPosition());
+    int end = first;
+    if (edit->hasSelectedText()) {
+        first = ByteOffset(shown, edit->selectionStart());
+        end = ByteOffset(shown, edit->selectionStart() + int(edit->selectedText().length()));
+    }
+    int caret = 0;
+    if (!m.InsertCode(code, first, end, &caret))
+        return;
+    m_bShowing = true;
+    edit->setMaxLength(std::max({m.TextLimit(), int(zvfw::ToQString(m.text).length()), 1}));
+    edit->setText(zvfw::ToQString(m.text));
+    edit->setCursorPosition(CharPosition(m.text, caret));
+    m_bShowing = false;
+    ShowCharName();
+    sheet->UpdateOkButton(TRUE);
+}
+
+void CBcdInputDlg::ShowCharName() {
+    CBcdDataPage& m = *sheet->models.data;
+    CString name;
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103))) {
+        CBcdDataPage probe = m;
+        probe.text = zvfw::FromQString(edit->text());
+        const int caret = ByteOffset(
+            edit->text(), edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition());
+        const int index = probe.CharNameIndex(caret);
+        if (index >= 0 && m_palette)
+            name = m_palette->GetCodeName(index);
+    }
+    AfxFormatString1(m.charName, IDS_BCD_CHAR_NAME, name.c_str());
+    SetDlgItemText(9104, m.charName);
 }
 
 void CBcdInputDlg::DoDataExchange(CDataExchange* dx) {
@@ -140,10 +225,25 @@ void CBcdInputDlg::UpdateControls() {
                            panel->LinGetControlParam(protocol, &rec) && rec.field[7] == 5;
     Show(9532, startStop);
     Show(9533, startStop);
-    // The control-character palette and the postal address search are not part of this
-    // editor: their buttons stay hidden.
-    Show(9104, false);
-    Show(9106, false);
+    // The control-character palette where the symbology can carry control characters
+    // (the library's field 6, and the 2D symbols); the function codes for linear symbols.
+    m.codeBase = (protocol & 0x100) ? 0 : 0xB0;
+    const bool palette =
+        !sheet->mergeLinked && m_palette &&
+        (IsTwoD(protocol) || (panel && protocol != kProtocolCustomer &&
+                              panel->LinGetControlParam(protocol, &rec) && rec.field[6] == 5));
+    Show(9106, palette);
+    Enable(9106, palette);
+    Show(9104, palette);
+    if (m_palette) {
+        m_palette->codeBase = m.codeBase;
+        m_palette->ShowFunctionButtons(m.codeBase != 0);
+        if (!palette) {
+            m_palette->ShowWindow(SW_HIDE);
+            SetPaletteCheck(FALSE);
+        }
+    }
+    // The postal address search is not part of this editor.
     Show(9212, false);
     if (sheet->mergeLinked) {
         Show(9105, false);
@@ -183,6 +283,9 @@ UINT CBcdInputDlg::Check() {
         if (!fits)
             return IDS_BCD_WRONG_LENGTH;
     }
+    if (protocol == kProtocolQrcode)
+        if (UINT message = m.CheckQrCharacters(*sheet->models.qrcode))
+            return message;
     return m.Validate(sheet->object);
 }
 
@@ -198,6 +301,9 @@ BOOL CBcdInputDlg::OnSetActive() {
 }
 
 BOOL CBcdInputDlg::OnKillActive() {
+    if (m_palette)
+        m_palette->ShowWindow(SW_HIDE);
+    SetPaletteCheck(FALSE);
     // The data is checked at OK, not on the way to the other pages.
     return UpdateData(TRUE);
 }
@@ -209,6 +315,10 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == 9103 && code == EN_CHANGE) {
         sheet->models.data->text = GetDlgItemText(9103);
         sheet->UpdateOkButton(TRUE);
+        return TRUE;
+    }
+    if (id == 9106 && code == BN_CLICKED) {
+        OnPaletteButton();
         return TRUE;
     }
     if (id == 9532 && code == CBN_SELCHANGE) {
@@ -225,14 +335,16 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         CBcdDataPage& m = *sheet->models.data;
         m.text = zvfw::FromQString(edit->text());
         m.PairMarkers(m.text, nullptr);
-        const QByteArray before = edit->text().left(edit->selectionStart()).toLocal8Bit();
-        const int first = edit->hasSelectedText() ? int(before.size()) : -1;
+        // Bytes of the code page, as the model counts (a marker byte of a linear protocol
+        // is one character of the edit, a double-byte character two bytes).
+        const QString shown = edit->text();
+        const int first = edit->hasSelectedText() ? ByteOffset(shown, edit->selectionStart()) : -1;
         const int end =
-            first + int(edit->selectedText().toLocal8Bit().size()); // bytes, as the model counts
+            ByteOffset(shown, edit->selectionStart() + int(edit->selectedText().length()));
         if (first >= 0 && m.ToggleRange(first, end)) {
             m_bShowing = true;
             edit->setMaxLength(std::max(m.TextLimit(), 1));
-            edit->setText(Local(m.text));
+            edit->setText(zvfw::ToQString(m.text));
             m_bShowing = false;
             sheet->UpdateOkButton(TRUE);
         }

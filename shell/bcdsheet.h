@@ -7,7 +7,10 @@
 #pragma once
 
 #include "graphics/barcode/bcdpages.h"
+#include "shell/bcdpalette.h"
 #include "shell/propsheet/objproperty.h"
+
+#include <memory>
 
 enum : UINT {
     IDD_BCD_INPUT = 9001,
@@ -18,7 +21,6 @@ enum : UINT {
     IDS_BCD_LENGTH_AUTO = 9503,
     IDS_BCD_LENGTH_CAPTION = 9505,
     IDS_BCD_CLEARS_DATA = 9520,
-    IDS_BCD_WRONG_LENGTH = 9521,
     IDS_BCD_BAD_LENGTH = 9522,
 };
 
@@ -57,8 +59,20 @@ public:
     // The check on leaving the page and at OK: 0 or the message shown.
     UINT Check();
 
+    // The palette button (9106): the palette shown under the data edit, or hidden.
+    void OnPaletteButton();
+    void SetPaletteCheck(BOOL on);
+    void FocusDataEdit();
+    // The palette's code in place of the edit's selection, the caret behind it.
+    void InsertCode(int code);
+    // Static 9104: the name of the control character before the caret.
+    void ShowCharName();
+    CBcdCtrlCharDlg* Palette() const { return m_palette.get(); }
+
 private:
     bool m_bShowing = false;
+    bool m_paletteNotPlaced = true;
+    std::unique_ptr<CBcdCtrlCharDlg> m_palette;
 };
 
 // The protocol page (template 9002): the protocols on offer and their descriptions.

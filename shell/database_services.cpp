@@ -1,7 +1,9 @@
 #include "shell/database_services.h"
 
+#include "database/document/dbconnect.h"
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergelink.h"
+#include "database/window/dbimporttables.h"
 #include "document/label/label_view.h"
 #include "document/objects/dbmerge.h"
 #include "shell/mergedlg.h"
@@ -9,14 +11,27 @@
 #include <memory>
 
 namespace {
+
 std::unique_ptr<CDBMergeService> g_mergeService;
-}
+
+// The label side of a database window's "Link to a label".
+class CLayoutConnector : public IDBLayoutConnector {
+public:
+    int CountLabelDocuments() override { return ::CountLabelDocuments(); }
+    void ConnectDatabaseToLayout(CDBMergeList& source) override {
+        ::ConnectDatabaseToLayout(source);
+    }
+};
+CLayoutConnector g_layoutConnector;
+
+} // namespace
 
 void InstallDatabaseServices() {
     if (!g_mergeService)
         g_mergeService = std::make_unique<CDBMergeService>();
     SetLabelDatabaseService(g_mergeService.get());
     SetMergeFieldListBuilder(&DBBuildFieldList);
+    SetDBLayoutConnector(&g_layoutConnector);
 }
 
 void RemoveDatabaseServices() {
@@ -24,6 +39,8 @@ void RemoveDatabaseServices() {
         SetLabelDatabaseService(nullptr);
     g_mergeService.reset();
     SetMergeFieldListBuilder(nullptr);
+    if (GetDBLayoutConnector() == &g_layoutConnector)
+        SetDBLayoutConnector(nullptr);
 }
 
 bool CanInsertMergeFields(const CDBMerge& merge) {
@@ -48,16 +65,23 @@ bool PrepareMergeSource(const CDBMerge& merge, CDBMergeList& source, CWnd* paren
     if (!doc)
         return false;
     source.SetDatabasePath(doc->GetDatabasePath());
-    // The table: the link's own, the only one, or the one the window shows.
+    // The table: the link's own, else the database's only table or query,
+    // else the one the user picks.
     CString table;
     if (!merge.IsEmpty() && doc->FindTableOrQuery(merge.GetTableName())) {
         table = merge.GetTableName();
     } else {
-        const std::vector<CString> tables = doc->GetTableNames();
-        if (tables.size() == 1)
-            table = tables.front();
-        else if (!tables.empty())
-            table = doc->GetSourceName();
+        const std::vector<CString> names = doc->GetUserObjectNames();
+        if (names.size() == 1) {
+            table = names.front();
+        } else if (names.size() > 1) {
+            CDBTablePickDlg picker(parent);
+            picker.SetDocument(doc);
+            picker.SetNeedFields(TRUE);
+            if (picker.DoModal() != IDOK)
+                return false;
+            table = picker.GetName();
+        }
     }
     if (table.IsEmpty())
         return false;

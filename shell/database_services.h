@@ -15,8 +15,8 @@ class CWnd;
 // The data source for inserting database fields into a label: the database
 // document of the label's merge link, else the one open database document,
 // else one the user picks (dialog 350); its table is the link's table, the
-// document's only table, or the table the document shows. FALSE when there
-// is none or the user cancels.
+// database's only table or query, or the one the user picks in the table
+// picker (17219). FALSE when there is none or the user cancels.
 bool PrepareMergeSource(const CDBMerge& merge, CDBMergeList& source, CWnd* parent);
 // Whether a label with this merge link can insert database fields: it has a
 // link, or a database document is open.

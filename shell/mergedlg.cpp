@@ -1,10 +1,12 @@
 #include "shell/mergedlg.h"
 
+#include "document/label/zvdoc.h"
 #include "document/objects/dbmerge.h"
 #include "document/objects/zvobj.h"
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/document.h"
 #include "platform/framework/winapp.h"
+#include "shell/zvview.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -91,6 +93,33 @@ void CSelectDocumentDlg::OnOK() {
         return;
     m_pDocument = static_cast<CDocument*>(item->data(Qt::UserRole).value<void*>());
     EndDialog(IDOK);
+}
+
+// ---- linking a database window's table to a label ----
+
+int CountLabelDocuments() {
+    return CountDocuments(RUNTIME_CLASS(CZvDoc));
+}
+
+void ConnectDatabaseToLayout(CDBMergeList& source) {
+    CDocument* chosen = nullptr;
+    const int count = CountDocuments(RUNTIME_CLASS(CZvDoc), &chosen);
+    if (count == 0)
+        return;
+    if (count > 1) {
+        CSelectLayoutDlg dlg(RUNTIME_CLASS(CZvDoc), AfxGetMainWnd());
+        if (dlg.DoModal() != IDOK)
+            return;
+        chosen = dlg.m_pDocument;
+    }
+    auto* label = dynamic_cast<CZvDoc*>(chosen);
+    if (!label)
+        return;
+    for (CView* v : label->GetViews())
+        if (auto* view = dynamic_cast<CZvView*>(v)) {
+            view->InsertMergeFields(source);
+            return;
+        }
 }
 
 // ---- the field dialog ----

@@ -70,6 +70,14 @@ public:
         : CSelectDocumentDlg(IDD_SELECT_LAYOUT, IDC_SELECT_LAYOUT_LIST, labelClass, parent) {}
 };
 
+// The label side of a database window's "Link to a label": no label
+// document open, nothing; one, that one; several, the user picks one (dialog
+// 351; Cancel ends). The chosen label then places objects for the fields the
+// user chooses (dialog 352).
+void ConnectDatabaseToLayout(CDBMergeList& source);
+// The number of open label documents.
+int CountLabelDocuments();
+
 // Builds a source's field list for a field-type mask (the database side
 // installs it); FALSE when the source cannot be read.
 using MergeFieldListBuilder = BOOL (*)(CDBMergeList& source, DWORD typeMask);

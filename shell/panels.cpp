@@ -282,3 +282,7 @@ LRESULT CZvView::ApplyToDefaults(UINT message, int code, LPARAM value) {
         return 0;
     }
 }
+
+BOOL CZvView::ApplyToEditedText(DWORD mask, CObject* source) {
+    return GetEditedText() && ApplyPanelChange(mask, 0, source) != 0;
+}

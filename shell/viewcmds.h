@@ -22,6 +22,7 @@ enum : UINT {
     ID_OBJECT_COLORS = 32841,
     ID_OBJECT_SET_DEFAULT = 32842,
     ID_OBJECT_LINE_FILL = 32843,
+    ID_FORMAT_TEXT = 32846, // the text sheet at its text page; 57696 opens its font page
     ID_OBJECT_GROUP = 32860,
     ID_OBJECT_UNGROUP = 32861,
     ID_OBJECT_BACKWARD = 32862,
@@ -97,6 +98,10 @@ public:
     // --- attributes for the defaults and the selection (objattrs.cpp)
     void OnObjectAttributes(UINT id);
     void OnUpdateObjectAttributes(CCmdUI* ui);
+    // --- the font and text defaults through the text sheet (fontcmd.cpp)
+    void OnFormatFont(UINT id);
+    // --- the options sheet (options.cpp), at the page the command names
+    void OnOptions(UINT id);
     void OnSelectAll();
     void OnUpdateSelectAll(CCmdUI* ui);
     void OnClear();

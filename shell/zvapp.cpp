@@ -30,6 +30,7 @@
 #include "shell/dialoghelp.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
+#include "shell/printsetup.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
 #include "shell/textsheet.h"
@@ -49,6 +50,7 @@ BEGIN_MESSAGE_MAP(CZvApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, &CZvApp::OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, &CZvApp::OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, &CZvApp::OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, &CZvApp::OnFilePrintSetup)
 ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CZvApp::OnOpenRecent)
 ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
@@ -407,4 +409,8 @@ void CZvApp::OnFileNew() {
 void CZvApp::OnFileOpen() {
     if (m_pDocManager)
         m_pDocManager->OnFileOpen();
+}
+
+void CZvApp::OnFilePrintSetup() {
+    RunAppPrintSetup();
 }

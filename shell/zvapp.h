@@ -90,6 +90,8 @@ public:
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();
+    // Print setup without a label: the printer page on the current printer.
+    void OnFilePrintSetup();
     void OnOpenRecent(UINT id);
 
 protected:

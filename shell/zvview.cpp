@@ -20,7 +20,9 @@
 #include "shell/docprops.h"
 #include "shell/inserts.h"
 #include "shell/mergedlg.h"
+#include "shell/preview.h"
 #include "shell/printdlg.h"
+#include "shell/printsetup.h"
 #include "shell/ruler.h"
 #include "shell/texttool.h"
 #include "shell/tool.h"
@@ -42,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CZvView, CScrollView)
@@ -64,6 +67,8 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_ELLIPSE, ID_TOOL_TEXT, &CZvView::OnUpdateTool
 ON_COMMAND(ID_FILE_PROPERTIES, &CZvView::OnDocumentProperties)
 ON_COMMAND(ID_FILE_PRINT, &CZvView::OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, &CZvView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_SETUP, &CZvView::OnFilePrintSetup)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CZvView::OnFilePrintPreview)
 ON_COMMAND(ID_INSERT_BARCODE, &CZvView::OnInsertBarcode)
 ON_UPDATE_COMMAND_UI(ID_INSERT_BARCODE, &CZvView::OnUpdateInsertBarcode)
 ON_COMMAND(ID_NUMBERING_RANGE, &CZvView::OnNumberingRange)
@@ -293,7 +298,11 @@ void CZvView::ReportFirstPaint() {
     if (!wanted || reported || !m_pWidget || !m_pWidget->isVisible())
         return;
     reported = true;
-    std::fputs("first-paint\n", stderr);
+    // With the process's processor time so far, which a loaded machine
+    // stretches less than the time on the clock.
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "first-paint cpu-ms=%.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
     std::fflush(stderr);
     QTimer::singleShot(0, [] { AfxPostQuitMessage(0); });
 }
@@ -808,9 +817,17 @@ void CZvView::OnInsertDbField() {
     CDBMergeList source;
     if (!doc || !PrepareMergeSource(doc->GetMerge(), source, this))
         return;
+    InsertMergeFields(source);
+}
+
+BOOL CZvView::InsertMergeFields(const CDBMergeList& source) {
+    CZvDoc* doc = GetDocument();
+    if (!doc)
+        return FALSE;
     m_bAskMergeFields = TRUE;
-    doc->InsertMergeField(source, this);
+    const BOOL placed = doc->InsertMergeField(source, this);
     m_bAskMergeFields = FALSE;
+    return placed;
 }
 
 void CZvView::OnUpdateInsertDbField(CCmdUI* cmdUI) {
@@ -969,6 +986,15 @@ void CZvView::OnKillFocus(CWnd*) {
 void CZvView::OnFilePrint() {
     if (CZvDoc* doc = GetDocument())
         RunViewPrintCommand(this, *doc);
+}
+
+void CZvView::OnFilePrintSetup() {
+    if (CZvDoc* doc = GetDocument())
+        RunLabelPrintSetup(*doc, this);
+}
+
+void CZvView::OnFilePrintPreview() {
+    StartLabelPreview(this);
 }
 
 void CZvView::OnDocumentProperties() {

@@ -130,6 +130,9 @@ public:
     // Insert > Database Field: the fields of a database table as objects.
     void OnInsertDbField();
     void OnUpdateInsertDbField(CCmdUI* cmdUI);
+    // Objects for the fields of a data source, the user choosing the fields
+    // and their kind (dialog 352); FALSE when nothing was placed.
+    BOOL InsertMergeFields(const CDBMergeList& source);
     // The field dialog (kind and fields) for inserted database fields.
     int ChooseMergeFields(CDBMergeList& source, const std::vector<CZvObj*>& samples) override;
 
@@ -140,6 +143,10 @@ public:
     void OnDocumentProperties();
     // Print and print direct: the print dialog, then the job with its status window.
     void OnFilePrint();
+    // Print setup: the sheet with the printer and page setup pages on the label's layout.
+    void OnFilePrintSetup();
+    // Print preview: the label's pages at the printer's geometry over the label window.
+    void OnFilePrintPreview();
 
     // --- the property dock's changes (panels.cpp)
     LRESULT OnPanelPage(WPARAM code, LPARAM value);
@@ -147,6 +154,9 @@ public:
     LRESULT OnPanelText(WPARAM code, LPARAM value);
     LRESULT OnPanelColor(WPARAM index, LPARAM color);
     BOOL ApplyToSelection(DWORD mask, int code, LPARAM value);
+    // The change on the text edited in place, taken from a state record or
+    // defaults holder; FALSE when no text is edited.
+    BOOL ApplyToEditedText(DWORD mask, CObject* source);
     // The change on the defaults for new objects; the main frame calls it
     // when no label view is active.
     static LRESULT ApplyToDefaults(UINT message, int code, LPARAM value);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 class Client : public QWidget {
@@ -14,7 +15,9 @@ protected:
         QPainter(this).fillRect(rect(), Qt::white);
         if (!m_done) {
             m_done = true;
-            std::fputs("first-paint\n", stderr);
+            timespec cpu{};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::fprintf(stderr, "first-paint cpu-ms=%.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
             std::fflush(stderr);
             QTimer::singleShot(0, qApp, &QApplication::quit);
         }

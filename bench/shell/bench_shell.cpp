@@ -64,8 +64,23 @@ World& TheWorld() {
     return world;
 }
 
+// The processor time the program reports at its first paint ("first-paint
+// cpu-ms=N"), or -1 when it reports none.
+double ReportedCpuMs(const QByteArray& said) {
+    const QByteArray key = "first-paint cpu-ms=";
+    const qsizetype at = said.indexOf(key);
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + key.size();
+    const qsizetype end = said.indexOf('\n', from);
+    bool ok = false;
+    const double ms = said.mid(from, end < 0 ? -1 : end - from).toDouble(&ok);
+    return ok ? ms : -1;
+}
+
 void Run(benchmark::State& state, const QString& program, const QStringList& args) {
     World& w = TheWorld();
+    double cpuMs = 0;
     for (auto _ : state) {
         QProcess p;
         p.setEnvironment(w.env);
@@ -87,7 +102,13 @@ void Run(benchmark::State& state, const QString& program, const QStringList& arg
             break;
         }
         state.SetIterationTime(seconds);
+        // The whole first line may come in a later read than its first word.
+        said += p.readAllStandardError();
+        cpuMs += ReportedCpuMs(said);
     }
+    // Processor time up to the first paint, per run: steadier than the clock
+    // when other work shares the machine.
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_BareQtWindow(benchmark::State& state) {

@@ -846,6 +846,25 @@ std::vector<CString> CDBDocument::GetTableNames() const {
     return names;
 }
 
+std::vector<CString> CDBDocument::GetUserObjectNames() const {
+    auto waiting = [](const CString& name) {
+        return name == kDBHiddenCutName || name == kDBHiddenClearName;
+    };
+    std::vector<CString> names;
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        return names;
+    for (const CString& table : GetTableNames())
+        if (!waiting(table))
+            names.push_back(table);
+    for (short i = 0, n = m_pDatabase->GetQueryDefCount(); i < n; ++i) {
+        CDaoQueryDefInfo info;
+        m_pDatabase->GetQueryDefInfo(i, info);
+        if (info.m_nType != 5 && !waiting(info.m_strName))
+            names.push_back(info.m_strName);
+    }
+    return names;
+}
+
 BOOL CDBDocument::FindTableOrQuery(LPCTSTR name, int* kind) const {
     if (!m_pDatabase || !name)
         return FALSE;
@@ -1001,36 +1020,9 @@ CString CDBDocument::MakeUniqueName(const CString& baseIn, BOOL simple) const {
         base.LoadString(IDS_DB_NEW_NAME);
     if (simple)
         return TruncateDBCS(kMaxNameBytes - 1, base) + "1";
-    // The base is a prefix and a trailing run of digits.
-    CString prefix;
-    std::string digits;
-    for (const char* p = base.c_str(); *p;) {
-        const char* next = CharNext(p);
-        if (next - p == 1 && *p >= '0' && *p <= '9') {
-            digits += *p;
-        } else {
-            prefix += CString(digits);
-            digits.clear();
-            prefix += CString(p, int(next - p));
-        }
-        p = next;
-    }
-    if (digits.size() > 10) {
-        prefix += CString(digits.substr(0, digits.size() - 10));
-        digits.erase(0, digits.size() - 10);
-    }
-    if (digits.size() == 10 && digits > "4294967295")
-        digits = "0000000000";
-    unsigned long long n = digits.empty() ? 0 : std::stoull(digits);
-    size_t width = digits.empty() ? 1 : digits.size();
-    CString candidate = base;
-    while (candidate.GetLength() <= kMaxNameBytes && FindTableOrQuery(candidate)) {
-        ++n;
-        std::string number = std::to_string(n);
-        if (number.size() > width)
-            ++width;
-        candidate = prefix + CString(std::string(width - number.size(), '0') + number);
-    }
+    const CString candidate = DBCountUpName(base, kMaxNameBytes, [this](const CString& name) {
+        return FindTableOrQuery(name) != FALSE;
+    });
     if (candidate.GetLength() > kMaxNameBytes) {
         CString table, query, text;
         table.LoadString(IDS_DB_NEW_NAME);
@@ -1084,7 +1076,9 @@ CDBJointManager* CDBDocument::GetJointManager() {
 CDBCompositeFields* CDBDocument::GetCompositeFields(const CString& tableName) {
     if (tableName.IsEmpty() || (m_pComposite && tableName.str() == GetSourceName().str()))
         return m_pComposite.get();
-    if (!m_pDatabase || !FindTableOrQuery(tableName))
+    // Only tables have field settings; a query gives none (and no message).
+    int kind = 0;
+    if (!m_pDatabase || !FindTableOrQuery(tableName, &kind) || kind != 2)
         return nullptr;
     auto model = std::make_unique<CDBFieldModel>();
     try {
@@ -1174,6 +1168,50 @@ BOOL CDBDocument::SaveViewSettings(const CString& tableName, CDBCompositeFields&
     composite.SetModified(TRUE);
     composite.SaveState();
     return TRUE;
+}
+
+BOOL CDBDocument::CarryViewSettings(const CString& table, const CDBFieldModel& fieldsBefore,
+                                    const CString& rebuilt, const std::vector<CString>& origins) {
+    if (m_bReadOnly || !m_pDatabase)
+        return TRUE;
+    CDaoDatabase* db = m_pDatabase.get();
+    const CString settings = GetJointManager()->GetSettingsTable(table, FALSE);
+    // Nothing kept yet (or a mapping the editor never made, which it leaves
+    // alone): the table gets its settings when it is next opened.
+    if (settings.IsEmpty() || !DBIsJointTableName(settings) || !HasTableNamed(db, settings))
+        return TRUE;
+    CDBFieldModel before = fieldsBefore, after;
+    CDBCompositeFields composite;
+    try {
+        CDaoTableDef now(db);
+        now.Open(rebuilt);
+        after.Load(now);
+        now.Close();
+        std::vector<CString> templates;
+        std::vector<GUID> guids;
+        if (!DBReadSettingsTable(db, settings, before, templates, guids,
+                                 [this](const COleVariant& v) { return VariantToText(v); }))
+            return TRUE; // a damaged settings table is written anew when the table opens
+        // Each field keeps the identity of the field it was made from, so a
+        // label linked to it follows a rename or a new type.
+        for (size_t i = 0; i < after.fields.size() && i < origins.size(); ++i) {
+            const int from = origins[i].IsEmpty() ? -1 : before.FindByStoredName(origins[i]);
+            if (from >= 0)
+                after.fields[i].guid = before.fields[size_t(from)].guid;
+        }
+        // The templates refer to fields by identity: rendered against the new
+        // fields they name renamed fields anew and lose dropped ones.
+        composite.Load(&before, &templates);
+        for (size_t i = 0; i < guids.size(); ++i)
+            if (CDBCompositeField* entry = composite.GetEntry(int(i)))
+                entry->SetGuid(guids[i]);
+        composite.m_pModel = &after;
+        composite.RenderAll();
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    return WriteSettingsTable(settings, TRUE, composite, after);
 }
 
 BOOL CDBDocument::WriteSettingsTable(const CString& settings, BOOL dropOld,

@@ -197,6 +197,8 @@ public:
     BOOL Undo();
     // A new edit's action replaces (and deletes) the previous one.
     void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
+    // Hands the step over (the document has none afterwards).
+    std::unique_ptr<CDBUndoAction> TakeUndoAction() { return std::move(m_pUndo); }
     // The undo step when it is one of the record edits' actions, else null.
     CDBUndoAction* GetUndoAction() const { return m_pUndo.get(); }
     void DiscardUndo() { m_pUndo.reset(); }
@@ -225,6 +227,9 @@ public:
     BOOL DeleteTable(LPCTSTR name);
     // Tables the user sees (hidden and system tables left out).
     std::vector<CString> GetTableNames() const;
+    // The tables, then the queries, a data source can be chosen from: hidden
+    // and system objects and the cut and cleared objects left out.
+    std::vector<CString> GetUserObjectNames() const;
     BOOL FindTableOrQuery(LPCTSTR name, int* kind = nullptr) const;
 
     // ---- structure: names, field identities and composite fields ----
@@ -252,6 +257,16 @@ public:
     // transaction; a failure leaves the old settings table as it was.
     BOOL SaveViewSettings(const CString& tableName, CDBCompositeFields& composite,
                           const CDBFieldModel& model);
+    // After a table's design changed, inside the caller's transaction: the
+    // settings of table are written for the fields of rebuilt (the new copy,
+    // or the table itself when it was altered in place); before holds the
+    // fields as they were. origins[i] is the old name of the new field i (""
+    // for a new field); each field keeps its identity, so merge links follow
+    // renames and new types, and the composite templates name the fields as
+    // they are now (references to dropped fields go). FALSE (reported) when
+    // the settings cannot be written: the caller rolls the whole change back.
+    BOOL CarryViewSettings(const CString& table, const CDBFieldModel& before,
+                           const CString& rebuilt, const std::vector<CString>& origins);
     // ---- tables and queries cut, cleared and copied in the table tree ----
     // The descriptors of the pending cut, the pending cleared and the last
     // copied object; setting one replaces the previous descriptor.
@@ -282,6 +297,14 @@ public:
     // Orders the open table's records by the stored field names (empty
     // entries passed over), each ascending or not; the current record stays.
     BOOL SortOpenTable(const std::vector<CString>& names, const std::vector<BOOL>& ascending);
+
+    // ---- the labels ----
+    // "Link to a label" (44020): the open table's fields go to a label
+    // document (dbconnect.h), once the row being typed is stored.
+    void OnConnectLayout();
+    void OnUpdateConnectLayout(CCmdUI* cmdUI);
+    // The number of open label documents.
+    int CountLabelDocuments() const;
 
     // ---- change notices ----
     // Fills a notice and hands a copy to the main window: sent (answer: the
@@ -315,6 +338,9 @@ public:
     BOOL DetachSource() override;
     void CloseWorkTable(BOOL) override {}
     void AfterCommit(const CString& sourceName) override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     BOOL OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,

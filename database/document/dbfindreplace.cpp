@@ -1,12 +1,22 @@
 #include "database/document/dbfindreplace.h"
 
 #include "database/document/dbdocument.h"
+#include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/msgbox.h"
 
 #include <memory>
+
+CDBFindReplace::CDBFindReplace(CDBDocument* document) : m_pDocument(document) {
+    NewSearchId();
+}
+
+void CDBFindReplace::NewSearchId() {
+    static unsigned long long last = 0;
+    m_nSearchId = ++last;
+}
 
 BOOL CDBFindReplace::OptionsChanged(const DBSearchOptions& o) const {
     return o.search != m_options.search || o.replace != m_options.replace ||
@@ -18,6 +28,7 @@ BOOL CDBFindReplace::OptionsChanged(const DBSearchOptions& o) const {
 void CDBFindReplace::SetOptions(const DBSearchOptions& options) {
     m_options = options;
     SaveSearchOptions(options);
+    NewSearchId();
     m_bInProgress = FALSE;
     m_matches.clear();
     m_shown = -1;
@@ -98,6 +109,23 @@ void CDBFindReplace::ForEachRow(long fromRow, const std::function<BOOL(long, CDa
     }
 }
 
+void CDBFindReplace::PrepareFindNext() {
+    m_options.selectedFieldOnly = FALSE;
+    if (!m_bInProgress)
+        return; // the next step starts from the first record
+    const long current = m_pDocument->GetCurrentRecord();
+    const Match* shown = current == m_shownRow ? GetShownMatch() : nullptr;
+    const Match kept = shown ? *shown : Match{-1, -1, -1};
+    // The record's values may have changed since the occurrence was shown.
+    m_shownRow = current;
+    m_matches = ScanRow(current);
+    m_shown = -1;
+    for (size_t i = 0; i < m_matches.size(); ++i)
+        if (m_matches[i].field == kept.field && m_matches[i].offset == kept.offset &&
+            m_matches[i].length == kept.length)
+            m_shown = int(i);
+}
+
 const CDBFindReplace::Match* CDBFindReplace::GetShownMatch() const {
     return m_shown >= 0 && m_shown < int(m_matches.size()) ? &m_matches[size_t(m_shown)] : nullptr;
 }
@@ -138,7 +166,36 @@ BOOL CDBFindReplace::ReplaceMatch(long row, const Match& match, BOOL notify) {
         return FALSE;
     CString updated =
         text.Left(match.offset) + m_options.replace + text.Mid(match.offset + match.length);
-    return m_pDocument->SetCellText(match.field, updated, notify);
+    // Every replacement of one search is one undo step: the document's step
+    // while it is still this search's, else a new one. The record is saved
+    // before its first replacement.
+    std::unique_ptr<CDBUndoAction> step;
+    auto* current = dynamic_cast<CDBUndoTableEdit*>(m_pDocument->GetUndoAction());
+    const bool joined = current && current->GetSearchId() == m_nSearchId;
+    if (joined)
+        step = m_pDocument->TakeUndoAction();
+    else
+        step = std::make_unique<CDBUndoTableEdit>(m_pDocument, m_nSearchId);
+    auto* edit = static_cast<CDBUndoTableEdit*>(step.get());
+    CDBRecordIndex& index = m_pDocument->GetRecordIndex();
+    const long long key = index.KeyOfRow(row);
+    if (!edit->HasRecord(key)) {
+        CDaoRecordset* rs = m_pDocument->GetRecordset();
+        try {
+            rs->SetBookmark(index.BookmarkOfRow(row));
+            edit->AddRecord({key, row, DBReadRecordValues(*rs)});
+        } catch (CDaoException& e) {
+            if (joined)
+                m_pDocument->SetUndoAction(std::move(step));
+            m_pDocument->ReportDaoException(e);
+            return FALSE;
+        }
+    }
+    const BOOL ok = m_pDocument->SetCellText(match.field, updated, notify);
+    // The row step the store left gives way to this search's step.
+    if (ok || joined)
+        m_pDocument->SetUndoAction(std::move(step));
+    return ok;
 }
 
 BOOL CDBFindReplace::Replace() {

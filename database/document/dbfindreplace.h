@@ -28,7 +28,7 @@ public:
         int length;
     };
 
-    explicit CDBFindReplace(CDBDocument* document) : m_pDocument(document) {}
+    explicit CDBFindReplace(CDBDocument* document);
 
     BOOL OptionsChanged(const DBSearchOptions& options) const;
     // Takes the options (a new search) and saves them to the profile.
@@ -43,6 +43,11 @@ public:
     // Shows the next occurrence: the rest of the current record's, then the
     // first of the next record that has one. FALSE (message) at the end.
     BOOL FindNext();
+    // Before F3 in the record list: the search covers every field again, and
+    // goes on from the current record: from the occurrence shown there when
+    // it still stands, else from the record's first occurrence (or the next
+    // record's), also when the user moved to another record.
+    void PrepareFindNext();
     const Match* GetShownMatch() const;
     long GetShownRow() const { return m_shownRow; }
     // Replaces the shown occurrence and shows the next one; with none shown
@@ -60,6 +65,8 @@ private:
     void ForEachRow(long fromRow, const std::function<BOOL(long, CDaoRecordset&)>& fn);
     std::vector<Match> ScanRecord(CDaoRecordset& rs);
     BOOL ReplaceMatch(long row, const Match& match, BOOL notify);
+    // Starts a search of its own: its replacements make one undo step.
+    void NewSearchId();
 
     CDBDocument* m_pDocument;
     DBSearchOptions m_options;
@@ -67,4 +74,7 @@ private:
     long m_shownRow = -1;
     std::vector<Match> m_matches;
     int m_shown = -1;
+    // Names this search's undo step, so later replacements join it while it
+    // is still the document's step.
+    unsigned long long m_nSearchId = 0;
 };

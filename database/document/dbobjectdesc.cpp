@@ -2,6 +2,7 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergepayload.h"
+#include "database/document/dbobjectshare.h"
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
@@ -221,11 +222,23 @@ BOOL CDBObjectDesc::CopyInto(CDBDocument* target) {
     // The source database: the one a live document here has open, the
     // target's own, or the file opened read-only for this copy.
     CDaoDatabase* source = nullptr;
+    CDBSharedObjectCopy shared;
     std::unique_ptr<CDaoDatabase> opened;
     CDBDocument* sourceDoc = GetSourceDocument();
     if (sourceDoc)
         source = sourceDoc->GetDatabase();
-    else if (CDBDocument::IsSameFile(target->GetDatabasePath(), m_strPath))
+    else if (!IsFromThisProgram() && shared.Fetch(*this)) {
+        // The editor that offered the object may hold its file open, so it
+        // was asked for a copy, which is read like any database file.
+        opened = std::make_unique<CDaoDatabase>();
+        try {
+            opened->Open(shared.GetPath().c_str(), FALSE, TRUE);
+        } catch (CDaoException& e) {
+            DBReportDaoException(e);
+            return FALSE;
+        }
+        source = opened.get();
+    } else if (CDBDocument::IsSameFile(target->GetDatabasePath(), m_strPath))
         source = target->GetDatabase();
     else {
         if (!IsRegularFile(m_strPath)) {

@@ -80,6 +80,8 @@ public:
     DWORD GetDocumentId() const { return m_nDocumentId; }
     // Whether this running program wrote the payload.
     BOOL IsFromThisProgram() const;
+    // The running program that wrote the payload.
+    unsigned long long GetInstanceId() const { return m_nInstance; }
     // The name under which the object can be found in its database now.
     CString GetStoredName() const;
 

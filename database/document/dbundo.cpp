@@ -247,6 +247,51 @@ BOOL CDBUndoSort::Undo() {
     return TRUE;
 }
 
+CDBUndoTableEdit::CDBUndoTableEdit(CDBDocument* document, unsigned long long searchId)
+    : CDBUndoAction(DBUNDO_REPLACE, document, nullptr), m_nSearchId(searchId) {
+    m_pInfo->m_strObject = document->GetSourceName();
+    m_pInfo->m_nRow = document->GetCurrentRecord();
+}
+
+BOOL CDBUndoTableEdit::HasRecord(long long key) const {
+    for (const DBSavedRecord& r : m_pInfo->m_records)
+        if (r.key == key)
+            return TRUE;
+    return FALSE;
+}
+
+void CDBUndoTableEdit::AddRecord(DBSavedRecord record) {
+    m_pInfo->m_records.push_back(std::move(record));
+}
+
+BOOL CDBUndoTableEdit::Undo() {
+    CDBRecordIndex& index = m_pDocument->GetRecordIndex();
+    BOOL ok = InTransaction(*m_pDocument, [&](CDaoRecordset& rs) {
+        for (const DBSavedRecord& saved : m_pInfo->m_records) {
+            if (index.RowOfKey(saved.key) < 0)
+                continue; // deleted since; nothing to put back
+            rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
+            rs.Edit();
+            int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
+            for (int i = 0; i < n; ++i)
+                if (!IsAutoNumber(rs, i))
+                    rs.SetFieldValue(i, saved.values[size_t(i)]);
+            rs.Update();
+        }
+    });
+    if (!ok) {
+        AfxMessageBox(IDP_DB_UNDO_FAILED, MB_OK);
+        return FALSE;
+    }
+    long row = m_pInfo->m_nRow;
+    if (row < 0 || row >= index.GetCount())
+        row = index.GetCurrentRow();
+    if (row >= 0)
+        GoToRow(*m_pDocument, row);
+    AfterUndo(TRUE);
+    return TRUE;
+}
+
 // ---- the document's undo step ----
 
 void CDBDocument::OnEditUndo() {

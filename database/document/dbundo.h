@@ -103,5 +103,21 @@ private:
     CString m_strPreviousOrder;
 };
 
+// The replacements of one search: each record as it was before its first
+// replacement, all written back by one undo inside one transaction.
+constexpr DWORD DBUNDO_REPLACE = 0;
+class CDBUndoTableEdit : public CDBUndoAction {
+public:
+    CDBUndoTableEdit(CDBDocument* document, unsigned long long searchId);
+    // The search whose replacements the step holds.
+    unsigned long long GetSearchId() const { return m_nSearchId; }
+    BOOL HasRecord(long long key) const;
+    void AddRecord(DBSavedRecord record);
+    BOOL Undo() override;
+
+private:
+    unsigned long long m_nSearchId;
+};
+
 // The values of every field of the record the recordset stands on.
 std::vector<COleVariant> DBReadRecordValues(class CDaoRecordset& recordset);

@@ -646,3 +646,38 @@ BOOL CCsvLine::IsNumeric(int index) const {
         return FALSE;
     return !DBValueToText(v, nullptr).IsEmpty();
 }
+
+CString DBCountUpName(const CString& base, int maxBytes,
+                      const std::function<bool(const CString&)>& taken) {
+    // The base is a prefix and a trailing run of digits.
+    CString prefix;
+    std::string digits;
+    for (const char* p = base.c_str(); *p;) {
+        const char* next = CharNext(p);
+        if (next - p == 1 && *p >= '0' && *p <= '9') {
+            digits += *p;
+        } else {
+            prefix += CString(digits);
+            digits.clear();
+            prefix += CString(p, int(next - p));
+        }
+        p = next;
+    }
+    if (digits.size() > 10) {
+        prefix += CString(digits.substr(0, digits.size() - 10));
+        digits.erase(0, digits.size() - 10);
+    }
+    if (digits.size() == 10 && digits > "4294967295")
+        digits = "0000000000";
+    unsigned long long n = digits.empty() ? 0 : std::stoull(digits);
+    size_t width = digits.empty() ? 1 : digits.size();
+    CString candidate = base;
+    while (candidate.GetLength() <= maxBytes && taken(candidate)) {
+        ++n;
+        std::string number = std::to_string(n);
+        if (number.size() > width)
+            ++width;
+        candidate = prefix + CString(std::string(width - number.size(), '0') + number);
+    }
+    return candidate;
+}

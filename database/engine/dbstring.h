@@ -5,6 +5,7 @@
 // delimited-line parser of the text import.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/cstring.h"
@@ -50,6 +51,11 @@ int LastCharIndexDBCS(const CString& text);
 CString DBMarkTemplateLineBreaks(const CString& templ);
 
 CString DBMakeValidName(const CString& name);
+// The first of base, then base's trailing number counted up keeping its
+// width ("a007", "a008"; "Name", "Name1"), that taken refuses; a candidate
+// longer than maxBytes ends the search and is returned as it is.
+CString DBCountUpName(const CString& base, int maxBytes,
+                      const std::function<bool(const CString&)>& taken);
 CString DBMakeUniqueQueryName(const CString& base, CDaoDatabase* database);
 
 class CStringToken {

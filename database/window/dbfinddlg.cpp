@@ -4,6 +4,7 @@
 #include "database/document/dbfindreplace.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbrecordedit.h"
 #include "database/window/dbwindefs.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/editor_services.h"
@@ -31,6 +32,22 @@ BOOL EndCellEdit(CWnd* parent) {
 void ReloadRecordView(CWnd* parent) {
     if (IDBRecordView* view = RecordViewOf(parent))
         view->ReloadRecords();
+}
+
+CDBRecordEdit* RecordEditOf(CWnd* parent) {
+    IDBRecordView* view = RecordViewOf(parent);
+    return view ? dynamic_cast<CDBRecordEdit*>(view->GetRecordEdit()) : nullptr;
+}
+
+// The record list shows the record a step made current.
+void ShowCurrentRecord(CDBDocument* document, CWnd* parent) {
+    IDBRecordView* view = RecordViewOf(parent);
+    if (!view || !document || document->GetCurrentRecord() < 0)
+        return;
+    IDBRecordGrid* grid = view->GetGrid();
+    grid->EnsureRowVisible(document->GetCurrentRecord());
+    grid->InvalidateGrid();
+    view->RedrawRowHeaders(-1, -1);
 }
 
 } // namespace
@@ -72,7 +89,7 @@ BOOL CDBSearchDlg::OnInitDialog() {
     LoadSearchOptions(m_options);
     m_bHasWidthOption = GetDlgItem(IDC_DB_FIND_WIDTH) != nullptr;
     // Selected fields only needs marked records or selected columns.
-    const BOOL columns = !SelectedColumns(RecordViewOf(GetParent())).empty();
+    const BOOL columns = !SelectedColumns(RecordViewOf(m_pParentWnd)).empty();
     const BOOL marks = m_pDocument && m_pDocument->GetRecordIndex().GetMarkCount() > 0;
     if (!columns && !marks) {
         m_options.selectedFieldOnly = FALSE;
@@ -155,6 +172,7 @@ void CDBFindDlg::OnFindNext() {
     if (!engine)
         return;
     m_bNothingFound = !engine->FindNext();
+    ShowCurrentRecord(m_pDocument, m_pParentWnd);
 }
 
 void CDBFindDlg::OnFindAll() {
@@ -165,7 +183,8 @@ void CDBFindDlg::OnFindAll() {
     if (!engine)
         return;
     engine->MarkAll();
-    ReloadRecordView(GetParent());
+    m_bFoundAll = TRUE;
+    ReloadRecordView(m_pParentWnd);
     EndDialog(IDCANCEL);
 }
 
@@ -198,7 +217,7 @@ void CDBReplaceDlg::OnReplace() {
     Step(6);
 }
 void CDBReplaceDlg::OnReplaceAll() {
-    if (!EndCellEdit(GetParent()))
+    if (!EndCellEdit(m_pParentWnd))
         return;
     Step(5);
 }
@@ -220,12 +239,13 @@ void CDBReplaceDlg::Step(int how) {
     default:
         engine->ReplaceAll();
         more = FALSE;
-        ReloadRecordView(GetParent());
+        ReloadRecordView(m_pParentWnd);
         break;
     }
     // A step that came to the end starts the next one anew.
     if (!more)
         m_pDocument->SetFindEngine(nullptr);
+    ShowCurrentRecord(m_pDocument, m_pParentWnd);
 }
 
 // ---- CDBSortDlg ----
@@ -376,12 +396,50 @@ void CDBSortDlg::OnOK() {
 
 // ---- the commands ----
 
+namespace {
+
+// While a find or replace dialog is open, rows stored keep no undo copy of
+// their own.
+void BeginSearch(CWnd* parent) {
+    if (CDBRecordEdit* edit = RecordEditOf(parent))
+        edit->BeginSearchMode();
+}
+
+// After a find or replace dialog closed: the marks and the column selection
+// of a search go (unless Find all made the marks), the current record stays
+// current, the record list takes the focus and search mode ends.
+void EndSearch(CDBDocument* document, CWnd* parent, BOOL keepMarks) {
+    IDBRecordView* view = RecordViewOf(parent);
+    IDBRecordGrid* grid = view ? view->GetGrid() : nullptr;
+    CDBRecordIndex& index = document->GetRecordIndex();
+    if (document->GetFindEngine() && !keepMarks &&
+        ((grid && grid->GetSelectedColumnCount() > 0) || index.GetMarkCount() > 0)) {
+        index.ClearMarks();
+        if (grid)
+            grid->DeselectColumn(-1);
+        ReloadRecordView(parent);
+    }
+    const long current = document->GetCurrentRecord();
+    if (current >= 0)
+        document->Navigate(DBNAV_GOTO, current);
+    if (auto* frame = dynamic_cast<CDBFrame*>(parent))
+        if (auto* pane = dynamic_cast<CView*>(frame->GetRecordPane()))
+            frame->ActivatePane(pane);
+    if (CDBRecordEdit* edit = RecordEditOf(parent))
+        edit->EndSearchMode();
+    ShowCurrentRecord(document, parent);
+}
+
+} // namespace
+
 void DBRunFind(CDBDocument* document, CWnd* parent) {
     if (!document || !document->AreRowsLoaded() || !EndCellEdit(parent))
         return;
     CDBFindDlg dialog(parent);
     dialog.SetDocument(document);
+    BeginSearch(parent);
     dialog.DoModal();
+    EndSearch(document, parent, dialog.HasFoundAll());
 }
 
 void DBRunReplace(CDBDocument* document, CWnd* parent) {
@@ -390,7 +448,9 @@ void DBRunReplace(CDBDocument* document, CWnd* parent) {
         return;
     CDBReplaceDlg dialog(parent);
     dialog.SetDocument(document);
+    BeginSearch(parent);
     dialog.DoModal();
+    EndSearch(document, parent, FALSE);
 }
 
 BOOL DBRunSort(CDBDocument* document, CWnd* parent) {

@@ -68,6 +68,8 @@ public:
     void OnFindNext();
     void OnFindAll();
     BOOL IsNothingFound() const { return m_bNothingFound; }
+    // Whether Find all closed the dialog (its marks stay).
+    BOOL HasFoundAll() const { return m_bFoundAll; }
 
 protected:
     void UpdateButtons() override;
@@ -75,6 +77,7 @@ protected:
 
 private:
     BOOL m_bNothingFound = FALSE;
+    BOOL m_bFoundAll = FALSE;
 };
 
 class CDBReplaceDlg : public CDBSearchDlg {

@@ -247,6 +247,16 @@ void CDBTablePickDlg::OnOK() {
     HTREEITEM item = SelectedObject();
     if (!item)
         return;
-    m_strName = m_tree.GetItemText(item);
+    const CString name = m_tree.GetItemText(item);
+    if (m_bNeedFields) {
+        // Only a source whose fields the document can read is taken; the
+        // picker stays open otherwise.
+        CDBCompositeFields* fields = m_pDocument ? m_pDocument->GetCompositeFields(name) : nullptr;
+        if (!fields)
+            return;
+        if (!fields->IsOwnedByDocument())
+            delete fields;
+    }
+    m_strName = name;
     EndDialog(IDOK);
 }

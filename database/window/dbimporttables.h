@@ -69,6 +69,9 @@ class CDBTablePickDlg : public CDBTableTreeDlg {
 public:
     explicit CDBTablePickDlg(CWnd* parent = nullptr);
     void SetDocument(CDBDocument* document) { m_pDocument = document; }
+    // OK takes only a table or query whose fields the document can read (a
+    // label's data source).
+    void SetNeedFields(BOOL need) { m_bNeedFields = need; }
     BOOL OnInitDialog() override;
     void OnOK() override;
     // The chosen table or query, after IDOK.
@@ -80,4 +83,5 @@ protected:
 private:
     CDBDocument* m_pDocument = nullptr;
     CString m_strName;
+    BOOL m_bNeedFields = FALSE;
 };

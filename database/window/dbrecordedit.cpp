@@ -2,6 +2,7 @@
 
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
 #include "platform/dao/dao.h"
@@ -713,6 +714,8 @@ BOOL CDBRecordEdit::CreateCellEditor(const EditRequest& request, BOOL selectAll,
         return FALSE;
     }
     m_pWidget->SetModifiable(m_pEditor->modifiable);
+    // The editor shows the cell in the grid's font.
+    m_pWidget->GetWidget()->setFont(DBListQFont());
     if (!selectAll)
         m_pWidget->SelectAll();
     grid->SetEditColumn(request.column);

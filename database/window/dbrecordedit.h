@@ -136,6 +136,7 @@ public:
     // Find and replace: rows stored meanwhile keep no undo copy.
     void BeginSearchMode() { m_bSearchMode = TRUE; }
     void EndSearchMode() { m_bSearchMode = FALSE; }
+    BOOL IsSearchMode() const { return m_bSearchMode; }
 
 private:
     long RecordCount() const;

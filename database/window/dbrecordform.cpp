@@ -1,17 +1,21 @@
 #include "database/window/dbrecordform.h"
 
 #include "database/document/dbdocument.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
+#include "database/window/dbwindefs.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/dao/daorecordset.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,8 +27,52 @@
 IMPLEMENT_DYNAMIC(CDBRecordFormDlg, CDialog)
 
 namespace {
-constexpr UINT kIdClose = 17342;
 constexpr int kLabelWidth = 160;
+
+// Hands a widget's events to a function first; true consumes the event.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* parent, std::function<bool(QEvent*)> fn)
+        : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* event) override { return m_fn(event); }
+
+private:
+    std::function<bool(QEvent*)> m_fn;
+};
+
+// The Tab key (Backtab and Shift+Tab backward): 1 forward, -1 backward, 0 other.
+int TabDirection(QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return 0;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Backtab)
+        return -1;
+    if (key->key() != Qt::Key_Tab)
+        return 0;
+    return (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+}
+
+bool IsEnterKey(QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+struct ButtonRole {
+    UINT id;
+    UINT bitmap;
+    UINT stop;
+};
+// In the order of CDBRecordFormDlg::m_buttons.
+constexpr ButtonRole kButtons[] = {
+    {IDC_DB_FORM_NEW, IDB_DB_FORM_NEW, DBFORM_STOP_NEW},
+    {IDC_DB_FORM_FIRST, IDB_DB_FORM_FIRST, DBFORM_STOP_FIRST},
+    {IDC_DB_FORM_NEXT, IDB_DB_FORM_NEXT, DBFORM_STOP_NEXT},
+    {IDC_DB_FORM_PREVIOUS, IDB_DB_FORM_PREVIOUS, DBFORM_STOP_PREVIOUS},
+    {IDC_DB_FORM_LAST, IDB_DB_FORM_LAST, DBFORM_STOP_LAST},
+    {IDC_DB_FORM_CLOSE, 0, DBFORM_STOP_CLOSE},
+};
 constexpr int kTopArea = 12;
 constexpr int kBottomArea = 56;
 } // namespace
@@ -107,14 +155,25 @@ BOOL CDBRecordFormDlg::OnInitDialog() {
     button(IDC_DB_FORM_NEXT, DBNAV_NEXT);
     button(IDC_DB_FORM_LAST, DBNAV_LAST);
     button(IDC_DB_FORM_NEW, DBNAV_NEWROW);
-    if (auto* close = qobject_cast<QPushButton*>(GetDlgItemWidget(int(kIdClose))))
+    if (auto* close = qobject_cast<QPushButton*>(GetDlgItemWidget(int(IDC_DB_FORM_CLOSE))))
         QObject::connect(close, &QPushButton::clicked, close, [this] {
             // Closing keeps nothing unconverted: a bad text keeps the form open.
             if (ApplyFields())
                 EndDialog(IDOK);
         });
     if (auto* number = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_DB_FORM_NUMBER)))
-        QObject::connect(number, &QLineEdit::returnPressed, number, [this] { OnNumberEntered(); });
+        number->installEventFilter(new EventHook(number, [this](QEvent* e) {
+            // Enter goes to the typed number, never to a default button.
+            if (IsEnterKey(e)) {
+                OnNumberEntered();
+                return true;
+            }
+            const int tab = TabDirection(e);
+            if (tab)
+                MoveFocusStop(tab > 0 ? DBFORM_STOP_NEXT : DBFORM_STOP_PREVIOUS, tab < 0);
+            return tab != 0;
+        }));
+    AttachControls();
     if (!m_edits.empty() && m_edits[0]->isVisible()) {
         m_edits[0]->setFocus();
         m_edits[0]->selectAll();
@@ -141,6 +200,8 @@ void CDBRecordFormDlg::BuildFields() {
         edit->setProperty("ctrlId", int(IDC_DB_FORM_SLOT_FIRST + n + 2 * i));
         edit->setMinimumWidth(240);
         edit->setFixedHeight(kDBFormRowStep - 2);
+        // The fields edit like the grid's cells, in the database list font.
+        edit->setFont(DBListQFont());
         auto* check = new QCheckBox(area);
         check->setProperty("ctrlId", int(IDC_DB_FORM_SLOT_FIRST + 1 + n + 2 * i));
         check->hide();
@@ -148,7 +209,22 @@ void CDBRecordFormDlg::BuildFields() {
         grid->addWidget(label, i, 0);
         grid->addWidget(edit, i, 1);
         grid->addWidget(check, i, 2);
-        QObject::connect(edit, &QLineEdit::returnPressed, edit, [this, i] { OnFieldEnter(i); });
+        // Enter and Tab go from field to field, then on to the buttons;
+        // Enter never reaches a default button.
+        edit->installEventFilter(new EventHook(edit, [this, i](QEvent* e) {
+            if (IsEnterKey(e)) {
+                OnFieldEnter(i);
+                return true;
+            }
+            const int tab = TabDirection(e);
+            if (tab)
+                NextField(i, tab < 0);
+            return tab != 0;
+        }));
+        auto control = std::make_unique<CDBFieldCheckBox>();
+        control->SetFlags(DBBUTTON_FORM_CHECK);
+        control->Attach(check, this);
+        m_checkControls.push_back(std::move(control));
         m_labels.push_back(label);
         m_edits.push_back(edit);
         m_checks.push_back(check);
@@ -158,6 +234,156 @@ void CDBRecordFormDlg::BuildFields() {
     if (m_pScroll && m_perPage >= n) {
         m_pScroll->hide();
         m_pScroll->setEnabled(false);
+    }
+    // Before a click on the scroll bar acts, the current field is stored; a
+    // text that does not convert keeps the focus and the click is dropped.
+    if (m_pScroll)
+        m_pScroll->installEventFilter(new EventHook(m_pScroll, [this](QEvent* e) {
+            return e->type() == QEvent::MouseButtonPress &&
+                   SendMessage(WM_DBFORM_SCROLLCLICK, 0, 0) == 0;
+        }));
+}
+
+void CDBRecordFormDlg::AttachControls() {
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        auto* widget = qobject_cast<QAbstractButton*>(GetDlgItemWidget(int(kButtons[i].id)));
+        CDBCellButton& button = m_buttons[i];
+        button.SetFlags(DBBUTTON_FORM_NAVIGATION);
+        button.SetDefaultId(kButtons[i].id);
+        button.SetBitmap(kButtons[i].bitmap);
+        button.Attach(widget, this);
+    }
+}
+
+CDBCellButton* CDBRecordFormDlg::GetButton(UINT id) {
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (kButtons[i].id == id)
+            return &m_buttons[i];
+    return nullptr;
+}
+
+int CDBRecordFormDlg::SlotOfField(int field) const {
+    for (int i = 0; i < m_perPage; ++i) {
+        const int pos = m_scroll + i;
+        if (pos < int(m_fields.size()) && m_fields[size_t(pos)] == field)
+            return i;
+    }
+    return -1;
+}
+
+int CDBRecordFormDlg::GetFocusPosition() const {
+    for (int i = 0; i < m_perPage; ++i)
+        if (m_edits[size_t(i)]->hasFocus() || m_checks[size_t(i)]->hasFocus())
+            return m_scroll + i;
+    return -1;
+}
+
+void CDBRecordFormDlg::FocusSlot(int slot) {
+    if (slot < 0 || slot >= m_perPage)
+        return;
+    if (m_edits[size_t(slot)]->isVisible()) {
+        m_edits[size_t(slot)]->setFocus(Qt::TabFocusReason);
+        m_edits[size_t(slot)]->selectAll();
+    } else {
+        m_checks[size_t(slot)]->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void CDBRecordFormDlg::NextField(int slot, BOOL backward) {
+    const int n = int(m_fields.size());
+    const int pos = m_scroll + slot;
+    if (pos < 0 || pos >= n || !ApplyFields())
+        return;
+    if (!backward && pos + 1 >= n) {
+        MoveFocusStop(DBFORM_STOP_FIRST, FALSE);
+        return;
+    }
+    if (backward && pos == 0) {
+        MoveFocusStop(DBFORM_STOP_CLOSE, TRUE);
+        return;
+    }
+    const int target = backward ? pos - 1 : pos + 1;
+    if (target < m_scroll)
+        ScrollTo(target);
+    else if (target >= m_scroll + m_perPage)
+        ScrollTo(target - m_perPage + 1);
+    FocusSlot(target - m_scroll);
+}
+
+void CDBRecordFormDlg::MoveFocusStop(UINT stop, BOOL backward) {
+    // The two field stops are always in the mask, so the walk ends.
+    for (int steps = 0; steps < 20; ++steps) {
+        if (stop == 0)
+            stop = DBFORM_STOP_FIELDS_START;
+        else if (stop > DBFORM_STOP_FIELDS_START)
+            stop = DBFORM_STOP_FIELDS_END;
+        if (m_stopMask & stop)
+            break;
+        stop = backward ? stop >> 1 : stop << 1;
+    }
+    const int n = int(m_fields.size());
+    switch (stop) {
+    case DBFORM_STOP_FIELDS_END:
+        if (!ApplyFields())
+            return;
+        ScrollTo(n - m_perPage);
+        FocusSlot(std::min(n, m_perPage) - 1);
+        return;
+    case DBFORM_STOP_FIELDS_START:
+        if (!ApplyFields())
+            return;
+        ScrollTo(0);
+        FocusSlot(0);
+        return;
+    case DBFORM_STOP_NUMBER:
+        if (auto* number = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_DB_FORM_NUMBER))) {
+            number->setFocus(Qt::TabFocusReason);
+            number->selectAll();
+        }
+        return;
+    default:
+        for (const ButtonRole& role : kButtons)
+            if (role.stop == stop)
+                if (QWidget* w = GetDlgItemWidget(int(role.id)))
+                    w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
+LRESULT CDBRecordFormDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DBCELL_TAB: {
+        // A navigation button hands Tab on to the stop after (or before) it.
+        auto* from = reinterpret_cast<CDBCellControl*>(wParam);
+        const BOOL backward = lParam != 0;
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            if (from == &m_buttons[i]) {
+                const UINT stop = kButtons[i].stop;
+                MoveFocusStop(backward ? stop >> 1 : stop << 1, backward);
+            }
+        return 0;
+    }
+    case WM_DBFORM_SCROLLCLICK:
+        return ApplyFields() ? 1 : 0;
+    case WM_DBCELL_CLICKED:
+        // A check box's click changes its field.
+        return 1;
+    case WM_DBCELL_RIGHT:
+    case WM_DBCELL_DOWN:
+    case WM_DBCELL_LEFT:
+    case WM_DBCELL_UP:
+    case WM_DBCELL_ENTER: {
+        const int slot = int(lParam) < 0 ? -1 : SlotOfField(int(lParam));
+        if (slot < 0)
+            return 0;
+        if (message == WM_DBCELL_ENTER)
+            OnFieldEnter(slot);
+        else
+            NextField(slot, message == WM_DBCELL_LEFT || message == WM_DBCELL_UP);
+        return 0;
+    }
+    default:
+        return CDialog::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -193,12 +419,14 @@ void CDBRecordFormDlg::FillFields() {
         QLineEdit* edit = m_edits[size_t(i)];
         QCheckBox* check = m_checks[size_t(i)];
         if (pos >= n) {
+            m_checkControls[size_t(i)]->SetRowColumn(-1, -1);
             label->hide();
             edit->hide();
             check->hide();
             continue;
         }
         int field = m_fields[size_t(pos)];
+        m_checkControls[size_t(i)]->SetRowColumn(m_row, field);
         QFontMetrics metrics(label->font());
         CString text = DBFormFitLabel(
             m_pDoc->GetFieldName(field), pos, kLabelWidth, [&metrics](const CString& s) {
@@ -349,6 +577,12 @@ void CDBRecordFormDlg::UpdateNavigation() {
     enable(IDC_DB_FORM_NEXT, records > 0 && !onAppend && (append || r < records - 1));
     enable(IDC_DB_FORM_LAST, records > 1 && r != records - 1);
     enable(IDC_DB_FORM_NEW, append && records > 0 && !onAppend);
+    // Tab reaches the buttons that are enabled, never a disabled one.
+    m_stopMask =
+        DBFORM_STOP_FIELDS_END | DBFORM_STOP_NUMBER | DBFORM_STOP_CLOSE | DBFORM_STOP_FIELDS_START;
+    for (const ButtonRole& role : kButtons)
+        if (QWidget* w = GetDlgItemWidget(int(role.id)); w && w->isEnabled())
+            m_stopMask |= role.stop;
 }
 
 void CDBRecordFormDlg::OnNumberEntered() {

@@ -6,10 +6,13 @@
 // current record and moves it: the grid and the form show the same record.
 #pragma once
 
+#include "database/window/dbcellbutton.h"
 #include "platform/core/cstring.h"
 #include "platform/framework/dialog.h"
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CDBDocument;
@@ -30,6 +33,24 @@ constexpr UINT IDC_DB_FORM_NUMBER = 17340;
 constexpr UINT IDC_DB_FORM_COUNT = 17329;
 constexpr UINT IDC_DB_FORM_SCROLL = 17341;
 constexpr UINT IDC_DB_FORM_SLOT_FIRST = 17502;
+constexpr UINT IDC_DB_FORM_CLOSE = 17342;
+// The navigation buttons' bitmaps: new, first, next, previous, last.
+constexpr UINT IDB_DB_FORM_NEW = 17101;
+constexpr UINT IDB_DB_FORM_FIRST = 17102;
+constexpr UINT IDB_DB_FORM_NEXT = 17103;
+constexpr UINT IDB_DB_FORM_PREVIOUS = 17104;
+constexpr UINT IDB_DB_FORM_LAST = 17105;
+// The focus stops of the form in Tab order: the fields entered from their
+// end, the buttons and the record number, then the fields from their start.
+constexpr UINT DBFORM_STOP_FIELDS_END = 1;
+constexpr UINT DBFORM_STOP_FIRST = 2;
+constexpr UINT DBFORM_STOP_PREVIOUS = 4;
+constexpr UINT DBFORM_STOP_NUMBER = 8;
+constexpr UINT DBFORM_STOP_NEXT = 16;
+constexpr UINT DBFORM_STOP_LAST = 32;
+constexpr UINT DBFORM_STOP_NEW = 64;
+constexpr UINT DBFORM_STOP_CLOSE = 128;
+constexpr UINT DBFORM_STOP_FIELDS_START = 256;
 // The longest text a form field edits; a longer Memo value is shown cut and read-only.
 constexpr int kDBFormMaxText = 2000;
 // Height of one field row of the form, in pixels.
@@ -74,6 +95,19 @@ public:
     BOOL Navigate(UINT code, long row = -1);
     // Shows the fields from position first on.
     void ScrollTo(int first);
+    // The stops that can take the focus now (DBFORM_STOP_*): the fields, the
+    // record number, the close button and every enabled navigation button.
+    UINT GetFocusStopMask() const { return m_stopMask; }
+    // Moves the focus to the first stop of the mask from stop on, forward or
+    // backward in Tab order (the fields close the circle).
+    void MoveFocusStop(UINT stop, BOOL backward);
+    // The next or previous field after the field of a slot; past the last
+    // field the focus goes to the buttons, before the first to Close.
+    void NextField(int slot, BOOL backward);
+    // The position (in the selected fields) whose slot has the focus, -1 none.
+    int GetFocusPosition() const;
+    CDBCellButton* GetButton(UINT id);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void BuildFields();
@@ -83,6 +117,10 @@ private:
     void OnFieldEnter(int slot);
     BOOL IsSlotModified(int slot) const;
     BOOL IsFieldBoolean(int field) const;
+    // The slot that shows a field index, -1 when it is not on the page.
+    int SlotOfField(int field) const;
+    void FocusSlot(int slot);
+    void AttachControls();
 
     CDBRecordView* m_pView;
     CDBDocument* m_pDoc = nullptr;
@@ -97,4 +135,9 @@ private:
     std::vector<CString> m_initial;
     QScrollBar* m_pScroll = nullptr;
     BOOL m_bBusy = FALSE;
+    // New, first, next, previous, last and close.
+    std::array<CDBCellButton, 6> m_buttons;
+    std::vector<std::unique_ptr<CDBFieldCheckBox>> m_checkControls;
+    UINT m_stopMask =
+        DBFORM_STOP_FIELDS_END | DBFORM_STOP_NUMBER | DBFORM_STOP_CLOSE | DBFORM_STOP_FIELDS_START;
 };

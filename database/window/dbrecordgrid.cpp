@@ -1,6 +1,7 @@
 #include "database/window/dbrecordgrid.h"
 
 #include "database/document/dbdocument.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordview.h"
 #include "platform/core/dbcs.h"
 #include "platform/dao/daorecordset.h"
@@ -47,7 +48,8 @@ QAbstractScrollArea* Area(QWidget* w) {
 }
 } // namespace
 
-CDBListCtrl::CDBListCtrl(CDBRecordView* owner) : m_owner(owner) {
+CDBListCtrl::CDBListCtrl(CDBRecordView* owner)
+    : m_owner(owner), m_pSelection(std::make_unique<CDBSelection>()) {
     m_crBackground = GetSysColor(COLOR_WINDOW);
 }
 
@@ -56,6 +58,7 @@ CDBListCtrl::~CDBListCtrl() = default;
 BOOL CDBListCtrl::CreateGrid(CWnd* parent, const CRect& rect, UINT id) {
     if (!CView::Create(parent, id, nullptr))
         return FALSE;
+    SetListFont(DBGetListFont());
     auto* area = Area(m_pWidget);
     // The owner view keeps the focus and gets the keys.
     area->setFocusPolicy(Qt::NoFocus);
@@ -126,11 +129,12 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
     m_top = 0;
     m_xOffset = 0;
     m_editColumn = -1;
-    m_anchor = -1;
+    ResetColumnSelection();
     int fields = document ? document->GetFieldCount() : 0;
     CDaoRecordset* rs = document ? document->GetRecordset() : nullptr;
     CDC measure;
     measure.CreateCompatibleDC(nullptr);
+    CFont* oldFont = m_font.GetSafeHandle() ? measure.SelectObject(&m_font) : nullptr;
     for (int f = 0; f < fields; ++f) {
         Column c;
         c.name = document->GetFieldName(f);
@@ -155,8 +159,8 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
         }
         m_columns.push_back(c);
     }
-    m_selected.assign(m_columns.size(), false);
-    m_snapshot = m_selected;
+    if (oldFont)
+        measure.SelectObject(oldFont);
     m_appendRow = appendRow;
     m_entries = document && document->AreRowsLoaded()
                     ? document->GetRecordCount() + (appendRow ? 1 : 0)
@@ -170,13 +174,11 @@ void CDBListCtrl::Clear() {
     m_columns.clear();
     m_cache.clear();
     m_overrides.clear();
-    m_selected.clear();
-    m_snapshot.clear();
+    ResetColumnSelection();
     m_entries = 0;
     m_top = 0;
     m_xOffset = 0;
     m_editColumn = -1;
-    m_anchor = -1;
     UpdateScrollBars();
     Invalidate(FALSE);
 }
@@ -392,6 +394,8 @@ int CDBListCtrl::FitColumnWidth(int field) {
         return 0;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
+    if (m_font.GetSafeHandle())
+        dc.SelectObject(&m_font);
     const CString& name = m_columns[size_t(field)].name;
     int width = int(dc.GetTextExtent(name.c_str(), name.GetLength()).cx) + 15;
     long last = std::min(m_entries, m_top + GetRowsPerPage());
@@ -552,55 +556,92 @@ void CDBListCtrl::OnScrolledByWidget(int, int) {
 // ---- column selection ----
 
 int CDBListCtrl::GetSelectedColumnCount() const {
-    return int(std::count(m_selected.begin(), m_selected.end(), true));
+    return m_pSelection->GetCount();
 }
 
 BOOL CDBListCtrl::IsColumnSelected(int field) const {
-    return field >= 0 && size_t(field) < m_selected.size() && m_selected[size_t(field)];
+    return field >= 0 && m_pSelection->IsSelected(field);
 }
 
 std::vector<int> CDBListCtrl::GetSelectedColumns() const {
+    // Only columns the grid has: a selection may outlive a removed column
+    // until the grid reloads.
     std::vector<int> fields;
-    for (size_t i = 0; i < m_selected.size(); ++i)
-        if (m_selected[i])
-            fields.push_back(int(i));
+    for (int f : m_pSelection->GetSelected())
+        if (f < GetColumnCount())
+            fields.push_back(f);
     return fields;
+}
+
+int CDBListCtrl::GetNextSelectedColumn(int field) const {
+    for (int f = std::max(0, field); f < GetColumnCount(); ++f)
+        if (m_pSelection->IsSelected(f))
+            return f;
+    return -1;
+}
+
+int CDBListCtrl::GetPrevSelectedColumn(int field) const {
+    if (field == -2 || field >= GetColumnCount())
+        field = GetColumnCount() - 1;
+    for (int f = field; f >= 0; --f)
+        if (m_pSelection->IsSelected(f))
+            return f;
+    return -1;
+}
+
+void CDBListCtrl::ToggleColumns(int first, int last) {
+    m_pSelection->ToggleRange(first, std::min(last, GetColumnCount() - 1));
 }
 
 void CDBListCtrl::SelectColumns(int first, int last, BOOL add) {
     if (!add)
-        std::fill(m_selected.begin(), m_selected.end(), false);
+        m_pSelection->Deselect(-1);
     if (first > last)
         std::swap(first, last);
-    for (int f = std::max(0, first); f <= last && size_t(f) < m_selected.size(); ++f)
-        m_selected[size_t(f)] = true;
+    for (int f = std::max(0, first); f <= last && f < GetColumnCount(); ++f)
+        if (!m_pSelection->IsSelected(f))
+            m_pSelection->ToggleRange(f, f);
     InvertChangedColumns();
 }
 
 void CDBListCtrl::DeselectColumn(int field) {
-    if (field < 0)
-        std::fill(m_selected.begin(), m_selected.end(), false);
-    else if (size_t(field) < m_selected.size())
-        m_selected[size_t(field)] = false;
+    if (field < -1)
+        return;
+    m_pSelection->Deselect(field);
     InvertChangedColumns();
+}
+
+void CDBListCtrl::RestoreColumnSelection() {
+    m_pSelection->PopHistory();
+    InvertChangedColumns();
+}
+
+void CDBListCtrl::ResetColumnSelection() {
+    // Columns drawn selected are repainted unselected.
+    std::vector<int> changed;
+    const BOOL repaint = m_pSelection->GetCount() > 0 || m_pSelection->GetChangedColumns(changed);
+    m_pSelection = std::make_unique<CDBSelection>();
+    if (m_pWidget && repaint)
+        Invalidate(FALSE);
 }
 
 void CDBListCtrl::OnColumnClick(int field, BOOL control, BOOL shift) {
     if (!(m_style & DBGRID_RECORDS) || field < 0 || field >= GetColumnCount())
         return;
     m_lastClicked = field;
+    const int anchor = m_pSelection->GetAnchor();
     if (control) {
-        m_selected[size_t(field)] = !m_selected[size_t(field)];
-        m_anchor = field;
+        m_pSelection->ToggleRange(field, field);
+        m_pSelection->SetAnchor(field);
     } else {
-        std::fill(m_selected.begin(), m_selected.end(), false);
-        if (!shift || m_anchor < 0) {
-            m_selected[size_t(field)] = true;
+        m_pSelection->Deselect(-1);
+        if (!shift || anchor < 0) {
+            m_pSelection->ToggleRange(field, field);
+            // Shift with no anchor selects the column and leaves the anchor unset.
             if (!shift)
-                m_anchor = field;
+                m_pSelection->SetAnchor(field);
         } else {
-            for (int f = std::min(m_anchor, field); f <= std::max(m_anchor, field); ++f)
-                m_selected[size_t(f)] = true;
+            m_pSelection->ToggleRange(std::min(anchor, field), std::max(anchor, field));
         }
     }
     if (m_owner)
@@ -611,15 +652,18 @@ void CDBListCtrl::OnColumnClick(int field, BOOL control, BOOL shift) {
 void CDBListCtrl::InvertChangedColumns() {
     // Only the columns whose selection changed since the last snapshot are
     // repainted; the drawing inverts the selected ones.
-    for (size_t i = 0; i < m_selected.size(); ++i) {
-        bool before = i < m_snapshot.size() && m_snapshot[i];
-        if (before != m_selected[i]) {
-            int left = ColumnLeft(int(i));
-            CRect r(left, kDBGridHeaderHeight, left + m_columns[i].width, GetClientHeight());
+    std::vector<int> changed;
+    if (m_pSelection->GetChangedColumns(changed) && m_pWidget) {
+        for (int f : changed) {
+            if (f >= GetColumnCount())
+                continue;
+            int left = ColumnLeft(f);
+            CRect r(left, kDBGridHeaderHeight, left + m_columns[size_t(f)].width,
+                    GetClientHeight());
             InvalidateRect(&r, FALSE);
         }
     }
-    m_snapshot = m_selected;
+    m_pSelection->Snapshot();
 }
 
 // ---- drawing ----
@@ -630,6 +674,7 @@ void CDBListCtrl::OnDraw(CDC* dc) {
     dc->FillSolidRect(0, 0, width, height, m_crBackground);
     if (m_columns.empty())
         return;
+    CFont* oldFont = m_font.GetSafeHandle() ? dc->SelectObject(&m_font) : nullptr;
     DrawHeader(dc, width);
     int page = GetRowsPerPage();
     long last = std::min(m_entries, m_top + page + 1);
@@ -637,6 +682,14 @@ void CDBListCtrl::OnDraw(CDC* dc) {
         EnsureRowsRead(m_top, std::min(last, m_entries) - 1);
     for (long row = m_top; row < last; ++row)
         DrawRow(dc, row, kDBGridHeaderHeight + int(row - m_top) * kDBGridRowHeight, width);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+}
+
+void CDBListCtrl::SetListFont(const LOGFONT& font) {
+    m_font.DeleteObject();
+    m_font.CreateFontIndirect(&font);
+    Invalidate(FALSE);
 }
 
 void CDBListCtrl::DrawHeader(CDC* dc, int width) {

@@ -8,10 +8,13 @@
 // Key presses, right clicks and scroll moves go to the owner record view.
 #pragma once
 
+#include "database/window/dbselection.h"
 #include "database/window/dbwindefs.h"
 #include "platform/framework/view.h"
+#include "platform/gdi/font.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class CDBDocument;
@@ -85,12 +88,35 @@ public:
     int GetClientHeight() const;
     // Width that shows the header and the visible texts of a column.
     int FitColumnWidth(int field);
+    // The font of the header and the cells (the database list font when
+    // the grid is made).
+    void SetListFont(const LOGFONT& font);
+    CFont& GetListFont() { return m_font; }
 
     // ---- column selection ----
+    // The selection holds field indexes. Every change goes through it and
+    // InvertChangedColumns repaints only the columns whose state differs
+    // from the last drawn one.
     // The header click of a column with the Ctrl and Shift states.
     void OnColumnClick(int field, BOOL control, BOOL shift);
-    void SetSelectionAnchor(int field) { m_anchor = field; }
-    void SnapshotColumnSelection() { m_snapshot = m_selected; }
+    void SetSelectionAnchor(int field) { m_pSelection->SetAnchor(field); }
+    // Changes the state of every column from first to last.
+    void ToggleColumns(int first, int last);
+    // The first selected column at or after field, -1 when none.
+    int GetNextSelectedColumn(int field) const;
+    // The last selected column at or before field (-2: from the last
+    // column), -1 when none.
+    int GetPrevSelectedColumn(int field) const;
+    // The selection's history: saved before an edit that an undo may take
+    // back, restored by that undo, dropped when the edit did not happen.
+    void SaveColumnSelection() { m_pSelection->PushHistory(); }
+    void RestoreColumnSelection();
+    BOOL DropColumnSelectionHistory() { return m_pSelection->DropHistory(); }
+    // A new, empty selection (a new source was loaded).
+    void ResetColumnSelection();
+    // Repaints the columns whose selection changed since the last drawing.
+    void InvertChangedColumns();
+    const CDBSelection& GetColumnSelection() const { return *m_pSelection; }
 
     // ---- IDBRecordGrid ----
     CWnd* GetGridWnd() override { return this; }
@@ -114,7 +140,7 @@ public:
     std::vector<int> GetSelectedColumns() const override;
     void SelectColumns(int first, int last, BOOL add) override;
     void DeselectColumn(int field) override;
-    int GetSelectionAnchor() const override { return m_anchor; }
+    int GetSelectionAnchor() const override { return m_pSelection->GetAnchor(); }
 
     // ---- CView ----
     void OnDraw(CDC* dc) override;
@@ -150,13 +176,13 @@ private:
     void ReadRows(long first, long count, std::vector<std::vector<CString>>& out);
     void DrawHeader(CDC* dc, int width);
     void DrawRow(CDC* dc, long row, int y, int width);
-    void InvertChangedColumns();
     BOOL EndOwnerEdit();
     void BeginHeaderDrag(int field);
     void ConnectScrollBars();
 
     CDBRecordView* m_owner;
     CDBDocument* m_document = nullptr;
+    CFont m_font;
     DWORD m_style = DBGRID_LINES;
     std::vector<Column> m_columns;
     long m_entries = 0;
@@ -168,10 +194,8 @@ private:
     long m_cacheFirst = 0;
     std::vector<std::vector<CString>> m_cache;
     std::map<std::pair<long, int>, CString> m_overrides;
-    // Column selection and its last snapshot.
-    std::vector<bool> m_selected;
-    std::vector<bool> m_snapshot;
-    int m_anchor = -1;
+    // The column selection (field indexes), never null.
+    std::unique_ptr<CDBSelection> m_pSelection;
     int m_lastClicked = -1;
     // Header mouse state.
     enum class HeaderMode { None, Press, Track, Drag };

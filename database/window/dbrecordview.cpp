@@ -1,7 +1,12 @@
 #include "database/window/dbrecordview.h"
 
+#include "database/document/dbclipblock.h"
+#include "database/document/dbconnect.h"
 #include "database/document/dbdocument.h"
+#include "database/document/dbfindreplace.h"
+#include "database/window/dbcolumnclip.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbmergedrag.h"
 #include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
 #include "platform/core/editor_services.h"
@@ -58,6 +63,7 @@ ON_MESSAGE(WM_DBV_CONTEXTMENU, &CDBRecordView::OnContextMenuMessage)
 ON_MESSAGE(WM_DBV_GOTOTOP, &CDBRecordView::OnGotoTop)
 ON_MESSAGE(WM_DBV_ENDEDIT, &CDBRecordView::OnEndEditMessage)
 ON_MESSAGE(WM_DBV_RELAYOUT, &CDBRecordView::OnRelayout)
+ON_MESSAGE(WM_DBV_BEGINDRAG, &CDBRecordView::OnBeginMergeDrag)
 ON_COMMAND(ID_DB_RECORD_FORM, &CDBRecordView::OnRecordForm)
 ON_UPDATE_COMMAND_UI(ID_DB_RECORD_FORM, &CDBRecordView::OnUpdateRecordForm)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CDBRecordView::OnSelectAll)
@@ -452,8 +458,23 @@ long CDBRecordView::HitTestRowHeader(CPoint point) const {
 }
 
 BOOL CDBRecordView::CanStartMergeDrag() {
+    CDBDocument* doc = GetDocument();
     std::vector<int> fields;
-    return GetSelectedFields(FALSE, fields) && !fields.empty();
+    if (!doc || !GetSelectedFields(FALSE, fields))
+        return FALSE;
+    return std::any_of(fields.begin(), fields.end(),
+                       [doc](int f) { return DBIsMergeableColumn(*doc, f); });
+}
+
+LRESULT CDBRecordView::OnBeginMergeDrag(WPARAM, LPARAM) {
+    CDBDocument* doc = GetDocument();
+    std::vector<int> fields;
+    if (!doc || !m_pGrid || !GetSelectedFields(FALSE, fields))
+        return 0;
+    // The drag owns the data and frees it when it ends, whatever its outcome.
+    if (QMimeData* data = DBMakeMergeDragData(*doc, fields))
+        DBRunDrag(m_pGrid->GetWidget(), data);
+    return 0;
 }
 
 void CDBRecordView::OnGridColumnClick() {
@@ -777,6 +798,7 @@ LRESULT CDBRecordView::OnContextMenuMessage(WPARAM, LPARAM) {
     gray(ID_EDIT_CUT, !CanCut());
     gray(ID_EDIT_COPY, !CanCopy());
     gray(ID_EDIT_CLEAR, !CanClear());
+    gray(ID_DB_CONNECT_LAYOUT, !GetDocument() || GetDocument()->CountLabelDocuments() == 0);
     QPoint at = QCursor::pos();
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), this);
     return 0;
@@ -949,9 +971,25 @@ void CDBRecordView::OnCancelEdit() {
 }
 
 void CDBRecordView::OnFindNext() {
-    // The find engine of the document searches; the dialogs start it.
-    if (!EndEdit(TRUE, TRUE, TRUE, nullptr) || IsAppendRow(GetCurrentRow()))
+    // The find engine of the last find or replace dialog goes on.
+    CDBDocument* doc = GetDocument();
+    CDBFindReplace* engine = doc ? doc->GetFindEngine() : nullptr;
+    if (!engine || !EndEdit(TRUE, TRUE, TRUE, nullptr) || IsAppendRow(GetCurrentRow()))
         return;
+    engine->PrepareFindNext();
+    // F3 searches every field of every record: marks and selected columns go.
+    if (doc->GetRecordIndex().GetMarkCount() > 0 ||
+        (m_pGrid && m_pGrid->GetSelectedColumnCount() > 0)) {
+        doc->GetRecordIndex().ClearMarks();
+        if (m_pGrid)
+            m_pGrid->DeselectColumn(-1);
+    }
+    engine->FindNext();
+    if (m_pGrid) {
+        m_pGrid->EnsureRowVisible(GetCurrentRow());
+        m_pGrid->InvalidateGrid();
+    }
+    RedrawRowHeaders(-1, -1);
 }
 
 void CDBRecordView::OnUpdateRecordForm(CCmdUI* cmdUI) {
@@ -984,11 +1022,17 @@ void CDBRecordView::OnRecordForm() {
 
 BOOL CDBRecordView::CanCopy() const {
     CDBDocument* doc = GetDocument();
-    return doc && doc->AreRowsLoaded() && doc->GetRecordIndex().GetMarkCount() > 0;
+    if (!doc || !doc->AreRowsLoaded() || !m_pGrid)
+        return FALSE;
+    return m_pGrid->GetSelectedColumnCount() > 0 || doc->GetRecordIndex().GetMarkCount() > 0;
 }
 
 BOOL CDBRecordView::CanCut() const {
-    return !IsReadOnly() && CanCopy();
+    // Fields are cut and cleared only while some stay: never all columns.
+    if (IsReadOnly() || !CanCopy())
+        return FALSE;
+    const int columns = m_pGrid->GetSelectedColumnCount();
+    return columns == 0 || columns < m_pGrid->GetColumnCount();
 }
 
 BOOL CDBRecordView::CanPaste() const {
@@ -998,6 +1042,14 @@ BOOL CDBRecordView::CanPaste() const {
 
 BOOL CDBRecordView::CanClear() const {
     return CanCut();
+}
+
+std::vector<int> CDBRecordView::GetSelectedColumnWidths() const {
+    std::vector<int> widths;
+    if (m_pGrid)
+        for (int f : m_pGrid->GetSelectedColumns())
+            widths.push_back(m_pGrid->GetColumnWidth(f));
+    return widths;
 }
 
 void CDBRecordView::OnUpdateEditCopy(CCmdUI* cmdUI) {
@@ -1022,13 +1074,20 @@ void CDBRecordView::OnEditCopy() {
     CDBDocument* doc = GetDocument();
     if (!doc || !CanCopy() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
-    DBCopyRecordsToClipboard(*doc, FALSE);
+    if (m_pGrid->GetSelectedColumnCount() > 0)
+        DBCopyColumnsToClipboard(*doc, m_pGrid->GetSelectedColumns(), GetSelectedColumnWidths());
+    else
+        DBCopyRecordsToClipboard(*doc, FALSE);
 }
 
 void CDBRecordView::OnEditCut() {
     CDBDocument* doc = GetDocument();
     if (!doc || !CanCut() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
+    if (m_pGrid->GetSelectedColumnCount() > 0) {
+        DBRemoveColumns(*doc, m_pGrid->GetSelectedColumns(), GetSelectedColumnWidths(), TRUE);
+        return;
+    }
     DBCopyRecordsToClipboard(*doc, TRUE);
     OnRecordsChanged();
 }
@@ -1037,6 +1096,11 @@ void CDBRecordView::OnEditPaste() {
     CDBDocument* doc = GetDocument();
     if (!doc || IsReadOnly() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
+    const DWORD kind = DBClipboardBlockKind(*doc);
+    if (kind == DBCLIP_COLUMNS_COPIED || kind == DBCLIP_COLUMNS_CUT) {
+        DBPasteColumnsFromClipboard(*doc);
+        return;
+    }
     DBPasteRecordsFromClipboard(*doc);
     OnRecordsChanged();
 }
@@ -1045,11 +1109,22 @@ void CDBRecordView::OnEditClear() {
     CDBDocument* doc = GetDocument();
     if (!doc || !CanClear() || !EndEdit(TRUE, TRUE, TRUE, nullptr))
         return;
+    // The subject: the records, the one selected field by name, or the fields.
+    const std::vector<int> columns = m_pGrid->GetSelectedColumns();
     CString subject, text;
-    subject.LoadString(IDS_DB_SELECTED_RECORDS);
+    if (columns.empty())
+        subject.LoadString(IDS_DB_SELECTED_RECORDS);
+    else if (columns.size() == 1)
+        subject = m_pGrid->GetColumnName(columns.front());
+    else
+        subject.LoadString(IDS_DB_SELECTED_FIELDS);
     AfxFormatString1(text, IDP_DB_CONFIRM_CLEAR, subject);
     if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_CONFIRM_CLEAR) != IDYES)
         return;
+    if (!columns.empty()) {
+        DBRemoveColumns(*doc, columns, GetSelectedColumnWidths(), FALSE);
+        return;
+    }
     doc->DeleteRecords();
     OnRecordsChanged();
 }

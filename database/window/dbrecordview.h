@@ -89,7 +89,12 @@ public:
     long HitTestRowHeader(CPoint point) const;
     // The selected-field list that GetSelectedFields filled.
     const std::vector<int>& GetSelectedFieldList() const { return m_selectedFields; }
+    // Whether a drag of the selected columns would carry a field a label can
+    // take (the grid asks before it starts the "Merge" drag).
     BOOL CanStartMergeDrag();
+    // The "Merge" drag of the selected fields (WM_DBV_BEGINDRAG); it runs to
+    // its end inside this call.
+    LRESULT OnBeginMergeDrag(WPARAM, LPARAM);
     // The grid's header was clicked: row marks go.
     void OnGridColumnClick();
     // The grid scrolled: the strip follows.
@@ -119,6 +124,8 @@ public:
     void OnUpdateEditPaste(CCmdUI* cmdUI);
     void OnUpdateEditClear(CCmdUI* cmdUI);
     void OnUpdateEditUndo(CCmdUI* cmdUI);
+    // The widths of the selected columns, in column order.
+    std::vector<int> GetSelectedColumnWidths() const;
     // The records changed under the grid (added, removed, restored): the
     // grid counts and reads them again.
     void OnRecordsChanged();

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 CString TypeText(const CDaoFieldInfo& info, BOOL second) {
@@ -444,73 +446,6 @@ void CDBTableDesignDlg::OnMoveDown() {
     Select(row + 1);
 }
 
-// ---- applying a design ----
-
-BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableModel& model) {
-    if (!db || model.fields.empty())
-        return FALSE;
-    CDaoWorkspace* ws = db->m_pWorkspace ? db->m_pWorkspace : &CDaoWorkspace::Default();
-    if (ws->InTransaction())
-        return FALSE;
-    const CString work = DBMakeUniqueTableName(db, table + "_design");
-    if (work.IsEmpty())
-        return FALSE;
-    try {
-        ws->BeginTrans();
-        {
-            CDaoTableDef def(db);
-            def.Create(work);
-            short ordinal = 0;
-            for (const DBDesignField& f : model.fields) {
-                CDaoFieldInfo info = f.info;
-                info.m_nOrdinalPosition = ordinal++;
-                def.CreateField(info);
-            }
-            def.Append();
-            CDaoRecordset source(db);
-            source.Open(dbOpenTable, table);
-            CDaoRecordset target(db);
-            target.Open(&def, dbOpenTable, dbAppendOnly);
-            while (!source.IsEOF()) {
-                target.AddNew();
-                for (const DBDesignField& f : model.fields) {
-                    if (!f.stored)
-                        continue;
-                    COleVariant value = source.GetFieldValue(f.storedName);
-                    if (value.vt == VT_NULL || value.vt == VT_EMPTY)
-                        continue;
-                    COleVariant converted;
-                    if (!DBVariantToFieldType(f.info.m_nType, value, converted))
-                        DaoThrow(daoerr::DataTypeMismatch);
-                    target.SetFieldValue(f.info.m_strName, converted);
-                }
-                target.Update();
-                source.MoveNext();
-            }
-            target.Close();
-            source.Close();
-        }
-        db->DeleteTableDef(table);
-        {
-            CDaoTableDef def(db);
-            def.Open(work);
-            def.SetName(table);
-            def.Close();
-        }
-        ws->CommitTrans();
-    } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
-        DBReportDaoException(e);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 namespace {
 
 CDBTreeView* TreeOf(CDBDocument* doc) {
@@ -561,7 +496,7 @@ BOOL DBDesignOpenTable(CDBDocument* doc, CWnd* parent) {
     if (!doc->CommitSource())
         return FALSE;
     doc->SendChangeNotice(DBN_OBJECT_REMOVED, table);
-    BOOL ok = DBApplyTableDesign(doc->GetDatabase(), table, model);
+    BOOL ok = DBApplyTableDesign(doc->GetDatabase(), table, model, doc);
     if (ok)
         doc->SendChangeNotice(DBN_OBJECT_STORED, table);
     if (tree)

@@ -7,9 +7,11 @@
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/dialog.h"
 
+#include <functional>
 #include <vector>
 
 class CDaoDatabase;
+class CDaoRecordset;
 class CDBDocument;
 class QTreeWidget;
 
@@ -29,6 +31,7 @@ constexpr UINT IDS_DB_EDIT_FIELD_CAPTION = 17653;
 constexpr UINT IDP_DB_DELETE_FIELD = 17627;
 constexpr UINT IDP_DB_FIELD_NAME_TAKEN = 17655;
 constexpr UINT IDP_DB_FIELD_NAME_INVALID = 17656;
+constexpr UINT IDP_DB_VALUES_LOST = 17746;
 constexpr UINT ID_DB_NEW_TABLE = 44019;
 
 // One field of a design: its information, and for a stored field the name
@@ -118,5 +121,14 @@ BOOL DBDesignNewTable(CDBDocument* document, CWnd* parent, CString* createdName 
 // table with its records in one transaction; FALSE when cancelled or failed
 // (the table is then as it was).
 BOOL DBDesignOpenTable(CDBDocument* document, CWnd* parent);
-// Applies a design to a stored table (the rebuild itself).
-BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model);
+// Applies a design to a stored table (the rebuild itself). Values a new
+// field type cannot hold are counted, and the user is asked (message 17746)
+// before they are dropped; No leaves the table as it was. With the
+// document, the table's settings (field identities, composite templates) are
+// carried over to the new fields in the same transaction. fill, when given,
+// sets further values of each record of the new table (its position in table
+// order, the record being edited) inside the same transaction; a DAO
+// exception it throws rolls the whole change back.
+using DBDesignFill = std::function<void(long record, CDaoRecordset& target)>;
+BOOL DBApplyTableDesign(CDaoDatabase* database, const CString& table, const CDBTableModel& model,
+                        CDBDocument* settingsOwner = nullptr, const DBDesignFill& fill = {});

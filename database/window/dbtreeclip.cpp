@@ -2,6 +2,7 @@
 // queries, dragging a table to another database window and dropping one, and
 // the undo steps of these operations and of a rename.
 #include "database/document/dbdocument.h"
+#include "database/document/dbobjectshare.h"
 #include "database/document/dbsettings.h"
 #include "database/document/dbundo.h"
 #include "database/window/dbframe.h"
@@ -79,6 +80,8 @@ BOOL CDBTreeView::ReadClipboardObject(CDBObjectDesc& out) {
 }
 
 void CDBTreeView::WriteClipboardObject(const CDBObjectDesc& desc) {
+    // Another editor pasting it may ask this one for the object.
+    DBOfferObject(desc);
     COleDataSource source;
     source.CacheData(DB_OBJECT_FORMAT, desc.ToPayload());
     source.SetClipboard();
@@ -536,6 +539,7 @@ QMimeData* CDBTreeView::MakeDragData(HTREEITEM item) {
         return nullptr;
     CDBObjectDesc desc(kind, doc->GetDatabasePath(), m_tree.GetItemText(item), DBOBJ_DRAGGED,
                        doc->GetDocumentId());
+    DBOfferObject(desc);
     auto* data = new QMimeData;
     data->setData(DB_OBJECT_FORMAT, desc.ToPayload());
     return data;

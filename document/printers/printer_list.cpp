@@ -88,12 +88,26 @@ void CPrinterList::Add(CLabelPrinterInfo* printer) {
 }
 
 CLabelPrinterInfo* CPrinterList::Find(const std::string& name, DWORD modelCode) const {
+    auto ofModel = [modelCode](const CLabelPrinterInfo& p) {
+        return p.GetModelInfo() && p.GetModelInfo()->modelCode == modelCode;
+    };
+    CLabelPrinterInfo* firstOfModel = nullptr;
     for (const auto& p : m_printers) {
-        if (modelCode == 0 ? p->DisplayName() == name
-                           : (p->GetModelInfo() && p->GetModelInfo()->modelCode == modelCode))
+        if (modelCode == 0) {
+            if (p->DisplayName() == name)
+                return p.get();
+            continue;
+        }
+        // Of several printers of one model, the one of that name is meant; any
+        // printer of the model serves when none has it.
+        if (!ofModel(*p))
+            continue;
+        if (p->DisplayName() == name)
             return p.get();
+        if (!firstOfModel)
+            firstOfModel = p.get();
     }
-    return nullptr;
+    return firstOfModel;
 }
 
 CLabelPrinterInfo* CPrinterList::Load(const std::string& name, DWORD modelCode) {

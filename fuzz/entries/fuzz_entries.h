@@ -114,3 +114,7 @@ int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);
 // taken travels again as the same descriptor.
 int ZvFuzzObjectPayload(const std::uint8_t* data, std::size_t size);
 int ZvFuzzCompositeTemplate(const std::uint8_t* data, std::size_t size);
+// The per-user cache of listed fonts' design figures: read whole or not at all, every
+// entry taken has figures the metrics rule can use, and what was read is written in a
+// form that reads back to the same entries.
+int ZvFuzzFontFigures(const std::uint8_t* data, std::size_t size);

@@ -77,6 +77,12 @@ public:
     static int ConvertNulTokens(const CString& text, std::vector<BYTE>& out);
     static BOOL IsInNulToken(const CString& text, int position);
     static int GetCharKind(const CString& text, int index);
+    // Takes the separators of `kind` (the QR settings' bits) out of the message.
+    static void RemoveSeparators(std::vector<BYTE>& message, int kind, const CString& separator);
+    // The characters a QR symbol would encode of the text: "[NUL]" as one byte, the chosen
+    // separators taken out, a double-byte character counted once.
+    static int CountQrCharacters(const CString& text, int separateFlag, int kind,
+                                 const CString& separator);
 
     // --- drawing and sizing
     void DrawCenteredText(CDC* dc, const RECT& rect, const CString& text);

@@ -497,6 +497,39 @@ UINT CBcdDataPage::Validate(const CBcdObj& object) const {
     return object.CheckData(protocol, text, out, 1, startStop) ? 0 : UINT(IDS_BCD_INVALID);
 }
 
+CString CBcdDataPage::StripMarkers() const {
+    const std::string& s = text.str();
+    std::string out;
+    out.reserve(s.size());
+    for (int i = 0; i < int(s.size());) {
+        if (CBcdObj::GetCharKind(text, i) == 2) {
+            out.append(s, size_t(i), 2);
+            i += 2;
+        } else if (IsMarkerAt(i, openMarker)) {
+            i += openMarker.GetLength();
+        } else if (IsMarkerAt(i, closeMarker)) {
+            i += closeMarker.GetLength();
+        } else {
+            out += s[size_t(i++)];
+        }
+    }
+    return CString(out);
+}
+
+UINT CBcdDataPage::CheckQrCharacters(const CBcdQrcodePage& qr) const {
+    int kind = 0;
+    for (int b = 0; b < 6; ++b)
+        if (qr.separators[b])
+            kind |= 1 << b;
+    const int chars =
+        CBcdObj::CountQrCharacters(StripMarkers(), qr.SeparateFlag, kind, qr.SeparateChar);
+    if (chars == 0)
+        return IDS_BCD_NOTHING_TO_ENCODE;
+    if (qr.JointFlag && !qr.JointAuto && chars < qr.JointData)
+        return IDS_BCD_WRONG_LENGTH;
+    return 0;
+}
+
 CString CBcdDataPage::PairMarkers(const CString& in, int* droppedClosing) {
     const std::string& s = in.str();
     const std::string& open = openMarker.str();

@@ -290,6 +290,45 @@ struct QrWork {
 BYTE g_copyBuffer[2 * kQrMaxCharacters + 16];
 } // namespace
 
+void CBcdObj::RemoveSeparators(std::vector<BYTE>& message, int kind, const CString& separator) {
+    const std::string& sep = separator.str();
+    for (size_t i = 0; i < message.size();) {
+        if ((kind & 0x20) && !sep.empty() && i + sep.size() <= message.size() &&
+            std::memcmp(&message[i], sep.data(), sep.size()) == 0) {
+            message.erase(message.begin() + long(i), message.begin() + long(i + sep.size()));
+            continue;
+        }
+        const BYTE c = message[i];
+        if (IsDBCSLeadByte(c) && i + 1 < message.size()) {
+            i += 2;
+            continue;
+        }
+        if ((c == ',' && (kind & 0x01)) || (c == '.' && (kind & 0x02)) ||
+            (c == ' ' && (kind & 0x04)) || (c == '-' && (kind & 0x08))) {
+            message.erase(message.begin() + long(i));
+            continue;
+        }
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n' && (kind & 0x10)) {
+            message.erase(message.begin() + long(i), message.begin() + long(i + 2));
+            continue;
+        }
+        ++i;
+    }
+}
+
+int CBcdObj::CountQrCharacters(const CString& text, int separateFlag, int kind,
+                               const CString& separator) {
+    std::vector<BYTE> message;
+    message.resize(size_t(std::max(ConvertNulTokens(text, message), 0)));
+    if (separateFlag)
+        RemoveSeparators(message, kind, separator);
+    const int n = int(message.size());
+    int chars = 0;
+    for (int i = 0; i < n; ++chars)
+        i += CharKindAt(message.data(), n, i) == 2 ? 2 : 1;
+    return chars;
+}
+
 BOOL CBcdObj::MakeQrcodeSymbol(CString in) {
     CBcdPanel* panel = CBcdPanel::Get();
     if (!panel || !panel->Qr().autoConv || !panel->Qr().encode)
@@ -305,30 +344,7 @@ BOOL CBcdObj::MakeQrcodeSymbol(CString in) {
     if (n > kQrMaxCharacters || n == 0)
         return FALSE;
     if (qrcode.SeparateFlag) {
-        const int kind = qrcode.SeparateKind;
-        const std::string sep = qrcode.SeparateChar.str();
-        for (size_t i = 0; i < message.size();) {
-            if ((kind & 0x20) && !sep.empty() && i + sep.size() <= message.size() &&
-                std::memcmp(&message[i], sep.data(), sep.size()) == 0) {
-                message.erase(message.begin() + long(i), message.begin() + long(i + sep.size()));
-                continue;
-            }
-            const BYTE c = message[i];
-            if (IsDBCSLeadByte(c) && i + 1 < message.size()) {
-                i += 2;
-                continue;
-            }
-            if ((c == ',' && (kind & 0x01)) || (c == '.' && (kind & 0x02)) ||
-                (c == ' ' && (kind & 0x04)) || (c == '-' && (kind & 0x08))) {
-                message.erase(message.begin() + long(i));
-                continue;
-            }
-            if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n' && (kind & 0x10)) {
-                message.erase(message.begin() + long(i), message.begin() + long(i + 2));
-                continue;
-            }
-            ++i;
-        }
+        RemoveSeparators(message, qrcode.SeparateKind, qrcode.SeparateChar);
         n = int(message.size());
         if (n == 0)
             return FALSE;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBcdObj;
+class CBcdQrcodePage;
 
 // The protocol's name, and the pages' caption made from it ("Code 128 settings").
 CString BcdProtocolName(int protocol);
@@ -44,6 +45,12 @@ public:
     BOOL ToggleRange(int first, int end);
     // The check of the typed data on leaving the page: 0 or a message id.
     UINT Validate(const CBcdObj& object) const;
+    // The text without its numbering markers (a double-byte character never holds one).
+    CString StripMarkers() const;
+    // QR Code data at OK: 9525 when no character is left to encode once the chosen
+    // separators are taken out, 9521 when a fixed number of linked symbols exceeds the
+    // characters; else 0.
+    UINT CheckQrCharacters(const CBcdQrcodePage& qr) const;
     // The edit's text after a change: markers kept only in whole pairs around a non-empty
     // range (an opening marker needs a closing one before the next opening one, a
     // closing marker an opening one before the previous closing one); rangeCount counts

@@ -3,6 +3,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,34 +51,104 @@ double symbolAspect(const zint_symbol& s) {
     return 3.0 * s.rows / s.width;
 }
 
+// What one encoding tells of the symbol's codeword count n (data, length descriptor and
+// error correction, which the column count does not change): the encoder lays n codewords
+// into ceil(n / columns) rows, at least 3, so the rows of one column count bound n; and the
+// width less 17 modules a column is the start, stop and row indicator columns.
+struct CodewordBounds {
+    int low = 1, high = 928 * 2;
+    int overhead = -1;
+    void Learn(const zint_symbol& s, int columns) {
+        if (s.rows > 3)
+            low = std::max(low, (s.rows - 1) * columns + 1);
+        high = std::min(high, s.rows * columns);
+        overhead = s.width - 17 * columns;
+    }
+    // 1 when every n within the bounds puts `columns` at or below the aspect, 0 when none
+    // does, -1 when the bounds leave it open.
+    int Predict(int columns, double aspect) const {
+        if (overhead < 0 || low > high)
+            return -1;
+        auto fits = [&](int n) {
+            const int rows = std::max(3, (n + columns - 1) / columns);
+            return rows <= 90 && 3.0 * rows / (17 * columns + overhead) <= aspect;
+        };
+        const bool a = fits(low), b = fits(high);
+        if (a != b)
+            return -1;
+        // More codewords never give fewer rows: the answer at both ends holds between them.
+        return a ? 1 : 0;
+    }
+};
+
 Symbol encode(const unsigned char* data, int length) {
     if (g_settings.aspect <= 0 || g_settings.rows != 0 || g_settings.columns != 0)
         return encodeWith(data, length, g_settings.rows, g_settings.columns);
     // The aspect falls as columns grow (fewer rows, wider rows), and a column count too
     // small for the data fails: the first count at or below the asked aspect is found by
-    // halving, then it and the count before it are compared.
-    auto aspectAt = [&](int columns, Symbol& out) {
-        out = encodeWith(data, length, 0, columns);
-        return out ? symbolAspect(*out) : 1e9;
+    // halving, then it and the count before it are compared. Each encoding bounds the
+    // symbol's codeword count, and halving steps whose answer the bounds already settle
+    // are not encoded; the two counts compared at the end always are, and when they do not
+    // confirm the count found, the halving runs again encoding every step.
+    const double target = g_settings.aspect;
+    Symbol made[31];
+    double aspects[31];
+    bool tried[31] = {};
+    CodewordBounds bounds;
+    auto aspectAt = [&](int columns) {
+        if (!tried[columns]) {
+            tried[columns] = true;
+            made[columns] = encodeWith(data, length, 0, columns);
+            aspects[columns] = made[columns] ? symbolAspect(*made[columns]) : 1e9;
+            if (made[columns])
+                bounds.Learn(*made[columns], columns);
+        }
+        return aspects[columns];
     };
-    int lo = 1, hi = 30;
-    Symbol probe;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (aspectAt(mid, probe) <= g_settings.aspect)
-            hi = mid;
-        else
-            lo = mid + 1;
+    auto search = [&](bool predict) {
+        int lo = 1, hi = 30;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int known = predict && !tried[mid] ? bounds.Predict(mid, target) : -1;
+            const bool fits = known >= 0 ? known == 1 : aspectAt(mid) <= target;
+            if (fits)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    // A first encoding at the count that an estimate of the codeword count gives (text
+    // compaction, two characters a codeword, and the check codewords of the level): when
+    // it is right, it is one of the two counts compared at the end anyway.
+    {
+        int level = g_settings.level;
+        const int dataWords = (length + 1) / 2 + 1;
+        if (level == 0)
+            level = dataWords <= 40 ? 2 : dataWords <= 160 ? 3 : dataWords <= 320 ? 4 : 5;
+        CodewordBounds guess;
+        guess.low = guess.high = dataWords + (2 << level);
+        guess.overhead = g_settings.truncated ? 35 : 69;
+        int columns = 30;
+        for (int c = 1; c <= 30; ++c)
+            if (guess.Predict(c, target) == 1) {
+                columns = c;
+                break;
+            }
+        aspectAt(columns);
     }
-    Symbol best, before;
-    const double a = aspectAt(lo, best);
+    int lo = search(true);
+    const bool confirmed =
+        (aspectAt(lo) <= target || lo == 30) && (lo == 1 || aspectAt(lo - 1) > target);
+    if (!confirmed)
+        lo = search(false);
+    const double a = aspectAt(lo);
     if (lo > 1) {
-        const double b = aspectAt(lo - 1, before);
-        if (before &&
-            (!best || std::fabs(b - g_settings.aspect) <= std::fabs(a - g_settings.aspect)))
-            return before;
+        const double b = aspectAt(lo - 1);
+        if (made[lo - 1] && (!made[lo] || std::fabs(b - target) <= std::fabs(a - target)))
+            return std::move(made[lo - 1]);
     }
-    return best;
+    return std::move(made[lo]);
 }
 
 std::string patternText(const zint_symbol& s) {

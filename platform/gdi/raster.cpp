@@ -2,6 +2,7 @@
 
 #include "platform/gdi/rop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -170,6 +171,7 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
     uchar* const bits = s.image->bits();
     const qsizetype stride = s.image->bytesPerLine();
     std::vector<MonoSpan> spans;
+    std::vector<uchar> rowMask;
     WithRop2(rop2, [&](auto R) {
         constexpr int r = decltype(R)::value;
         for (const PixelRegion::Band& band : region.Bands()) {
@@ -188,6 +190,37 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
                     if (sp.b0 == sp.b1)
                         sp.m0 &= sp.m1;
                     spans.push_back(sp);
+                }
+                // Many spans over many rows (the bars of a barcode): one mask byte for each
+                // byte between the first span and the last, and every row becomes one
+                // straight pass over those bytes. The spans are disjoint and the operation
+                // works bit by bit, so a byte two spans share takes the same result.
+                const std::size_t nSpans = spans.size();
+                if (nSpans >= 4 && y1 - y0 >= 4 &&
+                    spans.back().b1 - spans.front().b0 < 8 * int(nSpans) + 64) {
+                    const int bLo = spans.front().b0;
+                    rowMask.assign(std::size_t(spans.back().b1 - bLo + 1), 0);
+                    for (const MonoSpan& sp : spans) {
+                        rowMask[std::size_t(sp.b0 - bLo)] |= sp.m0;
+                        if (sp.b0 == sp.b1)
+                            continue;
+                        std::memset(rowMask.data() + (sp.b0 - bLo + 1), 0xFF,
+                                    std::size_t(sp.b1 - sp.b0 - 1));
+                        rowMask[std::size_t(sp.b1 - bLo)] |= sp.m1;
+                    }
+                    const uchar* const mk = rowMask.data();
+                    const std::size_t n = rowMask.size();
+                    for (int y = y0; y < y1; ++y) {
+                        uchar* const d = bits + stride * y + bLo;
+                        uchar prow = (ink.value & 1) ? 0xFF : 0x00, pmask = 0xFF;
+                        if (ink.IsPattern())
+                            prow = PatternByte(ink, 0, y, &pmask);
+                        for (std::size_t i = 0; i < n; ++i) {
+                            const uchar m = uchar(mk[i] & pmask);
+                            d[i] = uchar((d[i] & ~m) | (uchar(Rop2Apply(r, prow, d[i])) & m));
+                        }
+                    }
+                    continue;
                 }
                 for (int y = y0; y < y1; ++y) {
                     uchar* row = bits + stride * y;
@@ -239,6 +272,45 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
                         }
                     }
                 }
+            }
+        }
+    });
+}
+
+void BlendMonoMask(Surface& s, int x, int y, const QImage& mask, const RECT& limit, DWORD value,
+                   int rop2) {
+    if (!s.Valid() || !s.mono || mask.isNull() || mask.format() != QImage::Format_Mono)
+        return;
+    const int cx0 = std::max({int(limit.left), x, 0});
+    const int cx1 = std::min({int(limit.right), x + mask.width(), s.Width()});
+    const int cy0 = std::max({int(limit.top), y, 0});
+    const int cy1 = std::min({int(limit.bottom), y + mask.height(), s.Height()});
+    if (cx0 >= cx1 || cy0 >= cy1)
+        return;
+    uchar* const bits = s.image->bits();
+    const qsizetype stride = s.image->bytesPerLine();
+    const int maskBytes = int(mask.bytesPerLine());
+    const int db0 = cx0 >> 3, db1 = (cx1 - 1) >> 3;
+    const uchar edge0 = uchar(0xFF >> (cx0 & 7)), edge1 = uchar(0xFF << (7 - ((cx1 - 1) & 7)));
+    const uchar prow = (value & 1) ? 0xFF : 0x00;
+    WithRop2(rop2, [&](auto R) {
+        constexpr int r = decltype(R)::value;
+        for (int yy = cy0; yy < cy1; ++yy) {
+            const uchar* line = mask.constScanLine(yy - y);
+            auto at = [&](int i) -> unsigned { return i >= 0 && i < maskBytes ? line[i] : 0u; };
+            uchar* const row = bits + stride * yy;
+            for (int db = db0; db <= db1; ++db) {
+                // The eight mask pixels under this byte of the surface.
+                const int off = db * 8 - x, q = off >> 3, sh = off & 7;
+                uchar m = uchar(((at(q) << 8) | at(q + 1)) >> (8 - sh));
+                if (db == db0)
+                    m &= edge0;
+                if (db == db1)
+                    m &= edge1;
+                if (!m)
+                    continue;
+                uchar& d = row[db];
+                d = uchar((d & ~m) | (uchar(Rop2Apply(r, prow, d)) & m));
             }
         }
     });

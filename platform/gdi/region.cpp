@@ -61,7 +61,9 @@ void NormalizeRow(std::vector<int>& row) {
     std::vector<std::pair<int, int>> p(n);
     for (std::size_t i = 0; i < n; ++i)
         p[i] = {row[2 * i], row[2 * i + 1]};
-    std::sort(p.begin(), p.end());
+    // Rows built left to right (bars, cells, text runs) come sorted already.
+    if (!std::is_sorted(p.begin(), p.end()))
+        std::sort(p.begin(), p.end());
     row.clear();
     for (auto [a, b] : p) {
         if (b <= a)
@@ -131,15 +133,22 @@ PixelRegion PixelRegion::FromRows(int top, std::vector<std::vector<int>>& rows) 
 PixelRegion PixelRegion::FromRects(const std::vector<RECT>& rects) {
     std::vector<RECT> rs;
     std::vector<int> ys;
+    rs.reserve(rects.size());
     for (const RECT& r : rects)
         if (r.left < r.right && r.top < r.bottom) {
+            // Rectangles of one row (bars, symbol rows) share their edges: each edge is
+            // listed once for a run of them.
+            if (rs.empty() || rs.back().top != r.top)
+                ys.push_back(r.top);
+            if (rs.empty() || rs.back().bottom != r.bottom)
+                ys.push_back(r.bottom);
             rs.push_back(r);
-            ys.push_back(r.top);
-            ys.push_back(r.bottom);
         }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    std::sort(rs.begin(), rs.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    auto byTop = [](const RECT& a, const RECT& b) { return a.top < b.top; };
+    if (!std::is_sorted(rs.begin(), rs.end(), byTop))
+        std::stable_sort(rs.begin(), rs.end(), byTop);
     PixelRegion out;
     std::vector<const RECT*> active;
     std::vector<int> row;

@@ -73,9 +73,20 @@ BOOL CDC::PaintMaskDevice(int x, int y, const QImage& mask, COLORREF colour) {
     DeviceContext* dc = IsDeviceContext(m_hDC) ? m_hDC : nullptr;
     if (!dc || mask.isNull() || mask.depth() != 1)
         return FALSE;
-    std::vector<std::vector<int>> rows(std::size_t(mask.height()));
     QImage m =
         mask.format() == QImage::Format_Mono ? mask : mask.convertToFormat(QImage::Format_Mono);
+    // One-bit surfaces (print bands, label bitmaps) take the mask straight, when the clip
+    // is no more than a rectangle.
+    if (dc->IsMono() && (!dc->st.hasClip || dc->st.clip.Complexity() != COMPLEXREGION)) {
+        if (dc->st.hasClip && dc->st.clip.IsEmpty())
+            return TRUE;
+        Surface s = dc->GetSurface();
+        const Ink ink = MakeSolidInk(*dc, colour);
+        const RECT limit = dc->st.hasClip ? RECT(dc->st.clip.Box()) : RECT(s.Bounds());
+        BlendMonoMask(s, x, y, m, limit, ink.value, dc->st.rop2);
+        return TRUE;
+    }
+    std::vector<std::vector<int>> rows(std::size_t(mask.height()));
     // Runs of set bits, read a byte at a time (text masks are mostly empty).
     const int mw = m.width(), mh = m.height();
     for (int yy = 0; yy < mh; ++yy) {

@@ -155,6 +155,9 @@ public:
     void SetDimmed(int image, bool dimmed);
     bool Dimmed(int image) const;
     BOOL ShowCaptions() const { return m_showItem; }
+    // Whether embedded-object classes join the palette ("OleRegst").
+    BOOL OleClassesOffered() const { return m_oleRegst; }
+    void SetOleClassesOffered(BOOL on) { m_oleRegst = on; }
     void SetShowCaptions(BOOL on) { m_showItem = on; }
     PaletteArrays Arrays() const;
     const std::vector<CString>& Names() const { return m_names; }

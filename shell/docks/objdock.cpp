@@ -365,3 +365,7 @@ LRESULT CObjectDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CObjectDock::OnUpdateCmdUI(CFrameWnd*, BOOL) {}
+
+QIcon ObjectKindIcon(int image) {
+    return KindIcon(image);
+}

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QIcon;
 class QListWidget;
 class QPoint;
 class CZvView;
@@ -58,3 +59,5 @@ private:
 };
 
 CObjectDock* GetObjectDock();
+// The palette's icon of a kind (image index: built-in kinds, then OLE classes).
+QIcon ObjectKindIcon(int image);

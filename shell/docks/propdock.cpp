@@ -19,10 +19,13 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -1144,4 +1147,20 @@ void CPropertyDock::ShowCaptionMenu(const QPoint& global) {
     }
     if (QAction* chosen = menu.exec(global))
         OnCaptionCommand(chosen->data().toUInt());
+}
+
+QIcon CPropertyDock::GetButtonIcon(int index) const {
+    if (index < 0 || index >= kDockPanelCount)
+        return QIcon();
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(0, 0, 128));
+    QFont f = p.font();
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawRect(0, 0, 15, 15);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, kPanelLetters[index]);
+    return QIcon(pm);
 }

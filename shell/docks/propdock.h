@@ -20,6 +20,7 @@
 class CLayoutSheet;
 class CFontStatus;
 class QAbstractButton;
+class QIcon;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +72,8 @@ public:
 
     void TogglePanel(int index, bool checked);
     void SetPanelButtons(const std::array<BYTE, kDockPanelCount>& offered);
+    // The small icon of a panel's toggle button (0..5), as lists show it.
+    QIcon GetButtonIcon(int index) const;
     int CountOfferedPanels() const { return m_model.OfferedCount(); }
     PropertyDockModel& Model() { return m_model; }
     // Places buttons and panels as the model says.

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText},
         Target{"object_payload", ZvFuzzObjectPayload},
         Target{"composite_template", ZvFuzzCompositeTemplate},
-        Target{"record_payload", ZvFuzzRecordPayload}),
+        Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 } // namespace

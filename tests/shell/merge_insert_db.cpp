@@ -33,3 +33,38 @@ bool SameDatabaseFile(const CString& a, const std::string& b) {
 const CRuntimeClass* DatabaseDocumentClass() {
     return RUNTIME_CLASS(CDBDocument);
 }
+
+void AddShopTable(const std::string& path, const char* name) {
+    CDaoWorkspace ws;
+    CDaoDatabase db(&ws);
+    db.Open(path.c_str());
+    CDaoTableDef td(&db);
+    td.Create(name);
+    td.CreateField("Article", dbText, 50);
+    td.CreateField("Price", dbCurrency, 8);
+    td.Append();
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, name);
+    rs.AddNew();
+    rs.SetFieldValue("Article", "pear");
+    rs.Update();
+    rs.Close();
+    db.Close();
+}
+
+void AddShopQuery(const std::string& path, const char* name) {
+    CDaoWorkspace ws;
+    CDaoDatabase db(&ws);
+    db.Open(path.c_str());
+    CDaoQueryDef qd(&db);
+    qd.Create(name, "SELECT * FROM [Items]");
+    qd.Append();
+    db.Close();
+}
+
+void MakeEmptyDatabase(const std::string& path) {
+    CDaoWorkspace ws;
+    CDaoDatabase db(&ws);
+    db.Create(path.c_str());
+    db.Close();
+}

@@ -6,6 +6,7 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbobjectdesc.h"
+#include "database/document/dbobjectshare.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbtreeview.h"
 #include "platform/dao/dao.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -419,6 +421,51 @@ TEST_F(DatabaseTreeClipTest, ATableCopiedInAnotherEditorIsPastedHere) {
     EXPECT_EQ(Count(f, "remote"), 5);
 }
 
+// The other editor keeps its database open, so the file cannot be read here:
+// the table comes from that editor, which hands out only what it offered.
+TEST_F(DatabaseTreeClipTest, ATableCopiedInAnEditorThatHoldsItsFileIsPastedHere) {
+    ASSERT_TRUE(zvfw::UsesSessionClipboard());
+    std::string source = MakeDatabase("held.zvdb", {"remote", "secret"}, {}, 5);
+    std::string target = MakeDatabase("here.zvdb", {"local"});
+    ASSERT_TRUE(Start());
+    CDBFrame* f = OpenWindow(target);
+    ASSERT_TRUE(f);
+    QProcess peer;
+    QStringList env = ChildEnvironment();
+    env << QString("ZV_DBCLIP_PEER_FILE=") + source.c_str() << "ZV_DBCLIP_PEER_TABLE=remote"
+        << "ZV_DBCLIP_PEER_WORLD=" + dir.path() << "ZV_DBCLIP_PEER_HOLD=1";
+    peer.setEnvironment(env);
+    peer.setProcessChannelMode(QProcess::MergedChannels);
+    peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DatabaseClipPeer.*"});
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(dir.filePath("copied")) && t.elapsed() < 60000 &&
+           peer.state() != QProcess::NotRunning)
+        Pump(20);
+    ASSERT_TRUE(QFile::exists(dir.filePath("copied"))) << peer.readAll().toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase held(&ws);
+        EXPECT_THROW(held.Open(source.c_str(), FALSE, TRUE), CDaoException);
+    }
+    CDBObjectDesc desc = Clipboard();
+    EXPECT_FALSE(desc.IsFromThisProgram());
+    ASSERT_TRUE(Command(f, ID_EDIT_PASTE));
+    EXPECT_EQ(Tables(f), (Names{"local", "remote"}));
+    EXPECT_EQ(Count(f, "remote"), 5);
+    // A table it did not offer, asked for with its instance id, is refused;
+    // the file itself stays unreadable, so nothing is pasted.
+    boxes.clear();
+    desc.SetName("secret");
+    CDBSharedObjectCopy copy;
+    EXPECT_FALSE(copy.Fetch(desc));
+    EXPECT_FALSE(desc.CopyInto(Doc(f)));
+    EXPECT_EQ(Tables(f), (Names{"local", "remote"}));
+    QFile(dir.filePath("stop")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    EXPECT_EQ(peer.exitCode(), 0) << peer.readAll().toStdString();
+}
+
 } // namespace
 
 // Runs only as the second editor of ATableCopiedInAnotherEditorIsPastedHere.
@@ -447,6 +494,15 @@ TEST(DatabaseClipPeer, CopiesATable) {
     frame->ActivatePane(tree);
     frame->SendMessage(WM_COMMAND, ID_EDIT_COPY);
     EXPECT_EQ(CDBTreeView::GetClipboardObjectName(), table);
+    if (std::getenv("ZV_DBCLIP_PEER_HOLD")) {
+        // Keeps the database open, answering the other editor, until told to end.
+        const QString dir = QString::fromUtf8(world);
+        QFile(dir + "/copied").open(QIODevice::WriteOnly);
+        QElapsedTimer held;
+        held.start();
+        while (!QFile::exists(dir + "/stop") && held.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     CWnd* wnd = app.m_pMainWnd;
     QTimer::singleShot(0, [wnd] { wnd->SendMessage(WM_COMMAND, ID_APP_EXIT); });
     app.Run();

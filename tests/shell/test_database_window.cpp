@@ -12,6 +12,7 @@
 #include "database/window/dbimportdlg.h"
 #include "database/window/dbimporttables.h"
 #include "database/window/dboptions.h"
+#include "database/window/dbrecordedit.h"
 #include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/codepage.h"
@@ -781,6 +782,87 @@ TEST_F(DatabaseWindowTest, FindsReplacesAndSortsThroughTheDialogs) {
     for (long r = 0; r < 4; ++r)
         qty.push_back(Doc()->GetCellText(r, 2).c_str());
     EXPECT_EQ(qty, (std::vector<std::string>{"12", "7", "3", "1"}));
+}
+
+// While a find or replace dialog is open the record edit controller is in
+// search mode; closing it after a search drops the marks and the column
+// selection. F3 in the record list goes on with the last search, from the
+// record the user moved to; a Replace all is one undo step.
+TEST_F(DatabaseWindowTest, SearchModeFindNextKeyAndUndoOfAReplace) {
+    std::string path = MakeItems(
+        dir, "f3.zvdb",
+        {{"pen", "blue", 3}, {"ink", "a pen refill", 12}, {"Pen", "red", 7}, {"paper", "none", 1}});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    auto* view = dynamic_cast<IDBRecordView*>(DBFrame()->GetRecordPane());
+    ASSERT_NE(view, nullptr);
+    QWidget* viewWidget = DBFrame()->GetRecordPane()->GetWidget();
+    auto* edit = dynamic_cast<CDBRecordEdit*>(view->GetRecordEdit());
+    ASSERT_NE(edit, nullptr);
+    CDBRecordIndex& index = Doc()->GetRecordIndex();
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (long r = 0; r < Doc()->GetRecordCount(); ++r)
+            out.push_back(std::string(Doc()->GetCellText(r, 0)) + "/" +
+                          Doc()->GetCellText(r, 1).c_str());
+        return out;
+    };
+    const auto before = names();
+    auto f3 = [&] {
+        QTest::keyClick(viewWidget, Qt::Key_F3);
+        Pump();
+        return Doc()->GetCurrentRecord();
+    };
+    // Without a search F3 does nothing.
+    EXPECT_EQ(f3(), 0);
+
+    index.Mark(3, TRUE);
+    view->GetGrid()->SelectColumns(1, 1, FALSE);
+    bool searching = false;
+    OnDialog(IDC_DB_FIND_TEXT, [&](QDialog* d) {
+        searching = edit->IsSearchMode();
+        SetText(d, IDC_DB_FIND_TEXT, "pen");
+        Click(d, IDC_DB_FIND_NEXT);
+        Click(d, IDCANCEL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_FIND);
+    EXPECT_TRUE(searching);
+    EXPECT_FALSE(edit->IsSearchMode());
+    EXPECT_EQ(index.GetMarkCount(), 0);
+    EXPECT_EQ(view->GetGrid()->GetSelectedColumnCount(), 0);
+    EXPECT_EQ(Doc()->GetCurrentRecord(), 0);
+
+    // F3 shows the next records with "pen", then says nothing more is found.
+    EXPECT_EQ(f3(), 1);
+    EXPECT_EQ(f3(), 2);
+    boxes.clear();
+    EXPECT_EQ(f3(), 2);
+    EXPECT_EQ(boxes.size(), 1u);
+    // After a move, F3 starts in the record moved to and covers every
+    // record again: the marks go.
+    QTest::keyClick(viewWidget, Qt::Key_Home);
+    Pump();
+    ASSERT_EQ(Doc()->GetCurrentRecord(), 0);
+    index.Mark(3, TRUE);
+    EXPECT_EQ(f3(), 0);
+    EXPECT_EQ(index.GetMarkCount(), 0);
+    EXPECT_EQ(f3(), 1);
+
+    // Replace all, then one Undo takes every replacement back.
+    OnDialog(IDC_DB_REPLACE_TEXT, [&](QDialog* d) {
+        SetText(d, IDC_DB_FIND_TEXT, "pen");
+        SetText(d, IDC_DB_REPLACE_TEXT, "quill");
+        Click(d, IDC_DB_REPLACE_ALL);
+        Click(d, IDCANCEL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_REPLACE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"quill/blue", "ink/a quill refill", "quill/red",
+                                                 "paper/none"}));
+    DBFrame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    Pump();
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(Doc()->GetUndoAction(), nullptr);
 }
 
 } // namespace

@@ -92,6 +92,27 @@ TEST_F(MergeDropTest, FieldsBecomeLinkedObjectsInOneStep) {
     EXPECT_EQ(Saved(), after);
 }
 
+// The columns selected in the database window's grid, dragged by a selected
+// column's header onto the label window: the fields become linked objects.
+// A drag from a column that is not selected starts nothing.
+TEST_F(MergeDropTest, ColumnsDraggedFromTheGridBecomeLinkedObjects) {
+    QWidget* port = qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
+    EXPECT_EQ(DragColumnsOntoLabel(database, "alpha", {1}, 0, port), std::make_pair(false, false));
+    EXPECT_TRUE(Objects().empty());
+
+    EXPECT_EQ(DragColumnsOntoLabel(database, "alpha", {1, 0}, 0, port), std::make_pair(true, true));
+    EXPECT_EQ(doc->GetMerge().GetTableName(), "alpha");
+    EXPECT_EQ(LinkedFieldNames(), (std::vector<std::string>{"Name", "Count"}));
+    EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), 1);
+    EXPECT_TRUE(boxes.empty());
+
+    // One column alone links one field.
+    Command(ID_EDIT_UNDO);
+    ASSERT_TRUE(Objects().empty());
+    EXPECT_EQ(DragColumnsOntoLabel(database, "alpha", {1}, 1, port), std::make_pair(true, true));
+    EXPECT_EQ(LinkedFieldNames(), (std::vector<std::string>{"Count"}));
+}
+
 TEST_F(MergeDropTest, AnotherTableAsksBeforeTheLinkIsReplaced) {
     ASSERT_EQ(Drop(Payload("alpha")), std::make_pair(true, true));
     ASSERT_EQ(Objects().size(), 2u);

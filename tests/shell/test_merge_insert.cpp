@@ -2,6 +2,7 @@
 // database comes from the one open database window or from the pick list
 // when several are open, the field dialog chooses the fields, and each
 // chosen field becomes a text object linked to it.
+#include "dialog_script.h"
 #include "editor_fixture.h"
 
 #include "document/label/zvdoc.h"
@@ -18,12 +19,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 
 // merge_insert_db.cpp: the data layer's side (its headers cannot share a
 // unit with the label document's).
 void MakeShopDatabase(const std::string& path);
+void AddShopTable(const std::string& path, const char* name);
+void AddShopQuery(const std::string& path, const char* name);
+void MakeEmptyDatabase(const std::string& path);
 bool SameDatabaseFile(const CString& a, const std::string& b);
 const CRuntimeClass* DatabaseDocumentClass();
 
@@ -151,4 +156,98 @@ TEST_F(MergeInsertTest, SeveralDatabasesAreOfferedInThePickList) {
     EXPECT_FALSE(okWithoutSelection);
     EXPECT_TRUE(SameDatabaseFile(doc->GetMerge().GetDatabasePath(), second));
     EXPECT_EQ(CountLinkedObjects(doc), 1);
+}
+
+// The table of a new link: the database's only table goes unasked; with
+// several tables and queries the user picks one in the table picker (a query
+// the link cannot read keeps the picker open); Cancel or a database without
+// tables places nothing; a label already linked keeps its table.
+TEST_F(MergeInsertTest, TheTableComesFromThePickerWhenTheDatabaseHasSeveral) {
+    constexpr int kTablesTree = 17370; // the picker's tree
+    std::string shop = MakeDatabase("shop.zvdb");
+    AddShopTable(shop, "Stock");
+    AddShopQuery(shop, "Recent");
+    std::string empty = dir.filePath("empty.zvdb").toStdString();
+    MakeEmptyDatabase(empty);
+    ASSERT_TRUE(Start());
+    CZvView* view = ActiveView();
+    CZvDoc* doc = view->GetDocument();
+    CDocument* emptyDoc = app->OpenDocumentFile(empty.c_str());
+    ASSERT_NE(emptyDoc, nullptr);
+    Pump(300);
+
+    // No table: nothing is asked and nothing placed.
+    {
+        DialogScript script({});
+        view->SendMessage(WM_COMMAND, ID_INSERT_DBFIELD);
+        Pump(60);
+        EXPECT_TRUE(script.Seen().empty());
+        EXPECT_TRUE(doc->GetMerge().IsEmpty());
+    }
+    emptyDoc->OnCloseDocument();
+    ASSERT_NE(app->OpenDocumentFile(shop.c_str()), nullptr);
+    Pump(300);
+
+    auto item = [](QTreeWidget* tree, const char* name) -> QTreeWidgetItem* {
+        QList<QTreeWidgetItem*> found =
+            tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    // Cancel in the picker.
+    {
+        DialogScript script({{kTablesTree, [](QDialog* d) { DialogScript::Press(d, IDCANCEL); }}});
+        view->SendMessage(WM_COMMAND, ID_INSERT_DBFIELD);
+        EXPECT_EQ(script.Seen(), std::vector<int>{kTablesTree});
+        EXPECT_TRUE(doc->GetMerge().IsEmpty());
+        EXPECT_EQ(doc->GetObjects().GetCount(), 0);
+    }
+    // The query is listed but not taken; Stock is.
+    bool queryListed = false, openAfterQuery = false;
+    QStringList fields;
+    {
+        DialogScript script(
+            {{kTablesTree,
+              [&](QDialog* d) {
+                  auto* tree = qobject_cast<QTreeWidget*>(DialogScript::Control(d, kTablesTree));
+                  QTreeWidgetItem* query = item(tree, "Recent");
+                  queryListed = query != nullptr;
+                  if (query) {
+                      tree->setCurrentItem(query);
+                      DialogScript::Press(d, IDOK);
+                  }
+                  openAfterQuery = d->isVisible();
+                  tree->setCurrentItem(item(tree, "Stock"));
+                  DialogScript::Press(d, IDOK);
+              }},
+             {IDC_SELECT_MERGE_FIELDS, [&](QDialog* d) {
+                  auto* l =
+                      qobject_cast<QListWidget*>(DialogScript::Control(d, IDC_SELECT_MERGE_FIELDS));
+                  for (int i = 0; i < l->count(); ++i) {
+                      fields << l->item(i)->text();
+                      l->item(i)->setSelected(true);
+                  }
+                  DialogScript::Press(d, IDOK);
+              }}});
+        view->SendMessage(WM_COMMAND, ID_INSERT_DBFIELD);
+        EXPECT_EQ(script.Seen(), (std::vector<int>{kTablesTree, IDC_SELECT_MERGE_FIELDS}));
+    }
+    EXPECT_TRUE(queryListed);
+    EXPECT_TRUE(openAfterQuery);
+    EXPECT_EQ(fields, QStringList({"Article", "Price"}));
+    EXPECT_EQ(doc->GetMerge().GetTableName(), "Stock");
+    EXPECT_EQ(CountLinkedObjects(doc), 2);
+
+    // Linked already: the link's table, no picker.
+    {
+        DialogScript script({{IDC_SELECT_MERGE_FIELDS, [](QDialog* d) {
+                                  auto* l = qobject_cast<QListWidget*>(
+                                      DialogScript::Control(d, IDC_SELECT_MERGE_FIELDS));
+                                  l->item(0)->setSelected(true);
+                                  DialogScript::Press(d, IDOK);
+                              }}});
+        view->SendMessage(WM_COMMAND, ID_INSERT_DBFIELD);
+        EXPECT_EQ(script.Seen(), std::vector<int>{IDC_SELECT_MERGE_FIELDS});
+    }
+    EXPECT_EQ(doc->GetMerge().GetTableName(), "Stock");
+    EXPECT_EQ(CountLinkedObjects(doc), 3);
 }

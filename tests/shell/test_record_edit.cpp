@@ -5,9 +5,12 @@
 // Undo command and made again.
 #include "editor_fixture.h"
 
+#include "database/document/dbclipblock.h"
 #include "database/document/dbdocument.h"
 #include "database/window/dbframe.h"
+#include "database/window/dblistfont.h"
 #include "database/window/dbrecordedit.h"
+#include "database/window/dbrecordform.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
 #include "platform/dao/dao.h"
@@ -22,7 +25,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -81,13 +88,52 @@ protected:
             other.Append();
             db.Close();
         }
+        Launch("Items");
+    }
+    // A database of one table "Wide" of Long fields F001 .. and records
+    // whose every field holds the record's number; indexed: a field with an
+    // index "ByField".
+    void OpenWide(int fields, int records, const char* indexed = nullptr) {
+        path = dir.filePath("wide.zvdb").toStdString();
+        {
+            CDaoWorkspace ws;
+            CDaoDatabase db(&ws);
+            db.Create(path.c_str());
+            CDaoTableDef td(&db);
+            td.Create("Wide");
+            for (int f = 1; f <= fields; ++f) {
+                CString name;
+                name.Format("F%03d", f);
+                td.CreateField(name, dbLong, 4);
+            }
+            td.Append();
+            if (indexed) {
+                CDaoIndexInfo index;
+                index.m_strName = "ByField";
+                index.m_fields.push_back(CDaoIndexFieldInfo{indexed, FALSE});
+                td.CreateIndex(index);
+            }
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenDynaset, "Wide");
+            for (long r = 0; r < records; ++r) {
+                rs.AddNew();
+                for (int f = 0; f < fields; ++f)
+                    rs.SetFieldValue(f, COleVariant::Long(r));
+                rs.Update();
+            }
+            rs.Close();
+            db.Close();
+        }
+        Launch("Wide");
+    }
+    void Launch(const char* table) {
         ASSERT_TRUE(Start({path})) << (boxes.empty() ? 0u : boxes[0]);
         ASSERT_NE(Frame(), nullptr);
         Main()->GetWidget()->resize(1000, 700);
         Frame()->GetWidget()->showMaximized();
         Pump(900);
         ASSERT_NE(View(), nullptr);
-        ASSERT_EQ(Doc()->GetSourceName(), "Items");
+        ASSERT_EQ(Doc()->GetSourceName(), table);
         Frame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
         ASSERT_FALSE(Doc()->IsWriteProtected());
         Pump();
@@ -117,6 +163,22 @@ protected:
         ASSERT_TRUE(Grid()->GetCellRect(row, field, r));
         QTest::mouseClick(GridSurface(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2));
+        Pump();
+    }
+    // Selects columns by clicks on their headers (the first plain, the
+    // others with Ctrl).
+    void SelectColumns(const std::vector<int>& chosen) {
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            Grid()->EnsureColumnVisible(chosen[i]);
+            const CRect r = Grid()->GetColumnRect(chosen[i]);
+            QTest::mouseClick(GridSurface(), Qt::LeftButton,
+                              i ? Qt::ControlModifier : Qt::NoModifier,
+                              QPoint(int(r.left + r.right) / 2, kDBGridHeaderHeight / 2));
+        }
+        Pump();
+    }
+    void ViewCommand(UINT id) {
+        View()->SendMessage(WM_COMMAND, id);
         Pump();
     }
     // Replaces the cell editor's text as typed keys.
@@ -305,3 +367,217 @@ TEST_F(RecordEditTest, RecordsAreCopiedAndPastedWithinAndBetweenTables) {
 }
 
 } // namespace
+
+// The database list font is the font of the grid, of its cell editor and of
+// the record form's fields: a window made after it changed shows it.
+TEST_F(RecordEditTest, TheDatabaseFontAppliesToTheGridTheEditorAndTheForm) {
+    const LOGFONT saved = DBGetListFont();
+    LOGFONT big = saved;
+    big.lfHeight = -30;
+    DBSetListFont(big);
+    OpenWindow();
+    LOGFONT shown;
+    Grid()->GetListFont().GetLogFont(&shown);
+    EXPECT_EQ(shown.lfHeight, -30);
+    // The grid measures its texts in that font: wider than in the stock font.
+    const int wide = Grid()->FitColumnWidth(0);
+    Click(1, 0);
+    ASSERT_NE(CellEditor(), nullptr);
+    EXPECT_EQ(CellEditor()->font().pixelSize(), 30);
+    Edit()->DestroyCellEditor();
+    int formPixels = 0;
+    std::function<void(int)> onForm = [&](int tries) {
+        QTimer::singleShot(30, [&, tries] {
+            QWidget* modal = QApplication::activeModalWidget();
+            CDBRecordFormDlg* form = View()->GetRecordForm();
+            if (!modal || !form) {
+                if (tries > 0)
+                    onForm(tries - 1);
+                return;
+            }
+            formPixels = form->GetSlotEdit(0)->font().pixelSize();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    };
+    onForm(100);
+    View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    EXPECT_EQ(formPixels, 30);
+    Grid()->SetListFont(saved);
+    EXPECT_LT(Grid()->FitColumnWidth(0), wide);
+    DBSetListFont(saved);
+}
+
+// Whole fields through the record clipboard, each change one undo step: a
+// copied field pastes as a new field at the end holding the same values, a
+// cut one leaves the table and pastes back with its values, a cleared one
+// is asked for by name; every step undoes to the table as it was.
+TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
+    OpenWindow();
+    auto fields = [&] {
+        std::vector<std::string> names;
+        for (int f = 0; f < Doc()->GetFieldCount(); ++f)
+            names.push_back(std::string(Doc()->GetFieldName(f)));
+        return names;
+    };
+    auto column = [&](int field) {
+        std::vector<std::string> texts;
+        for (long r = 0; r < Doc()->GetRecordCount(); ++r)
+            texts.push_back(std::string(Doc()->GetCellText(r, field)));
+        return texts;
+    };
+    const std::vector<std::string> original{"Name", "Qty", "Price", "Day", "Done", "Note"};
+    const std::vector<std::string> quantities{"0", "1", "2", "3", "4"};
+    ASSERT_EQ(fields(), original);
+
+    // Copy and paste: a new field "Qty1" at the end, selected, as wide as Qty.
+    Grid()->SetColumnWidth(1, 123);
+    SelectColumns({1});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
+    std::vector<std::string> pasted = original;
+    pasted.push_back("Qty1");
+    EXPECT_EQ(fields(), pasted);
+    EXPECT_EQ(column(6), quantities);
+    EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{6});
+    EXPECT_EQ(Grid()->GetColumnWidth(6), 123);
+    ViewCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(fields(), original);
+    EXPECT_EQ(column(1), quantities);
+
+    // Cut two fields: they leave; undo puts them back in their places.
+    SelectColumns({1, 5});
+    ViewCommand(ID_EDIT_CUT);
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Name", "Price", "Day", "Done"}));
+    ViewCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(fields(), original);
+    EXPECT_EQ(column(1), quantities);
+    EXPECT_EQ(Grid()->GetSelectedColumns(), (std::vector<int>{1, 5}));
+
+    // Cut and paste moves a field to the end with its values.
+    SelectColumns({1});
+    ViewCommand(ID_EDIT_CUT);
+    ViewCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Name", "Price", "Day", "Done", "Note", "Qty"}));
+    EXPECT_EQ(column(5), quantities);
+    EXPECT_TRUE(boxes.empty());
+
+    // A cut whose records changed before the paste is refused.
+    SelectColumns({0});
+    ViewCommand(ID_EDIT_CUT);
+    ASSERT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
+    View()->MoveTo(DBNAV_GOTO, 2);
+    ASSERT_TRUE(Doc()->SetCellText(4, "99"));
+    ViewCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_CLIP_REFUSED});
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
+
+    // Clear asks by the field's name; with every column selected there is
+    // nothing to cut or clear.
+    std::vector<std::string> asked;
+    AfxSetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        asked.push_back(std::string(r.text));
+        return IDYES;
+    });
+    SelectColumns({3});
+    ViewCommand(ID_EDIT_CLEAR);
+    EXPECT_EQ(asked, std::vector<std::string>{"Delete Note?"});
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Qty"}));
+    SelectColumns({0, 1, 2, 3});
+    EXPECT_FALSE(View()->CanCut());
+    EXPECT_FALSE(View()->CanClear());
+    EXPECT_TRUE(View()->CanCopy());
+}
+
+// A column paste that would give the table more than 255 fields does
+// nothing; up to 255 it is done. Pasted names count their trailing number
+// up ("F001" taken: "F002" taken ... the first free one).
+TEST_F(RecordEditTest, AColumnPastePastTwoHundredFiftyFiveFieldsDoesNothing) {
+    OpenWide(253, 2);
+    SelectColumns({0, 1, 2});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetFieldCount(), 253);
+    EXPECT_FALSE(Doc()->CanUndo());
+    // With 250 fields five more fit exactly.
+    AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDYES; });
+    SelectColumns({250, 251, 252});
+    ViewCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(Doc()->GetFieldCount(), 250);
+    SelectColumns({0, 1, 2, 3, 4});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(Doc()->GetFieldCount(), 255);
+    EXPECT_EQ(Doc()->GetFieldName(250), "F251");
+    EXPECT_EQ(Doc()->GetFieldName(254), "F255");
+    EXPECT_EQ(Doc()->GetCellText(1, 254), "1");
+}
+
+// The record form with more fields than fit: a click on its scroll bar first
+// stores the current field; a text that does not convert keeps the focus
+// and drops the click.
+TEST_F(RecordEditTest, AClickOnTheFormsScrollBarStoresTheFieldFirst) {
+    OpenWide(40, 3);
+    int before = -1, afterBad = -1, afterGood = -1;
+    size_t badBoxes = 0;
+    std::function<void(int)> onForm = [&](int tries) {
+        QTimer::singleShot(30, [&, tries] {
+            QWidget* modal = QApplication::activeModalWidget();
+            CDBRecordFormDlg* form = View()->GetRecordForm();
+            if (!modal || !form) {
+                if (tries > 0)
+                    onForm(tries - 1);
+                return;
+            }
+            auto* bar = qobject_cast<QScrollBar*>(form->GetDlgItemWidget(IDC_DB_FORM_SCROLL));
+            if (!bar || !bar->isVisible()) {
+                QTest::keyClick(modal, Qt::Key_Escape);
+                return;
+            }
+            const QPoint pageDown(bar->width() / 2, bar->height() - 30);
+            before = form->GetScrollPosition();
+            form->GetSlotEdit(0)->setText("abc");
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
+            afterBad = form->GetScrollPosition();
+            badBoxes = boxes.size();
+            form->GetSlotEdit(0)->setText("7");
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, pageDown);
+            afterGood = form->GetScrollPosition();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    };
+    onForm(100);
+    View()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    ASSERT_EQ(before, 0) << "the form shows every field: no scroll bar";
+    EXPECT_EQ(afterBad, 0);
+    EXPECT_EQ(badBoxes, 1u);
+    EXPECT_GT(afterGood, 0);
+    EXPECT_EQ(Doc()->GetCellText(0, 0), "7");
+}
+
+// Cutting and pasting fields rebuilds the table with its index on a field
+// that stays.
+TEST_F(RecordEditTest, ColumnChangesKeepTheTablesIndexes) {
+    OpenWide(4, 3, "F003");
+    auto indexes = [&] {
+        std::vector<std::string> names;
+        CDaoTableDef td(Doc()->GetDatabase());
+        td.Open("Wide");
+        for (short i = 0, n = td.GetIndexCount(); i < n; ++i) {
+            CDaoIndexInfo info;
+            td.GetIndexInfo(i, info, AFX_DAO_ALL_INFO);
+            names.push_back(std::string(info.m_strName) + ":" +
+                            std::string(info.m_fields.at(0).m_strName));
+        }
+        return names;
+    };
+    ASSERT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
+    SelectColumns({0});
+    ViewCommand(ID_EDIT_CUT);
+    ASSERT_EQ(Doc()->GetFieldCount(), 3);
+    EXPECT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
+    ViewCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(Doc()->GetFieldCount(), 4);
+    EXPECT_EQ(Doc()->GetFieldName(3), "F001");
+    EXPECT_EQ(Doc()->GetCellText(2, 3), "2");
+    EXPECT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
+}

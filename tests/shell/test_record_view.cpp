@@ -305,7 +305,8 @@ TEST_F(RecordViewTest, RowsAreMarkedFromTheStripAndTheKeyboard) {
                                                                 {"&Paste", false},
                                                                 {"&Delete", true},
                                                                 {"Select &All", true},
-                                                                {"Record &Form...", true}}));
+                                                                {"Record &Form...", true},
+                                                                {"&Link to Label...", false}}));
 
     // Select All marks every record.
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
@@ -659,3 +660,77 @@ TEST_F(RecordViewTest, ThePropertySheetShowsTheFileAndTheOpenTable) {
 }
 
 } // namespace
+
+namespace {
+// The focus stop that has the focus in the form: a field slot or a control id.
+std::string FocusedStop(QDialog* d, CDBRecordFormDlg* form) {
+    QWidget* f = d->focusWidget();
+    if (!f)
+        return "none";
+    for (int i = 0; i < form->GetFieldsPerPage(); ++i)
+        if (f == form->GetSlotEdit(i) || f == form->GetSlotCheck(i))
+            return "field" + std::to_string(i);
+    return std::to_string(f->property("ctrlId").toInt());
+}
+} // namespace
+
+// The form's navigation buttons show their bitmaps (first and previous
+// grayed on the first record) and, like its fields and its check box, hand
+// Tab on along the focus stops: the fields, the record number, the enabled
+// buttons and Close, round to the fields again; Shift+Tab walks back. Enter
+// on a focused button presses it; Enter on the last field (a check box)
+// goes to the next record.
+TEST_F(RecordViewTest, TheFormsFocusStopsRunThroughFieldsAndButtons) {
+    OpenWindow(300);
+    View()->MoveTo(DBNAV_GOTO, 0);
+    Pump();
+    std::vector<std::string> forward, backward;
+    UINT mask = 0, maskInside = 0;
+    QImage buttons;
+    long afterButtonEnter = -1, afterCheckEnter = -1;
+    OnForm([&](QDialog* d) {
+        CDBRecordFormDlg* form = View()->GetRecordForm();
+        ASSERT_NE(form, nullptr);
+        QApplication::setActiveWindow(d);
+        const UINT ids[] = {IDC_DB_FORM_FIRST, IDC_DB_FORM_PREVIOUS, IDC_DB_FORM_NEXT,
+                            IDC_DB_FORM_LAST, IDC_DB_FORM_NEW};
+        buttons = QImage(5 * 40, 30, QImage::Format_RGB32);
+        buttons.fill(Qt::white);
+        QPainter painter(&buttons);
+        for (int i = 0; i < 5; ++i) {
+            QWidget* b = form->GetDlgItemWidget(int(ids[i]));
+            painter.drawPixmap(i * 40, 0, b->grab(QRect(0, 0, 40, 30)));
+        }
+        painter.end();
+        mask = form->GetFocusStopMask();
+        auto press = [&](Qt::Key key) {
+            QTest::keyClick(d->focusWidget(), key);
+            return FocusedStop(d, form);
+        };
+        form->GetSlotEdit(0)->setFocus();
+        for (int i = 0; i < 10; ++i)
+            forward.push_back(press(Qt::Key_Tab));
+        form->GetSlotEdit(0)->setFocus();
+        for (int i = 0; i < 6; ++i)
+            backward.push_back(press(Qt::Key_Backtab));
+        // Enter on the focused next-record button presses it.
+        form->GetDlgItemWidget(IDC_DB_FORM_NEXT)->setFocus();
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        afterButtonEnter = form->GetCurrentRow();
+        maskInside = form->GetFocusStopMask();
+        form->GetSlotCheck(4)->setFocus();
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        afterCheckEnter = form->GetCurrentRow();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_DB_RECORD_FORM);
+    EXPECT_EQ(mask, 0x1F9u); // no first or previous on the first record
+    EXPECT_EQ(forward, (std::vector<std::string>{"field1", "field2", "field3", "field4", "17340",
+                                                 "17332", "17334", "17330", "17342", "field0"}));
+    EXPECT_EQ(backward,
+              (std::vector<std::string>{"17342", "17330", "17334", "17332", "17340", "field4"}));
+    EXPECT_EQ(afterButtonEnter, 1);
+    EXPECT_EQ(maskInside, 0x1FFu);
+    EXPECT_EQ(afterCheckEnter, 2);
+    CompareWithGolden(buttons, "record_form_buttons.png");
+}

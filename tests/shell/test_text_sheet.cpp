@@ -15,6 +15,7 @@
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
 #include "text/textobj.h"
+#include "text/textpanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -295,4 +296,72 @@ TEST_F(TextSheetTest, PropertiesCommandAndTheFontPageFirst) {
     EXPECT_EQ(EditTextProperties(text, "Text", ID_TEXT_SHEET_FONT_PAGE, ok), 0u);
     EXPECT_FALSE(ok);
     EXPECT_EQ(first, 1);
+}
+
+// The label's text command (32846) and Format Font (57696): the sheet over a text
+// made for the occasion, opened at the text or the font page; OK gives the defaults
+// and the selected text the changed group in one undo step, Cancel changes nothing.
+TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
+    struct Case {
+        UINT command;
+        UINT firstPage;
+        bool ok;
+    };
+    const Case cases[] = {
+        {ID_FORMAT_TEXT, 0, true}, {ID_TEXT_SHEET_FONT_PAGE, 1, true}, {ID_FORMAT_TEXT, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        view->SelectObj(text, FALSE);
+        Pump();
+        const QByteArray before = Saved();
+        const int steps = doc->GetUndoHistory().GetUndoCount();
+        const int oldAlign = text->m_nHAlign;
+        const int newAlign = (oldAlign + 1) % 3;
+        int runs = 0;
+        UINT shownFirst = 99;
+        bool hadDocument = true;
+        CZvObjProperty::SetRunHook([&](CZvObjProperty& sheet) {
+            ++runs;
+            auto* own = dynamic_cast<CTextObjSheet*>(&sheet);
+            if (!own)
+                return INT_PTR(IDCANCEL);
+            shownFirst = own->m_psh.nStartPage;
+            hadDocument = own->GetPageCount() > 2;
+            if (c.command == ID_FORMAT_TEXT) {
+                own->m_textPage.m_model.m_nHAlign = newAlign;
+                own->m_textPage.m_model.m_bChanged = TRUE;
+            } else {
+                own->m_fontPage.m_model.m_strSize = "31";
+                own->m_fontPage.m_model.m_bModified = TRUE;
+            }
+            return INT_PTR(c.ok ? IDOK : IDCANCEL);
+        });
+        view->SendMessage(WM_COMMAND, c.command);
+        Pump();
+        CZvObjProperty::SetRunHook(nullptr);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(shownFirst, c.firstPage);
+        EXPECT_FALSE(hadDocument) << "the defaults get neither the colour nor the position page";
+        if (!c.ok) {
+            EXPECT_EQ(Saved(), before);
+            EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps);
+            continue;
+        }
+        CTextObj fresh{CRect()};
+        if (c.command == ID_FORMAT_TEXT) {
+            EXPECT_EQ(text->m_nHAlign, newAlign);
+            EXPECT_EQ(GetTextPanel()->m_nHAlign, newAlign) << "the text defaults hold it";
+        } else {
+            EXPECT_EQ(text->GetRunAt(0)->m_font.Point, 310);
+            EXPECT_EQ(fresh.m_fontMain.Point, 310) << "new text starts with it";
+        }
+        EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
+        const QByteArray after = Saved();
+        doc->GetUndoHistory().Undo(1);
+        doc->RefreshAfterUndo();
+        EXPECT_EQ(Saved(), before) << "undo";
+        doc->GetUndoHistory().Redo(1);
+        doc->RefreshAfterUndo();
+        EXPECT_EQ(Saved(), after) << "redo";
+    }
 }

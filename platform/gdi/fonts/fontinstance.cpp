@@ -1,6 +1,7 @@
 #include "platform/gdi/fonts/fontinstance.h"
 
 #include "platform/core/dbcs.h"
+#include "platform/gdi/fonts/designmetrics.h"
 #include "platform/gdi/fonts/fontcatalog.h"
 
 #include <ft2build.h>
@@ -54,14 +55,6 @@ inline FIXED FixedFrom26(FT_Pos v) {
 bool IsDoubleByteChar(UINT ch) {
     return ch > 0xFF;
 }
-
-// The design-unit figures a face's text metrics are made from.
-struct DesignMetrics {
-    double upem = 2048;
-    double winAscent = 0, winDescent = 0;
-    double avgUnits = 0;
-    double lineGap = 0, hheaSpan = 0, maxAdv = 0;
-};
 
 void FixEmptyCell(DesignMetrics& dm) {
     if (dm.winAscent + dm.winDescent <= 0) {
@@ -902,9 +895,16 @@ BOOL RemoveFontResource(const char* path) {
 
 namespace {
 
+// The design figures of the faces listed, kept between runs (guarded by g_ftMutex).
+DesignMetricsCache& ListedFaceFigures() {
+    static DesignMetricsCache cache(DesignMetricsCache::DefaultPath());
+    return cache;
+}
+
 // Enumeration metrics of the style a font realised from `lf` would use, from
-// design figures read once per face and process: from the tables when they
-// give them, else from the face opened once.
+// design figures found once per face and process: in the user's cache while
+// the file is unchanged, else read from the tables when they give them, else
+// from the face opened once; what was measured is cached for the next run.
 void EnumMetrics(const FontFamily& fam, const LOGFONT& lf, TEXTMETRIC& tm) {
     const FaceStyle& st =
         FontCatalog::NearestStyle(fam, lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, lf.lfItalic);
@@ -916,12 +916,17 @@ void EnumMetrics(const FontFamily& fam, const LOGFONT& lf, TEXTMETRIC& tm) {
         if (added) {
             DesignMetrics read;
             FT_Face face = nullptr;
-            if (DesignMetricsFromFile(st.file, st.index, read)) {
-                it->second = read;
-            } else if (FT_New_Face(Library(), st.file.c_str(), st.index, &face) == 0) {
-                FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-                it->second = DesignMetricsOf(face);
-                FT_Done_Face(face);
+            it->second = ListedFaceFigures().Find(st.file, st.index);
+            if (!it->second) {
+                if (DesignMetricsFromFile(st.file, st.index, read)) {
+                    it->second = read;
+                } else if (FT_New_Face(Library(), st.file.c_str(), st.index, &face) == 0) {
+                    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+                    it->second = DesignMetricsOf(face);
+                    FT_Done_Face(face);
+                }
+                if (it->second)
+                    ListedFaceFigures().Store(st.file, st.index, *it->second);
             }
         }
         dm = it->second;
@@ -978,6 +983,13 @@ void FillEnumEntry(const FontFamily& fam, const CString& name, const FaceStyle& 
 int EnumFonts(const char* face, BYTE charset, bool perCharset, FontEnumCallback cb, LPARAM data) {
     if (!cb)
         return 0;
+    // Figures measured by this listing are kept for the next run, however it ends.
+    struct SaveFigures {
+        ~SaveFigures() {
+            std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
+            ListedFaceFigures().Save();
+        }
+    } saveFigures;
     FontCatalog& cat = FontCatalog::Instance();
     int result = 1;
     ENUMLOGFONTEX elf;

@@ -136,3 +136,60 @@ TEST_F(DBFindReplaceTest, ReplaceShiftsLaterOccurrencesAndReplaceAllAnnouncesOnc
     EXPECT_EQ(doc->GetCellText(0, 1), "10");
     EXPECT_EQ(doc->GetCellText(4, 1), "1010");
 }
+
+// All replacements of one search are one undo step, however many records
+// they touched; an edit in between ends the step, so a later replacement
+// starts one of its own.
+TEST_F(DBFindReplaceTest, ReplacementsOfOneSearchAreOneUndoStep) {
+    auto texts = [&] {
+        std::vector<std::string> all;
+        for (long r = 0; r < doc->GetRecordCount(); ++r)
+            for (int f = 0; f < doc->GetFieldCount(); ++f)
+                all.push_back(std::string(doc->GetCellText(r, f)));
+        return all;
+    };
+    const auto before = texts();
+
+    Search("a*b");
+    EXPECT_EQ(engine->ReplaceAll(), 2);
+    Search("No");
+    EXPECT_EQ(engine->ReplaceAll(), 2);
+    EXPECT_EQ(doc->GetCellText(0, 0), "x#1");
+    EXPECT_EQ(doc->GetCellText(1, 0), "x1");
+    // Only the last search's replacements go back.
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->GetCellText(0, 0), "No#1");
+    EXPECT_EQ(doc->GetCellText(1, 0), "No1");
+    EXPECT_EQ(doc->GetCellText(2, 0), "x and x");
+    EXPECT_EQ(doc->GetUndoAction(), nullptr);
+
+    // Replace step by step: one record, then the next.
+    Search("No");
+    ASSERT_TRUE(engine->Replace());
+    ASSERT_TRUE(engine->Replace()); // row 0 replaced, row 1 shown
+    EXPECT_EQ(doc->GetCellText(0, 0), "x#1");
+    engine->Replace(); // row 1 replaced
+    EXPECT_EQ(doc->GetCellText(1, 0), "x1");
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->GetCellText(0, 0), "No#1");
+    EXPECT_EQ(doc->GetCellText(1, 0), "No1");
+
+    // An edit between two replacements of a search ends the first step.
+    Search("No");
+    ASSERT_TRUE(engine->Replace());
+    ASSERT_TRUE(engine->Replace()); // row 0 replaced
+    ASSERT_TRUE(doc->AppendRecord({"extra", "", "", ""}));
+    engine->Replace(); // row 1 replaced: a step of its own
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->GetCellText(0, 0), "x#1");
+    EXPECT_EQ(doc->GetCellText(1, 0), "No1");
+    EXPECT_EQ(doc->GetRecordCount(), 8);
+
+    // Every other value (currency, dates, numbers) came back as it was.
+    doc->Navigate(DBNAV_GOTO, 0);
+    ASSERT_TRUE(doc->SetCellText(0, "No#1"));
+    auto after = texts();
+    after.resize(before.size());
+    after[size_t(2 * doc->GetFieldCount())] = before[size_t(2 * doc->GetFieldCount())];
+    EXPECT_EQ(after, before);
+}

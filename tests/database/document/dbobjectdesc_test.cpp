@@ -7,11 +7,17 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergepayload.h"
+#include "database/document/dbobjectshare.h"
 #include "dbdoc_fixture.h"
+#include "platform/core/codepage.h"
+#include "platform/core/paths.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
+#include "platform/ipc/local_socket.h"
 
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -319,4 +325,109 @@ TEST_F(DBObjectDescTest, APendingCutIsDroppedOnlyWithTheUsersWord) {
     reopened->m_bAutoDelete = FALSE;
     ASSERT_TRUE(reopened->OnOpenDocument(Path("cut.zvdb").c_str()));
     EXPECT_FALSE(reopened->FindTableOrQuery(kDBHiddenCutName));
+}
+
+// An editor answers another one's request only for an object it offered
+// itself from a document that is still open; the answer is a database file
+// holding just that object.
+TEST_F(DBObjectDescTest, OnlyAnOfferedObjectOfAnOpenDocumentIsHandedOut) {
+    auto source = NewDoc("offer.zvdb", "Items", 3);
+    ASSERT_TRUE(source->CreateTable("Other", {Field("Name", dbText, 20)}));
+    const CString path = source->GetDatabasePath();
+    const DWORD id = source->GetDocumentId();
+    CDBObjectDesc offered(DBKIND_TABLE, path, "Items", DBOBJ_COPIED, id);
+    EXPECT_TRUE(DBAnswerObjectRequest(offered.ToPayload().toStdString()).empty());
+    DBOfferObject(offered);
+    const std::string answer = DBAnswerObjectRequest(offered.ToPayload().toStdString());
+    ASSERT_FALSE(answer.empty());
+    {
+        const std::string copy = Path("answer.zvdb");
+        std::ofstream(copy, std::ios::binary) << answer;
+        CDaoDatabase db;
+        db.Open(copy.c_str(), FALSE, TRUE);
+        EXPECT_EQ(Rows(&db, "Items"), (std::vector<std::string>{"r0|0", "r1|10", "r2|20"}));
+        EXPECT_EQ(db.GetTableDefCount(), 1);
+    }
+    const QByteArray refused[] = {
+        QByteArray("garbage"),
+        CDBObjectDesc(DBKIND_TABLE, path, "Other", DBOBJ_COPIED, id).ToPayload(),
+        CDBObjectDesc(DBKIND_TABLE, path, "Items", DBOBJ_CUT, id).ToPayload(),
+        CDBObjectDesc(DBKIND_QUERY, path, "Items", DBOBJ_COPIED, id).ToPayload(),
+        CDBObjectDesc(DBKIND_TABLE, path, "Items", DBOBJ_COPIED, id + 1).ToPayload(),
+        // The same object as another running editor would name it.
+        Payload(DBKIND_TABLE, path.c_str(), "Items", DBOBJ_COPIED),
+    };
+    for (const QByteArray& request : refused)
+        EXPECT_TRUE(DBAnswerObjectRequest(request.toStdString()).empty());
+    source->OnCloseDocument();
+    source.reset();
+    EXPECT_TRUE(DBAnswerObjectRequest(offered.ToPayload().toStdString()).empty());
+}
+
+// What another editor answers is taken only when it is whole and no longer
+// than it said; a whole answer that is no database copies nothing.
+TEST_F(DBObjectDescTest, AnotherEditorsAnswerIsTakenOnlyWhenWhole) {
+    // The instance id of Payload's writer.
+    char name[40];
+    std::snprintf(name, sizeof name, "zvdb-share-%016llx", 0x0000567800001234ULL);
+    const std::string socket = zv::ipc::LocalSocketPath(name);
+    ASSERT_FALSE(socket.empty());
+    auto server = zv::ipc::LocalServer::Listen(socket);
+    ASSERT_TRUE(server);
+    auto header = [](const char* magic, unsigned long long length) {
+        std::string h(magic, 4);
+        for (int i = 0; i < 8; ++i)
+            h += char((length >> (8 * i)) & 0xFF);
+        return h;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> messages;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"refused", {header("ZVSO", 0)}, false},
+        {"not an answer", {header("ZVSX", 10), std::string(10, 'x')}, false},
+        {"too long", {header("ZVSO", kDBSharedObjectMax + 1)}, false},
+        {"cut short", {header("ZVSO", 100), std::string(50, 'x')}, false},
+        {"longer than said", {header("ZVSO", 10), std::string(20, 'x')}, false},
+        {"whole", {header("ZVSO", 20), std::string(12, 'x'), std::string(8, 'y')}, true},
+    };
+    auto answerOnce = [&](const std::vector<std::string>& messages) {
+        return std::thread([&server, messages] {
+            auto c = server->Accept(5000);
+            if (!c || !c->Receive(2000))
+                return;
+            for (const std::string& m : messages)
+                c->Send(m.data(), m.size());
+        });
+    };
+    CDBObjectDesc desc;
+    ASSERT_TRUE(CDBObjectDesc::FromPayload(
+        Payload(DBKIND_TABLE, Path("gone.zvdb"), "Items", DBOBJ_COPIED), desc));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::thread peer = answerOnce(c.messages);
+        std::string kept;
+        {
+            CDBSharedObjectCopy copy;
+            EXPECT_EQ(copy.Fetch(desc), c.taken);
+            peer.join();
+            if (c.taken) {
+                kept = NativePath(copy.GetPath());
+                std::ifstream in(kept, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                          std::string(12, 'x') + std::string(8, 'y'));
+            }
+        }
+        // The copy's private folder goes with it.
+        if (!kept.empty())
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(kept).parent_path()));
+    }
+    // A paste of an answer that is no database stores nothing.
+    auto target = NewDoc("dst.zvdb", nullptr, 0);
+    std::thread peer = answerOnce({header("ZVSO", 20), std::string(20, 'z')});
+    EXPECT_FALSE(desc.CopyInto(target.get()));
+    peer.join();
+    EXPECT_TRUE(target->GetTableNames().empty());
 }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -221,3 +224,37 @@ TEST_F(DbString, DelimitedLineParser) {
 }
 
 } // namespace
+
+// A taken name counts its trailing number up, keeping its width and growing
+// it when the number needs one more digit; a name too long ends the search.
+TEST(DBString, CountUpNameKeepsTheNumbersWidth) {
+    struct Case {
+        const char* base;
+        std::vector<const char*> taken;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Name", {}, "Name"},
+        {"Name", {"Name"}, "Name1"},
+        {"Name", {"Name", "Name1"}, "Name2"},
+        {"Item09", {"Item09"}, "Item10"},
+        {"Item99", {"Item99"}, "Item100"},
+        {"F001", {"F001", "F002"}, "F003"},
+        {"a\x82\x4f"
+         "7",
+         {"a\x82\x4f"
+          "7"},
+         "a\x82\x4f"
+         "8"}, // a double-byte digit is no digit
+    };
+    for (const Case& c : cases) {
+        const std::set<std::string> taken(c.taken.begin(), c.taken.end());
+        const CString name = DBCountUpName(CString(c.base), 64, [&taken](const CString& n) {
+            return taken.count(std::string(n)) != 0;
+        });
+        EXPECT_EQ(std::string(name), c.expected) << c.base;
+    }
+    // Nothing free within the length: the first candidate past it comes back.
+    const CString name = DBCountUpName(CString("ab9"), 3, [](const CString&) { return true; });
+    EXPECT_EQ(std::string(name), "ab10");
+}

@@ -89,6 +89,13 @@ TEST_F(PrinterListTest, LoadKeepsOneObjectPerNameAndFindsByModel) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GetPrinterList().Load("Alpha", 0), a);
     EXPECT_EQ(GetPrinterList().Find("", 0x3030), a);
+    // Of two printers of one model, the current one is the one of its name.
+    CLabelPrinterInfo* b = GetPrinterList().Load("Bravo", 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetPrinterList().Find("Bravo", 0x3030), b);
+    EXPECT_EQ(GetPrinterList().Find("Alpha", 0x3030), a);
+    GetPrinterList().SetCurrent(b);
+    EXPECT_EQ(GetPrinterList().GetCurrent(), b);
     // A label made for a printer that is gone opens with another of its model.
     CLabelPrinterInfo* m = GetPrinterList().Load("Gone", 0x4444);
     ASSERT_NE(m, nullptr); // no printer of that model: the system default

@@ -719,6 +719,48 @@ TEST_F(BarcodeTest, QrAndPdf417DataChecks) {
     EXPECT_TRUE(CBcdPdf417::CheckData(782, "", out, 0));
 }
 
+// QR Code data at OK: characters are counted once "[NUL]" is one byte, the markers and the
+// chosen separators are out and a double-byte character counts once.
+TEST_F(BarcodeTest, QrDataAtOkCountsCharactersWithoutSeparators) {
+    const struct Case {
+        const char* data;
+        int separateFlag, kind; // kind: the six separator bits
+        const char* separator;
+        int jointFlag, jointAuto, jointData;
+        UINT message;
+    } cases[] = {
+        {"1,2.3 4-5", 0, 0x0F, "", 0, 0, 16, 0},
+        {", . -", 1, 0x0F, "", 0, 0, 16, 9525},    // nothing but separators
+        {", . -", 1, 0x07, "", 0, 0, 16, 0},       // the hyphen is kept
+        {"\r\n\r\n", 1, 0x10, "", 0, 0, 16, 9525}, // line breaks as pairs
+        {"\r\r", 1, 0x10, "", 0, 0, 16, 0},        // a CR alone is no line break
+        {"ab//ab", 1, 0x20, "ab", 0, 0, 16, 0},    // "//" stays
+        {"abab", 1, 0x20, "ab", 0, 0, 16, 9525},
+        {"[>,<]", 1, 0x01, "", 0, 0, 16, 9525}, // markers are no characters either
+        {"[NUL]", 1, 0x0F, "", 0, 0, 16, 0},    // a zero byte is a character
+        {"A-B-C", 1, 0x08, "", 1, 0, 3, 0},     // three characters for three symbols
+        {"A-B-C", 1, 0x08, "", 1, 0, 4, 9521},
+        {"\x82\xA0\x82\xA2", 0, 0, "", 1, 0, 3, 9521}, // two double-byte characters
+        {"\x82\xA0\x82\xA2", 0, 0, "", 1, 1, 16, 0},   // automatic joining: no count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        auto o = NewBarcode(BCD_PROTOCOL_QRCODE, "x");
+        CBcdDataPage page;
+        o->ExchangeDataPage(page, FALSE);
+        page.text = c.data;
+        CBcdQrcodePage qr;
+        qr.SeparateFlag = c.separateFlag;
+        for (int b = 0; b < 6; ++b)
+            qr.separators[b] = (c.kind >> b) & 1;
+        qr.SeparateChar = c.separator;
+        qr.JointFlag = c.jointFlag;
+        qr.JointAuto = c.jointAuto;
+        qr.JointData = c.jointData;
+        EXPECT_EQ(page.CheckQrCharacters(qr), c.message);
+    }
+}
+
 // ------------------------------------------------------------------ generation and sizing
 
 TEST_F(BarcodeTest, MergedLinearDataIsFittedToTheProtocol) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +133,69 @@ TEST(ZvPdf417Library, SymbolsDecodeAtSeveralShapesAndLevels) {
                 zvtest::writePgm(drawPattern(p, moduleWidth, moduleWidth * s.aspect), "pdf417.pgm");
             EXPECT_EQ(zvtest::decodeWithZxing(path, "-format PDF417"), data);
         }
+    }
+}
+
+// The automatic shape is the column count whose aspect (three modules a row) first falls to
+// the asked one, or the count before it when that comes nearer: the same choice as trying
+// every column count, however few encodings the library makes on the way.
+TEST(ZvPdf417Library, AutomaticShapeIsTheNearestColumnCount) {
+    auto make = [](const std::string& data, int level, int truncated, int columns,
+                   const char* aspect) {
+        PDFSetDefaults();
+        PDFSetSymbolStyle(truncated);
+        PDFSetECCLevel(level);
+        if (aspect) {
+            PDFSetAspect(aspect);
+        } else {
+            PDFSetDimType(0);
+            PDFSetRowCol(0, columns);
+        }
+        std::vector<char> input(data.begin(), data.end()), output(20000);
+        PdfMemoryObject in{}, out{};
+        MakeMemoryObject(&in, PdfMemoryInput, input.data(), int(input.size()));
+        MakeMemoryObject(&out, PdfMemoryOutput, output.data(), int(output.size()));
+        if (PDFEncode(&in, int(input.size())) < 0 || PDFMakeImage(&out, 0) != 0)
+            return std::string();
+        return std::string(output.data(), size_t(out.length));
+    };
+    auto aspectOf = [](const std::string& pattern) {
+        int rows = 0, modules = 0;
+        for (char c : pattern)
+            rows += c == '\r';
+        for (char c : pattern) {
+            if (c == '\r')
+                break;
+            modules += c - '0';
+        }
+        return pattern.empty() ? 1e9 : 3.0 * rows / modules;
+    };
+    for (const char* aspect : {"1:2", "1:1", "1:5"}) {
+        int h = 0, w = 0;
+        std::sscanf(aspect, "%d:%d", &h, &w);
+        const double target = double(h) / w;
+        for (size_t length : {1u, 7u, 40u, 150u, 200u, 420u, 1100u})
+            for (int level : {0, 2, 5})
+                for (int truncated : {0, 1}) {
+                    SCOPED_TRACE(std::string(aspect) + " length " + std::to_string(length) +
+                                 " level " + std::to_string(level) + " truncated " +
+                                 std::to_string(truncated));
+                    const std::string data = sampleData(length);
+                    std::vector<std::string> byColumns(31);
+                    int lo = 30;
+                    for (int c = 30; c >= 1; --c) {
+                        byColumns[size_t(c)] = make(data, level, truncated, c, nullptr);
+                        if (aspectOf(byColumns[size_t(c)]) <= target)
+                            lo = c;
+                    }
+                    std::string expected = byColumns[size_t(lo)];
+                    if (lo > 1 && !byColumns[size_t(lo - 1)].empty() &&
+                        (expected.empty() ||
+                         std::fabs(aspectOf(byColumns[size_t(lo - 1)]) - target) <=
+                             std::fabs(aspectOf(expected) - target)))
+                        expected = byColumns[size_t(lo - 1)];
+                    EXPECT_EQ(make(data, level, truncated, 0, aspect), expected);
+                }
     }
 }
 

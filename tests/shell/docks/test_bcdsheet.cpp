@@ -14,11 +14,13 @@
 #include "shell/tool.h"
 #include "shell/zvview.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -290,6 +292,84 @@ void CompareGolden(const QImage& image, const QString& name) {
     if (differing)
         image.save(QString(ZV_BIN_DIR "/../tests/") + name);
     EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+}
+
+QAbstractButton* PaletteButton(CBcdSheet& s, const char* name) {
+    CBcdCtrlCharDlg* palette = s.inputPage.Palette();
+    return palette ? palette->GetWidget()->findChild<QAbstractButton*>(name) : nullptr;
+}
+
+// The control-character palette: shown by the data page's button where the symbology
+// takes control characters, it puts them at the caret ("[NUL]" for a zero byte in 2D data,
+// the bytes from 0xB0 and the function codes for Code 128), the page names the character
+// before the caret, a linear symbol at its fixed length takes nothing more, and Close
+// hides the palette and releases the button.
+TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "AB");
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* button = dlg.findChild<QAbstractButton*>("palette");
+        auto* edit = dlg.findChild<QLineEdit*>("data");
+        auto* name = dlg.findChild<QLabel*>("charName");
+        ASSERT_TRUE(button && edit && name);
+        EXPECT_TRUE(button->isVisible());
+        button->click();
+        QWidget* palette = s.inputPage.Palette()->GetWidget();
+        EXPECT_TRUE(palette->isVisible());
+        EXPECT_FALSE(PaletteButton(s, "fnc1")->isVisible());
+        edit->setCursorPosition(1);
+        PaletteButton(s, "code00")->click();
+        EXPECT_EQ(edit->text(), "A[NUL]B");
+        EXPECT_EQ(edit->cursorPosition(), 6);
+        EXPECT_EQ(name->text(), "NUL");
+        PaletteButton(s, "code29")->click(); // GS
+        EXPECT_EQ(name->text(), "GS");
+        edit->setCursorPosition(8);
+        EXPECT_EQ(name->text(), "");
+        PaletteButton(s, "close")->click();
+        EXPECT_FALSE(palette->isVisible());
+        EXPECT_FALSE(button->isChecked());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(qr->data, "A[NUL]\x1D"
+                        "B");
+    EXPECT_TRUE(qr->IsValid());
+
+    CBcdObj* code128 = Add(7, "ABC");
+    code128->bcdSetup.LengthAuto = 0;
+    code128->bcdSetup.Length = 4;
+    QImage shot;
+    Open(code128, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QLineEdit*>("data");
+        auto* name = dlg.findChild<QLabel*>("charName");
+        dlg.findChild<QAbstractButton*>("palette")->click();
+        EXPECT_TRUE(PaletteButton(s, "fnc1")->isVisible());
+        QWidget* palette = s.inputPage.Palette()->GetWidget();
+        QCoreApplication::processEvents();
+        shot = palette->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        edit->setCursorPosition(0);
+        PaletteButton(s, "fnc1")->click();
+        EXPECT_EQ(zvfw::FromQString(edit->text()), "\xD1"
+                                                   "ABC");
+        EXPECT_EQ(name->text(), "FNC1");
+        PaletteButton(s, "code00")->click(); // the fixed length of 4 is reached
+        EXPECT_EQ(zvfw::FromQString(edit->text()), "\xD1"
+                                                   "ABC");
+        // Leaving the page hides the palette.
+        ASSERT_TRUE(s.SetActivePage(&s.protocolPage));
+        EXPECT_FALSE(palette->isVisible());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(code128->data, "\xD1"
+                             "ABC");
+    EXPECT_TRUE(code128->IsValid());
+    CompareGolden(shot, "bcdsheet_palette.png");
+
+    // Code 39 carries no control characters: no palette button.
+    CBcdObj* code39 = Add(0, "ABC");
+    Open(code39, [&](CBcdSheet&, QDialog& dlg) {
+        EXPECT_FALSE(dlg.findChild<QAbstractButton*>("palette")->isVisible());
+    });
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(BcdSheetTest, ScreenshotsOfTheBarcodePages) {

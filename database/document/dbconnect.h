@@ -1,0 +1,25 @@
+// "Link to a label" (command 44020 of a database window): the open table
+// becomes the data source of a label document, which places objects for the
+// fields the user chooses. The label side (which label, which fields, which
+// kind of object) belongs to the editor's shell, installed here as a
+// connector; without one no label document is open as far as the database
+// side can tell.
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+class CDBMergeList;
+
+constexpr UINT ID_DB_CONNECT_LAYOUT = 44020;
+
+class IDBLayoutConnector {
+public:
+    virtual ~IDBLayoutConnector() = default;
+    // The number of open label documents.
+    virtual int CountLabelDocuments() = 0;
+    // Hands the data source to a label document: the only one, or the one the
+    // user picks; nothing happens when there is none or the user cancels.
+    virtual void ConnectDatabaseToLayout(CDBMergeList& source) = 0;
+};
+void SetDBLayoutConnector(IDBLayoutConnector* connector);
+IDBLayoutConnector* GetDBLayoutConnector();

@@ -1,0 +1,43 @@
+// The control-character palette of the barcode's data page: a small modeless window
+// whose buttons put characters that cannot be typed into the data edit. For QR Code,
+// PDF417 and the customer barcode the codes are the control characters themselves (a
+// zero byte written "[NUL]"); for the linear protocols the bytes from 0xB0 up that the
+// linear library reads as control characters and, with the four function buttons, as
+// the function codes.
+#pragma once
+
+#include "shell/dialoghelp.h"
+
+enum : UINT {
+    IDD_BCD_CTRLCHAR = 9006,
+    IDC_BCD_CODE_FIRST = 9127, // + k: the code codeBase + k, k = 0-31
+    IDC_BCD_CODE_DEL = 9159,
+    IDC_BCD_FUNCTION_FIRST = 9160, // 9160-9163: codeBase + 0x21 - 0x24
+};
+
+class CBcdInputDlg;
+
+class CBcdCtrlCharDlg : public CDialogHelp {
+public:
+    explicit CBcdCtrlCharDlg(CBcdInputDlg* page);
+    // Creates the window hidden, owned by the page's sheet.
+    BOOL CreateHidden();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override { OnClose(); }
+    void OnCancel() override { OnClose(); }
+    // The code a button inserts; -1 for no palette button.
+    int CodeOfButton(int id) const;
+    void InsertCode(int code);
+    // The name of palette index `index` (the caption of button 9127 + index): 0-31 the
+    // codes from codeBase, 32 DEL, 33-36 the function codes.
+    CString GetCodeName(int index) const;
+    // Hidden again; the page's palette button is released and the data edit takes the focus.
+    void OnClose();
+    // Shows the four function buttons (linear protocols) or hides them.
+    void ShowFunctionButtons(bool shown);
+
+    int codeBase = 0;
+
+private:
+    CBcdInputDlg* m_page;
+};

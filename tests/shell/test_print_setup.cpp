@@ -1,0 +1,404 @@
+// Print setup and print preview under the offscreen platform: the sheet's
+// printer and page setup pages changing printer, tape and orientation, the
+// printer objects on every way out of the sheet, and the preview's pages,
+// zoom, print setup, printing and closing.
+#include "editor_fixture.h"
+#include "golden_compare.h"
+
+#include "document/label/layout_sheet.h"
+#include "document/label/zvdoc.h"
+#include "document/printers/printer_list.h"
+#include "shell/mainfrm.h"
+#include "shell/preview.h"
+#include "shell/printsetup.h"
+#include "shell/zvview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr const char* kPrinterA = "Zelvo Label Printer";
+constexpr const char* kPrinterB = "Zelvo Label Printer B";
+
+QString Fixture(const char* name) {
+    return QString(ZV_SOURCE_DIR "/tests/shell/printing/fixtures/") + name;
+}
+
+// Runs `answer` once a modal window whose form has that name shows.
+void WhenModalShows(const char* form, std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    const QString name = form;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, name] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || (!dlg->findChild<QWidget*>(name) && dlg->objectName() != name))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dlg);
+    });
+    timer->start();
+}
+
+CZvPrintSetupSheet* SheetOf(QWidget* dlg) {
+    return dynamic_cast<CZvPrintSetupSheet*>(CWnd::FromWidget(dlg));
+}
+
+void Choose(CWnd& page, int id, const QString& text) {
+    auto* list = qobject_cast<QComboBox*>(page.GetDlgItemWidget(id));
+    ASSERT_NE(list, nullptr) << id;
+    const int index = list->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+void Click(CWnd& page, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+bool Known(const CLabelPrinterInfo* printer) {
+    for (CLabelPrinterInfo* p : GetPrinterList().GetPrinters())
+        if (p == printer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class PrintSetupTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // The second printer is registered last: it is the default one.
+        RegisterPrinter(kPrinterB);
+        RegisterPrinter(kPrinterA);
+        for (const char* name : {"shapes.lbl", "merged.lbl", "merged.zvdb"})
+            ASSERT_TRUE(QFile::copy(Fixture(name), dir.filePath(name))) << name;
+        ASSERT_TRUE(Start());
+    }
+    void Open(const char* name) {
+        ASSERT_NE(app->OpenDocumentFile(dir.filePath(name).toLocal8Bit().constData()), nullptr);
+        Pump();
+        ASSERT_NE(ActiveView(), nullptr);
+    }
+    int Pages() const {
+        return int(QDir(dir.filePath("out")).entryList({"*.png"}, QDir::Files).size());
+    }
+    void Command(UINT id) { Main()->SendMessage(WM_COMMAND, id); }
+};
+
+TEST_F(PrintSetupTest, ChangesPrinterTapeAndOrientationOfTheLabel) {
+    Open("shapes.lbl");
+    CLayoutSheet& layout = ActiveDoc()->GetLayout();
+    ASSERT_EQ(layout.GetPrinterName(), kPrinterA);
+    const BOOL wasPortrait = layout.m_bPortrait;
+    QImage printerPage, setupPage;
+    int mode = 0;
+    bool turnable = false, lengthEditable = false;
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->GetPageCount(), 2);
+        QCoreApplication::processEvents();
+        printerPage = dlg->grab().toImage();
+        Choose(sheet->m_printerPage, 12712, kPrinterB);
+        EXPECT_TRUE(sheet->m_printerPage.IsDlgButtonChecked(12710));
+        // Leaving the printer page hands the chosen printer to the working layout.
+        sheet->SetActivePage(1);
+        EXPECT_EQ(sheet->m_layout.GetPrinterName(), kPrinterB);
+        CZvPrintSetupPage& page = sheet->m_setupPage;
+        mode = page.Mode();
+        Choose(page, 12836, "24 mm");
+        // Automatic length off: the length can be typed.
+        Click(page, 12831);
+        lengthEditable = page.GetDlgItem(12833)->IsWindowEnabled();
+        if (auto* length = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(12833))) {
+            length->setText("60");
+            emit length->editingFinished();
+        }
+        turnable = page.GetDlgItem(12813)->IsWindowEnabled();
+        Click(page, wasPortrait ? 12813 : 12812);
+        QCoreApplication::processEvents();
+        setupPage = dlg->grab().toImage();
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(mode, 4) << "the virtual printer chooses media, the tape in the width list";
+    CLayoutSheet& after = ActiveDoc()->GetLayout();
+    EXPECT_EQ(after.GetPrinterName(), kPrinterB);
+    EXPECT_TRUE(Known(after.m_pPrinter)) << "the list holds the printer the label prints on";
+    EXPECT_EQ(after.m_nPaperId, 261);
+    EXPECT_EQ(after.m_nWidth, MulDiv(170, 720, 180));
+    EXPECT_TRUE(lengthEditable);
+    EXPECT_FALSE(after.m_bAutoLength);
+    EXPECT_NEAR(after.m_nLength, 1701, 4) << "60 mm";
+    if (turnable) {
+        EXPECT_NE(after.m_bPortrait, wasPortrait);
+    }
+    EXPECT_TRUE(ActiveDoc()->IsModified());
+    EXPECT_TRUE(boxes.empty());
+    CompareGolden(printerPage, "print_setup_printer.png");
+    CompareGolden(setupPage, "print_setup_page.png");
+
+    // The label prints on the chosen printer.
+    WhenModalShows("Dialog12600", [](QWidget* dlg) {
+        if (auto* ok = dlg->findChild<QPushButton*>("ok"))
+            ok->click();
+    });
+    Command(ID_FILE_PRINT);
+    Pump();
+    EXPECT_EQ(Pages(), 1);
+}
+
+// Every way through the sheet: the label and the printer list keep objects
+// that live, and the printer's settings are the label's again after Cancel
+// (AddressSanitizer sees any object freed while in use).
+TEST_F(PrintSetupTest, PrinterObjectsSurviveEveryPathThroughOkAndCancel) {
+    Open("shapes.lbl");
+    enum End { kOk, kCancel, kClose, kApplyDefault };
+    struct Case {
+        const char* name;
+        const char* printer; // chosen in the maker list (nullptr: none)
+        bool backAgain;      // then the first printer chosen again
+        const char* tape;    // chosen in the width list of the page setup page (nullptr: none)
+        End end;
+        const char* expected; // the label's printer afterwards
+    } cases[] = {
+        {"ok unchanged", nullptr, false, nullptr, kOk, kPrinterA},
+        {"cancel after tape", nullptr, false, "24 mm", kCancel, kPrinterA},
+        {"cancel after printer and tape", kPrinterB, false, "9 mm", kCancel, kPrinterA},
+        {"window closed after printer", kPrinterB, false, "6 mm", kClose, kPrinterA},
+        {"ok after printer", kPrinterB, false, "12 mm", kOk, kPrinterB},
+        {"there and back, ok", kPrinterA, true, nullptr, kOk, kPrinterB},
+        {"default button, cancel", kPrinterA, false, nullptr, kApplyDefault, kPrinterB},
+        {"ok back to the first", kPrinterA, false, "18 mm", kOk, kPrinterA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLayoutSheet& layout = ActiveDoc()->GetLayout();
+        const LONG paperBefore = layout.m_nPaperId;
+        const QString before = static_cast<const char*>(layout.GetPrinterName());
+        WhenModalShows("Page12700", [&](QWidget* dlg) {
+            CZvPrintSetupSheet* sheet = SheetOf(dlg);
+            ASSERT_NE(sheet, nullptr);
+            CZvPrintDriverPage& printers = sheet->m_printerPage;
+            if (c.printer) {
+                Choose(printers, 12712, c.printer);
+                sheet->SetActivePage(1);
+                if (c.backAgain) {
+                    sheet->SetActivePage(0);
+                    Choose(printers, 12712, before);
+                    sheet->SetActivePage(1);
+                    sheet->SetActivePage(0);
+                    Choose(printers, 12712,
+                           c.printer == std::string(kPrinterA) ? kPrinterB : kPrinterA);
+                    sheet->SetActivePage(1);
+                }
+            }
+            if (c.tape) {
+                sheet->SetActivePage(1);
+                Choose(sheet->m_setupPage, 12836, c.tape);
+            }
+            switch (c.end) {
+            case kOk:
+                sheet->SendMessage(WM_COMMAND, IDOK, 0);
+                break;
+            case kCancel:
+                sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            case kClose:
+                static_cast<QDialog*>(dlg)->reject();
+                break;
+            case kApplyDefault:
+                sheet->SetActivePage(0);
+                Click(printers, 12730);
+                sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            }
+        });
+        Command(ID_FILE_PRINT_SETUP);
+        Pump();
+        CLayoutSheet& after = ActiveDoc()->GetLayout();
+        EXPECT_EQ(after.GetPrinterName(), c.expected);
+        ASSERT_TRUE(Known(after.m_pPrinter));
+        if (c.end != kOk) {
+            EXPECT_EQ(after.m_nPaperId, paperBefore);
+            // The printer holds the label's paper again.
+            PaperSettings s;
+            after.m_pPrinter->GetPaperSettings(s);
+            EXPECT_EQ(s.paperId, paperBefore);
+        }
+        // Every printer of the list still answers.
+        for (CLabelPrinterInfo* p : GetPrinterList().GetPrinters())
+            EXPECT_FALSE(p->DisplayName().empty());
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
+    bool onePage = false;
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        onePage = sheet->GetPageCount() == 1;
+        Choose(sheet->m_printerPage, 12712, kPrinterB);
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_TRUE(RunAppPrintSetup());
+    EXPECT_TRUE(onePage);
+    CLabelPrinterInfo* current = GetPrinterList().GetCurrent();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->DisplayName(), kPrinterB);
+    EXPECT_TRUE(Known(current));
+
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        Choose(sheet->m_printerPage, 12712, kPrinterA);
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(RunAppPrintSetup());
+    EXPECT_EQ(GetPrinterList().GetCurrent()->DisplayName(), kPrinterB);
+}
+
+class PrintPreviewTest : public PrintSetupTest {
+protected:
+    CZvPreviewView* Preview() const { return CZvPreviewView::Of(ActiveView()); }
+    QImage Shot() const {
+        QCoreApplication::processEvents();
+        return Preview()->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    void Bar(UINT id) { Preview()->OnCommand(MAKEWPARAM(id, BN_CLICKED), 0); }
+};
+
+TEST_F(PrintPreviewTest, AMergedLabelShowsOnePagePerRecordAndSteps) {
+    Open("merged.lbl");
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump();
+    ASSERT_NE(Preview(), nullptr);
+    EXPECT_EQ(Preview()->GetPageCount(), 7);
+    EXPECT_EQ(Preview()->GetPage(), 0);
+    const QImage first = Shot();
+    Bar(ID_PREVIEW_NEXT);
+    EXPECT_EQ(Preview()->GetPage(), 1);
+    const QImage second = Shot();
+    EXPECT_NE(first, second) << "each page shows its own record";
+    Bar(ID_PREVIEW_PREV);
+    EXPECT_EQ(Shot(), first);
+    // Stepping stops at either end.
+    Bar(ID_PREVIEW_PREV);
+    EXPECT_EQ(Preview()->GetPage(), 0);
+    for (int i = 0; i < 10; ++i)
+        Bar(ID_PREVIEW_NEXT);
+    EXPECT_EQ(Preview()->GetPage(), 6);
+    CompareGolden(first, "preview_merged_first.png");
+    // The label window shows the field names again, and nothing was printed.
+    Bar(ID_PREVIEW_CLOSE);
+    Pump();
+    EXPECT_EQ(Preview(), nullptr);
+    EXPECT_EQ(Pages(), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PrintPreviewTest, ZoomClicksPrintSetupAndPrintFromThePreview) {
+    Open("shapes.lbl");
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump();
+    CZvPreviewView* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetPageCount(), 1);
+    CompareGolden(Shot(), "preview_shapes.png");
+
+    // Three clicks on the page: out, middle, in and out again, without scroll bars at the end.
+    const double fit = preview->Scale();
+    QWidget* page = preview->PageWidget();
+    const QPoint centre = page->rect().center();
+    preview->ClickZoom(centre);
+    EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomMiddle);
+    const double middle = preview->Scale();
+    preview->ClickZoom(centre);
+    EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomIn);
+    EXPECT_GT(preview->Scale(), middle);
+    EXPECT_GT(middle, fit);
+    preview->ClickZoom(centre);
+    EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomOut);
+    EXPECT_DOUBLE_EQ(preview->Scale(), fit);
+    EXPECT_EQ(preview->ScrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // The bar's buttons step the same states and stop at the ends.
+    Bar(ID_PREVIEW_ZOOMOUT);
+    EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomOut);
+    Bar(ID_PREVIEW_ZOOMIN);
+    Bar(ID_PREVIEW_ZOOMIN);
+    Bar(ID_PREVIEW_ZOOMIN);
+    EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomIn);
+    Bar(ID_PREVIEW_ZOOMOUT);
+    Bar(ID_PREVIEW_ZOOMOUT);
+
+    // Print setup from the preview: another tape gives the page its new size.
+    const QSize before = preview->ShownPage().size();
+    WhenModalShows("Page12700", [](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        Choose(sheet->m_setupPage, 12836, "6 mm");
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Bar(ID_FILE_PRINT_SETUP);
+    Pump();
+    ASSERT_EQ(Preview(), preview);
+    EXPECT_EQ(ActiveDoc()->GetLayout().m_nPaperId, 257);
+    EXPECT_NE(preview->ShownPage().size(), before);
+
+    // Printing from the preview closes it first, then prints from the label view.
+    bool previewOpenAtPrint = true;
+    WhenModalShows("Dialog12600", [&](QWidget* dlg) {
+        previewOpenAtPrint = Preview() != nullptr;
+        if (auto* ok = dlg->findChild<QPushButton*>("ok"))
+            ok->click();
+    });
+    Bar(ID_PREVIEW_PRINT);
+    Pump();
+    EXPECT_FALSE(previewOpenAtPrint);
+    EXPECT_EQ(Preview(), nullptr);
+    EXPECT_EQ(Pages(), 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PrintPreviewTest, AMonochromeLabelShowsInItsPaperAndInkColours) {
+    Open("shapes.lbl");
+    CLayoutSheet& layout = ActiveDoc()->GetLayout();
+    layout.m_bMonochrome = TRUE;
+    layout.m_monoInk = RGB(200, 0, 0);
+    layout.m_monoPaper = RGB(255, 255, 200);
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump();
+    ASSERT_NE(Preview(), nullptr);
+    const QImage page = Preview()->ShownPage();
+    int ink = 0, paper = 0, other = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            ink += p == qRgb(200, 0, 0);
+            paper += p == qRgb(255, 255, 200);
+            other += p != qRgb(200, 0, 0) && p != qRgb(255, 255, 200);
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_GT(paper, ink);
+    EXPECT_EQ(other, 0);
+}

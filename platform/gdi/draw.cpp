@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -751,6 +754,85 @@ BOOL CDC::Polygon(const POINT* pts, int count) {
     return TRUE;
 }
 
+namespace {
+
+// Interiors of polygon sets filled before, by fill mode and points relative to
+// the first point. Text is drawn as glyph outlines, the same few glyphs on every
+// label of a print job; an interior is the same pixels wherever an integer shift
+// puts it (its rows and spans are found at pixel centres from integer vertices,
+// so every crossing is a multiple of 1 / (2 x edge height) from a centre and the
+// shift rounds nothing), so a set met again is shifted instead of rasterised.
+class InteriorCache {
+public:
+    // The interior of `contours` (device points) cut as FromPolygons cuts it
+    // to `limit`: its rows, and its spans one pixel beyond its sides. False
+    // when the set is not one to keep (too large, or too far out).
+    bool Find(const std::vector<std::vector<DPoint>>& contours, int fillMode, const CRect& limit,
+              PixelRegion& out) {
+        const DPoint origin = contours.front().front();
+        double minX = origin.x, maxX = origin.x, minY = origin.y, maxY = origin.y;
+        std::size_t points = 0;
+        for (const auto& c : contours)
+            for (const DPoint& q : c) {
+                minX = std::min(minX, q.x);
+                maxX = std::max(maxX, q.x);
+                minY = std::min(minY, q.y);
+                maxY = std::max(maxY, q.y);
+                ++points;
+            }
+        if (points > kMaxPoints || maxX - minX > kMaxSide || maxY - minY > kMaxSide ||
+            std::abs(minX) > kMaxReach || std::abs(maxX) > kMaxReach ||
+            std::abs(minY) > kMaxReach || std::abs(maxY) > kMaxReach)
+            return false;
+        m_key.clear();
+        m_key.push_back(fillMode);
+        for (const auto& c : contours) {
+            m_key.push_back(int(c.size()));
+            for (const DPoint& q : c) {
+                m_key.push_back(int(q.x - origin.x));
+                m_key.push_back(int(q.y - origin.y));
+            }
+        }
+        const std::string key(reinterpret_cast<const char*>(m_key.data()),
+                              m_key.size() * sizeof(int));
+        auto hit = m_entries.find(key);
+        if (hit == m_entries.end()) {
+            std::vector<std::vector<DPoint>> shifted = contours;
+            for (auto& c : shifted)
+                for (DPoint& q : c) {
+                    q.x -= origin.x;
+                    q.y -= origin.y;
+                }
+            PixelRegion interior = PixelRegion::FromPolygons(shifted, fillMode);
+            if (m_bands + interior.Bands().size() > kMaxBands) {
+                m_entries.clear();
+                m_bands = 0;
+            }
+            m_bands += interior.Bands().size();
+            hit = m_entries.emplace(key, std::move(interior)).first;
+        }
+        out = hit->second;
+        out.Offset(int(origin.x), int(origin.y));
+        const RECT cut{limit.left - 1, limit.top, limit.right + 1,
+                       std::max(limit.top, limit.bottom)};
+        if (minX < cut.left || maxX > cut.right || minY < cut.top || maxY > cut.bottom)
+            out.ClipTo(cut);
+        return true;
+    }
+
+private:
+    // Bounds that keep the cache small: glyphs, not whole pages.
+    static constexpr std::size_t kMaxPoints = 4000;
+    static constexpr double kMaxSide = 2048;
+    static constexpr double kMaxReach = 1 << 24;
+    static constexpr std::size_t kMaxBands = 200000;
+    std::unordered_map<std::string, PixelRegion> m_entries;
+    std::size_t m_bands = 0;
+    std::vector<int> m_key;
+};
+
+} // namespace
+
 BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polyCount) {
     DeviceContext* dc = Dc(m_hDC);
     if (!dc || !pts || !counts || polyCount < 1)
@@ -773,7 +855,11 @@ BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polyCount) {
     }
     all.off = all.off - all.on;
     const CRect limit = DrawLimit(*dc);
-    PaintShape(*dc, PixelRegion::FromPolygons(contours, dc->st.polyFillMode, &limit), all);
+    thread_local InteriorCache cache;
+    PixelRegion interior;
+    if (!cache.Find(contours, dc->st.polyFillMode, limit, interior))
+        interior = PixelRegion::FromPolygons(contours, dc->st.polyFillMode, &limit);
+    PaintShape(*dc, interior, all);
     return TRUE;
 }
 

@@ -231,6 +231,34 @@ void PixelRegion::Offset(int dx, int dy) {
     }
 }
 
+void PixelRegion::ClipTo(const RECT& r) {
+    std::vector<Band> kept;
+    kept.reserve(bands_.size());
+    for (Band& b : bands_) {
+        const int top = std::max<int>(b.top, r.top), bottom = std::min<int>(b.bottom, r.bottom);
+        if (top >= bottom)
+            continue;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+            const int x0 = std::max<int>(b.xs[i], r.left), x1 = std::min<int>(b.xs[i + 1], r.right);
+            if (x0 < x1) {
+                b.xs[k++] = x0;
+                b.xs[k++] = x1;
+            }
+        }
+        b.xs.resize(k);
+        if (b.xs.empty())
+            continue;
+        // Neighbouring bands that the cut made alike become one.
+        if (!kept.empty() && kept.back().bottom == top && kept.back().xs == b.xs) {
+            kept.back().bottom = bottom;
+            continue;
+        }
+        kept.push_back(Band{top, bottom, std::move(b.xs)});
+    }
+    bands_ = std::move(kept);
+}
+
 std::size_t PixelRegion::PixelCount() const {
     std::size_t n = 0;
     for (const Band& b : bands_) {

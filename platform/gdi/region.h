@@ -60,6 +60,9 @@ public:
     bool IntersectsRect(const RECT& r) const;
     bool operator==(const PixelRegion& o) const;
     void Offset(int dx, int dy);
+    // The region less everything outside [left, right) x [top, bottom): the
+    // pixels of `*this & PixelRegion(r)`, made in place.
+    void ClipTo(const RECT& r);
     std::size_t PixelCount() const;
 
     // op is RGN_AND, RGN_OR, RGN_XOR or RGN_DIFF.

@@ -357,6 +357,27 @@ TEST(GdiDib, StretchDIBitsOntoOneBitBand) {
     EXPECT_EQ(Picture(band), "..##\n");
 }
 
+// Cutting a region to a rectangle in place keeps the pixels the intersection
+// keeps, for rectangles across every side, inside, outside and empty.
+TEST(GdiRegion, ClipToKeepsThePixelsOfTheIntersection) {
+    const PixelRegion shape =
+        PixelRegion::FromPolygons(
+            {{{0, 0}, {20, 3}, {14, 18}, {2, 12}}, {{5, 4}, {11, 6}, {9, 10}}}, ALTERNATE) |
+        PixelRegion(RECT{16, 10, 24, 20});
+    const RECT cuts[] = {{-5, -5, 30, 30}, {3, 2, 18, 15},   {-5, 8, 30, 12}, {10, -5, 12, 30},
+                         {18, 0, 30, 14},  {30, 30, 40, 40}, {5, 5, 5, 9}};
+    for (const RECT& cut : cuts) {
+        PixelRegion clipped = shape;
+        clipped.ClipTo(cut);
+        const PixelRegion expected = shape & PixelRegion(cut);
+        EXPECT_EQ(clipped.PixelCount(), expected.PixelCount()) << cut.left << "," << cut.top;
+        for (int y = -6; y < 32; ++y)
+            for (int x = -6; x < 32; ++x)
+                ASSERT_EQ(clipped.Contains(x, y), expected.Contains(x, y))
+                    << x << "," << y << " cut " << cut.left << "," << cut.top;
+    }
+}
+
 TEST(GdiRegion, CombinationsAndQueries) {
     CRgn a, b, r;
     a.CreateRectRgn(0, 0, 10, 10);

@@ -91,6 +91,44 @@ TEST(GdiShapes, RectangleExcludesRightAndBottomEdges) {
 // Rectangles painted together give the pixels of one FillRect each: side by side, overlapping,
 // reaching or lying outside the surface, given the wrong way round; on one-bit and colour
 // surfaces, solid and hatched, through a scaling map and a clip.
+// A polygon set met again (text draws the same glyphs on every label) fills
+// the pixels its own region has wherever it lies: inside the clip, across each
+// side of it and beyond the surface, with either fill mode.
+TEST(GdiShapes, RepeatedPolygonSetsFillTheirOwnPixelsAnywhere) {
+    // Slanted and steep edges, and a second contour turning the same way.
+    const std::vector<POINT> shape = {{0, 0}, {13, 2}, {17, 19}, {6, 23}, {-3, 11},
+                                      {4, 6}, {9, 7},  {10, 15}, {5, 16}};
+    const INT counts[] = {5, 4};
+    CBrush black(RGB(0, 0, 0));
+    for (int mode : {ALTERNATE, WINDING})
+        for (int dy : {-9, 0, 7, 30})
+            for (int dx : {-8, 0, 3, 41}) {
+                std::vector<POINT> pts = shape;
+                for (POINT& p : pts) {
+                    p.x += dx;
+                    p.y += dy;
+                }
+                QImage drawn = MonoImage(48, 40, 1), filled = MonoImage(48, 40, 1);
+                for (int pass = 0; pass < 2; ++pass) {
+                    CDC dc;
+                    ASSERT_TRUE(dc.CreateImageDC(&drawn));
+                    dc.IntersectClipRect(2, 3, 44, 35);
+                    dc.SetPolyFillMode(mode);
+                    dc.SelectObject(&black);
+                    dc.SelectStockObject(NULL_PEN);
+                    ASSERT_TRUE(dc.PolyPolygon(pts.data(), counts, 2));
+                }
+                CDC dc;
+                ASSERT_TRUE(dc.CreateImageDC(&filled));
+                dc.IntersectClipRect(2, 3, 44, 35);
+                CRgn rgn;
+                ASSERT_TRUE(rgn.CreatePolyPolygonRgn(pts.data(), counts, 2, mode));
+                dc.FillRgn(&rgn, &black);
+                EXPECT_GT(CountPixels(filled, 0), 0) << dx << "," << dy;
+                EXPECT_EQ(drawn, filled) << "mode " << mode << " at " << dx << "," << dy;
+            }
+}
+
 TEST(GdiShapes, FillRectsPaintsWhatEachFillRectWould) {
     const std::vector<std::vector<RECT>> sets = {
         {{20, 20, 28, 180}, {36, 20, 40, 180}, {42, 20, 80, 180}, {81, 20, 83, 180}},

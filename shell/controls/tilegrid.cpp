@@ -234,7 +234,7 @@ BOOL CTileGrid::ReplaceControl(CWnd* dialog, int controlId) {
     m_pWidget->setGeometry(placeholder->geometry());
     m_pWidget->setToolTip(placeholder->toolTip());
     if (QLayout* lay = parent->layout())
-        lay->replaceWidget(placeholder, m_pWidget);
+        delete lay->replaceWidget(placeholder, m_pWidget);
     placeholder->setProperty("ctrlId", QVariant());
     placeholder->hide();
     placeholder->deleteLater();

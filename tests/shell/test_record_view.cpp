@@ -268,7 +268,10 @@ TEST_F(RecordViewTest, RowsAreMarkedFromTheStripAndTheKeyboard) {
     QMouseEvent above(QEvent::MouseMove, QPoint(8, 0), strip->mapToGlobal(QPoint(8, 0)),
                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(strip, &above);
-    Pump(450);
+    // Wait until the marks have passed the top row, however slowly a loaded machine
+    // delivers them.
+    for (int waited = 0; Marked().size() < 5 && waited < 5000; waited += 50)
+        Pump(50);
     QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(8, 0));
     std::vector<long> held = Marked();
     ASSERT_GE(held.size(), 3u);

@@ -740,7 +740,9 @@ void CDBRecordView::StopAutoScroll() {
 void CDBRecordView::OnTimer(UINT_PTR id) {
     if (id != kDBAutoScrollTimer)
         return;
-    PostMessage(WM_DBV_KEYSELECT, (m_autoScroll & 2) ? VK_UP : VK_DOWN, 0);
+    // Sent, not posted: a step queued behind the button's release would mark
+    // one row after the user let go.
+    SendMessage(WM_DBV_KEYSELECT, (m_autoScroll & 2) ? VK_UP : VK_DOWN, 0);
 }
 
 void CDBRecordView::OnLButtonUp(UINT, CPoint) {

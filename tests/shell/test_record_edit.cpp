@@ -494,7 +494,7 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
     });
     SelectColumns({3});
     ViewCommand(ID_EDIT_CLEAR);
-    EXPECT_EQ(asked, std::vector<std::string>{"Delete Note?"});
+    EXPECT_EQ(asked, std::vector<std::string>{"Delete \"Note\"? You can undo this."});
     EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Qty"}));
     SelectColumns({0, 1, 2, 3});
     EXPECT_FALSE(View()->CanCut());

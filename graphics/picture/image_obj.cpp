@@ -1,5 +1,6 @@
 #include "graphics/picture/image_obj.h"
 
+#include "graphics/picture/frame_obj.h"
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/metafile.h"
 #include "graphics/picture/mono_convert.h"
@@ -1089,7 +1090,10 @@ CZvObj* MakeLabelPicture(const QImage& image, const CRect& bounds) {
 } // namespace
 
 void RegisterPictureClasses() {
-    for (CRuntimeClass* cls : {RUNTIME_CLASS(CImagePanel), RUNTIME_CLASS(CImageObj)})
+    // Frames live beside pictures; naming them here keeps their class in every
+    // program that reads labels with pictures, the file readers' fuzzers included.
+    for (CRuntimeClass* cls :
+         {RUNTIME_CLASS(CImagePanel), RUNTIME_CLASS(CImageObj), RUNTIME_CLASS(CFrameObj)})
         CRuntimeClass::Register(cls);
 }
 

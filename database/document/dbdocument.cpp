@@ -1001,17 +1001,6 @@ void WriteRow(CDaoRecordset& rs, BYTE type, LONG id, const CString& name, const 
     rs.Update();
 }
 
-BOOL HasTableNamed(CDaoDatabase* database, const CString& name) {
-    const short n = database->GetTableDefCount();
-    for (short i = 0; i < n; ++i) {
-        CDaoTableDefInfo info;
-        database->GetTableDefInfo(i, info);
-        if (info.m_strName.str() == name.str())
-            return TRUE;
-    }
-    return FALSE;
-}
-
 } // namespace
 
 CString CDBDocument::MakeUniqueName(const CString& baseIn, BOOL simple) const {
@@ -1113,7 +1102,7 @@ BOOL CDBDocument::LoadViewSettings(const CString& tableName, CDBCompositeFields&
     const CString settings = joint->GetSettingsTable(tableName, FALSE);
     if (settings.IsEmpty())
         return noSettings(FALSE);
-    if (!HasTableNamed(m_pDatabase.get(), settings)) {
+    if (!DBHasTable(m_pDatabase.get(), settings)) {
         // The settings table went outside the editor: forget the mapping.
         joint->RemoveTable(tableName);
         return noSettings(FALSE);
@@ -1178,7 +1167,7 @@ BOOL CDBDocument::CarryViewSettings(const CString& table, const CDBFieldModel& f
     const CString settings = GetJointManager()->GetSettingsTable(table, FALSE);
     // Nothing kept yet (or a mapping the editor never made, which it leaves
     // alone): the table gets its settings when it is next opened.
-    if (settings.IsEmpty() || !DBIsJointTableName(settings) || !HasTableNamed(db, settings))
+    if (settings.IsEmpty() || !DBIsJointTableName(settings) || !DBHasTable(db, settings))
         return TRUE;
     CDBFieldModel before = fieldsBefore, after;
     CDBCompositeFields composite;
@@ -1225,7 +1214,7 @@ BOOL CDBDocument::WriteSettingsTable(const CString& settings, BOOL dropOld,
     try {
         if (ownTransaction)
             ws->BeginTrans();
-        if (dropOld && HasTableNamed(m_pDatabase.get(), settings))
+        if (dropOld && DBHasTable(m_pDatabase.get(), settings))
             m_pDatabase->DeleteTableDef(settings);
         // One more try after dropping a table that is in the way; never more.
         for (int attempt = 0;; ++attempt) {
@@ -1243,7 +1232,7 @@ BOOL CDBDocument::WriteSettingsTable(const CString& settings, BOOL dropOld,
                 break;
             } catch (CDaoException& e) {
                 if (attempt > 0 || e.m_scode != DaoScode(daoerr::ObjectExists) ||
-                    !HasTableNamed(m_pDatabase.get(), settings))
+                    !DBHasTable(m_pDatabase.get(), settings))
                     throw;
                 m_pDatabase->DeleteTableDef(settings);
             }

@@ -11,19 +11,6 @@ namespace {
 
 constexpr long kHiddenTableAttributes = 0x10001;
 
-BOOL HasTable(CDaoDatabase* database, const CString& name) {
-    if (!database || !database->IsOpen())
-        return FALSE;
-    const short n = database->GetTableDefCount();
-    for (short i = 0; i < n; ++i) {
-        CDaoTableDefInfo info;
-        database->GetTableDefInfo(i, info);
-        if (info.m_strName.str() == name.str())
-            return TRUE;
-    }
-    return FALSE;
-}
-
 void CreateControl(CDaoDatabase* database) {
     CDaoTableDef table(database);
     table.Create(kDBJointControlTable, kHiddenTableAttributes);
@@ -39,6 +26,15 @@ void CreateControl(CDaoDatabase* database) {
 
 CString TextOf(const COleVariant& v) {
     return v.vt == VT_BSTR ? v.strVal : CString();
+}
+
+// The position of the last control row naming a table, or -1.
+long LastControlRow(CDaoRecordset& rs, const CString& tableName) {
+    long last = -1;
+    for (long i = 0; !rs.IsEOF(); rs.MoveNext(), ++i)
+        if (TextOf(rs.GetFieldValue("TABLENAME")).str() == tableName.str())
+            last = i;
+    return last;
 }
 
 long VariantLong(const COleVariant& v) {
@@ -72,6 +68,19 @@ GUID ReadGuid(CDaoRecordset& rs) {
 
 } // namespace
 
+BOOL DBHasTable(CDaoDatabase* database, const CString& name) {
+    if (!database || !database->IsOpen())
+        return FALSE;
+    const short n = database->GetTableDefCount();
+    for (short i = 0; i < n; ++i) {
+        CDaoTableDefInfo info;
+        database->GetTableDefInfo(i, info);
+        if (info.m_strName.str() == name.str())
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL DBIsJointTableName(const CString& name) {
     const std::string& s = name.str();
     const size_t n = sizeof kDBJointPrefix - 1;
@@ -88,7 +97,7 @@ CDBJointManager::CDBJointManager(CDaoDatabase* database, BOOL readOnly,
 }
 
 BOOL CDBJointManager::HasControlTable() const {
-    return HasTable(m_pDatabase, kDBJointControlTable);
+    return DBHasTable(m_pDatabase, kDBJointControlTable);
 }
 
 CString CDBJointManager::GetSettingsTable(const CString& tableName, BOOL create) {
@@ -123,7 +132,7 @@ BOOL CDBJointManager::IsTaken(const CString& name) const {
     for (const CString& known : m_known)
         if (known.str() == name.str())
             return TRUE;
-    return m_objectExists ? m_objectExists(name) : HasTable(m_pDatabase, name);
+    return m_objectExists ? m_objectExists(name) : DBHasTable(m_pDatabase, name);
 }
 
 CString CDBJointManager::AddTable(const CString& tableName) {
@@ -159,10 +168,7 @@ int CDBJointManager::RemoveTable(const CString& tableName) {
             return 1;
         CDaoRecordset rs(m_pDatabase);
         rs.Open(dbOpenDynaset, kDBJointControlTable);
-        long last = -1;
-        for (long i = 0; !rs.IsEOF(); rs.MoveNext(), ++i)
-            if (TextOf(rs.GetFieldValue("TABLENAME")).str() == tableName.str())
-                last = i;
+        const long last = LastControlRow(rs, tableName);
         if (last < 0)
             return 1;
         if (!rs.CanUpdate())
@@ -172,7 +178,7 @@ int CDBJointManager::RemoveTable(const CString& tableName) {
         rs.Delete();
         // A control row names its settings table; a row that names anything
         // else (a user table, written by another program) never drops it.
-        if (DBIsJointTableName(joint) && HasTable(m_pDatabase, joint))
+        if (DBIsJointTableName(joint) && DBHasTable(m_pDatabase, joint))
             m_pDatabase->DeleteTableDef(joint);
     } catch (CDaoException& e) {
         DBReportDaoException(e);
@@ -187,10 +193,7 @@ int CDBJointManager::RenameTable(const CString& oldName, const CString& newName)
         return 1;
     CDaoRecordset rs(m_pDatabase);
     rs.Open(dbOpenDynaset, kDBJointControlTable);
-    long last = -1;
-    for (long i = 0; !rs.IsEOF(); rs.MoveNext(), ++i)
-        if (TextOf(rs.GetFieldValue("TABLENAME")).str() == oldName.str())
-            last = i;
+    const long last = LastControlRow(rs, oldName);
     if (last < 0)
         return 1;
     if (!rs.CanUpdate())
@@ -283,7 +286,7 @@ std::unique_ptr<CDBCompositeFields> DBLoadCompositeFields(CDaoDatabase* database
         def.Close();
         CDBJointManager joint(database, TRUE, nullptr);
         const CString settings = joint.FindSettingsTable(table);
-        if (!settings.IsEmpty() && HasTable(database, settings))
+        if (!settings.IsEmpty() && DBHasTable(database, settings))
             DBReadSettingsTable(database, settings, *model, templates, guids, nullptr);
     } catch (CDaoException&) {
         return nullptr;

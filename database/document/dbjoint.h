@@ -21,6 +21,8 @@ constexpr int kDBSettingsFieldCount = 14;
 
 // Whether a name is one the manager makes for settings tables.
 BOOL DBIsJointTableName(const CString& name);
+// Whether the open database has a table of this name (hidden ones included).
+BOOL DBHasTable(CDaoDatabase* database, const CString& name);
 
 class CDBJointManager {
 public:

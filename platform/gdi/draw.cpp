@@ -218,10 +218,16 @@ void PaintStroke(DeviceContext& dc, const Stroke& s) {
 
 // Interior first (less the stroke), then the stroke.
 void PaintShape(DeviceContext& dc, const PixelRegion& interior, const Stroke& s) {
-    PixelRegion fill = interior - s.on;
-    if (dc.st.bkMode == OPAQUE)
-        fill = fill - s.off;
-    PaintDeviceRegion(dc, fill, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    const bool offShows = dc.st.bkMode == OPAQUE && !s.off.IsEmpty();
+    if (s.on.IsEmpty() && !offShows) {
+        // No stroke (glyphs are filled with a null pen): the interior as it is.
+        PaintDeviceRegion(dc, interior, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    } else {
+        PixelRegion fill = interior - s.on;
+        if (offShows)
+            fill = fill - s.off;
+        PaintDeviceRegion(dc, fill, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    }
     PaintStroke(dc, s);
 }
 
@@ -657,13 +663,20 @@ Ink MakeBrushInk(DeviceContext& dc, HBRUSH brush, bool transparentHatch) {
     return ink;
 }
 
+static bool RectHolds(const CRect& outer, const CRect& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 void PaintDeviceRegion(DeviceContext& dc, const PixelRegion& r, const Ink& ink, int rop2) {
     if (ink.none || r.IsEmpty())
         return;
     Surface s = dc.GetSurface();
     if (!s.Valid())
         return;
-    if (dc.st.hasClip)
+    // A clip rectangle that holds the whole region cuts nothing.
+    if (dc.st.hasClip &&
+        !(dc.st.clip.Complexity() == SIMPLEREGION && RectHolds(dc.st.clip.Box(), r.Box())))
         FillRegion(s, r & dc.st.clip, ink, rop2);
     else
         FillRegion(s, r, ink, rop2);

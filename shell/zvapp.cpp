@@ -23,6 +23,7 @@
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
+#include "platform/registry/settingsstore.h"
 #include "shell/aboutdlg.h"
 #include "shell/autoformat.h"
 #include "shell/bcdsheet.h"
@@ -319,6 +320,8 @@ BOOL CZvApp::InitPrinterAndMenus(CZvDocTemplate* tmpl) {
 }
 
 int CZvApp::ExitInstance() {
+    // Everything saved from here on reaches each settings file in one write.
+    zv::settings::WriteBatch settingsBatch;
     m_panels.SaveAll();
     m_panels.DeleteAll();
     SetObjPanelList(nullptr);

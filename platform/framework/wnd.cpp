@@ -7,6 +7,7 @@
 #include "platform/framework/wndbridge.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/registry/settingsstore.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -33,6 +34,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -332,6 +334,11 @@ void CWnd::DetachWidget(bool deleteWidget) {
 BOOL CWnd::DestroyWindow() {
     if (!m_pWidget)
         return FALSE;
+    // The main window and its bars save their state as they go: one write of
+    // each settings file instead of one per value.
+    std::optional<zv::settings::WriteBatch> settingsBatch;
+    if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this)
+        settingsBatch.emplace();
     // Children first, deepest first, so documents and views are unhooked
     // before their frame goes.
     QList<QWidget*> kids = m_pWidget->findChildren<QWidget*>();

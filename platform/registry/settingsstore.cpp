@@ -278,6 +278,9 @@ void Store::ReportOnce(const FileIdentity& id, const std::string& message) {
 
 void Store::RefreshLocked() {
     std::string path = FilePath();
+    // Changes of an open batch live in the cache until it is written.
+    if (m_batchBase && path == m_batchPath)
+        return;
     if (path != m_cachedPath)
         m_cacheValid = false;
     FileIdentity now;
@@ -318,11 +321,111 @@ int Store::ReadError() {
 
 LONG Store::Modify(const Change& f) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    LONG rc = ERROR_SUCCESS;
+    if (m_batchDepth > 0 && BatchLocked(f, rc))
+        return rc;
     return ModifyLocked(f);
 }
 
-LONG Store::ModifyLocked(const Change& f) {
+namespace {
+
+// Applies to `current` what turned `base` into `mine`: values set or changed,
+// values and keys deleted, keys made. What another process changed meanwhile
+// and the batch did not touch stays as that process left it.
+bool MergeChanges(const KeyNode* base, const KeyNode& mine, KeyNode& current) {
+    bool changed = false;
+    for (const Value& v : mine.Values()) {
+        const Value* was = base ? base->FindValue(v.name) : nullptr;
+        if (!was || was->type != v.type || was->data != v.data)
+            changed |= current.SetValue(v.name, v.type, v.data);
+    }
+    if (base)
+        for (const Value& v : base->Values())
+            if (!mine.FindValue(v.name))
+                changed |= current.DeleteValue(v.name);
+    mine.ForEachChild([&](const KeyNode& child) {
+        const KeyNode* childBase = base ? base->Child(child.Name()) : nullptr;
+        bool made = false;
+        KeyNode& into = current.AddChild(child.Name(), &made);
+        changed |= made;
+        changed |= MergeChanges(childBase, child, into);
+    });
+    if (base)
+        base->ForEachChild([&](const KeyNode& child) {
+            if (!mine.Child(child.Name()))
+                changed |= current.RemoveChild(child.Name());
+        });
+    return changed;
+}
+
+} // namespace
+
+bool Store::BatchLocked(const Change& f, LONG& rc) {
     const std::string path = FilePath();
+    if (m_batchBase && path != m_batchPath) {
+        // The store was moved to another file: what the batch holds goes first.
+        FlushBatchLocked();
+    }
+    if (!m_batchBase) {
+        RefreshLocked();
+        if (m_readErrno != 0 || !m_cacheValid || !CanWrite())
+            return false; // changed at once, so that the caller sees the error
+        m_batchBase = std::make_unique<KeyNode>(*m_cache);
+        m_batchPath = path;
+    }
+    bool changed = false;
+    rc = f(*m_cache, changed);
+    return true;
+}
+
+LONG Store::FlushBatchLocked() {
+    if (!m_batchBase)
+        return ERROR_SUCCESS;
+    std::unique_ptr<KeyNode> base = std::move(m_batchBase);
+    std::unique_ptr<KeyNode> mine = std::move(m_cache);
+    m_cache = std::make_unique<KeyNode>(RootName());
+    m_cacheValid = false;
+    const std::string path = m_batchPath;
+    m_batchPath.clear();
+    // The file the batch read, even when the store was moved since.
+    const LONG rc = ModifyLocked(
+        [&](KeyNode& root, bool& changed) {
+            changed = MergeChanges(base.get(), *mine, root);
+            return ERROR_SUCCESS;
+        },
+        path);
+    if (rc != ERROR_SUCCESS)
+        Report("settings changed since " + path + " was last written could not be saved");
+    return rc;
+}
+
+void Store::BeginBatch() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_batchDepth;
+}
+
+LONG Store::EndBatch() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return ERROR_SUCCESS;
+    return FlushBatchLocked();
+}
+
+WriteBatch::WriteBatch() {
+    Store::Get(Root::User).BeginBatch();
+    Store::Get(Root::Machine).BeginBatch();
+}
+
+WriteBatch::~WriteBatch() {
+    Store::Get(Root::Machine).EndBatch();
+    Store::Get(Root::User).EndBatch();
+}
+
+LONG Store::ModifyLocked(const Change& f) {
+    return ModifyLocked(f, FilePath());
+}
+
+LONG Store::ModifyLocked(const Change& f, const std::string& path) {
     const std::string dir = ParentDir(path);
     if (int e = EnsureDir(dir, DirMode(m_root)); e != 0)
         return ErrnoToResult(e);

@@ -13,6 +13,13 @@
 // file. So two processes that change different values never lose each other's change,
 // and a crash never leaves a half-written file.
 //
+// A write batch (WriteBatch) lets a burst of changes (the editor saving its state at
+// exit) write each file once: while one is open, changes go to the cached copy, and
+// when the last one closes they are applied, under the file lock, to the file as it is
+// then, written and synced once. A crash inside the batch loses the batch's changes
+// and nothing else; the file is never left half written. A root this process cannot
+// write is changed at once as usual, so its errors still reach the caller.
+//
 // A damaged file (unreadable lines, no header, cut short) is reported once through the
 // problem reporter; when the root is writable it is renamed to
 // "<file>.damaged-<YYYYmmdd-HHMMSS>" and replaced by what could be read from it, else
@@ -69,10 +76,18 @@ public:
     using Change = std::function<LONG(KeyNode& root, bool& changed)>;
     LONG Modify(const Change& f);
 
+    // Write batches nest; see WriteBatch. EndBatch answers the error of the
+    // one write it makes, ERROR_SUCCESS when there was nothing to write.
+    void BeginBatch();
+    LONG EndBatch();
+
 private:
     explicit Store(Root root) : m_root(root) {}
     void RefreshLocked();
     LONG ModifyLocked(const Change& f);
+    LONG ModifyLocked(const Change& f, const std::string& path);
+    bool BatchLocked(const Change& f, LONG& rc);
+    LONG FlushBatchLocked();
 
     struct FileIdentity {
         bool exists = false;
@@ -97,6 +112,20 @@ private:
     int m_readErrno = 0;
     std::unique_ptr<KeyNode> m_cache = std::make_unique<KeyNode>();
     std::vector<std::pair<std::string, FileIdentity>> m_reported;
+    // The open batch: its depth, and once it changed something, the content it
+    // started from (the changes are what the cache holds beyond it).
+    int m_batchDepth = 0;
+    std::unique_ptr<KeyNode> m_batchBase;
+    std::string m_batchPath;
+};
+
+// Holds a write batch on both roots for its lifetime (see above).
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
 };
 
 } // namespace zv::settings

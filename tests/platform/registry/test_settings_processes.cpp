@@ -180,3 +180,70 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(ReadFile(UserFile() + "/inside"), "keep me");
     EXPECT_EQ(s_reports.size(), 1u); // reported once, however often it is tried
 }
+
+// A write batch writes the file once at its end: inside it the file stays as it
+// was while reads see the batch's own changes; at its end the batch's sets,
+// deletions and new keys land on top of what another process wrote meanwhile,
+// which is kept.
+TEST_F(SettingsFiles, AWriteBatchWritesOnceOnTopOfWhatOthersWroteMeanwhile) {
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Batch"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue("Gone", 1), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue("Theirs", 1), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue("Kept", 1), ERROR_SUCCESS);
+    {
+        CRegKey old;
+        ASSERT_EQ(old.Create(HKEY_CURRENT_USER, "Software\\Batch\\Old"), ERROR_SUCCESS);
+    }
+    const std::string before = ReadFile(UserFile());
+    {
+        zv::settings::WriteBatch batch;
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(key.SetDWORDValue(("Mine" + std::to_string(i)).c_str(), DWORD(i)),
+                      ERROR_SUCCESS);
+        ASSERT_EQ(key.DeleteValue("Gone"), ERROR_SUCCESS);
+        ASSERT_EQ(key.DeleteSubKey("Old"), ERROR_SUCCESS);
+        CRegKey made;
+        ASSERT_EQ(made.Create(HKEY_CURRENT_USER, "Software\\Batch\\New"), ERROR_SUCCESS);
+        ASSERT_EQ(made.SetStringValue("Name", "new"), ERROR_SUCCESS);
+        EXPECT_EQ(ReadFile(UserFile()), before);
+        DWORD v = 0;
+        EXPECT_EQ(key.QueryDWORDValue("Mine7", v), ERROR_SUCCESS);
+        EXPECT_EQ(v, 7u);
+        EXPECT_NE(key.QueryDWORDValue("Gone", v), ERROR_SUCCESS);
+        // Another process changes its own value and adds one meanwhile (written
+        // here as it would write the file: a forked child would inherit the batch).
+        zv::settings::ParseResult other =
+            zv::settings::ParseSettingsText(ReadFile(UserFile()), "HKEY_CURRENT_USER");
+        zv::settings::KeyNode* node = other.root->Find({"Software", "Batch"});
+        ASSERT_NE(node, nullptr);
+        const DWORD two = 2, three = 3;
+        node->SetValue("Theirs", REG_DWORD,
+                       std::string_view(reinterpret_cast<const char*>(&two), 4));
+        node->SetValue("Added", REG_DWORD,
+                       std::string_view(reinterpret_cast<const char*>(&three), 4));
+        WriteFile(UserFile() + ".new",
+                  zv::settings::FormatSettingsText(*other.root, "HKEY_CURRENT_USER"));
+        ASSERT_EQ(::rename((UserFile() + ".new").c_str(), UserFile().c_str()), 0);
+    }
+    ::setenv("ZV_USER_SETTINGS_DIR", (m_dir + "/other").c_str(), 1); // drop the cache
+    ::setenv("ZV_USER_SETTINGS_DIR", m_userDir.c_str(), 1);
+    DWORD v = 0;
+    for (auto [name, want] : {std::pair<const char*, DWORD>{"Theirs", 2},
+                              {"Added", 3},
+                              {"Kept", 1},
+                              {"Mine0", 0},
+                              {"Mine19", 19}}) {
+        EXPECT_EQ(key.QueryDWORDValue(name, v), ERROR_SUCCESS) << name;
+        EXPECT_EQ(v, want) << name;
+    }
+    EXPECT_NE(key.QueryDWORDValue("Gone", v), ERROR_SUCCESS);
+    CRegKey probe;
+    EXPECT_NE(probe.Open(HKEY_CURRENT_USER, "Software\\Batch\\Old", KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(probe.Open(HKEY_CURRENT_USER, "Software\\Batch\\New", KEY_READ), ERROR_SUCCESS);
+    CString s;
+    EXPECT_EQ(probe.QueryStringValue("Name", s), ERROR_SUCCESS);
+    EXPECT_EQ(s, "new");
+    EXPECT_TRUE(FilesStartingWith(m_userDir, ".user.reg.").empty());
+    EXPECT_TRUE(s_reports.empty());
+}

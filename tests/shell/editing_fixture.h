@@ -45,15 +45,7 @@ protected:
         (to ? to : doc)->AddObject(o, FALSE, nullptr);
         return o;
     }
-    QByteArray Saved(CZvDoc* of = nullptr) {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(
-            SaveLabelFile(zvfw::FromQString(path), (of ? of : doc)->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
+    QByteArray Saved(CZvDoc* of = nullptr) { return EditorTest::Saved(of ? of : doc); }
     void Command(UINT id, CZvView* in = nullptr) { (in ? in : view)->SendMessage(WM_COMMAND, id); }
     // The state the menus and toolbars show for the command.
     CCmdUI State(UINT id, CZvView* in = nullptr) {

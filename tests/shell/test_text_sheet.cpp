@@ -6,7 +6,6 @@
 #include "editor_fixture.h"
 #include "golden_compare.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
@@ -22,7 +21,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,14 +86,6 @@ protected:
         CZvObjProperty::SetRunHook(nullptr);
         EditorTest::TearDown();
     }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
     QPoint Center() {
         POINT p = text->m_position.CenterPoint();
         view->LabelToClient(p);
@@ -126,7 +116,7 @@ TEST_F(TextSheetTest, PagesShowTheObjectAndCancelChangesNothing) {
     text->m_nHAlign = 2;
     text->m_nLinePitch = 40;
     text->RecalcLayout(TRUE, 0);
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     const int steps = doc->GetUndoHistory().GetUndoCount();
     std::vector<std::string> pages;
     EXPECT_EQ(Open([&](CTextObjSheet& s) {
@@ -149,12 +139,12 @@ TEST_F(TextSheetTest, PagesShowTheObjectAndCancelChangesNothing) {
               }),
               1);
     EXPECT_EQ(pages, (std::vector<std::string>{"text", "font", "colour", "position"}));
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Saved(doc), before);
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps) << "no step is left behind";
 }
 
 TEST_F(TextSheetTest, OkAppliesBothPagesInOneUndoStep) {
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     const int steps = doc->GetUndoHistory().GetUndoCount();
     Open([&](CTextObjSheet& s) {
         s.m_textPage.m_model.m_nHAlign = 1;
@@ -175,14 +165,14 @@ TEST_F(TextSheetTest, OkAppliesBothPagesInOneUndoStep) {
         EXPECT_EQ(text->GetRunAt(i)->m_nCharPitch, 50) << i;
     }
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
-    const QByteArray after = Saved();
+    const QByteArray after = Saved(doc);
     EXPECT_NE(after, before);
     doc->GetUndoHistory().Undo(1);
     doc->RefreshAfterUndo();
-    EXPECT_EQ(Saved(), before) << "undo";
+    EXPECT_EQ(Saved(doc), before) << "undo";
     doc->GetUndoHistory().Redo(1);
     doc->RefreshAfterUndo();
-    EXPECT_EQ(Saved(), after) << "redo";
+    EXPECT_EQ(Saved(doc), after) << "redo";
     EXPECT_TRUE(doc->IsModified());
 }
 
@@ -313,7 +303,7 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
         SCOPED_TRACE(c.command);
         view->SelectObj(text, FALSE);
         Pump();
-        const QByteArray before = Saved();
+        const QByteArray before = Saved(doc);
         const int steps = doc->GetUndoHistory().GetUndoCount();
         const int oldAlign = text->m_nHAlign;
         const int newAlign = (oldAlign + 1) % 3;
@@ -343,7 +333,7 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
         EXPECT_EQ(shownFirst, c.firstPage);
         EXPECT_FALSE(hadDocument) << "the defaults get neither the colour nor the position page";
         if (!c.ok) {
-            EXPECT_EQ(Saved(), before);
+            EXPECT_EQ(Saved(doc), before);
             EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps);
             continue;
         }
@@ -356,12 +346,12 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
             EXPECT_EQ(fresh.m_fontMain.Point, 310) << "new text starts with it";
         }
         EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
-        const QByteArray after = Saved();
+        const QByteArray after = Saved(doc);
         doc->GetUndoHistory().Undo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), before) << "undo";
+        EXPECT_EQ(Saved(doc), before) << "undo";
         doc->GetUndoHistory().Redo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), after) << "redo";
+        EXPECT_EQ(Saved(doc), after) << "redo";
     }
 }

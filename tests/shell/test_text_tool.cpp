@@ -6,7 +6,6 @@
 #include "editor_fixture.h"
 #include "golden_compare.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
@@ -122,14 +121,6 @@ protected:
             active->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
         EditorTest::TearDown();
     }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
     void Undo() {
         doc->GetUndoHistory().Undo(1);
         doc->RefreshAfterUndo();
@@ -139,12 +130,12 @@ protected:
         doc->RefreshAfterUndo();
     }
     void ExpectUndoRedo(const QByteArray& before, const char* what) {
-        const QByteArray after = Saved();
+        const QByteArray after = Saved(doc);
         EXPECT_NE(after, before) << what;
         Undo();
-        EXPECT_EQ(Saved(), before) << what << ": undo";
+        EXPECT_EQ(Saved(doc), before) << what << ": undo";
         Redo();
-        EXPECT_EQ(Saved(), after) << what << ": redo";
+        EXPECT_EQ(Saved(doc), after) << what << ": redo";
     }
     CTextObj* Edited() { return view->GetEditedText(); }
     int Steps() { return doc->GetUndoHistory().GetUndoCount(); }
@@ -165,7 +156,7 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     EXPECT_EQ(Steps(), 1); // the new text
     const CRect emptyCaret = view->GetCaretRect();
 
-    QByteArray before = Saved();
+    QByteArray before = Saved(doc);
     Type(view, "abc");
     t = Edited();
     ASSERT_NE(t, nullptr);
@@ -175,7 +166,7 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     ExpectUndoRedo(before, "typing");
 
     // Two Backspaces: one deletion step; undo gives the three characters back.
-    before = Saved();
+    before = Saved(doc);
     Key(view, Qt::Key_Backspace, Qt::NoModifier, "\b");
     Key(view, Qt::Key_Backspace, Qt::NoModifier, "\b");
     EXPECT_EQ(Text(Edited()), CString("a"));
@@ -200,19 +191,19 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     EXPECT_TRUE(view->GetSelectText().HasSelection());
     EXPECT_EQ(view->GetSelectText().m_nAnchor, 0);
     EXPECT_EQ(view->GetSelectText().m_nEnd, 1);
-    before = Saved();
+    before = Saved(doc);
     Type(view, "Z");
     EXPECT_EQ(Text(Edited()), CString("ZbXc"));
     EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TYPE_OVER));
     ExpectUndoRedo(before, "typing over a selection");
 
     // Delete at the caret, then Enter makes a second line.
-    before = Saved();
+    before = Saved(doc);
     Key(view, Qt::Key_Delete);
     EXPECT_EQ(Text(Edited()), CString("ZXc"));
     ExpectUndoRedo(before, "delete");
     Key(view, Qt::Key_End);
-    before = Saved();
+    before = Saved(doc);
     Key(view, Qt::Key_Return, Qt::NoModifier, "\r");
     Type(view, "2");
     EXPECT_EQ(Text(Edited()), CString("ZXc\r\n2"));
@@ -236,7 +227,7 @@ TEST_F(TextToolTest, DragAndDoubleClickSelectAndTheSelectionIsDeleted) {
     const int selected = std::abs(view->GetSelectText().m_nAnchor - view->GetSelectText().m_nEnd);
     EXPECT_GT(selected, 2);
     EXPECT_LT(selected, 10);
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     Key(view, Qt::Key_Delete);
     EXPECT_EQ(Edited()->GetLength(), 11 - selected);
     ExpectUndoRedo(before, "deleting a dragged selection");
@@ -262,7 +253,7 @@ TEST_F(TextToolTest, DoubleByteKeysAndInputMethodComposition) {
     CFontObj::GetFontPanel()->GetFont(defaultBefore);
 
     // A double-byte character from the keyboard arrives as two bytes: one character.
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     Type(view, QString::fromUtf8("あい"));
     t = Edited();
     ASSERT_EQ(t->GetLength(), 2);
@@ -272,7 +263,7 @@ TEST_F(TextToolTest, DoubleByteKeysAndInputMethodComposition) {
     ExpectUndoRedo(before, "double-byte typing");
 
     // Composition: shown at the caret, nothing inserted until the commit.
-    const QByteArray beforeIme = Saved();
+    const QByteArray beforeIme = Saved(doc);
     Compose(view, QString::fromUtf8("かん"), QString());
     EXPECT_EQ(view->GetPreeditText(), Cp("かん"));
     EXPECT_TRUE(view->IsInputMethodOpen());
@@ -314,14 +305,14 @@ TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
     EXPECT_EQ(data->data(kNativeTextFormat).size(), 3 * int(kNativeTextRecordSize));
 
     Key(view, Qt::Key_End);
-    QByteArray before = Saved();
+    QByteArray before = Saved(doc);
     ASSERT_TRUE(view->PasteIntoEditedText());
     EXPECT_EQ(Text(Edited()), CString("abcab"));
     ExpectUndoRedo(before, "native paste");
 
     // Plain text from another program.
     QGuiApplication::clipboard()->setText(QString::fromUtf8("-x日"));
-    before = Saved();
+    before = Saved(doc);
     ASSERT_TRUE(view->PasteIntoEditedText());
     EXPECT_EQ(Text(Edited()), CString("abcab-x") + Cp("日"));
     ExpectUndoRedo(before, "plain paste");
@@ -329,7 +320,7 @@ TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
     // Cut takes the selection out in an undo step.
     Key(view, Qt::Key_Home);
     Key(view, Qt::Key_Right, Qt::ShiftModifier);
-    before = Saved();
+    before = Saved(doc);
     ASSERT_TRUE(view->CopyEditedText(TRUE));
     EXPECT_EQ(Text(Edited()).Left(4), CString("bcab"));
     ExpectUndoRedo(before, "cut");
@@ -343,7 +334,7 @@ TEST_F(TextToolTest, DockChangesGoToTheEditedSelectionElseTheSelectedTexts) {
     const LONG before = Edited()->GetRunAt(0)->m_font.Point;
     CFontStatus size;
     size.m_nPoint = before * 2;
-    QByteArray saved = Saved();
+    QByteArray saved = Saved(doc);
     EXPECT_EQ(view->SendMessage(WM_PANEL_FONT, CFontStatus::kSize, LPARAM(&size)), 1);
     CTextObj* t = Edited();
     EXPECT_EQ(t->GetRunAt(0)->m_font.Point, before) << "outside the selection";
@@ -359,7 +350,7 @@ TEST_F(TextToolTest, DockChangesGoToTheEditedSelectionElseTheSelectedTexts) {
     CTextStatus state;
     state.m_nHAlign = 2;
     state.m_nLinePitch = 40;
-    saved = Saved();
+    saved = Saved(doc);
     EXPECT_EQ(view->SendMessage(WM_PANEL_TEXT, CTextStatus::kHAlign | CTextStatus::kLinePitch,
                                 LPARAM(&state)),
               1);
@@ -482,7 +473,7 @@ TEST_F(TextToolTest, NumberingRangeIsMarkedFramedUndoneAndPrintedInSteps) {
         return Viewport(view)->grab().toImage();
     };
     const QImage unframed = grab();
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     view->SendMessage(WM_COMMAND, ID_NUMBERING_RANGE);
     t = Edited();
     ASSERT_NE(t, nullptr);

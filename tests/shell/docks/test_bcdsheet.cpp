@@ -4,7 +4,6 @@
 // object; the pages as golden screenshots.
 #include "../editor_fixture.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
@@ -19,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,14 +65,6 @@ protected:
         doc->AddObject(o, FALSE, nullptr);
         return o;
     }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
     // Opens the object's sheet by a double click; `drive` works the sheet's windows and
     // ends it. Returns how many sheets were driven.
     int Open(CZvObj* o, std::function<void(CBcdSheet&, QDialog&)> drive) {
@@ -118,7 +108,7 @@ protected:
 
 TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
     CBcdObj* o = Add(7, "ABC123");
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     std::vector<CPropertyPage*> pages;
     EXPECT_EQ(Open(o,
                    [&](CBcdSheet& s, QDialog& dlg) {
@@ -129,7 +119,7 @@ TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
                    }),
               1);
     ASSERT_EQ(pages.size(), 4u);
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Saved(doc), before);
 
     Open(o, [&](CBcdSheet& s, QDialog& dlg) {
         pages.assign({s.GetPage(0), s.GetPage(1), s.GetPage(2), s.GetPage(3)});
@@ -144,7 +134,7 @@ TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
     EXPECT_EQ(o->data, "LOT-42");
     EXPECT_EQ(o->bcdSetup.Protocol, 7);
     EXPECT_TRUE(o->IsValid());
-    EXPECT_NE(Saved(), before);
+    EXPECT_NE(Saved(doc), before);
     EXPECT_TRUE(boxes.empty());
 }
 

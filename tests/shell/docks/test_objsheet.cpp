@@ -5,13 +5,11 @@
 // no colour page.
 #include "../editor_fixture.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/grpobj.h"
 #include "document/objects/obj_attrs.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
 #include "shell/drawtools.h"
 #include "shell/propsheet/objproperty.h"
@@ -20,7 +18,6 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -69,14 +66,6 @@ protected:
     void TearDown() override {
         CZvObjProperty::SetRunHook(nullptr);
         EditorTest::TearDown();
-    }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
     }
     QPoint Center(const CRect& r) {
         POINT p = r.CenterPoint();
@@ -150,7 +139,7 @@ TEST_F(ObjSheetTest, UnchangedOkKeepsEveryBrushByteForByte) {
             o->m_brush = brush;
             o->m_pen = ZvPen{ZV_PS_SOLID, 13, 13, RGB(4, 5, 6)};
             doc->AddObject(o, FALSE, nullptr);
-            const QByteArray before = Saved();
+            const QByteArray before = Saved(doc);
             UINT masks = 0;
             EXPECT_EQ(Open(o,
                            [&](CZvObjProperty& s) {
@@ -162,7 +151,7 @@ TEST_F(ObjSheetTest, UnchangedOkKeepsEveryBrushByteForByte) {
                            }),
                       1);
             EXPECT_EQ(masks, 7u);
-            EXPECT_EQ(Saved(), before);
+            EXPECT_EQ(Saved(doc), before);
             ClearLabel();
         }
 }
@@ -173,7 +162,7 @@ TEST_F(ObjSheetTest, CancelKeepsTheObjectAndOkAppliesEveryPage) {
         CZvObj* o = kind.make(CRect(200, 100, 600, 400));
         o->m_brush = ZvBrush{ZV_BS_NULL, 0, 0};
         doc->AddObject(o, FALSE, nullptr);
-        const QByteArray before = Saved();
+        const QByteArray before = Saved(doc);
         auto change = [](CZvObjProperty& s) {
             s.m_drawPage.m_model.ChoosePattern(5);
             s.m_drawPage.m_model.SetWidthText("8");
@@ -185,7 +174,7 @@ TEST_F(ObjSheetTest, CancelKeepsTheObjectAndOkAppliesEveryPage) {
             change(s);
             return IDCANCEL;
         });
-        EXPECT_EQ(Saved(), before);
+        EXPECT_EQ(Saved(doc), before);
         Open(o, [&](CZvObjProperty& s) {
             change(s);
             return IDOK;
@@ -196,14 +185,14 @@ TEST_F(ObjSheetTest, CancelKeepsTheObjectAndOkAppliesEveryPage) {
         EXPECT_EQ(o->m_pen.widthX, MulDiv(8, 10, 4));
         EXPECT_NE(o->m_position, CRect(200, 100, 600, 400));
         EXPECT_EQ(o->m_nRotation, 90);
-        const QByteArray after = Saved();
+        const QByteArray after = Saved(doc);
         EXPECT_NE(after, before);
         doc->GetUndoHistory().Undo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), before) << "undo";
+        EXPECT_EQ(Saved(doc), before) << "undo";
         doc->GetUndoHistory().Redo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), after) << "redo";
+        EXPECT_EQ(Saved(doc), after) << "redo";
         ClearLabel();
     }
 }

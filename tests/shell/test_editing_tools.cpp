@@ -2,8 +2,9 @@
 // offscreen platform: selecting, moving, resizing, nudging, drawing every
 // shape, polygons and freehand lines, and scrolling while a drag leaves the
 // window. Every change must undo and redo to the same saved bytes.
-#include "editor_fixture.h"
+#include "editing_fixture.h"
 #include "golden_compare.h"
+#include "view_input.h"
 
 #include "document/label/zvdoc.h"
 #include "document/objects/polyobj.h"
@@ -13,49 +14,17 @@
 #include "shell/drawtools.h"
 #include "shell/zvview.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTest>
 
 namespace {
-
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
-
-// A left-button drag from a to b through a few moves.
-void Drag(CZvView* view, QPoint a, QPoint b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, mods);
-    for (int i = 1; i <= 4; ++i)
-        Mouse(view, QEvent::MouseMove, a + (b - a) * i / 4, Qt::NoButton, Qt::LeftButton, mods);
-    Mouse(view, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, mods);
-}
-
-void Click(CZvView* view, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
 
 // A polygon vertex: the pointer moves there, then clicks.
 void Vertex(CZvView* view, QPoint at) {
     Mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     Click(view, at);
-}
-
-void DoubleClick(CZvView* view, QPoint at) {
-    Click(view, at);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
 // Sent as the window system would, so that the application's keyboard state
@@ -66,73 +35,15 @@ void Key(CZvView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bo
         QTest::simulateEvent(view->GetWidget(), false, key, mods, QString(), false);
 }
 
-QPoint ToClient(CZvView* view, POINT label) {
-    view->LabelToClient(label);
-    return QPoint(label.x, label.y);
-}
-
-CPoint ToLabel(CZvView* view, QPoint client) {
-    CPoint p(client.x(), client.y());
-    view->ClientToLabel(p);
-    return p;
-}
-
 QPoint Center(CZvView* view, const CRect& r) {
     return ToClient(view, r.CenterPoint());
 }
 
 } // namespace
 
-class EditingTest : public EditorTest {
+class EditingTest : public LabelEditingTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        // Large enough that a pixel is a few label units and objects fit.
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
-    }
-    void TearDown() override {
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
-        EditorTest::TearDown();
-    }
-    CRectObj* AddRect(const CRect& r) {
-        auto* o = new CRectObj(r);
-        doc->AddObject(o, FALSE, nullptr);
-        return o;
-    }
-    void Undo() {
-        doc->GetUndoHistory().Undo(1);
-        doc->RefreshAfterUndo();
-    }
-    void Redo() {
-        doc->GetUndoHistory().Redo(1);
-        doc->RefreshAfterUndo();
-    }
-    // Undo gives back the bytes before, redo the bytes after.
-    void ExpectUndoRedo(const QByteArray& before) {
-        const QByteArray after = Saved(doc);
-        EXPECT_NE(after, before);
-        Undo();
-        EXPECT_EQ(Saved(doc), before) << "undo";
-        Redo();
-        EXPECT_EQ(Saved(doc), after) << "redo";
-    }
     void Tool(UINT command) { view->SendMessage(WM_COMMAND, command); }
-
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 TEST_F(EditingTest, ClicksShiftCtrlAndRubberBandSelect) {

@@ -3,8 +3,9 @@
 // position pages; Cancel leaves the saved label as it was, OK is one undo step;
 // the real pages show the model's values, take typed values with their limits,
 // and look as the golden pictures show.
-#include "editor_fixture.h"
+#include "editing_fixture.h"
 #include "golden_compare.h"
+#include "view_input.h"
 
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
@@ -17,14 +18,12 @@
 #include "text/textpanel.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <cstring>
@@ -33,48 +32,18 @@
 
 namespace {
 
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void DoubleClick(CZvView* view, QPoint at) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
 CTextObjSheet* OpenSheet() {
     auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     return dlg ? dynamic_cast<CTextObjSheet*>(CWnd::FromWidget(dlg)) : nullptr;
 }
 
-class TextSheetTest : public EditorTest {
+class TextSheetTest : public LabelEditingTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        layout.m_bMonochrome = FALSE;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        doc->GetLayout().m_bMonochrome = FALSE;
         CZvObjProperty::LastPageName().Empty();
         text = new CTextObj(CRect(200, 100, 200, 100));
         doc->AddObject(text, FALSE, nullptr);
@@ -84,7 +53,7 @@ protected:
     }
     void TearDown() override {
         CZvObjProperty::SetRunHook(nullptr);
-        EditorTest::TearDown();
+        LabelEditingTest::TearDown();
     }
     QPoint Center() {
         POINT p = text->m_position.CenterPoint();
@@ -105,8 +74,6 @@ protected:
         CZvObjProperty::SetRunHook(nullptr);
         return runs;
     }
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
     CTextObj* text = nullptr;
 };
 

@@ -3,8 +3,9 @@
 // characters, the mouse and Shift+arrows select, Backspace and Delete delete, and
 // every step undoes and redoes to the same saved bytes. A label with several texts
 // is saved, opened again and read by an independent compound-file reader.
-#include "editor_fixture.h"
+#include "editing_fixture.h"
 #include "golden_compare.h"
+#include "view_input.h"
 
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
@@ -18,7 +19,6 @@
 #include "text/textobj.h"
 #include "text/textpanel.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -27,36 +27,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
 
 #include <set>
 
 namespace {
-
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
-
-void Click(CZvView* view, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
-
-void Drag(CZvView* view, QPoint a, QPoint b) {
-    Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 4; ++i)
-        Mouse(view, QEvent::MouseMove, a + (b - a) * i / 4, Qt::NoButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
-}
 
 void Key(CZvView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
          const QString& text = {}) {
@@ -78,11 +54,6 @@ void Compose(CZvView* view, const QString& preedit, const QString& commit) {
     QApplication::sendEvent(view->GetWidget(), &e);
 }
 
-QPoint ToClient(CZvView* view, POINT label) {
-    view->LabelToClient(label);
-    return QPoint(label.x, label.y);
-}
-
 CString Text(CTextObj* t) {
     CString s;
     t->GetText(s, FALSE);
@@ -95,23 +66,12 @@ CString Cp(const char* utf8) {
 
 } // namespace
 
-class TextToolTest : public EditorTest {
+class TextToolTest : public LabelEditingTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         view->SendMessage(WM_COMMAND, ID_TOOL_TEXT);
         ASSERT_EQ(CZvTool::GetCurrentId(), ZV_TOOL_TEXT);
     }
@@ -119,23 +79,7 @@ protected:
         // The test may have opened another window in place of the first.
         if (CZvView* active = ActiveView())
             active->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
-        EditorTest::TearDown();
-    }
-    void Undo() {
-        doc->GetUndoHistory().Undo(1);
-        doc->RefreshAfterUndo();
-    }
-    void Redo() {
-        doc->GetUndoHistory().Redo(1);
-        doc->RefreshAfterUndo();
-    }
-    void ExpectUndoRedo(const QByteArray& before, const char* what) {
-        const QByteArray after = Saved(doc);
-        EXPECT_NE(after, before) << what;
-        Undo();
-        EXPECT_EQ(Saved(doc), before) << what << ": undo";
-        Redo();
-        EXPECT_EQ(Saved(doc), after) << what << ": redo";
+        LabelEditingTest::TearDown();
     }
     CTextObj* Edited() { return view->GetEditedText(); }
     int Steps() { return doc->GetUndoHistory().GetUndoCount(); }
@@ -144,9 +88,6 @@ protected:
         Click(view, ToClient(view, at));
         return Edited();
     }
-
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {

@@ -2,7 +2,9 @@
 // it with the data, protocol and options pages in front of the position page; the options
 // page follows the protocol chosen; OK is enabled only for data that fits; Cancel keeps the
 // object; the pages as golden screenshots.
-#include "../editor_fixture.h"
+#include "../editing_fixture.h"
+#include "../golden_compare.h"
+#include "../view_input.h"
 
 #include "document/label/zvdoc.h"
 #include "graphics/barcode/bcdobj.h"
@@ -14,14 +16,12 @@
 #include "shell/zvview.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -29,32 +29,17 @@
 
 namespace {
 
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QWidget* w = qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-class BcdSheetTest : public EditorTest {
+class BcdSheetTest : public LabelEditingTest {
 protected:
+    BcdSheetTest() {
+        labelWidth = 1440;
+        labelLength = 2880;
+    }
+    void BeforeStart() override { SetBarcodeAvailabilityProbe(nullptr); }
     void SetUp() override {
-        EditorTest::SetUp();
-        SetBarcodeAvailabilityProbe(nullptr);
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 1440;
-        layout.m_nLength = 2880;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CZvObjProperty::LastPageName().Empty();
     }
     CBcdObj* Add(int protocol, const char* data) {
@@ -79,13 +64,7 @@ protected:
             if (QApplication::activeModalWidget() == dlg)
                 sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-        POINT p = o->m_position.CenterPoint();
-        view->LabelToClient(p);
-        const QPoint at(p.x, p.y);
-        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        DoubleClick(view, ToClient(view, o->m_position.CenterPoint()));
         Pump();
         return runs;
     }
@@ -102,8 +81,6 @@ protected:
         ASSERT_NE(edit, nullptr);
         edit->setText(text);
     }
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
@@ -265,23 +242,8 @@ TEST_F(BcdSheetTest, PostnetLengthStepsAndLockedSize) {
     EXPECT_FALSE(sizeEnabled);
 }
 
-void CompareGolden(const QImage& image, const QString& name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+void CompareDockGolden(const QImage& image, const QString& name) {
+    CompareGolden(image, name, "tests/shell/docks/golden/");
 }
 
 QAbstractButton* PaletteButton(CBcdSheet& s, const char* name) {
@@ -356,7 +318,7 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
     EXPECT_EQ(code128->data, "\xD1"
                              "ABC");
     EXPECT_TRUE(code128->IsValid());
-    CompareGolden(shot, "bcdsheet_palette.png");
+    CompareDockGolden(shot, "bcdsheet_palette.png");
 
     // Code 39 carries no control characters: no palette button.
     CBcdObj* code39 = Add(0, "ABC");
@@ -389,7 +351,7 @@ TEST_F(BcdSheetTest, ScreenshotsOfTheBarcodePages) {
             }
         });
         for (size_t i = 0; i < shots.size(); ++i)
-            CompareGolden(shots[i], QString("bcdsheet_%1_%2.png").arg(k.name).arg(i));
+            CompareDockGolden(shots[i], QString("bcdsheet_%1_%2.png").arg(k.name).arg(i));
         o->Offset(20000, 0);
     }
 }

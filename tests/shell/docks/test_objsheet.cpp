@@ -3,7 +3,9 @@
 // of every style survive an unchanged OK byte for byte in the saved label;
 // changes undo and redo; the last page is remembered; a monochrome label has
 // no colour page.
-#include "../editor_fixture.h"
+#include "../editing_fixture.h"
+#include "../golden_compare.h"
+#include "../view_input.h"
 
 #include "document/label/zvdoc.h"
 #include "document/objects/grpobj.h"
@@ -15,57 +17,26 @@
 #include "shell/propsheet/objproperty.h"
 #include "shell/zvview.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
 
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void DoubleClick(CZvView* view, QPoint at) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
-class ObjSheetTest : public EditorTest {
+class ObjSheetTest : public LabelEditingTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        layout.m_bMonochrome = FALSE;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        doc->GetLayout().m_bMonochrome = FALSE;
         CZvObjProperty::LastPageName().Empty();
+        Pump();
     }
     void TearDown() override {
         CZvObjProperty::SetRunHook(nullptr);
-        EditorTest::TearDown();
+        LabelEditingTest::TearDown();
     }
     QPoint Center(const CRect& r) {
         POINT p = r.CenterPoint();
@@ -92,8 +63,6 @@ protected:
             doc->RemoveObject(static_cast<CZvObj*>(doc->GetObjects().GetHead()), TRUE);
         Pump();
     }
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 struct Kind {
@@ -281,22 +250,7 @@ TEST_F(ObjSheetTest, RegisteredKindsRunTheirOwnSheet) {
 namespace {
 
 void CompareSheetGolden(const QImage& image, const QString& name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+    CompareGolden(image, name, "tests/shell/docks/golden/");
 }
 
 TEST_F(ObjSheetTest, ScreenshotsOfTheSheetsPages) {

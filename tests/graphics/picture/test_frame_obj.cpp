@@ -4,6 +4,7 @@
 // frame at all.
 #include "tests/document/objects/objects_test_util.h"
 
+#include "document/label/zvdoc.h"
 #include "document/objects/obj_attrs.h"
 #include "document/objects/obj_drawcontext.h"
 #include "graphics/picture/frame_obj.h"
@@ -64,11 +65,12 @@ bool LoadFromSourceTree(UINT id, QImage& out) {
 }
 
 // The frame drawn on white; `dpi` 0 draws in pixels as a preview cell does.
-QImage DrawFrame(CFrameObj& frame, QSize size, int dpi) {
+QImage DrawFrame(CFrameObj& frame, QSize size, int dpi, bool printing = false) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     CDC dc;
     EXPECT_TRUE(dc.CreateImageDC(&image));
+    dc.m_bPrinting = printing;
     if (dpi) {
         dc.SetMapMode(MM_ANISOTROPIC);
         dc.SetWindowExt(720, 720);
@@ -181,6 +183,38 @@ TEST_F(FrameDraw, TheSheetsPiecesLandWholeOnTheLabelAndTurnWithTheFrame) {
                     differ += Dark(img, 4 * t + x, y) != Dark(cell, t + x, y);
             EXPECT_EQ(differ, 0) << "top tile";
         }
+    }
+}
+
+// Printing for a printer above 180 dots per inch takes the finer sheet, at two
+// label units a pixel: at 360 dpi its pixels land one to one. The screen, at
+// the same resolution, shows the coarse sheet's pixels doubled.
+TEST_F(FrameDraw, PrintingAbove180DpiUsesTheFinerSheet) {
+    SetObjBitmapLoader(&LoadFromSourceTree);
+    CZvDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    doc.GetLayout().m_pPrinter = nullptr; // no printer model: 720 dpi
+    QImage fine, coarse;
+    ASSERT_TRUE(LoadFromSourceTree(506, fine));
+    ASSERT_TRUE(LoadFromSourceTree(507, coarse));
+    const int p = fine.width() / 10, t = p / 3;
+    ASSERT_EQ(coarse.width() * 2, fine.width());
+    for (bool printing : {true, false}) {
+        SCOPED_TRACE(printing ? "printing" : "screen");
+        CFrameObj frame(CRect(0, 0, 10 * t * 2, 10 * t * 2));
+        frame.m_pDocument = &doc;
+        frame.m_nCategory = 0;
+        frame.m_nStyle = 5;
+        const QImage img = DrawFrame(frame, QSize(10 * t, 10 * t), 360, printing);
+        frame.m_pDocument = nullptr;
+        int differ = 0;
+        for (int y = 0; y < t; ++y)
+            for (int x = 0; x < t; ++x) {
+                const bool expected =
+                    printing ? Dark(fine, 5 * p + x, y) : Dark(coarse, 5 * (p / 2) + x / 2, y / 2);
+                differ += Dark(img, x, y) != expected;
+            }
+        EXPECT_EQ(differ, 0);
     }
 }
 

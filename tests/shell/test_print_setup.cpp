@@ -149,9 +149,8 @@ TEST_F(PrintSetupTest, ChangesPrinterTapeAndOrientationOfTheLabel) {
     EXPECT_TRUE(lengthEditable);
     EXPECT_FALSE(after.m_bAutoLength);
     EXPECT_NEAR(after.m_nLength, 1701, 4) << "60 mm";
-    if (turnable) {
-        EXPECT_NE(after.m_bPortrait, wasPortrait);
-    }
+    EXPECT_TRUE(turnable) << "the virtual printer turns its pages";
+    EXPECT_NE(after.m_bPortrait, wasPortrait);
     EXPECT_TRUE(ActiveDoc()->IsModified());
     EXPECT_TRUE(boxes.empty());
     CompareGolden(printerPage, "print_setup_printer.png");

@@ -384,6 +384,32 @@ TEST_F(PrintSetupTest, PaperSourcesAreTheChosenPrintersBins) {
     CompareGolden(officePage, "print_setup_sources.png");
     // The choice is shown only: cancelling leaves the label on its printer.
     EXPECT_EQ(ActiveDoc()->GetLayout().GetPrinterName(), kPrinterA);
+
+    // OK with the other printer: the page's own object goes to the printer
+    // list, and the paper sources show again when the sheet opens on it.
+    Shown again;
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        Choose(sheet->m_printerPage, 12714, "Office Printer");
+        sheet->SetActivePage(1);
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(ActiveDoc()->GetLayout().GetPrinterName(), "Office Printer");
+    EXPECT_TRUE(Known(ActiveDoc()->GetLayout().m_pPrinter));
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        again = shown(sheet->m_setupPage);
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(again.names, office.names);
+    EXPECT_TRUE(again.enabled);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -89,6 +89,26 @@ protected:
         doc->AddObject(p, TRUE, nullptr);
     }
 
+    // A one-bit page of 301 x 197 dots at the printer's resolution.
+    DeviceInfo OneBitDevice() const {
+        SIZE res;
+        doc->GetLayout().GetResolution(res);
+        DeviceInfo info;
+        info.width = 301;
+        info.height = 197;
+        info.dpiX = res.cx;
+        info.dpiY = res.cy;
+        info.bitsPixel = 1;
+        info.technology = DT_RASPRINTER;
+        return info;
+    }
+    static QImage BlankPage(const DeviceInfo& info) {
+        QImage img(info.width, info.height, QImage::Format_Mono);
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        img.fill(1);
+        return img;
+    }
+
     QStringList Pages() const {
         return QDir(QString::fromStdString(OutputFolder("ZV Label")))
             .entryList({"*.png"}, QDir::Files, QDir::Name);
@@ -107,24 +127,10 @@ protected:
 TEST_F(PageRenderTest, BandsEqualDirectDrawingPixelForPixel) {
     NewDoc();
     AddShapes();
-    // A one-bit page at the printer's resolution.
-    SIZE res;
-    doc->GetLayout().GetResolution(res);
-    ASSERT_GT(res.cx, 0);
-    DeviceInfo info;
-    info.width = 301;
-    info.height = 197;
-    info.dpiX = res.cx;
-    info.dpiY = res.cy;
-    info.bitsPixel = 1;
-    info.technology = DT_RASPRINTER;
-    auto page = [&] {
-        QImage img(info.width, info.height, QImage::Format_Mono);
-        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        img.fill(1);
-        return img;
-    };
-    const PageMapping map{res.cx, res.cy, POINT{3, 5}};
+    const DeviceInfo info = OneBitDevice();
+    ASSERT_GT(info.dpiX, 0);
+    auto page = [&] { return BlankPage(info); };
+    const PageMapping map{info.dpiX, info.dpiY, POINT{3, 5}};
     QImage direct = page();
     {
         CDC dc;
@@ -163,22 +169,9 @@ TEST_F(PageRenderTest, TextAcrossBandEdgesEqualsDirectDrawing) {
     RegisterTextClasses();
     NewDoc();
     AddShapes();
-    SIZE res;
-    doc->GetLayout().GetResolution(res);
-    DeviceInfo info;
-    info.width = 301;
-    info.height = 197;
-    info.dpiX = res.cx;
-    info.dpiY = res.cy;
-    info.bitsPixel = 1;
-    info.technology = DT_RASPRINTER;
-    auto page = [&] {
-        QImage img(info.width, info.height, QImage::Format_Mono);
-        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        img.fill(1);
-        return img;
-    };
-    const PageMapping map{res.cx, res.cy, POINT{3, 5}};
+    const DeviceInfo info = OneBitDevice();
+    auto page = [&] { return BlankPage(info); };
+    const PageMapping map{info.dpiX, info.dpiY, POINT{3, 5}};
     auto drawn = [&] {
         QImage image = page();
         CDC dc;

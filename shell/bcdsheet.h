@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graphics/barcode/bcdpages.h"
+#include "shell/bcddataedit.h"
 #include "shell/bcdpalette.h"
 #include "shell/propsheet/objproperty.h"
 
@@ -68,11 +69,17 @@ public:
     // Static 9104: the name of the control character before the caret.
     void ShowCharName();
     CBcdCtrlCharDlg* Palette() const { return m_palette.get(); }
+    CBcdDataEdit* DataEdit() const { return m_edit.get(); }
+    // The data as the edit shows it (the model's while the page has no window), and the
+    // edit's text set without filtering.
+    CString EditText() const;
+    void SetEditText(const CString& text);
 
 private:
     bool m_bShowing = false;
     bool m_paletteNotPlaced = true;
     std::unique_ptr<CBcdCtrlCharDlg> m_palette;
+    std::unique_ptr<CBcdDataEdit> m_edit;
 };
 
 // The protocol page (template 9002): the protocols on offer and their descriptions.

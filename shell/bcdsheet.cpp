@@ -204,15 +204,18 @@ void CBcdInputDlg::UpdateControls() {
         m.maxLength = 99;
     else
         m.maxLength = setup.LengthAuto ? setup.maxLength : setup.Length;
-    // One line for linear symbols, several for PDF417 and QR Code; the text is kept.
+    // One line for linear symbols, several for PDF417 and QR Code; the text is kept, cut
+    // to a limit that became shorter.
     if (m_edit) {
-        const CString text = EditText();
+        m.text = EditText();
         m_edit->Recreate(protocol);
-        SetEditText(text);
     }
     m.PairMarkers(m.text, nullptr); // counts the ranges of the text as it stands
-    if (m_edit)
+    m.CutToLimit();
+    if (m_edit) {
+        SetEditText(m.text);
         m_edit->SetLimit(m.TextLimit());
+    }
     // Codabar's start/stop letters as the library offers them (field 7 of its record).
     BcdControlParam rec{};
     CBcdPanel* panel = CBcdPanel::Get();

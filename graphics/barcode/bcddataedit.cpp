@@ -288,3 +288,32 @@ BOOL CBcdDataPage::SetRange(BOOL on, int* first, int* end) {
     *end = close - m;
     return TRUE;
 }
+
+BOOL CBcdDataPage::CutToLimit() {
+    const std::string& s = text.str();
+    const int n = int(s.size());
+    if (maxLength <= 0 || n <= maxLength)
+        return FALSE;
+    const MarkerScan scan(s, openMarker, closeMarker);
+    const int m = scan.Length();
+    std::string out;
+    int plain = 0;
+    for (int i = 0; i < n;) {
+        if (m > 0 && scan.IsMarker(i)) {
+            out.append(s, size_t(i), size_t(m)); // pairing below drops what closes nothing
+            i += m;
+            continue;
+        }
+        const int w = scan.IsSingleByte(i) ? 1 : std::min(2, n - i);
+        if (plain + w <= maxLength) {
+            out.append(s, size_t(i), size_t(w));
+            plain += w;
+        }
+        i += w;
+    }
+    const CString cut = PairMarkers(CString(out), nullptr);
+    if (cut == text)
+        return FALSE;
+    text = cut;
+    return TRUE;
+}

@@ -86,6 +86,10 @@ public:
     // 30 ranges exist, unless the selection lies inside another range or holds a marker
     // other than its own range's. A disabled button is unchecked.
     void NumberingButtonState(int first, int end, BOOL* checked, BOOL* enabled) const;
+    // The text cut to `maxLength` bytes of data (markers not counted, double-byte
+    // characters kept whole, markers kept in whole pairs), as the edit is set up for a
+    // shorter limit. FALSE when nothing was cut.
+    BOOL CutToLimit();
     // The numbering button pressed: `on` puts markers around [*first, *end) and selects
     // them with the range; off takes out the range's markers and selects its content.
     // FALSE when nothing changed.

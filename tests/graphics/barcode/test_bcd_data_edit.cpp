@@ -272,4 +272,31 @@ TEST(BcdDataEdit, AThirtyFirstRangeCannotBeMade) {
     EXPECT_TRUE(checked && enabled);
 }
 
+// A shorter limit (a fixed length set on the options page) cuts the data, not its
+// markers, and never halves a double-byte character.
+TEST(BcdDataEdit, DataIsCutToAShorterLimit) {
+    const struct {
+        int maxLength;
+        const char* text;
+        const char* cut;
+        int ranges;
+    } cases[] = {
+        {5, "1234567", "12345", 0},
+        {5, "12345", "12345", 0},
+        {5, "12[>345<]67", "12[>345<]", 1},
+        {5, "12[>345<]67[>8<]", "12[>345<]", 1},
+        {3, "12[>345<]", "12[>3<]", 1},
+        {2, "12[>345<]", "12", 0},
+        {3, "\x82\xA0\x82\xA1", "\x82\xA0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CBcdDataPage page = Page(c.text);
+        page.maxLength = c.maxLength;
+        EXPECT_EQ(bool(page.CutToLimit()), std::string(c.text) != c.cut);
+        EXPECT_EQ(page.text.str(), c.cut);
+        EXPECT_EQ(page.rangeCount, c.ranges);
+    }
+}
+
 } // namespace

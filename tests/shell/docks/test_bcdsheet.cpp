@@ -512,6 +512,32 @@ TEST_F(BcdSheetTest, NumberingMarkersStayWholeInTheDataEdit) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A fixed length set shorter on the options page cuts the data when the data page shows
+// again, markers kept in pairs around what is left of their range.
+TEST_F(BcdSheetTest, AShorterFixedLengthCutsTheData) {
+    CBcdObj* o = Add(7, "ABCDEFGH");
+    o->rangeCount = 1;
+    o->numberRanges[0] = {1, 3};
+    QString shown;
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        ASSERT_TRUE(s.SetActivePage(&s.setupPage));
+        auto* box = dlg.findChild<QCheckBox*>("lengthAuto");
+        if (box->isChecked())
+            box->click();
+        Type(dlg, "length", "5");
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        shown = dlg.findChild<QLineEdit*>("data")->text();
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(zvfw::FromQString(shown), "A\xD5"
+                                        "BC\xD6"
+                                        "DE");
+    EXPECT_EQ(o->data, "ABCDE");
+    EXPECT_EQ(o->rangeCount, 1);
+    EXPECT_EQ(o->numberRanges[0], (std::array<int, 2>{1, 3}));
+}
+
 // The palette that goes away while it holds the focus (closed from outside) releases the
 // page's palette button and gives the focus back to the data edit; while it shows, the
 // focus may leave it for any other control.

@@ -78,6 +78,15 @@ BOOL CBcdInputDlg::OnInitDialog() {
     return TRUE;
 }
 
+void CBcdInputDlg::OnOK() {
+    UpdateData(TRUE);
+    CBcdDataPage& m = *sheet->models.data;
+    if (!sheet->mergeLinked && m.protocol == 6 && m.startStop >= 1 && m.startStop <= 4) {
+        const char letter = char('A' + m.startStop - 1);
+        m.text = CString(std::string(1, letter) + m.text.str() + letter);
+    }
+}
+
 CString CBcdInputDlg::EditText() const {
     if (m_edit && m_edit->GetWidget())
         return m_edit->GetText();
@@ -152,6 +161,10 @@ void CBcdInputDlg::DoDataExchange(CDataExchange* dx) {
     if (!dx->m_bSaveAndValidate) {
         SetDlgItemText(9101, m.title);
         SetEditText(m.text);
+        // The text shown is filtered as if typed (Codabar's start/stop letters come out
+        // while one is chosen; they are put back at OK).
+        if (m_edit && m_edit->GetWidget() && !m.text.IsEmpty())
+            m_edit->OnUpdate();
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
             combo->setCurrentIndex(std::clamp(m.startStop, 0, 4));
         UpdateLengthCaption();
@@ -318,6 +331,9 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == 9532 && code == CBN_SELCHANGE) {
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
             sheet->models.data->startStop = std::max(combo->currentIndex(), 0);
+        // With a start/stop letter chosen, letters typed into the data are taken out.
+        if (m_edit && m_edit->GetWidget())
+            m_edit->OnUpdate();
         sheet->UpdateOkButton(TRUE);
         return TRUE;
     }

@@ -47,6 +47,8 @@ class CBcdInputDlg : public CBcdPageBase {
 public:
     CBcdInputDlg() : CBcdPageBase(IDD_BCD_INPUT) {}
     BOOL OnInitDialog() override;
+    // The data read back; Codabar's chosen start/stop letter put at both of its ends.
+    void OnOK() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     void DoDataExchange(CDataExchange* dx) override;

@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
@@ -536,6 +537,36 @@ TEST_F(BcdSheetTest, AShorterFixedLengthCutsTheData) {
     EXPECT_EQ(o->data, "ABCDE");
     EXPECT_EQ(o->rangeCount, 1);
     EXPECT_EQ(o->numberRanges[0], (std::array<int, 2>{1, 3}));
+}
+
+// Codabar: choosing a start/stop letter takes the letters A-D out of the typed data and
+// they cannot be typed then; OK puts the chosen letter at both ends of the data.
+TEST_F(BcdSheetTest, CodabarStartStopChoiceFiltersTheLetters) {
+    CBcdObj* o = Add(6, "A123B");
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* combo = dlg.findChild<QComboBox*>("startStop");
+        auto* edit = dlg.findChild<QLineEdit*>("data");
+        ASSERT_TRUE(combo && edit);
+        ASSERT_TRUE(combo->isVisible());
+        combo->setCurrentIndex(3);
+        emit combo->activated(3);
+        EXPECT_EQ(edit->text(), "123");
+        edit->setCursorPosition(3);
+        Press(edit, Qt::Key_D, "D");
+        Press(edit, Qt::Key_4, "4");
+        EXPECT_EQ(edit->text(), "1234");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "C1234C");
+    EXPECT_EQ(o->bcdSetup.StartStop, 3);
+    EXPECT_TRUE(o->IsValid());
+    // Opened again, the letters of the choice are not shown, and OK puts them back once.
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("data")->text(), "1234");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "C1234C");
+    EXPECT_TRUE(o->IsValid());
 }
 
 // The palette that goes away while it holds the focus (closed from outside) releases the

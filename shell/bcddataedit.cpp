@@ -315,10 +315,7 @@ void CBcdDataEdit::SetLimit(int bytes) {
     m_setting = true;
     line->setMaxLength(limit);
     m_setting = false;
-    if (atStart)
-        SetSelection(end, first);
-    else
-        SetSelection(first, end);
+    Reselect(first, end, atStart);
 }
 
 void CBcdDataEdit::OnUpdate() {
@@ -351,41 +348,49 @@ void CBcdDataEdit::OnUpdate() {
     sheet->UpdateOkButton(TRUE);
 }
 
-void CBcdDataEdit::UpdateFeedback(UINT key) {
+CBcdDataPage* CBcdDataEdit::Model(int* first, int* end) {
     CBcdSheet* sheet = m_page->sheet;
     if (!sheet || !GetWidget())
-        return;
+        return nullptr;
     CBcdDataPage& m = *sheet->models.data;
     m.text = GetText();
+    GetSelection(first, end);
+    return &m;
+}
+
+void CBcdDataEdit::Reselect(int first, int end, bool caretAtStart) {
+    if (caretAtStart)
+        SetSelection(end, first);
+    else
+        SetSelection(first, end);
+}
+
+void CBcdDataEdit::UpdateFeedback(UINT key) {
     int first = 0, end = 0;
-    GetSelection(&first, &end);
-    const bool atStart = CaretAtStart(GetWidget());
+    CBcdDataPage* model = Model(&first, &end);
+    if (!model)
+        return;
+    CBcdDataPage& m = *model;
     const int wasFirst = first, wasEnd = end;
     m.SnapSelection(key == 0 || key == VK_LEFT || key == VK_UP, &first, &end);
-    if (first != wasFirst || end != wasEnd) {
-        if (atStart)
-            SetSelection(end, first);
-        else
-            SetSelection(first, end);
-    }
+    if (first != wasFirst || end != wasEnd)
+        Reselect(first, end, CaretAtStart(GetWidget()));
     m_page->ShowCharName();
     BOOL checked = FALSE, enabled = FALSE;
     m.NumberingButtonState(first, end, &checked, &enabled);
     m_page->CheckDlgButton(9105, checked ? 1 : 0);
     if (QWidget* button = m_page->GetDlgItemWidget(9105))
         button->setEnabled(enabled != FALSE);
-    sheet->UpdateOkButton(TRUE);
+    m_page->sheet->UpdateOkButton(TRUE);
 }
 
 void CBcdDataEdit::SetRange(BOOL on) {
-    CBcdSheet* sheet = m_page->sheet;
-    if (!sheet || !GetWidget())
-        return;
-    CBcdDataPage& m = *sheet->models.data;
-    m.text = GetText();
-    m.PairMarkers(m.text, nullptr);
     int first = 0, end = 0;
-    GetSelection(&first, &end);
+    CBcdDataPage* model = Model(&first, &end);
+    if (!model)
+        return;
+    CBcdDataPage& m = *model;
+    m.PairMarkers(m.text, nullptr);
     if (!m.SetRange(on, &first, &end)) {
         UpdateFeedback(0);
         return;

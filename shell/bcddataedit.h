@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CBcdDataPage;
 class CBcdInputDlg;
 class QObject;
 class QString;
@@ -57,6 +58,11 @@ private:
     CString FromShown(const QString& shown) const;
     int ShownPosition(const QString& shown, int bytes) const;
     void Connect();
+    // The data page's model holding the control's text, and the selection; nullptr while
+    // there is no sheet or control.
+    CBcdDataPage* Model(int* first, int* end);
+    // Selects [first, end) with the caret at the end it stood before.
+    void Reselect(int first, int end, bool caretAtStart);
 
     CBcdInputDlg* m_page;
     bool m_multiLine = false;

@@ -6,6 +6,7 @@
 #include "platform/framework/textconv.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -84,6 +85,21 @@ void CBcdInputDlg::OnOK() {
     if (!sheet->mergeLinked && m.protocol == 6 && m.startStop >= 1 && m.startStop <= 4) {
         const char letter = char('A' + m.startStop - 1);
         m.text = CString(std::string(1, letter) + m.text.str() + letter);
+    }
+}
+
+void CBcdInputDlg::SetEditFont() {
+    QWidget* edit = m_edit ? m_edit->GetWidget() : nullptr;
+    if (!edit || !GetWidget())
+        return;
+    const CBcdDataPage& m = *sheet->models.data;
+    if ((m.protocol & 0x100) || sheet->mergeLinked) {
+        QFont font(QString::fromLatin1(m.font.lfFaceName));
+        font.setPixelSize(std::max(1, std::abs(int(m.font.lfHeight))));
+        font.setFixedPitch(true);
+        edit->setFont(font);
+    } else {
+        edit->setFont(GetWidget()->font());
     }
 }
 
@@ -228,6 +244,7 @@ void CBcdInputDlg::UpdateControls() {
     if (m_edit) {
         SetEditText(m.text);
         m_edit->SetLimit(m.TextLimit());
+        SetEditFont();
     }
     // Codabar's start/stop letters as the library offers them (field 7 of its record).
     BcdControlParam rec{};

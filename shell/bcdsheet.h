@@ -57,6 +57,9 @@ public:
     void SetProtocol(int protocol);
     void UpdateLengthCaption();
     void UpdateControls();
+    // The data edit's font: the OCR-B face of the page's model for the 2D symbols and a
+    // merge-linked barcode, the page's own font for linear data.
+    void SetEditFont();
     // The data's length without markers as the OK button counts it.
     int DataLength() const;
     // The check on leaving the page and at OK: 0 or the message shown.

@@ -411,8 +411,8 @@ void ClickAt(QPlainTextEdit* edit, int position) {
     QApplication::sendEvent(w, &up);
 }
 
-// QR Code and PDF417 data is typed on several lines (Enter starts a line, kept as CR LF in
-// the data); a linear protocol has a one-line edit, also after a change of protocol.
+// QR Code and PDF417 data is typed on several lines in the OCR-B face (Enter starts a line, kept as
+// CR LF in the data); a linear protocol has a one-line edit, also after a change of protocol.
 TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
     CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "LINE1\r\nLINE2");
     Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
@@ -420,7 +420,9 @@ TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), edit);
         EXPECT_EQ(edit->blockCount(), 2);
-        EXPECT_GE(edit->height(), 5 * edit->fontMetrics().lineSpacing());
+        // Five lines of the page's text high.
+        EXPECT_GE(edit->height(), 5 * s.inputPage.GetWidget()->fontMetrics().lineSpacing());
+        EXPECT_EQ(edit->font().family(), "OCR B"); // the face of the human-readable text
         SetCaret(edit, int(edit->toPlainText().length()));
         Press(edit, Qt::Key_Return, "\r");
         Press(edit, Qt::Key_3, "3");
@@ -440,6 +442,7 @@ TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
         auto* line = dlg.findChild<QLineEdit*>("data");
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), line);
+        EXPECT_NE(line->font().family(), "OCR B");
         Type(dlg, "data", "ABC");
         EXPECT_TRUE(s.IsOkEnabled());
         s.SendMessage(WM_COMMAND, IDOK, 0);

@@ -233,14 +233,15 @@ CString CBcdDataEdit::GetText() const {
     return FromShown(ShownText(GetWidget()));
 }
 
-void CBcdDataEdit::SetText(const CString& text) {
+void CBcdDataEdit::SetText(const CString& text, bool accepted) {
     m_setting = true;
     if (auto* line = qobject_cast<QLineEdit*>(GetWidget()))
         line->setText(ToShown(text));
     else if (auto* area = qobject_cast<QPlainTextEdit*>(GetWidget()))
         area->setPlainText(ToShown(text));
     m_setting = false;
-    m_accepted = text;
+    if (accepted)
+        m_accepted = text;
 }
 
 int CBcdDataEdit::ShownPosition(const QString& shown, int bytes) const {

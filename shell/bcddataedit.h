@@ -31,8 +31,10 @@ public:
 
     // The text as code-page bytes; a line break of the multi-line control is CR LF.
     CString GetText() const;
-    // Sets the text as it stands (no filtering) and takes it as the last accepted text.
-    void SetText(const CString& text);
+    // Sets the text as it stands (no filtering). `accepted`: the text is also the last
+    // one accepted, which a change beyond the limit goes back to; a change made for the
+    // user (a palette code) is not, so that OnUpdate can still refuse it.
+    void SetText(const CString& text, bool accepted = true);
     // The selection in bytes; `first` <= `end`, the caret at the end it was made towards.
     void GetSelection(int* first, int* end) const;
     // Selects [first, end) with the caret at `end` (`end` may be below `first`).

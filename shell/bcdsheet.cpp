@@ -150,7 +150,7 @@ void CBcdInputDlg::InsertCode(int code) {
     int caret = 0;
     if (!m.InsertCode(code, first, end, &caret))
         return;
-    m_edit->SetText(m.text);
+    m_edit->SetText(m.text, false);
     m_edit->SetSelection(caret, caret);
     m_edit->OnUpdate();
 }

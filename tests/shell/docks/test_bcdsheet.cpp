@@ -381,6 +381,20 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
     EXPECT_TRUE(code128->IsValid());
     CompareGolden(shot, "bcdsheet_palette.png");
 
+    // PDF417 data at its limit of 5000 bytes takes no "[NUL]" more.
+    qr->Offset(20000, 0);
+    code128->Offset(20000, 0);
+    CBcdObj* full = Add(BCD_PROTOCOL_PDF417, std::string(kBcdPdf417MaxData, '7').c_str());
+    Open(full, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        ASSERT_NE(edit, nullptr);
+        dlg.findChild<QAbstractButton*>("palette")->click();
+        SetCaret(edit, 10);
+        PaletteButton(s, "code00")->click();
+        EXPECT_EQ(edit->toPlainText().length(), kBcdPdf417MaxData);
+        EXPECT_EQ(edit->textCursor().position(), 10);
+    });
+
     // Code 39 carries no control characters: no palette button.
     CBcdObj* code39 = Add(0, "ABC");
     Open(code39, [&](CBcdSheet&, QDialog& dlg) {

@@ -18,10 +18,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -77,6 +82,10 @@ protected:
         list->setCurrentItem(found.front());
     }
     static void Type(QDialog& dlg, const char* name, const QString& text) {
+        if (auto* area = dlg.findChild<QPlainTextEdit*>(name)) {
+            area->setPlainText(text);
+            return;
+        }
         auto* edit = dlg.findChild<QLineEdit*>(name);
         ASSERT_NE(edit, nullptr);
         edit->setText(text);
@@ -134,7 +143,7 @@ TEST_F(BcdSheetTest, TheOptionsPageFollowsTheProtocol) {
         answer = IDOK;
         ASSERT_TRUE(s.SetActivePage(&s.inputPage));
         EXPECT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(dlg.findChild<QLineEdit*>("data")->text(), "");
+        EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("data")->toPlainText(), "");
         ASSERT_EQ(s.GetPageCount(), 4);
         EXPECT_EQ(s.GetPage(2), &s.qrcodePage);
         EXPECT_EQ(s.GetPage(3), &s.m_posPage);
@@ -246,6 +255,12 @@ void CompareDockGolden(const QImage& image, const QString& name) {
     CompareGolden(image, name, "tests/shell/docks/golden/");
 }
 
+void SetCaret(QPlainTextEdit* edit, int position) {
+    QTextCursor c = edit->textCursor();
+    c.setPosition(position);
+    edit->setTextCursor(c);
+}
+
 QAbstractButton* PaletteButton(CBcdSheet& s, const char* name) {
     CBcdCtrlCharDlg* palette = s.inputPage.Palette();
     return palette ? palette->GetWidget()->findChild<QAbstractButton*>(name) : nullptr;
@@ -260,7 +275,7 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
     CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "AB");
     Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
         auto* button = dlg.findChild<QAbstractButton*>("palette");
-        auto* edit = dlg.findChild<QLineEdit*>("data");
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
         auto* name = dlg.findChild<QLabel*>("charName");
         ASSERT_TRUE(button && edit && name);
         EXPECT_TRUE(button->isVisible());
@@ -268,14 +283,14 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
         QWidget* palette = s.inputPage.Palette()->GetWidget();
         EXPECT_TRUE(palette->isVisible());
         EXPECT_FALSE(PaletteButton(s, "fnc1")->isVisible());
-        edit->setCursorPosition(1);
+        SetCaret(edit, 1);
         PaletteButton(s, "code00")->click();
-        EXPECT_EQ(edit->text(), "A[NUL]B");
-        EXPECT_EQ(edit->cursorPosition(), 6);
+        EXPECT_EQ(edit->toPlainText(), "A[NUL]B");
+        EXPECT_EQ(edit->textCursor().position(), 6);
         EXPECT_EQ(name->text(), "NUL");
         PaletteButton(s, "code29")->click(); // GS
         EXPECT_EQ(name->text(), "GS");
-        edit->setCursorPosition(8);
+        SetCaret(edit, 8);
         EXPECT_EQ(name->text(), "");
         // A line break (CR LF, a separator the QR page can remove) goes in as two codes.
         PaletteButton(s, "code13")->click();
@@ -320,12 +335,235 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
     EXPECT_TRUE(code128->IsValid());
     CompareDockGolden(shot, "bcdsheet_palette.png");
 
+    // PDF417 data at its limit of 5000 bytes takes no "[NUL]" more.
+    qr->Offset(20000, 0);
+    code128->Offset(20000, 0);
+    CBcdObj* full = Add(BCD_PROTOCOL_PDF417, std::string(kBcdPdf417MaxData, '7').c_str());
+    Open(full, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        ASSERT_NE(edit, nullptr);
+        dlg.findChild<QAbstractButton*>("palette")->click();
+        SetCaret(edit, 10);
+        PaletteButton(s, "code00")->click();
+        EXPECT_EQ(edit->toPlainText().length(), kBcdPdf417MaxData);
+        EXPECT_EQ(edit->textCursor().position(), 10);
+    });
+
     // Code 39 carries no control characters: no palette button.
     CBcdObj* code39 = Add(0, "ABC");
     Open(code39, [&](CBcdSheet&, QDialog& dlg) {
         EXPECT_FALSE(dlg.findChild<QAbstractButton*>("palette")->isVisible());
     });
     EXPECT_TRUE(boxes.empty());
+}
+
+void Press(QWidget* w, int key, const QString& text = QString(),
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// A click in the edit at the place of a caret position.
+void ClickAt(QPlainTextEdit* edit, int position) {
+    QTextCursor c(edit->document());
+    c.setPosition(position);
+    const QPointF at = edit->cursorRect(c).center();
+    QWidget* w = edit->viewport();
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+// QR Code and PDF417 data is typed on several lines in the OCR-B face (Enter starts a line, kept as
+// CR LF in the data); a linear protocol has a one-line edit, also after a change of protocol.
+TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "LINE1\r\nLINE2");
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), edit);
+        EXPECT_EQ(edit->blockCount(), 2);
+        // Five lines of the page's text high.
+        EXPECT_GE(edit->height(), 5 * s.inputPage.GetWidget()->fontMetrics().lineSpacing());
+        EXPECT_EQ(edit->font().family(), "OCR B"); // the face of the human-readable text
+        SetCaret(edit, int(edit->toPlainText().length()));
+        Press(edit, Qt::Key_Return, "\r");
+        Press(edit, Qt::Key_3, "3");
+        EXPECT_EQ(edit->blockCount(), 3);
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(qr->data, "LINE1\r\nLINE2\r\n3");
+    EXPECT_TRUE(qr->IsValid());
+
+    CBcdObj* pdf = Add(BCD_PROTOCOL_PDF417, "PDF");
+    Open(pdf, [&](CBcdSheet& s, QDialog& dlg) {
+        EXPECT_NE(dlg.findChild<QPlainTextEdit*>("data"), nullptr);
+        ChooseProtocol(s, dlg, "Code 128");
+        answer = IDOK;
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("data"), nullptr);
+        auto* line = dlg.findChild<QLineEdit*>("data");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), line);
+        EXPECT_NE(line->font().family(), "OCR B");
+        Type(dlg, "data", "ABC");
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(pdf->bcdSetup.Protocol, 7);
+    EXPECT_EQ(pdf->data, "ABC");
+}
+
+// Numbering ranges in the edit: the numbering button follows the selection and wraps it in
+// markers or takes them out; the caret steps over a marker (arrow keys, clicks); Backspace
+// behind "<]" takes the marker at once, and its partner goes with it; "<]" typed alone has
+// no effect.
+TEST_F(BcdSheetTest, NumberingMarkersStayWholeInTheDataEdit) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "LOT42");
+    std::vector<QString> seen;
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        auto* numbering = dlg.findChild<QAbstractButton*>("numbering");
+        ASSERT_TRUE(edit && numbering);
+        auto caret = [&] { return edit->textCursor().position(); };
+        SetCaret(edit, 5);
+        Press(edit, Qt::Key_Left, QString(), Qt::ShiftModifier);
+        Press(edit, Qt::Key_Left, QString(), Qt::ShiftModifier);
+        EXPECT_TRUE(numbering->isEnabled());
+        EXPECT_FALSE(numbering->isChecked());
+        numbering->click();
+        EXPECT_EQ(edit->toPlainText(), "LOT[>42<]");
+        EXPECT_EQ(edit->textCursor().selectedText(), "[>42<]");
+        EXPECT_TRUE(numbering->isChecked());
+        numbering->click();
+        EXPECT_EQ(edit->toPlainText(), "LOT42");
+        EXPECT_EQ(edit->textCursor().selectedText(), "42");
+        numbering->click();
+        EXPECT_EQ(edit->toPlainText(), "LOT[>42<]");
+
+        SetCaret(edit, 3);
+        Press(edit, Qt::Key_Right);
+        EXPECT_EQ(caret(), 5);
+        EXPECT_FALSE(numbering->isEnabled());
+        Press(edit, Qt::Key_Left);
+        EXPECT_EQ(caret(), 3);
+        ClickAt(edit, 4);
+        EXPECT_EQ(caret(), 3);
+        ClickAt(edit, 8);
+        EXPECT_EQ(caret(), 7);
+
+        SetCaret(edit, 2);
+        Press(edit, Qt::Key_Less, "<");
+        Press(edit, Qt::Key_BracketRight, "]");
+        seen.push_back(edit->toPlainText());
+        EXPECT_EQ(caret(), 2);
+
+        SetCaret(edit, 9);
+        Press(edit, Qt::Key_Backspace);
+        seen.push_back(edit->toPlainText());
+        EXPECT_EQ(caret(), 5);
+        Press(edit, Qt::Key_Z, "Z"); // typing goes on where the range ended
+        seen.push_back(edit->toPlainText());
+
+        // The range made again; OK keeps it with the data.
+        SetCaret(edit, 3);
+        Press(edit, Qt::Key_Right, QString(), Qt::ShiftModifier);
+        Press(edit, Qt::Key_Right, QString(), Qt::ShiftModifier);
+        numbering->click();
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(seen, (std::vector<QString>{"LOT[>42<]", "LOT42", "LOT42Z"}));
+    EXPECT_EQ(qr->data, "LOT42Z");
+    EXPECT_EQ(qr->rangeCount, 1);
+    EXPECT_EQ(qr->numberRanges[0], (std::array<int, 2>{3, 5}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A fixed length set shorter on the options page cuts the data when the data page shows
+// again, markers kept in pairs around what is left of their range.
+TEST_F(BcdSheetTest, AShorterFixedLengthCutsTheData) {
+    CBcdObj* o = Add(7, "ABCDEFGH");
+    o->rangeCount = 1;
+    o->numberRanges[0] = {1, 3};
+    QString shown;
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        ASSERT_TRUE(s.SetActivePage(&s.setupPage));
+        auto* box = dlg.findChild<QCheckBox*>("lengthAuto");
+        if (box->isChecked())
+            box->click();
+        Type(dlg, "length", "5");
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        shown = dlg.findChild<QLineEdit*>("data")->text();
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(zvfw::FromQString(shown), "A\xD5"
+                                        "BC\xD6"
+                                        "DE");
+    EXPECT_EQ(o->data, "ABCDE");
+    EXPECT_EQ(o->rangeCount, 1);
+    EXPECT_EQ(o->numberRanges[0], (std::array<int, 2>{1, 3}));
+}
+
+// Codabar: choosing a start/stop letter takes the letters A-D out of the typed data and
+// they cannot be typed then; OK puts the chosen letter at both ends of the data.
+TEST_F(BcdSheetTest, CodabarStartStopChoiceFiltersTheLetters) {
+    CBcdObj* o = Add(6, "A123B");
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* combo = dlg.findChild<QComboBox*>("startStop");
+        auto* edit = dlg.findChild<QLineEdit*>("data");
+        ASSERT_TRUE(combo && edit);
+        ASSERT_TRUE(combo->isVisible());
+        combo->setCurrentIndex(3);
+        emit combo->activated(3);
+        EXPECT_EQ(edit->text(), "123");
+        edit->setCursorPosition(3);
+        Press(edit, Qt::Key_D, "D");
+        Press(edit, Qt::Key_4, "4");
+        EXPECT_EQ(edit->text(), "1234");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "C1234C");
+    EXPECT_EQ(o->bcdSetup.StartStop, 3);
+    EXPECT_TRUE(o->IsValid());
+    // Opened again, the letters of the choice are not shown, and OK puts them back once.
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("data")->text(), "1234");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "C1234C");
+    EXPECT_TRUE(o->IsValid());
+}
+
+// The palette that goes away while it holds the focus (closed from outside) releases the
+// page's palette button and gives the focus back to the data edit; while it shows, the
+// focus may leave it for any other control.
+TEST_F(BcdSheetTest, ThePaletteGivesTheFocusBackWhenItGoesAway) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "AB");
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* button = dlg.findChild<QAbstractButton*>("palette");
+        QWidget* edit = dlg.findChild<QWidget*>("data");
+        ASSERT_TRUE(button && edit);
+        button->click();
+        QWidget* palette = s.inputPage.Palette()->GetWidget();
+        QAbstractButton* code = PaletteButton(s, "code00");
+        ASSERT_TRUE(palette->isVisible() && code);
+        button->setFocus();
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(code, &out);
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_EQ(dlg.focusWidget(), button);
+
+        palette->hide();
+        QApplication::sendEvent(code, &out);
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(dlg.focusWidget(), edit);
+    });
 }
 
 TEST_F(BcdSheetTest, ScreenshotsOfTheBarcodePages) {

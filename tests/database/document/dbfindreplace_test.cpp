@@ -24,28 +24,39 @@ std::string Lower(std::string s) {
 
 } // namespace
 
-class DBFindReplaceTest : public DBDocFixture {
+// A new database document with table T of the fields and rows given, open.
+class DBFindFixture : public DBDocFixture {
 protected:
-    void SetUp() override {
-        DBDocFixture::SetUp();
+    void MakeTable(const std::vector<CDaoFieldInfo>& fields,
+                   const std::vector<std::vector<CString>>& rows) {
         doc = std::make_unique<CDBDocument>();
         doc->m_bAutoDelete = FALSE;
         doc->SetPathName(Path("f.zvdb").c_str(), FALSE);
         ASSERT_TRUE(doc->OnNewDocument());
-        ASSERT_TRUE(doc->CreateTable("T", {Field("Name", dbText, 50), Field("Qty", dbLong),
-                                           Field("Price", dbCurrency), Field("When", dbDate)}));
+        ASSERT_TRUE(doc->CreateTable("T", fields));
         ASSERT_TRUE(doc->OpenTable("T"));
-        const std::vector<std::vector<CString>> rows = {
-            {"No#1", "10", "12.5", "2024/01/05"},
-            {"No1", "110", "3", "2023/12/31"},
-            {"a*b and a*b", "7", "1234.56", ""},
-            {"a?b", "", "", "2024/01/15"},
-            {"[x] marks", "1010", "0.5", ""},
-            {"\x83\x65\x83\x58\x83\x67 text", "2", "", ""}, // double-byte
-            {"abab", "", "", ""},
-        };
         for (auto& r : rows)
             ASSERT_TRUE(doc->AppendRecord(r));
+    }
+    std::unique_ptr<CDBDocument> doc;
+};
+
+class DBFindReplaceTest : public DBFindFixture {
+protected:
+    void SetUp() override {
+        DBFindFixture::SetUp();
+        MakeTable({Field("Name", dbText, 50), Field("Qty", dbLong), Field("Price", dbCurrency),
+                   Field("When", dbDate)},
+                  {
+                      {"No#1", "10", "12.5", "2024/01/05"},
+                      {"No1", "110", "3", "2023/12/31"},
+                      {"a*b and a*b", "7", "1234.56", ""},
+                      {"a?b", "", "", "2024/01/15"},
+                      {"[x] marks", "1010", "0.5", ""},
+                      {"\x83\x65\x83\x58\x83\x67 text", "2", "", ""}, // double-byte
+                      {"abab", "", "", ""},
+                  });
+        ASSERT_FALSE(HasFatalFailure());
         engine = std::make_unique<CDBFindReplace>(doc.get());
     }
 
@@ -69,7 +80,6 @@ protected:
         engine->SetOptions(o);
     }
 
-    std::unique_ptr<CDBDocument> doc;
     std::unique_ptr<CDBFindReplace> engine;
 };
 
@@ -197,27 +207,18 @@ TEST_F(DBFindReplaceTest, ReplacementsOfOneSearchAreOneUndoStep) {
 
 // A table of three text fields where "apple" sits in different fields and
 // letter cases, for searches limited to selected columns or marked records.
-class DBFindSelectedTest : public DBDocFixture {
+class DBFindSelectedTest : public DBFindFixture {
 protected:
     void SetUp() override {
-        DBDocFixture::SetUp();
-        doc = std::make_unique<CDBDocument>();
-        doc->m_bAutoDelete = FALSE;
-        doc->SetPathName(Path("s.zvdb").c_str(), FALSE);
-        ASSERT_TRUE(doc->OnNewDocument());
-        ASSERT_TRUE(doc->CreateTable(
-            "T", {Field("A", dbText, 50), Field("B", dbText, 50), Field("C", dbText, 50)}));
-        ASSERT_TRUE(doc->OpenTable("T"));
-        const std::vector<std::vector<CString>> rows = {
-            {"Apple pie", "apple", "red"},
-            {"banana", "Apple", "yellow apple"},
-            {"cherry", "pie", "APPLE"},
-            {"apple", "grape", "apple apple"},
-        };
-        for (auto& r : rows)
-            ASSERT_TRUE(doc->AppendRecord(r));
+        DBFindFixture::SetUp();
+        MakeTable({Field("A", dbText, 50), Field("B", dbText, 50), Field("C", dbText, 50)},
+                  {
+                      {"Apple pie", "apple", "red"},
+                      {"banana", "Apple", "yellow apple"},
+                      {"cherry", "pie", "APPLE"},
+                      {"apple", "grape", "apple apple"},
+                  });
     }
-    std::unique_ptr<CDBDocument> doc;
 };
 
 using Hit = std::tuple<long, int, int>; // row, field, byte offset

@@ -6,6 +6,7 @@
 #include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbstructinfo.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/file.h"
@@ -822,6 +823,7 @@ BOOL CDBDocument::DeleteRecords() {
     std::vector<long> rows = m_index.GetMarkedRows();
     if (rows.empty() && m_index.GetCurrentRow() >= 0)
         rows.push_back(m_index.GetCurrentRow());
+    rows = DeletableRows(rows);
     if (rows.empty())
         return FALSE;
     std::vector<COleVariant> bookmarks;
@@ -851,6 +853,37 @@ BOOL CDBDocument::DeleteRecords() {
         m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
     return TRUE;
+}
+
+std::vector<long> CDBDocument::DeletableRows(const std::vector<long>& rows) {
+    // Only a relation refuses a delete: other tables' records go at once.
+    CDBStructInfo guard(this);
+    if (rows.empty() || !guard.IsTableInRelation(GetSourceName()))
+        return rows;
+    std::vector<long> deletable;
+    long refused = -1;
+    try {
+        for (long r : rows) {
+            if (m_pData->CanDeleteRecord(m_pRecordset.get(), m_index.BookmarkOfRow(r)))
+                deletable.push_back(r);
+            else if (refused < 0)
+                refused = r;
+        }
+        if (m_index.GetCurrentRow() >= 0)
+            m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return {};
+    } catch (CException&) {
+        return {};
+    }
+    if (refused >= 0) {
+        CString number, text;
+        number.Format("%ld", refused + 1);
+        AfxFormatString1(text, IDP_DB_RECORD_STAYS, number);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, IDP_DB_RECORD_STAYS);
+    }
+    return deletable;
 }
 
 void CDBDocument::SelectListRow(long row, UINT keyFlags) {

@@ -44,6 +44,8 @@ constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
 constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
 constexpr UINT IDP_DB_DISK_FULL = 61730;
 constexpr UINT IDP_DB_DROP_CUT = 17688;
+// "Record %1 cannot be deleted: ..." (other records depend on it).
+constexpr UINT IDP_DB_RECORD_STAYS = 17660;
 
 // The main window's side of the change notices. The notice is a copy; a
 // posted notice is queued by value and may outlive the document.
@@ -191,7 +193,12 @@ public:
     // Appends a record from field texts (missing: Null); it becomes current.
     BOOL AppendRecord(const std::vector<CString>& texts);
     // Deletes the marked records, else the current one, in one transaction.
+    // Records that other records depend on stay (message 17660 names the
+    // first of them); FALSE when none could be deleted.
     BOOL DeleteRecords();
+    // The rows whose records a trial delete accepts, in order; when any is
+    // refused, message 17660 names the first refused row.
+    std::vector<long> DeletableRows(const std::vector<long>& rows);
     // Row marking on a click in the record list.
     void SelectListRow(long row, UINT keyFlags);
     void SetPendingRecord(int row) { m_nPendingRecord = row; }

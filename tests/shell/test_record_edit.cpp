@@ -654,9 +654,11 @@ protected:
             db.CreateRelation("ParentItems", "Parent", "Items", 0, "ID", "ParentID");
             CDaoRecordset p(&db);
             p.Open(dbOpenDynaset, "Parent");
-            p.AddNew();
-            p.SetFieldValue("ID", COleVariant::Long(1));
-            p.Update();
+            for (long id : {2L, 1L, 3L}) {
+                p.AddNew();
+                p.SetFieldValue("ID", COleVariant::Long(id));
+                p.Update();
+            }
             p.Close();
             CDaoRecordset rs(&db);
             rs.Open(dbOpenDynaset, "Items");
@@ -869,4 +871,29 @@ TEST_F(RecordEditTest, UndoOfRecordEditsSetsTheColumnSelection) {
     Undo();
     EXPECT_EQ(Grid()->GetSelectedColumns(), (std::vector<int>{0, 4}));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Records that records of another table depend on are neither cleared nor
+// cut: message 17660 names the refused row and the others go.
+TEST_F(RestrictedFieldsTest, RecordsOthersDependOnStayAndTheRefusedRowIsNamed) {
+    OpenKeyed();
+    ASSERT_TRUE(Doc()->OpenTable("Parent"));
+    ASSERT_TRUE(View()->ReloadRecords());
+    ASSERT_EQ(Doc()->GetRecordCount(), 3);
+    for (UINT command : {UINT(ID_EDIT_CLEAR), UINT(ID_EDIT_CUT)}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        texts.clear();
+        for (long r = 0; r < 3; ++r)
+            Doc()->GetRecordIndex().Mark(r, TRUE);
+        ViewCommand(command);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), IDP_DB_RECORD_STAYS);
+        EXPECT_NE(texts.back().find("Record 2 "), std::string::npos) << texts.back();
+        ASSERT_EQ(Doc()->GetRecordCount(), 1);
+        EXPECT_EQ(Cell(0, 0), "1");
+        ViewCommand(ID_EDIT_UNDO);
+        ASSERT_EQ(Doc()->GetRecordCount(), 3);
+        Doc()->GetRecordIndex().ClearMarks();
+    }
 }

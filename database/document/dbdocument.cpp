@@ -1620,6 +1620,9 @@ BOOL CDBDocument::DropRemovedFields() {
     }
     m_removed.clear();
     m_strRemovedTable.Empty();
+    // Linked labels read the table's fields again.
+    if (!m_bClosing)
+        SendChangeNotice(DBN_OBJECT_STORED, table);
     // The undo of the removal has nothing left to bring back.
     if (m_pUndo && m_pUndo->GetKind() == DBUNDO_RECORDS_REMOVED)
         m_pUndo.reset();

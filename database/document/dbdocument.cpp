@@ -408,10 +408,7 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
         return FALSE;
     CString source = GetSourceName();
     // The copy holds the table as the window shows it.
-    const BOOL dropped = DropRemovedFields();
-    if (!source.IsEmpty() && !m_bRowsLoaded)
-        OpenTable(source);
-    if (!dropped)
+    if (!DropRemovedFieldsKeepingSource())
         return FALSE;
     PurgeHiddenObjects();
     PrivateFolderBeside folder(newPath);
@@ -442,10 +439,7 @@ BOOL CDBDocument::CompactDatabase() {
     if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
     CString source = GetSourceName();
-    const BOOL dropped = DropRemovedFields();
-    if (!source.IsEmpty() && !m_bRowsLoaded)
-        OpenTable(source);
-    if (!dropped)
+    if (!DropRemovedFieldsKeepingSource())
         return FALSE;
     PurgeHiddenObjects();
     CString path = m_strPath;
@@ -523,15 +517,9 @@ BOOL CDBDocument::CheckWritable() {
 BOOL CDBDocument::SetWriteProtect(BOOL state) {
     if (!CommitPending())
         return FALSE;
-    if (state && !m_removed.empty()) {
-        // A protected table takes no structure change: removed fields go now.
-        const CString source = GetSourceName();
-        const BOOL dropped = DropRemovedFields();
-        if (!source.IsEmpty() && !m_bRowsLoaded)
-            OpenTable(source);
-        if (!dropped)
-            return FALSE;
-    }
+    // A protected table takes no structure change: removed fields go now.
+    if (state && !DropRemovedFieldsKeepingSource())
+        return FALSE;
     if (m_bReadOnly)
         return TRUE; // a read-only file stays protected
     m_bWriteProtect = state ? TRUE : FALSE;
@@ -1548,6 +1536,14 @@ BOOL CDBDocument::RestoreFields(const std::vector<CString>& names) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CDBDocument::DropRemovedFieldsKeepingSource() {
+    const CString source = GetSourceName();
+    const BOOL dropped = DropRemovedFields();
+    if (!source.IsEmpty() && !m_bRowsLoaded)
+        OpenTable(source);
+    return dropped;
 }
 
 BOOL CDBDocument::DropRemovedFields() {

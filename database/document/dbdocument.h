@@ -262,6 +262,8 @@ public:
     // first when a cut one was never pasted). FALSE when the user said No
     // or the database refused: the fields are still there and still removed.
     BOOL DropRemovedFields();
+    // The same, with the table open again afterwards.
+    BOOL DropRemovedFieldsKeepingSource();
 
     // ---- tables ----
     // Creates a table with the fields; the name must be valid and free.

@@ -1510,6 +1510,9 @@ BOOL CDBDocument::RemoveFields(const std::vector<CString>& names, BOOL cut) {
         m_removed.push_back(std::move(r));
     }
     m_strRemovedTable = table;
+    // The search engine reads the stored table by its own field numbers:
+    // it is made anew once the removal is committed.
+    m_pFind.reset();
     if (!ShowWithoutRemovedFields()) {
         m_removed = before;
         return FALSE;

@@ -897,3 +897,37 @@ TEST_F(RestrictedFieldsTest, RecordsOthersDependOnStayAndTheRefusedRowIsNamed) {
         Doc()->GetRecordIndex().ClearMarks();
     }
 }
+
+// Find and replace read the table as it is stored: a search first drops the
+// fields taken out of the list, and a removal forgets the search engine.
+TEST_F(RecordEditTest, ASearchCommitsRemovedFieldsFirst) {
+    OpenWindow();
+    AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
+        boxes.push_back(r.helpId);
+        return IDYES;
+    });
+    SelectColumns({0});
+    ViewCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(Doc()->GetRemovedFields().size(), 1u);
+    EXPECT_EQ(Doc()->GetFindEngine(), nullptr);
+    size_t removedWhileOpen = 99;
+    int storedWhileOpen = -1;
+    std::function<void(int)> poll = [&](int tries) {
+        QTimer::singleShot(30, [&, tries] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                removedWhileOpen = Doc()->GetRemovedFields().size();
+                storedWhileOpen = Doc()->GetTableDef()->GetFieldCount();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            } else if (tries > 0) {
+                poll(tries - 1);
+            }
+        });
+    };
+    poll(100);
+    Frame()->SendMessage(WM_COMMAND, ID_DB_FIND);
+    Pump();
+    EXPECT_EQ(removedWhileOpen, 0u);
+    EXPECT_EQ(storedWhileOpen, 5);
+    EXPECT_EQ(Doc()->GetFieldName(0), "Qty");
+    EXPECT_EQ(Cell(3, 0), "3");
+}

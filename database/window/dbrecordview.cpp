@@ -5,6 +5,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbfindreplace.h"
 #include "database/window/dbcolumnclip.h"
+#include "database/window/dbfindshow.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbmergedrag.h"
 #include "database/window/dbrecordform.h"
@@ -992,6 +993,7 @@ void CDBRecordView::OnFindNext() {
         m_pGrid->InvalidateGrid();
     }
     RedrawRowHeaders(-1, -1);
+    DBShowFoundText(doc, this);
 }
 
 void CDBRecordView::OnUpdateRecordForm(CCmdUI* cmdUI) {
@@ -1103,7 +1105,10 @@ void CDBRecordView::OnEditPaste() {
         DBPasteColumnsFromClipboard(*doc);
         return;
     }
-    DBPasteRecordsFromClipboard(*doc);
+    // Pasted records are marked; no column stays selected beside them (the
+    // undo of the paste brings the selection back).
+    if (DBPasteRecordsFromClipboard(*doc))
+        m_pGrid->DeselectColumn(-1);
     OnRecordsChanged();
 }
 

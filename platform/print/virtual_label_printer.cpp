@@ -317,6 +317,8 @@ LONG VirtualLabelPrinter::Capabilities(const PrinterRecord&, WORD cap, void* out
         return LONG(MAKELONG(WORD(TenthsFromDots(w)),
                              WORD(cap == DC_MINEXTENT ? kMinLengthTenths : kMaxLengthTenths)));
     }
+    case DC_BINNAMES:
+        return 0; // one tape cassette: the tapes choose the paper, no source does
     case DC_ORIENTATION:
         return 90;
     case DC_COPIES:

@@ -62,6 +62,11 @@ protected:
         model.ReplaceField(-1, Field("Zip", dbText, 10));
         return model;
     }
+    // The database refuses a new settings table from now on.
+    void RefuseSettingsTables() const {
+        Shell(file, "CREATE TRIGGER refuse BEFORE INSERT ON zvsys_tables WHEN new.name = "
+                    "'~#Joint\\$' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
     std::string SettingsRows() const {
         return Shell(file, "SELECT group_concat(TYPE || ':' || NAME, '|') FROM \\\"~#Joint\\$\\\"");
     }
@@ -105,9 +110,7 @@ TEST_F(TableDesignTest, IdentitiesAndTemplatesFollowTheNewDesign) {
 TEST_F(TableDesignTest, RefusedSettingsLeaveTableRecordsAndSettingsAsTheyWere) {
     MakeAddresses();
     const std::string before = SettingsRows();
-    // The database refuses a new settings table from now on.
-    Shell(file, "CREATE TRIGGER refuse BEFORE INSERT ON zvsys_tables WHEN new.name = "
-                "'~#Joint\\$' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    RefuseSettingsTables();
     {
         auto doc = Open();
         ASSERT_TRUE(doc);
@@ -336,8 +339,7 @@ TEST_F(TableDesignTest, RemovedFieldsAreDroppedAtTheCommitWithTheirSettings) {
 TEST_F(TableDesignTest, ARefusedDropKeepsTheFieldAndStopsTheCommit) {
     MakeAddresses();
     const std::string before = SettingsRows();
-    Shell(file, "CREATE TRIGGER refuse BEFORE INSERT ON zvsys_tables WHEN new.name = "
-                "'~#Joint\\$' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    RefuseSettingsTables();
     {
         auto doc = Open();
         ASSERT_TRUE(doc);

@@ -59,10 +59,36 @@ std::vector<CDBFindReplace::Match> CDBFindReplace::ScanText(int field, const CSt
     return out;
 }
 
-std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRecord(CDaoRecordset& rs) {
+void CDBFindReplace::BeginSearch() {
+    m_bColumnsOnly = FALSE;
+    m_bMarkedOnly = FALSE;
+    m_columnSearched.clear();
+    if (!m_options.selectedFieldOnly)
+        return;
+    // Selected columns win over marked records; with neither, every field
+    // of every record is searched.
+    const int fields = m_pDocument->GetFieldCount();
+    for (int f : m_selectedColumns) {
+        if (f < 0 || f >= fields)
+            continue;
+        if (m_columnSearched.empty())
+            m_columnSearched.assign(size_t(fields), false);
+        m_columnSearched[size_t(f)] = true;
+        m_bColumnsOnly = TRUE;
+    }
+    if (!m_bColumnsOnly)
+        m_bMarkedOnly = m_pDocument->GetRecordIndex().GetMarkCount() > 0;
+}
+
+std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRecord(long row, CDaoRecordset& rs) {
     std::vector<Match> out;
+    if (m_bMarkedOnly && !m_pDocument->GetRecordIndex().IsMarked(row))
+        return out;
     short n = rs.GetFieldCount();
     for (short f = 0; f < n; ++f) {
+        if (m_bColumnsOnly &&
+            (size_t(f) >= m_columnSearched.size() || !m_columnSearched[size_t(f)]))
+            continue;
         CDaoFieldInfo info;
         rs.GetFieldInfo(f, info);
         if (!DBFieldHasTextForm(info) || info.m_nType == dbBoolean)
@@ -82,7 +108,7 @@ std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRow(long row) {
     std::vector<Match> out;
     ForEachRow(row, [&](long r, CDaoRecordset& rs) {
         if (r == row)
-            out = ScanRecord(rs);
+            out = ScanRecord(r, rs);
         return FALSE;
     });
     return out;
@@ -111,6 +137,8 @@ void CDBFindReplace::ForEachRow(long fromRow, const std::function<BOOL(long, CDa
 
 void CDBFindReplace::PrepareFindNext() {
     m_options.selectedFieldOnly = FALSE;
+    m_bColumnsOnly = FALSE;
+    m_bMarkedOnly = FALSE;
     if (!m_bInProgress)
         return; // the next step starts from the first record
     const long current = m_pDocument->GetCurrentRecord();
@@ -136,12 +164,14 @@ BOOL CDBFindReplace::FindNext() {
         return TRUE;
     }
     long from = m_bInProgress ? m_shownRow + 1 : 0;
+    if (!m_bInProgress)
+        BeginSearch();
     m_bInProgress = TRUE;
     m_matches.clear();
     m_shown = -1;
     long foundRow = -1;
     ForEachRow(from, [&](long row, CDaoRecordset& rs) {
-        m_matches = ScanRecord(rs);
+        m_matches = ScanRecord(row, rs);
         if (m_matches.empty())
             return TRUE;
         foundRow = row;
@@ -216,9 +246,10 @@ BOOL CDBFindReplace::Replace() {
 }
 
 long CDBFindReplace::ReplaceAll() {
+    BeginSearch();
     std::vector<std::pair<long, std::vector<Match>>> hits;
     ForEachRow(0, [&](long row, CDaoRecordset& rs) {
-        auto found = ScanRecord(rs);
+        auto found = ScanRecord(row, rs);
         if (!found.empty())
             hits.emplace_back(row, std::move(found));
         return TRUE;
@@ -253,8 +284,9 @@ long CDBFindReplace::ReplaceAll() {
 long CDBFindReplace::MarkAll() {
     CDBRecordIndex& index = m_pDocument->GetRecordIndex();
     std::vector<long> rows;
+    BeginSearch();
     ForEachRow(0, [&](long row, CDaoRecordset& rs) {
-        if (!ScanRecord(rs).empty())
+        if (!ScanRecord(row, rs).empty())
             rows.push_back(row);
         return TRUE;
     });

@@ -7,6 +7,11 @@
 // currency match as they are displayed. Records are visited in list order in
 // one pass over the table; rows are found from records through the record
 // index's hash.
+//
+// "Selected fields only" limits a search to the record list's selected
+// columns, or, with no column selected, to the records marked when the
+// search started; with neither it searches everything. F3 always searches
+// every field of every record.
 #pragma once
 
 #include "database/document/dbsettings.h"
@@ -34,6 +39,12 @@ public:
     // Takes the options (a new search) and saves them to the profile.
     void SetOptions(const DBSearchOptions& options);
     const DBSearchOptions& GetOptions() const { return m_options; }
+    // The fields whose columns the record list has selected now; a search
+    // that starts with "selected fields only" searches just these.
+    void SetSelectedColumns(std::vector<int> fields) { m_selectedColumns = std::move(fields); }
+    // What limits the search under way: its selected columns, or its marked records.
+    BOOL IsColumnsOnly() const { return m_bColumnsOnly; }
+    BOOL IsMarkedOnly() const { return m_bMarkedOnly; }
 
     // The occurrences in the text of one value.
     std::vector<Match> ScanText(int field, const CString& text) const;
@@ -63,7 +74,9 @@ private:
     // Calls fn for each row from fromRow on, in list order, with the recordset
     // on its record; fn answers FALSE to stop.
     void ForEachRow(long fromRow, const std::function<BOOL(long, CDaoRecordset&)>& fn);
-    std::vector<Match> ScanRecord(CDaoRecordset& rs);
+    // A search starts: what "selected fields only" limits it to.
+    void BeginSearch();
+    std::vector<Match> ScanRecord(long row, CDaoRecordset& rs);
     BOOL ReplaceMatch(long row, const Match& match, BOOL notify);
     // Starts a search of its own: its replacements make one undo step.
     void NewSearchId();
@@ -77,4 +90,9 @@ private:
     // Names this search's undo step, so later replacements join it while it
     // is still the document's step.
     unsigned long long m_nSearchId = 0;
+    std::vector<int> m_selectedColumns;
+    // Per field: searched in columns-only mode.
+    std::vector<bool> m_columnSearched;
+    BOOL m_bColumnsOnly = FALSE;
+    BOOL m_bMarkedOnly = FALSE;
 };

@@ -569,7 +569,9 @@ void CCsvLine::Parse(const char* line) {
     const char* p = line;
     const char sep = m_separator;
     for (;;) {
-        std::string field;
+        // Written in place: the field's storage from earlier records is reused.
+        std::string& field = m_fields[size_t(m_nFound)].str();
+        field.clear();
         int length = 0;
         bool cut = false;
         bool quoted = false;
@@ -580,6 +582,21 @@ void CCsvLine::Parse(const char* line) {
         while (*p) {
             if (!quoted && *p == sep)
                 break;
+            // A run of plain single-byte characters goes in at once, as far
+            // as the 255 bytes reach; the rest of it is cut.
+            const char* run = p;
+            while (*run && BYTE(*run) < 0x80 && *run != sep && *run != '"')
+                ++run;
+            if (run != p) {
+                const int n = int(run - p);
+                const int room = length < 255 ? 255 - length : 0;
+                const int take = n < room ? n : room;
+                field.append(p, size_t(take));
+                length += take;
+                cut = cut || take < n;
+                p = run;
+                continue;
+            }
             if (p[0] == '"' && p[1] == '"') {
                 if (length < 255)
                     field += '"';
@@ -613,7 +630,7 @@ void CCsvLine::Parse(const char* line) {
         }
         if (cut || length > int(field.size()))
             ++m_nCut;
-        m_fields[size_t(m_nFound++)] = CString(field);
+        ++m_nFound;
         if (m_nFound >= m_nCapacity || !*p)
             break;
         ++p; // the separator

@@ -3,6 +3,8 @@
 #include "database/window/dbwindefs.h"
 #include "platform/framework/textconv.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -68,6 +70,20 @@ BOOL CDBCellEdit::IsAllSelected() const {
 void CDBCellEdit::SelectAll() {
     if (auto* line = qobject_cast<QLineEdit*>(m_pWidget))
         line->selectAll();
+}
+
+void CDBCellEdit::SelectBytes(int offset, int length) {
+    auto* line = qobject_cast<QLineEdit*>(m_pWidget);
+    if (!line || offset < 0 || length < 0)
+        return;
+    const CString text = GetWindowText();
+    const int end = std::min(offset + length, text.GetLength());
+    offset = std::min(offset, end);
+    // Character positions of the widget's text from byte offsets.
+    const int first = int(zvfw::ToQString(text.Left(offset)).size());
+    const int last = int(zvfw::ToQString(text.Left(end)).size());
+    // The caret ends the selection, so the widget scrolls the end into view.
+    line->setSelection(first, last - first);
 }
 
 bool CDBCellEdit::PreQtEvent(QWidget* widget, QEvent* event) {

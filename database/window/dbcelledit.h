@@ -37,6 +37,9 @@ public:
     BOOL IsModified() const { return GetWindowText() != m_initialText; }
     BOOL IsAllSelected() const;
     void SelectAll();
+    // Selects length bytes of the code-page text from a byte offset and
+    // scrolls them into view.
+    void SelectBytes(int offset, int length);
 
     bool PreQtEvent(QWidget* widget, QEvent* event) override;
 

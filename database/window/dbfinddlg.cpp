@@ -3,6 +3,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbfindreplace.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/window/dbfindshow.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbrecordedit.h"
 #include "database/window/dbwindefs.h"
@@ -39,7 +40,8 @@ CDBRecordEdit* RecordEditOf(CWnd* parent) {
     return view ? dynamic_cast<CDBRecordEdit*>(view->GetRecordEdit()) : nullptr;
 }
 
-// The record list shows the record a step made current.
+// The record list shows the record a step made current, with the cell
+// editor open on the occurrence the step found.
 void ShowCurrentRecord(CDBDocument* document, CWnd* parent) {
     IDBRecordView* view = RecordViewOf(parent);
     if (!view || !document || document->GetCurrentRecord() < 0)
@@ -48,6 +50,7 @@ void ShowCurrentRecord(CDBDocument* document, CWnd* parent) {
     grid->EnsureRowVisible(document->GetCurrentRecord());
     grid->InvalidateGrid();
     view->RedrawRowHeaders(-1, -1);
+    DBShowFoundText(document, view);
 }
 
 } // namespace
@@ -67,6 +70,28 @@ BOOL DBHasForbiddenSearchChar(const CString& text) {
         ++p;
     }
     return FALSE;
+}
+
+void DBShowFoundText(CDBDocument* document, IDBRecordView* view) {
+    CDBFindReplace* engine = document ? document->GetFindEngine() : nullptr;
+    const CDBFindReplace::Match* match = engine ? engine->GetShownMatch() : nullptr;
+    if (!view || !match || engine->GetShownRow() != document->GetCurrentRecord())
+        return;
+    const CDBFindReplace::Match shown = *match;
+    const long row = engine->GetShownRow();
+    IDBRecordGrid* grid = view->GetGrid();
+    grid->EnsureRowVisible(row);
+    grid->EnsureColumnVisible(shown.field);
+    auto* request = new EditRequest;
+    request->row = row;
+    request->column = shown.field;
+    grid->GetCellRect(row, shown.field, request->cell);
+    // Same-row editing keeps the column selection the search may be limited to.
+    if (!view->EditCell(request, DBEDIT_SAMEROW))
+        return;
+    if (auto* edit = dynamic_cast<CDBRecordEdit*>(view->GetRecordEdit()))
+        if (CDBCellEdit* editor = edit->GetCellEditWindow())
+            editor->SelectBytes(shown.offset, shown.length);
 }
 
 namespace {
@@ -145,6 +170,8 @@ CDBFindReplace* CDBSearchDlg::PrepareEngine(BOOL newSearch) {
     }
     if (newSearch || engine->OptionsChanged(m_options))
         engine->SetOptions(m_options);
+    // A search that starts now may be limited to these columns.
+    engine->SetSelectedColumns(SelectedColumns(RecordViewOf(m_pParentWnd)));
     return engine;
 }
 
@@ -166,7 +193,8 @@ void CDBFindDlg::UpdateButtons() {
 }
 
 void CDBFindDlg::OnFindNext() {
-    if (!ReadOptions())
+    // The editor a step opened on the last occurrence closes first.
+    if (!ReadOptions() || !EndCellEdit(m_pParentWnd))
         return;
     CDBFindReplace* engine = PrepareEngine(m_bNothingFound);
     if (!engine)
@@ -176,7 +204,7 @@ void CDBFindDlg::OnFindNext() {
 }
 
 void CDBFindDlg::OnFindAll() {
-    if (!ReadOptions())
+    if (!ReadOptions() || !EndCellEdit(m_pParentWnd))
         return;
     // Marking always starts from the first record.
     CDBFindReplace* engine = PrepareEngine(TRUE);
@@ -223,7 +251,7 @@ void CDBReplaceDlg::OnReplaceAll() {
 }
 
 void CDBReplaceDlg::Step(int how) {
-    if (!ReadOptions())
+    if (!ReadOptions() || !EndCellEdit(m_pParentWnd))
         return;
     CDBFindReplace* engine = PrepareEngine(FALSE);
     if (!engine)
@@ -233,19 +261,25 @@ void CDBReplaceDlg::Step(int how) {
     case 2:
         more = engine->FindNext();
         break;
-    case 6:
+    case 6: {
+        // The row whose occurrence is replaced shows its new text.
+        const long replaced = engine->GetShownMatch() ? engine->GetShownRow() : -1;
         more = engine->Replace();
+        if (IDBRecordView* view = RecordViewOf(m_pParentWnd); view && replaced >= 0)
+            view->GetGrid()->ReadRow(replaced);
         break;
+    }
     default:
         engine->ReplaceAll();
         more = FALSE;
         ReloadRecordView(m_pParentWnd);
         break;
     }
+    // An occurrence a Replace all could not replace is shown.
+    ShowCurrentRecord(m_pDocument, m_pParentWnd);
     // A step that came to the end starts the next one anew.
     if (!more)
         m_pDocument->SetFindEngine(nullptr);
-    ShowCurrentRecord(m_pDocument, m_pParentWnd);
 }
 
 // ---- CDBSortDlg ----

@@ -5,6 +5,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbfindreplace.h"
 #include "database/window/dbcolumnclip.h"
+#include "database/window/dbfindshow.h"
 #include "database/window/dbframe.h"
 #include "database/window/dbmergedrag.h"
 #include "database/window/dbrecordform.h"
@@ -992,6 +993,7 @@ void CDBRecordView::OnFindNext() {
         m_pGrid->InvalidateGrid();
     }
     RedrawRowHeaders(-1, -1);
+    DBShowFoundText(doc, this);
 }
 
 void CDBRecordView::OnUpdateRecordForm(CCmdUI* cmdUI) {

@@ -551,9 +551,10 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
                     sinceReport = 0;
                 }
             };
+            // One text value whose storage every field reuses.
+            COleVariant text("");
             if (m_bCacheValid) {
                 // The records as the scan read and converted them.
-                CString text;
                 for (const CachedRecord& r : m_cacheRecords) {
                     line = r.line;
                     rs.AddNew();
@@ -566,8 +567,8 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
                         if (m_types[size_t(i)]) {
                             rs.SetFieldValue(i, COleVariant::Double(m_cacheNumbers[at]));
                         } else {
-                            text = CString(m_cacheText.substr(begin, m_cacheEnds[at] - begin));
-                            rs.SetFieldValue(i, COleVariant(text.c_str()));
+                            text.strVal.str().assign(m_cacheText, begin, m_cacheEnds[at] - begin);
+                            rs.SetFieldValue(i, text);
                         }
                     }
                     rs.Update();
@@ -609,7 +610,8 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
                                 DaoThrow(daoerr::DataTypeMismatch);
                             rs.SetFieldValue(i, COleVariant::Double(value));
                         } else {
-                            rs.SetFieldValue(i, COleVariant(f.c_str()));
+                            text.strVal.str().assign(f.str());
+                            rs.SetFieldValue(i, text);
                         }
                     }
                     rs.Update();

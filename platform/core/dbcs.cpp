@@ -2,18 +2,6 @@
 
 #include <cstring>
 
-int DbcsCharLength(const char* p) {
-    if (!p || !*p)
-        return 1;
-    return (IsDBCSLeadByte(BYTE(p[0])) && p[1] != 0) ? 2 : 1;
-}
-
-const char* CharNext(const char* p) {
-    if (!p || !*p)
-        return p;
-    return p + DbcsCharLength(p);
-}
-
 const char* CharPrev(const char* start, const char* p) {
     if (!start || p <= start)
         return start;

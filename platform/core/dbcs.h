@@ -10,9 +10,18 @@ constexpr bool IsDBCSLeadByte(BYTE b) {
 
 // Bytes of the character starting at p: 2 for a lead byte followed by a
 // non-NUL byte, 1 otherwise (a lone lead byte at the end counts as one).
-int DbcsCharLength(const char* p);
+// Inline: text scanners call it for every character.
+inline int DbcsCharLength(const char* p) {
+    if (!p || !*p)
+        return 1;
+    return (IsDBCSLeadByte(BYTE(p[0])) && p[1] != 0) ? 2 : 1;
+}
 // The next character after p (never past the terminating NUL).
-const char* CharNext(const char* p);
+inline const char* CharNext(const char* p) {
+    if (!p || !*p)
+        return p;
+    return p + DbcsCharLength(p);
+}
 // The start of the character before p, scanning from the string start.
 const char* CharPrev(const char* start, const char* p);
 // Largest byte count <= maxBytes that does not split a double-byte pair.

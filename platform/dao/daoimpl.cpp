@@ -158,6 +158,9 @@ bool Stmt::Step() {
     sqlite3_reset(m_st);
     ThrowSqlite(m_db, rc);
 }
+void Stmt::Rewind() {
+    sqlite3_reset(m_st);
+}
 void Stmt::Reset() {
     sqlite3_reset(m_st);
     sqlite3_clear_bindings(m_st);

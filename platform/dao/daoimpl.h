@@ -67,6 +67,9 @@ public:
     Stmt& BindText(int i, const CString& s) { return Bind(i, ToUtf8(s)); }
     Stmt& BindBlob(int i, const std::vector<BYTE>& b);
     Stmt& BindNull(int i);
+    // Rewinds the statement and keeps its bindings, for a caller that binds
+    // every parameter again.
+    void Rewind();
     // true while a row is available; throws on an error.
     bool Step();
     void Reset();
@@ -84,7 +87,11 @@ private:
 // value SQLite holds), and a value bound as the file stores it (booleans
 // -1/0, currency scaled by 10 000, dates as the OLE date double).
 COleVariant ReadValue(sqlite3_stmt* st, int column, short type);
-void BindValue(Stmt& st, int index, const COleVariant& value);
+// stable: the value outlives the statement's next reset, so text and bytes
+// that need no conversion are bound where they are, without a copy.
+void BindValue(Stmt& st, int index, const COleVariant& value, bool stable = false);
+// Whether the bytes are ASCII (the same in the code page and in UTF-8).
+bool IsAscii(const char* s, size_t len);
 
 // Throws the CDaoException that an SQLite result stands for.
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc);

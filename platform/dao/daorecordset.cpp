@@ -72,7 +72,11 @@ COleVariant ReadValue(sqlite3_stmt* st, int c, short type) {
     }
 }
 
-void BindValue(Stmt& st, int i, const COleVariant& v) {
+void BindValue(Stmt& st, int i, const COleVariant& v, bool stable) {
+    if (stable && v.vt == VT_BSTR && IsAscii(v.strVal.c_str(), size_t(v.strVal.GetLength()))) {
+        sqlite3_bind_text(st.get(), i, v.strVal.c_str(), v.strVal.GetLength(), SQLITE_STATIC);
+        return;
+    }
     switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL:
@@ -494,7 +498,8 @@ void CDaoRecordset::Close() {
     m_keyIndexValid = false;
     m_findValid = false;
     m_insert.reset();
-    m_insertSql.clear();
+    m_insertTable.Empty();
+    m_insertColumns.clear();
     m_rules.clear();
 }
 
@@ -857,7 +862,7 @@ void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
         if (f.m_nType == dbText && CharCount(v.strVal) > f.m_lSize)
             DaoThrow(daoerr::TooLong);
     }
-    m_edit[size_t(index)] = v;
+    m_edit[size_t(index)] = std::move(v);
     m_dirty[size_t(index)] = 1;
 }
 
@@ -1036,26 +1041,44 @@ void CDaoRecordset::ValidateAndWrite() {
         }
     }
     if (m_editMode == dbEditAdd) {
-        std::string cols, qs;
-        std::vector<size_t> which;
-        for (size_t c = 0; c < m_columns.size(); ++c) {
-            if (m_edit[c].vt == VT_NULL && (m_columns[c].info.m_lAttributes & dbAutoIncrField))
-                continue;
-            cols += (cols.empty() ? "" : ", ") + QuoteIdent(m_columns[c].info.m_strName);
-            qs += qs.empty() ? "?" : ", ?";
-            which.push_back(c);
+        // The INSERT names every column but AutoNumber columns left Null; the
+        // statement of the last record serves while it names the same ones.
+        auto named = [&](size_t c) {
+            return !(m_edit[c].vt == VT_NULL &&
+                     (m_columns[c].info.m_lAttributes & dbAutoIncrField));
+        };
+        bool reuse = m_insert && m_insertTable == t->name;
+        for (size_t c = 0, k = 0; reuse && c <= m_columns.size(); ++c) {
+            if (c == m_columns.size())
+                reuse = k == m_insertColumns.size();
+            else if (named(c))
+                reuse = k < m_insertColumns.size() && m_insertColumns[k++] == c;
         }
-        std::string sql = cols.empty() ? "INSERT INTO " + QuoteIdent(t->name) + " DEFAULT VALUES"
-                                       : "INSERT INTO " + QuoteIdent(t->name) + "(" + cols +
-                                             ") VALUES(" + qs + ")";
-        if (!m_insert || sql != m_insertSql) {
+        if (!reuse) {
+            std::string cols, qs;
+            std::vector<size_t> which;
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                if (!named(c))
+                    continue;
+                cols += (cols.empty() ? "" : ", ") + QuoteIdent(m_columns[c].info.m_strName);
+                qs += qs.empty() ? "?" : ", ?";
+                which.push_back(c);
+            }
+            std::string sql =
+                cols.empty()
+                    ? "INSERT INTO " + QuoteIdent(t->name) + " DEFAULT VALUES"
+                    : "INSERT INTO " + QuoteIdent(t->name) + "(" + cols + ") VALUES(" + qs + ")";
+            m_insert.reset();
             m_insert = std::make_shared<Stmt>(d.h, sql);
-            m_insertSql = sql;
+            m_insertTable = t->name;
+            m_insertColumns = std::move(which);
         }
         Stmt& st = *m_insert;
-        st.Reset();
-        for (size_t i = 0; i < which.size(); ++i)
-            BindValue(st, int(i) + 1, m_edit[which[i]]);
+        // Every parameter is bound anew; the values stay in m_edit until the
+        // statement is reset after its step, so text goes in without a copy.
+        st.Rewind();
+        for (size_t i = 0; i < m_insertColumns.size(); ++i)
+            BindValue(st, int(i) + 1, m_edit[m_insertColumns[i]], true);
         try {
             st.Step();
         } catch (CDaoException&) {

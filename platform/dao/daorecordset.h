@@ -164,10 +164,12 @@ private:
     std::string m_findCriteria;
     std::unordered_set<long long> m_findSet;
     bool m_findValid = false;
-    // Statements an Update reuses: the last INSERT, and the validation rules
-    // compiled once (keyed by the rule's text, so a changed rule compiles anew).
-    std::string m_insertSql;
+    // Statements an Update reuses: the last INSERT (of the table and the
+    // columns it names), and the validation rules compiled once (keyed by the
+    // rule's text, so a changed rule compiles anew).
     std::shared_ptr<zvdao::Stmt> m_insert;
+    CString m_insertTable;
+    std::vector<size_t> m_insertColumns;
     std::unordered_map<std::string, std::shared_ptr<zvdao::CompiledRule>> m_rules;
     zvdao::CompiledRule& Rule(const std::string& key, const std::string& sqlHead,
                               const CString& criteria, const std::string& sqlTail);

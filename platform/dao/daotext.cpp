@@ -10,13 +10,14 @@
 
 namespace zvdao {
 
-namespace {
 bool IsAscii(const char* s, size_t len) {
     for (size_t i = 0; i < len; ++i)
         if ((unsigned char)s[i] >= 0x80)
             return false;
     return true;
 }
+
+namespace {
 
 unsigned DecodeUtf8(const char*& p, const char* end) {
     unsigned char c = (unsigned char)*p++;

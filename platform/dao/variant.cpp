@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,33 @@ std::string Trim(const std::string& s) {
         return "";
     size_t b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
+}
+
+// Digits with at most one '.', and no exponent, of at most 15 digits: the
+// digits as an integer (below 2^53) and the power of ten (at most 10^15) are
+// both exact doubles, so their quotient is rounded once, to the same nearest
+// double strtod gives. Anything else is left to strtod.
+bool ExactDecimal(const std::string& norm, double& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (char c : norm) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++digits > 15)
+            return false;
+        mantissa = mantissa * 10 + (c - '0');
+        if (point)
+            ++fraction;
+    }
+    if (digits == 0)
+        return false;
+    out = double(mantissa) / kPowers[fraction];
+    return true;
 }
 
 // Parses a number text in the user's locale: sign, digits with thousands
@@ -112,6 +140,10 @@ bool ParseNumber(const std::string& in, double& out, bool allowCurrency) {
     }
     if (i != s.size())
         return false;
+    if (double exact; ExactDecimal(norm, exact)) {
+        out = neg ? -exact : exact;
+        return true;
+    }
     errno = 0;
     char* end = nullptr;
     double v = StrToDoubleC(norm.c_str(), &end);

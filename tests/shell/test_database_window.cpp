@@ -866,3 +866,87 @@ TEST_F(DatabaseWindowTest, SearchModeFindNextKeyAndUndoOfAReplace) {
 }
 
 } // namespace
+
+namespace {
+
+// What the cell editor shows: its row, field, text and selected text.
+struct EditorState {
+    long row = -1;
+    int column = -1;
+    std::string text, selected;
+    bool operator==(const EditorState&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const EditorState& s) {
+    return out << s.row << "," << s.column << " '" << s.text << "' ['" << s.selected << "']";
+}
+
+EditorState EditorOf(CDBRecordEdit* edit) {
+    EditorState s;
+    CDBCellEdit* e = edit ? edit->GetCellEditWindow() : nullptr;
+    auto* line = e ? qobject_cast<QLineEdit*>(e->GetWidget()) : nullptr;
+    if (!line)
+        return s;
+    s.row = e->GetRow();
+    s.column = e->GetColumn();
+    s.text = line->text().toStdString();
+    s.selected = line->selectedText().toStdString();
+    return s;
+}
+
+} // namespace
+
+// With a column selected and "selected fields only", Find next and Replace
+// look only in that column; each occurrence opens the cell editor on the
+// found text, selected, and Replace writes it and goes on to the next.
+TEST_F(DatabaseWindowTest, SelectedFieldSearchOpensTheEditorOnTheFoundText) {
+    std::string path = MakeItems(dir, "sel.zvdb",
+                                 {{"pen", "blue", 3},
+                                  {"ink", "a pen refill", 12},
+                                  {"Pen", "\x90\xD4 PEN", 7}, // a double-byte character first
+                                  {"paper", "none", 1}});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    auto* view = dynamic_cast<IDBRecordView*>(DBFrame()->GetRecordPane());
+    ASSERT_NE(view, nullptr);
+    auto* edit = dynamic_cast<CDBRecordEdit*>(view->GetRecordEdit());
+    ASSERT_NE(edit, nullptr);
+    view->GetGrid()->SelectColumns(1, 1, FALSE);
+
+    bool optionEnabled = false;
+    std::vector<EditorState> shown;
+    std::vector<std::string> gridNotes;
+    boxes.clear();
+    OnDialog(IDC_DB_REPLACE_TEXT, [&](QDialog* d) {
+        auto* selected = qobject_cast<QCheckBox*>(Control(d, IDC_DB_FIND_SELECTED));
+        optionEnabled = selected->isEnabled();
+        selected->setChecked(true);
+        SetText(d, IDC_DB_FIND_TEXT, "pen");
+        SetText(d, IDC_DB_REPLACE_TEXT, "quill");
+        Click(d, IDC_DB_FIND_NEXT);
+        shown.push_back(EditorOf(edit));
+        Click(d, IDC_DB_REPLACE_ONE); // replaces what Find next showed
+        shown.push_back(EditorOf(edit));
+        Click(d, IDC_DB_REPLACE_ONE); // the last one: nothing more is found
+        shown.push_back(EditorOf(edit));
+        for (long r = 0; r < 4; ++r)
+            gridNotes.push_back(view->GetGrid()->GetCellText(r, 1).c_str());
+        Click(d, IDCANCEL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_REPLACE);
+    EXPECT_TRUE(optionEnabled);
+    // The widget shows the text in Unicode: the selection counts characters.
+    EXPECT_EQ(shown, (std::vector<EditorState>{
+                         {1, 1, "a pen refill", "pen"}, {2, 1, "\xE8\xB5\xA4 PEN", "PEN"}, {}}));
+    EXPECT_EQ(boxes.size(), 1u); // nothing more found
+    // The names hold "pen" too but lie outside the selected column.
+    std::vector<std::string> names, notes;
+    for (long r = 0; r < 4; ++r) {
+        names.push_back(Doc()->GetCellText(r, 0).c_str());
+        notes.push_back(Doc()->GetCellText(r, 1).c_str());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"pen", "ink", "Pen", "paper"}));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"blue", "a quill refill", "\x90\xD4 quill", "none"}));
+    EXPECT_EQ(gridNotes, notes);
+}

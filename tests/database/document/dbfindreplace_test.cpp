@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace {
 
@@ -23,28 +24,39 @@ std::string Lower(std::string s) {
 
 } // namespace
 
-class DBFindReplaceTest : public DBDocFixture {
+// A new database document with table T of the fields and rows given, open.
+class DBFindFixture : public DBDocFixture {
 protected:
-    void SetUp() override {
-        DBDocFixture::SetUp();
+    void MakeTable(const std::vector<CDaoFieldInfo>& fields,
+                   const std::vector<std::vector<CString>>& rows) {
         doc = std::make_unique<CDBDocument>();
         doc->m_bAutoDelete = FALSE;
         doc->SetPathName(Path("f.zvdb").c_str(), FALSE);
         ASSERT_TRUE(doc->OnNewDocument());
-        ASSERT_TRUE(doc->CreateTable("T", {Field("Name", dbText, 50), Field("Qty", dbLong),
-                                           Field("Price", dbCurrency), Field("When", dbDate)}));
+        ASSERT_TRUE(doc->CreateTable("T", fields));
         ASSERT_TRUE(doc->OpenTable("T"));
-        const std::vector<std::vector<CString>> rows = {
-            {"No#1", "10", "12.5", "2024/01/05"},
-            {"No1", "110", "3", "2023/12/31"},
-            {"a*b and a*b", "7", "1234.56", ""},
-            {"a?b", "", "", "2024/01/15"},
-            {"[x] marks", "1010", "0.5", ""},
-            {"\x83\x65\x83\x58\x83\x67 text", "2", "", ""}, // double-byte
-            {"abab", "", "", ""},
-        };
         for (auto& r : rows)
             ASSERT_TRUE(doc->AppendRecord(r));
+    }
+    std::unique_ptr<CDBDocument> doc;
+};
+
+class DBFindReplaceTest : public DBFindFixture {
+protected:
+    void SetUp() override {
+        DBFindFixture::SetUp();
+        MakeTable({Field("Name", dbText, 50), Field("Qty", dbLong), Field("Price", dbCurrency),
+                   Field("When", dbDate)},
+                  {
+                      {"No#1", "10", "12.5", "2024/01/05"},
+                      {"No1", "110", "3", "2023/12/31"},
+                      {"a*b and a*b", "7", "1234.56", ""},
+                      {"a?b", "", "", "2024/01/15"},
+                      {"[x] marks", "1010", "0.5", ""},
+                      {"\x83\x65\x83\x58\x83\x67 text", "2", "", ""}, // double-byte
+                      {"abab", "", "", ""},
+                  });
+        ASSERT_FALSE(HasFatalFailure());
         engine = std::make_unique<CDBFindReplace>(doc.get());
     }
 
@@ -68,7 +80,6 @@ protected:
         engine->SetOptions(o);
     }
 
-    std::unique_ptr<CDBDocument> doc;
     std::unique_ptr<CDBFindReplace> engine;
 };
 
@@ -192,4 +203,161 @@ TEST_F(DBFindReplaceTest, ReplacementsOfOneSearchAreOneUndoStep) {
     after.resize(before.size());
     after[size_t(2 * doc->GetFieldCount())] = before[size_t(2 * doc->GetFieldCount())];
     EXPECT_EQ(after, before);
+}
+
+// A table of three text fields where "apple" sits in different fields and
+// letter cases, for searches limited to selected columns or marked records.
+class DBFindSelectedTest : public DBFindFixture {
+protected:
+    void SetUp() override {
+        DBFindFixture::SetUp();
+        MakeTable({Field("A", dbText, 50), Field("B", dbText, 50), Field("C", dbText, 50)},
+                  {
+                      {"Apple pie", "apple", "red"},
+                      {"banana", "Apple", "yellow apple"},
+                      {"cherry", "pie", "APPLE"},
+                      {"apple", "grape", "apple apple"},
+                  });
+    }
+};
+
+using Hit = std::tuple<long, int, int>; // row, field, byte offset
+
+TEST_F(DBFindSelectedTest, FindNextAndMarkAllHonourTheOptions) {
+    const std::vector<Hit> every = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 7},
+                                    {2, 2, 0}, {3, 0, 0}, {3, 2, 0}, {3, 2, 6}};
+    struct Case {
+        const char* name;
+        const char* search;
+        BOOL matchCase, whole, selectedOnly;
+        std::vector<int> columns;
+        std::vector<long> marks;
+        std::vector<Hit> hits;
+    } cases[] = {
+        {"all fields", "apple", FALSE, FALSE, FALSE, {}, {}, every},
+        {"match case",
+         "apple",
+         TRUE,
+         FALSE,
+         FALSE,
+         {},
+         {},
+         {{0, 1, 0}, {1, 2, 7}, {3, 0, 0}, {3, 2, 0}, {3, 2, 6}}},
+        {"whole field",
+         "apple",
+         FALSE,
+         TRUE,
+         FALSE,
+         {},
+         {},
+         {{0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {3, 0, 0}}},
+        {"whole field, match case", "apple", TRUE, TRUE, FALSE, {}, {}, {{0, 1, 0}, {3, 0, 0}}},
+        {"one selected column",
+         "apple",
+         FALSE,
+         FALSE,
+         TRUE,
+         {2},
+         {},
+         {{1, 2, 7}, {2, 2, 0}, {3, 2, 0}, {3, 2, 6}}},
+        {"columns win over marks",
+         "apple",
+         FALSE,
+         FALSE,
+         TRUE,
+         {0, 2},
+         {1},
+         {{0, 0, 0}, {1, 2, 7}, {2, 2, 0}, {3, 0, 0}, {3, 2, 0}, {3, 2, 6}}},
+        {"marked records",
+         "apple",
+         FALSE,
+         FALSE,
+         TRUE,
+         {},
+         {1, 3},
+         {{1, 1, 0}, {1, 2, 7}, {3, 0, 0}, {3, 2, 0}, {3, 2, 6}}},
+        {"nothing selected or marked", "apple", FALSE, FALSE, TRUE, {}, {}, every},
+        {"columns without the option", "apple", FALSE, FALSE, FALSE, {2}, {1}, every},
+        {"selected column, whole, case", "APPLE", TRUE, TRUE, TRUE, {2}, {}, {{2, 2, 0}}},
+        {"a column past the last field", "apple", FALSE, FALSE, TRUE, {7}, {}, every},
+        {"nothing found", "plum", FALSE, FALSE, FALSE, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        DBSearchOptions o;
+        o.search = c.search;
+        o.matchCase = c.matchCase;
+        o.wholeField = c.whole;
+        o.selectedFieldOnly = c.selectedOnly;
+        auto setUp = [&](CDBFindReplace& engine) {
+            doc->GetRecordIndex().ClearMarks();
+            for (long r : c.marks)
+                doc->GetRecordIndex().Mark(r, TRUE);
+            engine.SetSelectedColumns(c.columns);
+            engine.SetOptions(o);
+        };
+        CDBFindReplace engine(doc.get());
+        setUp(engine);
+        boxes.clear();
+        std::vector<Hit> seen;
+        while (engine.FindNext()) {
+            const auto* m = engine.GetShownMatch();
+            ASSERT_NE(m, nullptr) << c.name;
+            seen.emplace_back(engine.GetShownRow(), m->field, m->offset);
+            EXPECT_EQ(doc->GetCurrentRecord(), engine.GetShownRow()) << c.name;
+            EXPECT_EQ(m->length, 5) << c.name;
+        }
+        EXPECT_EQ(seen, c.hits) << c.name;
+        // There is no wrap-around: the end stays the end.
+        EXPECT_FALSE(engine.FindNext()) << c.name;
+        EXPECT_EQ(Count(IDP_DB_NOT_FOUND), 2) << c.name;
+
+        // Mark all marks exactly the records with hits, the last one current.
+        CDBFindReplace marker(doc.get());
+        setUp(marker);
+        std::vector<long> rows;
+        for (auto& h : c.hits)
+            if (rows.empty() || rows.back() != std::get<0>(h))
+                rows.push_back(std::get<0>(h));
+        EXPECT_EQ(marker.MarkAll(), long(rows.size())) << c.name;
+        if (!rows.empty()) {
+            EXPECT_EQ(doc->GetRecordIndex().GetMarkedRows(), rows) << c.name;
+            EXPECT_EQ(doc->GetCurrentRecord(), rows.back()) << c.name;
+        }
+    }
+}
+
+// Replace all limited to a selected column leaves the other fields alone;
+// F3 after a limited search goes on over every field.
+TEST_F(DBFindSelectedTest, ReplaceAllInASelectedColumnAndF3Widens) {
+    DBSearchOptions o;
+    o.search = "apple";
+    o.replace = "x";
+    o.selectedFieldOnly = TRUE;
+    CDBFindReplace engine(doc.get());
+    engine.SetSelectedColumns({2});
+    engine.SetOptions(o);
+    EXPECT_EQ(engine.ReplaceAll(), 4);
+    EXPECT_TRUE(engine.IsColumnsOnly());
+    const char* expect[4][3] = {{"Apple pie", "apple", "red"},
+                                {"banana", "Apple", "yellow x"},
+                                {"cherry", "pie", "x"},
+                                {"apple", "grape", "x x"}};
+    for (long r = 0; r < 4; ++r)
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(doc->GetCellText(r, f), expect[r][f]) << r << "," << f;
+
+    CDBFindReplace limited(doc.get());
+    limited.SetSelectedColumns({1});
+    limited.SetOptions(o);
+    ASSERT_TRUE(limited.FindNext());
+    EXPECT_EQ(limited.GetShownMatch()->field, 1);
+    limited.PrepareFindNext();
+    EXPECT_FALSE(limited.IsColumnsOnly());
+    EXPECT_FALSE(limited.GetOptions().selectedFieldOnly);
+    // The occurrence shown stays shown; the next ones come from every field.
+    std::vector<Hit> seen;
+    while (limited.FindNext())
+        seen.emplace_back(limited.GetShownRow(), limited.GetShownMatch()->field,
+                          limited.GetShownMatch()->offset);
+    EXPECT_EQ(seen, (std::vector<Hit>{{1, 1, 0}, {3, 0, 0}}));
 }

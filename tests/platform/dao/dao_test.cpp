@@ -688,3 +688,53 @@ TEST(DaoRecordset, RestoringAddsAndRolledBackAdds) {
         seen += (LPCTSTR)rs.GetFieldValue("S").strVal;
     EXPECT_EQ(seen, "abc"); // b, back under its row id, stands where it stood
 }
+
+// Text becomes the same double strtod makes of it, for the short decimals a
+// quick path takes and the long ones, exponents and signs it leaves alone.
+TEST(DaoVariant, NumberTextGivesTheNearestDouble) {
+    std::vector<std::string> texts = {"0",
+                                      "0.1",
+                                      "0.3",
+                                      "2.675",
+                                      "-0.0",
+                                      "+12.5",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "9007199254740993",
+                                      "0.000000000000001",
+                                      "0.0000000000000001",
+                                      "999999999999999.9",
+                                      "1.7976931348623157e308",
+                                      "2.2250738585072014e-308",
+                                      "12e3",
+                                      ".5",
+                                      "5.",
+                                      "  42.25  ",
+                                      "0001.1000"};
+    // Decimals of every length up to 17 digits.
+    unsigned long long seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const int digits = 1 + int((seed >> 33) % 17);
+        const int point = int((seed >> 20) % unsigned(digits + 1));
+        std::string t;
+        unsigned long long r = seed;
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                t += '.';
+            t += char('0' + (r % 10));
+            r = r / 10 ^ (seed >> 7);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        COleVariant number;
+        ASSERT_EQ(VariantChangeTypeEx(number, COleVariant(t.c_str()), LOCALE_INVARIANT, 0, VT_R8),
+                  S_OK)
+            << t;
+        std::string plain = t;
+        plain.erase(0, plain.find_first_not_of(' '));
+        EXPECT_EQ(number.dblVal, std::strtod(plain.c_str(), nullptr)) << t;
+        EXPECT_EQ(std::signbit(number.dblVal), plain[0] == '-') << t;
+    }
+}

@@ -3,16 +3,56 @@
 #include "shell/bcdsheet.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+// Tells the palette when the focus leaves its window or one of its buttons.
+class FocusWatch : public QObject {
+public:
+    explicit FocusWatch(CBcdCtrlCharDlg* palette) : m_palette(palette) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut)
+            m_palette->OnKillFocus();
+        return false;
+    }
+
+private:
+    CBcdCtrlCharDlg* m_palette;
+};
+} // namespace
 
 CBcdCtrlCharDlg::CBcdCtrlCharDlg(CBcdInputDlg* page)
     : CDialogHelp(IDD_BCD_CTRLCHAR, page), m_page(page) {}
+
+CBcdCtrlCharDlg::~CBcdCtrlCharDlg() {
+    if (QWidget* w = GetWidget()) {
+        w->removeEventFilter(m_focusWatch.get());
+        for (QWidget* child : w->findChildren<QWidget*>())
+            child->removeEventFilter(m_focusWatch.get());
+    }
+}
 
 BOOL CBcdCtrlCharDlg::CreateHidden() {
     if (!Create(IDD_BCD_CTRLCHAR, m_page))
         return FALSE;
     ShowWindow(SW_HIDE);
+    m_focusWatch = std::make_unique<FocusWatch>(this);
+    GetWidget()->installEventFilter(m_focusWatch.get());
+    for (QWidget* child : GetWidget()->findChildren<QWidget*>())
+        child->installEventFilter(m_focusWatch.get());
     return TRUE;
+}
+
+void CBcdCtrlCharDlg::OnKillFocus() {
+    // Only a palette that went away while its button still showed it gives the focus
+    // back: while it shows, the user may move on to any other control.
+    if (!GetWidget() || GetWidget()->isVisible() || !m_page->IsDlgButtonChecked(9106))
+        return;
+    m_page->SetPaletteCheck(FALSE);
+    m_page->FocusDataEdit();
 }
 
 int CBcdCtrlCharDlg::CodeOfButton(int id) const {

@@ -8,6 +8,10 @@
 
 #include "shell/dialoghelp.h"
 
+#include <memory>
+
+class QObject;
+
 enum : UINT {
     IDD_BCD_CTRLCHAR = 9006,
     IDC_BCD_CODE_FIRST = 9127, // + k: the code codeBase + k, k = 0-31
@@ -20,6 +24,7 @@ class CBcdInputDlg;
 class CBcdCtrlCharDlg : public CDialogHelp {
 public:
     explicit CBcdCtrlCharDlg(CBcdInputDlg* page);
+    ~CBcdCtrlCharDlg() override;
     // Creates the window hidden, owned by the page's sheet.
     BOOL CreateHidden();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -35,9 +40,13 @@ public:
     void OnClose();
     // Shows the four function buttons (linear protocols) or hides them.
     void ShowFunctionButtons(bool shown);
+    // The focus left the palette: once the palette is no longer shown, the page's
+    // palette button is released and the data edit takes the focus back.
+    void OnKillFocus();
 
     int codeBase = 0;
 
 private:
     CBcdInputDlg* m_page;
+    std::unique_ptr<QObject> m_focusWatch;
 };

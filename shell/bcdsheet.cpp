@@ -6,6 +6,7 @@
 #include "platform/framework/textconv.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -67,28 +68,51 @@ void CBcdPageBase::Enable(int id, bool enabled) {
 // ------------------------------------------------------------------ data page
 
 BOOL CBcdInputDlg::OnInitDialog() {
+    // The data edit is put in place before the page's values are shown in it.
+    m_edit = std::make_unique<CBcdDataEdit>(this);
+    m_edit->Recreate(sheet->models.data->protocol);
     CBcdPageBase::OnInitDialog();
     m_palette = std::make_unique<CBcdCtrlCharDlg>(this);
     if (!m_palette->CreateHidden())
         m_palette.reset();
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103)))
-        QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, [this] {
-            if (!m_bShowing)
-                ShowCharName();
-        });
     UpdateControls();
     return TRUE;
 }
 
-namespace {
-// Byte offsets of the code-page text against character positions of the edit.
-int ByteOffset(const QString& text, int position) {
-    return zvfw::FromQString(text.left(position)).GetLength();
+void CBcdInputDlg::OnOK() {
+    UpdateData(TRUE);
+    CBcdDataPage& m = *sheet->models.data;
+    if (!sheet->mergeLinked && m.protocol == 6 && m.startStop >= 1 && m.startStop <= 4) {
+        const char letter = char('A' + m.startStop - 1);
+        m.text = CString(std::string(1, letter) + m.text.str() + letter);
+    }
 }
-int CharPosition(const CString& text, int offset) {
-    return int(zvfw::ToQString(CString(text.str().substr(0, size_t(offset)))).length());
+
+void CBcdInputDlg::SetEditFont() {
+    QWidget* edit = m_edit ? m_edit->GetWidget() : nullptr;
+    if (!edit || !GetWidget())
+        return;
+    const CBcdDataPage& m = *sheet->models.data;
+    if ((m.protocol & 0x100) || sheet->mergeLinked) {
+        QFont font(QString::fromLatin1(m.font.lfFaceName));
+        font.setPixelSize(std::max(1, std::abs(int(m.font.lfHeight))));
+        font.setFixedPitch(true);
+        edit->setFont(font);
+    } else {
+        edit->setFont(GetWidget()->font());
+    }
 }
-} // namespace
+
+CString CBcdInputDlg::EditText() const {
+    if (m_edit && m_edit->GetWidget())
+        return m_edit->GetText();
+    return sheet->models.data->text;
+}
+
+void CBcdInputDlg::SetEditText(const CString& text) {
+    if (m_edit && m_edit->GetWidget())
+        m_edit->SetText(text);
+}
 
 void CBcdInputDlg::OnPaletteButton() {
     if (!m_palette)
@@ -117,38 +141,28 @@ void CBcdInputDlg::FocusDataEdit() {
 }
 
 void CBcdInputDlg::InsertCode(int code) {
-    auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103));
-    if (!edit)
+    if (!m_edit || !m_edit->GetWidget())
         return;
     CBcdDataPage& m = *sheet->models.data;
-    const QString shown = edit->text();
-    m.text = zvfw::FromQString(shown);
-    int first = ByteOffset(shown, edit->cursorPosition());
-    int end = first;
-    if (edit->hasSelectedText()) {
-        first = ByteOffset(shown, edit->selectionStart());
-        end = ByteOffset(shown, edit->selectionStart() + int(edit->selectedText().length()));
-    }
+    m.text = m_edit->GetText();
+    int first = 0, end = 0;
+    m_edit->GetSelection(&first, &end);
     int caret = 0;
     if (!m.InsertCode(code, first, end, &caret))
         return;
-    m_bShowing = true;
-    edit->setMaxLength(std::max({m.TextLimit(), int(zvfw::ToQString(m.text).length()), 1}));
-    edit->setText(zvfw::ToQString(m.text));
-    edit->setCursorPosition(CharPosition(m.text, caret));
-    m_bShowing = false;
-    ShowCharName();
-    sheet->UpdateOkButton(TRUE);
+    m_edit->SetText(m.text, false);
+    m_edit->SetSelection(caret, caret);
+    m_edit->OnUpdate();
 }
 
 void CBcdInputDlg::ShowCharName() {
     CBcdDataPage& m = *sheet->models.data;
     CString name;
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103))) {
+    if (m_edit && m_edit->GetWidget()) {
         CBcdDataPage probe = m;
-        probe.text = zvfw::FromQString(edit->text());
-        const int caret = ByteOffset(
-            edit->text(), edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition());
+        probe.text = m_edit->GetText();
+        int first = 0, caret = 0;
+        m_edit->GetSelection(&first, &caret);
         const int index = probe.CharNameIndex(caret);
         if (index >= 0 && m_palette)
             name = m_palette->GetCodeName(index);
@@ -162,12 +176,16 @@ void CBcdInputDlg::DoDataExchange(CDataExchange* dx) {
     m_bShowing = true;
     if (!dx->m_bSaveAndValidate) {
         SetDlgItemText(9101, m.title);
-        SetDlgItemText(9103, m.text);
+        SetEditText(m.text);
+        // The text shown is filtered as if typed (Codabar's start/stop letters come out
+        // while one is chosen; they are put back at OK).
+        if (m_edit && m_edit->GetWidget() && !m.text.IsEmpty())
+            m_edit->OnUpdate();
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
             combo->setCurrentIndex(std::clamp(m.startStop, 0, 4));
         UpdateLengthCaption();
     } else {
-        m.text = GetDlgItemText(9103);
+        m.text = EditText();
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532));
             combo && m.protocol == 6)
             m.startStop = std::max(combo->currentIndex(), 0);
@@ -215,9 +233,19 @@ void CBcdInputDlg::UpdateControls() {
         m.maxLength = 99;
     else
         m.maxLength = setup.LengthAuto ? setup.maxLength : setup.Length;
+    // One line for linear symbols, several for PDF417 and QR Code; the text is kept, cut
+    // to a limit that became shorter.
+    if (m_edit) {
+        m.text = EditText();
+        m_edit->Recreate(protocol);
+    }
     m.PairMarkers(m.text, nullptr); // counts the ranges of the text as it stands
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103)))
-        edit->setMaxLength(std::max(m.TextLimit(), 1));
+    m.CutToLimit();
+    if (m_edit) {
+        SetEditText(m.text);
+        m_edit->SetLimit(m.TextLimit());
+        SetEditFont();
+    }
     // Codabar's start/stop letters as the library offers them (field 7 of its record).
     BcdControlParam rec{};
     CBcdPanel* panel = CBcdPanel::Get();
@@ -254,7 +282,7 @@ void CBcdInputDlg::UpdateControls() {
 int CBcdInputDlg::DataLength() const {
     CBcdDataPage copy = *sheet->models.data;
     if (GetWidget())
-        copy.text = GetDlgItemText(9103);
+        copy.text = EditText();
     copy.PairMarkers(copy.text, nullptr);
     int n = copy.text.GetLength() - copy.rangeCount * 2 * copy.openMarker.GetLength();
     int startStop = copy.startStop;
@@ -294,9 +322,10 @@ BOOL CBcdInputDlg::OnSetActive() {
     UpdateLengthCaption();
     UpdateControls();
     sheet->UpdateOkButton(TRUE);
-    if (!sheet->mergeLinked)
-        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103)))
-            edit->selectAll();
+    if (!sheet->mergeLinked && m_edit && m_edit->GetWidget()) {
+        m_edit->SetSelection(0, m_edit->GetText().GetLength());
+        m_edit->UpdateFeedback(0);
+    }
     return TRUE;
 }
 
@@ -312,11 +341,6 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     if (m_bShowing)
         return TRUE;
-    if (id == 9103 && code == EN_CHANGE) {
-        sheet->models.data->text = GetDlgItemText(9103);
-        sheet->UpdateOkButton(TRUE);
-        return TRUE;
-    }
     if (id == 9106 && code == BN_CLICKED) {
         OnPaletteButton();
         return TRUE;
@@ -324,30 +348,15 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == 9532 && code == CBN_SELCHANGE) {
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
             sheet->models.data->startStop = std::max(combo->currentIndex(), 0);
+        // With a start/stop letter chosen, letters typed into the data are taken out.
+        if (m_edit && m_edit->GetWidget())
+            m_edit->OnUpdate();
         sheet->UpdateOkButton(TRUE);
         return TRUE;
     }
     if (id == 9105 && code == BN_CLICKED) {
-        // The selection becomes a numbering range, or stops being one.
-        auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9103));
-        if (!edit)
-            return TRUE;
-        CBcdDataPage& m = *sheet->models.data;
-        m.text = zvfw::FromQString(edit->text());
-        m.PairMarkers(m.text, nullptr);
-        // Bytes of the code page, as the model counts (a marker byte of a linear protocol
-        // is one character of the edit, a double-byte character two bytes).
-        const QString shown = edit->text();
-        const int first = edit->hasSelectedText() ? ByteOffset(shown, edit->selectionStart()) : -1;
-        const int end =
-            ByteOffset(shown, edit->selectionStart() + int(edit->selectedText().length()));
-        if (first >= 0 && m.ToggleRange(first, end)) {
-            m_bShowing = true;
-            edit->setMaxLength(std::max(m.TextLimit(), 1));
-            edit->setText(zvfw::ToQString(m.text));
-            m_bShowing = false;
-            sheet->UpdateOkButton(TRUE);
-        }
+        if (m_edit)
+            m_edit->SetRange(IsDlgButtonChecked(9105));
         return TRUE;
     }
     return CBcdPageBase::OnCommand(wParam, lParam);
@@ -418,7 +427,7 @@ BOOL CBcdProtocolDlg::OnKillActive() {
         CBcdDataPage& data = *sheet->models.data;
         CString typed = data.text;
         if (sheet->inputPage.GetWidget())
-            typed = sheet->inputPage.GetDlgItemText(9103);
+            typed = sheet->inputPage.EditText();
         if (!sheet->mergeLinked && !typed.IsEmpty()) {
             if (AfxMessageBox(IDS_BCD_CLEARS_DATA, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL) {
                 SelectProtocol(protocolAtActivation);
@@ -428,7 +437,7 @@ BOOL CBcdProtocolDlg::OnKillActive() {
             data.text.Empty();
             data.rangeCount = 0;
             if (sheet->inputPage.GetWidget())
-                sheet->inputPage.SetDlgItemText(9103, "");
+                sheet->inputPage.SetEditText("");
         }
         sheet->models.protocol->protocol = p;
         sheet->ReplaceSymbologyPage(p);
@@ -906,7 +915,7 @@ void CBcdSheet::UpdateOkButton(BOOL check) {
         const int protocol = models.data->protocol;
         CString text = models.data->text;
         if (inputPage.GetWidget())
-            text = inputPage.GetDlgItemText(9103);
+            text = inputPage.EditText();
         if (IsTwoD(protocol)) {
             enable = !text.IsEmpty();
         } else {

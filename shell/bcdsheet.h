@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graphics/barcode/bcdpages.h"
+#include "shell/bcddataedit.h"
 #include "shell/bcdpalette.h"
 #include "shell/propsheet/objproperty.h"
 
@@ -46,6 +47,8 @@ class CBcdInputDlg : public CBcdPageBase {
 public:
     CBcdInputDlg() : CBcdPageBase(IDD_BCD_INPUT) {}
     BOOL OnInitDialog() override;
+    // The data read back; Codabar's chosen start/stop letter put at both of its ends.
+    void OnOK() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -54,6 +57,9 @@ public:
     void SetProtocol(int protocol);
     void UpdateLengthCaption();
     void UpdateControls();
+    // The data edit's font: the OCR-B face of the page's model for the 2D symbols and a
+    // merge-linked barcode, the page's own font for linear data.
+    void SetEditFont();
     // The data's length without markers as the OK button counts it.
     int DataLength() const;
     // The check on leaving the page and at OK: 0 or the message shown.
@@ -68,11 +74,17 @@ public:
     // Static 9104: the name of the control character before the caret.
     void ShowCharName();
     CBcdCtrlCharDlg* Palette() const { return m_palette.get(); }
+    CBcdDataEdit* DataEdit() const { return m_edit.get(); }
+    // The data as the edit shows it (the model's while the page has no window), and the
+    // edit's text set without filtering.
+    CString EditText() const;
+    void SetEditText(const CString& text);
 
 private:
     bool m_bShowing = false;
     bool m_paletteNotPlaced = true;
     std::unique_ptr<CBcdCtrlCharDlg> m_palette;
+    std::unique_ptr<CBcdDataEdit> m_edit;
 };
 
 // The protocol page (template 9002): the protocols on offer and their descriptions.

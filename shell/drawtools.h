@@ -27,7 +27,7 @@ private:
     bool m_bWasSelected = false;
 };
 
-// Rectangles, rounded rectangles and ellipses, made by dragging.
+// Rectangles, rounded rectangles, ellipses and frames, made by dragging.
 class CZvRectTool : public CZvTool {
 public:
     explicit CZvRectTool(int id) : CZvTool(id) {}

@@ -2,6 +2,7 @@
 
 #include "document/label/zvdoc.h"
 #include "document/objects/obj_attrs.h"
+#include "platform/gdi/dc.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -24,10 +26,13 @@ BOOL CFrameDlg::OnInitDialog() {
     m_grid.SetCellDrawer(
         [this](QPainter& p, const QRect& cell, int item, bool selected, bool focused) {
             m_grid.DrawItemBackground(p, cell, selected, focused);
-            // Without the frame artwork the cell shows the style's number.
-            p.setPen(QApplication::palette().color(selected ? QPalette::HighlightedText
-                                                            : QPalette::WindowText));
-            p.drawText(cell.adjusted(5, 5, -5, -5), Qt::AlignCenter, QString::number(item + 1));
+            const QColor ink = QApplication::palette().color(selected ? QPalette::HighlightedText
+                                                                      : QPalette::WindowText);
+            if (!DrawSample(p, cell, item, ink)) {
+                // Vector frames have no artwork here: the cell shows the style's number.
+                p.setPen(ink);
+                p.drawText(cell.adjusted(5, 5, -5, -5), Qt::AlignCenter, QString::number(item + 1));
+            }
         });
     m_grid.SetNotifyHandler([this](UINT code) {
         if (code == 1)
@@ -39,6 +44,44 @@ BOOL CFrameDlg::OnInitDialog() {
         combo->setCurrentIndex(
             m_work.m_nCategory >= 0 && m_work.m_nCategory <= 2 ? m_work.m_nCategory : 0);
     FillGrid();
+    return TRUE;
+}
+
+BOOL CFrameDlg::DrawSample(QPainter& p, const QRect& cell, int style, const QColor& ink) {
+    if (m_work.m_nCategory != 0 && m_work.m_nCategory != 1)
+        return FALSE;
+    // The working copy, with the cell's style for the moment, drawn black on
+    // white; its black becomes the cell's ink over the cell's own background.
+    QImage image(cell.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    if (!dc.CreateImageDC(&image))
+        return FALSE;
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkColor(RGB(255, 255, 255));
+    const int style0 = m_work.m_nStyle;
+    const COLORREF pen = m_work.m_pen.color, brush = m_work.m_brush.color;
+    const COLORREF back = m_work.m_backColor;
+    const CRect position = m_work.m_position;
+    m_work.m_nStyle = style;
+    m_work.m_pen.color = m_work.m_brush.color = RGB(0, 0, 0);
+    m_work.m_backColor = RGB(255, 255, 255);
+    m_work.m_position = CRect(5, 5, cell.width() - 5, cell.height() - 5);
+    m_work.Draw(&dc, ZV_DRAW_PREVIEW);
+    m_work.m_nStyle = style0;
+    m_work.m_pen.color = pen;
+    m_work.m_brush.color = brush;
+    m_work.m_backColor = back;
+    m_work.m_position = position;
+    dc.DeleteDC();
+    QImage sample(cell.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = ink;
+            c.setAlpha(255 - qGray(image.pixel(x, y)));
+            sample.setPixelColor(x, y, c);
+        }
+    p.drawImage(cell.topLeft(), sample);
     return TRUE;
 }
 

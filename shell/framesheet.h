@@ -8,6 +8,10 @@
 #include "shell/dialoghelp.h"
 #include "shell/propsheet/objproperty.h"
 
+class QColor;
+class QPainter;
+class QRect;
+
 enum : UINT {
     IDD_FRAME_PAGE = 310,
     ID_FRAME_STYLE = 32844,
@@ -21,6 +25,8 @@ public:
     void OnOK() override;
     // The grid gets the styles of the combo box's category.
     void FillGrid();
+    // The style's frame in a grid cell; FALSE for a category without artwork.
+    BOOL DrawSample(QPainter& p, const QRect& cell, int style, const QColor& ink);
 
     // The working copy the page edits.
     CFrameObj m_work;

@@ -505,6 +505,11 @@ void CZvPrintSetupPage::FillPaperSources(BOOL hidden) {
     if (!list || hidden)
         return;
     list->clear();
+    if (m_pLayout && m_pLayout->m_pPrinter)
+        for (const std::string& name : m_pLayout->m_pPrinter->GetBinNames())
+            list->addItem(ToQString(name.c_str()));
+    if (list->count() > 0)
+        list->setCurrentIndex(0);
     list->setEnabled(list->count() > 0);
 }
 

@@ -1,9 +1,10 @@
-// The shape tools: rectangles, rounded rectangles and ellipses by dragging,
-// straight lines, polygons by clicking and freehand lines by dragging.
+// The shape tools: rectangles, rounded rectangles, ellipses and frames by
+// dragging, straight lines, polygons by clicking and freehand lines by dragging.
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
+#include "graphics/picture/frame_obj.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/msgbox.h"
 #include "shell/drawtools.h"
@@ -34,17 +35,24 @@ PolyDrawing g_drawing;
 // --- rectangles --------------------------------------------------------------------------------
 
 CZvObj* CZvRectTool::MakeObject(CZvView* view, CPoint p) {
-    auto* o = new CRectObj(CRect(p, p));
-    switch (m_nId) {
-    case ZV_TOOL_ROUNDRECT:
-        o->m_nShape = CRectObj::roundRectangle;
-        break;
-    case ZV_TOOL_ELLIPSE:
-        o->m_nShape = CRectObj::ellipse;
-        break;
-    default:
-        o->m_nShape = CRectObj::rectangle;
-        break;
+    CZvObj* o = nullptr;
+    if (m_nId == ZV_TOOL_FRAME) {
+        // A new frame takes the frame defaults (category, style, centre).
+        o = new CFrameObj(CRect(p, p));
+    } else {
+        auto* r = new CRectObj(CRect(p, p));
+        switch (m_nId) {
+        case ZV_TOOL_ROUNDRECT:
+            r->m_nShape = CRectObj::roundRectangle;
+            break;
+        case ZV_TOOL_ELLIPSE:
+            r->m_nShape = CRectObj::ellipse;
+            break;
+        default:
+            r->m_nShape = CRectObj::rectangle;
+            break;
+        }
+        o = r;
     }
     view->GetDocument()->AddObject(o, TRUE, nullptr);
     view->SelectObj(o, FALSE);

@@ -24,13 +24,13 @@ std::vector<CZvTool*>& Tools() {
     return tools;
 }
 int g_currentTool = 0;
-// One instance of each tool for the process (the frame tool comes with the
-// frame object, the text tool with the text object).
+// One instance of each tool for the process.
 CZvSelectTool g_selectTool;
 CZvLineTool g_lineTool;
 CZvRectTool g_rectTool(ZV_TOOL_RECT);
 CZvRectTool g_roundRectTool(ZV_TOOL_ROUNDRECT);
 CZvRectTool g_ellipseTool(ZV_TOOL_ELLIPSE);
+CZvRectTool g_frameTool(ZV_TOOL_FRAME);
 CZvPolyTool g_polygonTool(ZV_TOOL_POLYGON);
 CZvPolyTool g_freehandTool(ZV_TOOL_FREEHAND);
 CZvTextTool g_textTool;

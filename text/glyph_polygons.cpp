@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 int PolygonSet::PointTotal() const {
     int n = 0;
@@ -104,11 +106,9 @@ int FlattenSpline(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, int& ru
     return n;
 }
 
-int OutlineToPolygons(const BYTE* data, DWORD size, PolygonSet& out, int capacity, int pixelUnit) {
-    out.Clear();
-    if (!data)
-        return 0;
-    pixelUnit = std::clamp(pixelUnit, 1, 64);
+namespace {
+
+int ConvertOutline(const BYTE* data, DWORD size, PolygonSet& out, int capacity, int pixelUnit) {
     std::vector<POINT> spline;
     size_t pos = 0;
     while (pos + sizeof(TTPOLYGONHEADER) <= size) {
@@ -180,6 +180,61 @@ int OutlineToPolygons(const BYTE* data, DWORD size, PolygonSet& out, int capacit
             break;
     }
     return out.PolygonCount();
+}
+
+// Polygons of outlines converted before, by the outline's bytes, the capacity
+// and the flattening unit: a print job draws the same few glyphs on every
+// label, and flattening their splines again would give the same points.
+class OutlineCache {
+public:
+    const PolygonSet* Find(const BYTE* data, DWORD size, int capacity, int pixelUnit) {
+        MakeKey(data, size, capacity, pixelUnit);
+        auto hit = m_entries.find(m_key);
+        return hit == m_entries.end() ? nullptr : &hit->second;
+    }
+    // Keeps `set` under the key of the last Find.
+    void Keep(const PolygonSet& set) {
+        if (m_key.size() > kMaxOutlineBytes)
+            return;
+        const std::size_t cost = m_key.size() + set.points.size() * sizeof(POINT);
+        if (m_bytes + cost > kMaxBytes) {
+            m_entries.clear();
+            m_bytes = 0;
+        }
+        m_bytes += cost;
+        m_entries.emplace(m_key, set);
+    }
+
+private:
+    void MakeKey(const BYTE* data, DWORD size, int capacity, int pixelUnit) {
+        m_key.assign(reinterpret_cast<const char*>(&capacity), sizeof capacity);
+        m_key.append(reinterpret_cast<const char*>(&pixelUnit), sizeof pixelUnit);
+        m_key.append(reinterpret_cast<const char*>(data), size);
+    }
+    // Bounds that keep memory flat whatever a job draws.
+    static constexpr std::size_t kMaxOutlineBytes = 64 * 1024;
+    static constexpr std::size_t kMaxBytes = 8 * 1024 * 1024;
+    std::unordered_map<std::string, PolygonSet> m_entries;
+    std::size_t m_bytes = 0;
+    std::string m_key;
+};
+
+} // namespace
+
+int OutlineToPolygons(const BYTE* data, DWORD size, PolygonSet& out, int capacity, int pixelUnit) {
+    out.Clear();
+    if (!data)
+        return 0;
+    pixelUnit = std::clamp(pixelUnit, 1, 64);
+    thread_local OutlineCache cache;
+    if (const PolygonSet* kept = cache.Find(data, size, capacity, pixelUnit)) {
+        out.points.assign(kept->points.begin(), kept->points.end());
+        out.counts.assign(kept->counts.begin(), kept->counts.end());
+        return out.PolygonCount();
+    }
+    const int polygons = ConvertOutline(data, size, out, capacity, pixelUnit);
+    cache.Keep(out);
+    return polygons;
 }
 
 void SlantPolygons(PolygonSet& set, GLYPHMETRICS& gm, int angle) {

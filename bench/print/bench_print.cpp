@@ -5,7 +5,11 @@
 // memory, beside glabels-3-batch merging the same CSV rows into a PDF in the
 // same run.
 //
-//   bench_print [--dpi 180|360] [--glabels-max N] [records...]
+//   bench_print [--dpi 180|360] [--glabels-max N] [--keep] [records...]
+//
+// --keep leaves the settings folders, labels and databases in place and prints
+// the command that prints each label again, for profilers (callgrind counts
+// instructions, which a shared machine does not disturb).
 //
 // glabels-3-batch keeps every page of its PDF in memory (about 650 kB per
 // label here); --glabels-max leaves it out above N records.
@@ -158,8 +162,11 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     int glabelsMax = 1 << 30;
     int dpi = 360;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--glabels-max" && i + 1 < argc)
+        if (std::string(argv[i]) == "--keep")
+            keep = true;
+        else if (std::string(argv[i]) == "--glabels-max" && i + 1 < argc)
             glabelsMax = std::atoi(argv[++i]);
         else if (std::string(argv[i]) == "--dpi" && i + 1 < argc)
             dpi = std::atoi(argv[++i]);
@@ -261,12 +268,20 @@ int main(int argc, char** argv) {
                                   : n > glabelsMax ? "left out"
                                                    : "failed");
         std::fflush(stdout);
-        std::filesystem::remove_all(base);
+        if (keep) {
+            std::printf("kept: env");
+            for (const std::string& e : env)
+                std::printf(" %s", e.c_str());
+            std::printf(" %s/zvdesign -p %s\n", ZV_BIN_DIR, label.c_str());
+        } else {
+            std::filesystem::remove_all(base);
+        }
     }
     std::printf("printer resolution %ld x %ld dpi, one bit per pixel\n", long(resolution.cx),
                 long(resolution.cy));
     SetLabelDatabaseService(nullptr);
     RemoveLabelDocumentServices();
-    std::filesystem::remove_all(dir);
+    if (!keep)
+        std::filesystem::remove_all(dir);
     return 0;
 }

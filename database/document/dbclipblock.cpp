@@ -126,14 +126,9 @@ BOOL CDBClipBlock::StoreRecords(CDBDocument& doc, int mode) {
             rs->GetFieldInfo(i, info);
             stored.fields.push_back(info.m_strName);
         }
-        if (mode == DBCLIP_STORE_CUT) {
-            // Only records that may be deleted are cut.
-            std::vector<long> deletable;
-            for (long r : rows)
-                if (doc.GetData().CanDeleteRecord(rs, index.BookmarkOfRow(r)))
-                    deletable.push_back(r);
-            rows.swap(deletable);
-        }
+        // Only records that may be deleted are cut; a refused one is named.
+        if (mode == DBCLIP_STORE_CUT)
+            rows = doc.DeletableRows(rows);
         for (long r : rows) {
             rs->SetBookmark(index.BookmarkOfRow(r));
             stored.records.push_back(DBReadRecordValues(*rs));

@@ -6,6 +6,7 @@
 #include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbstructinfo.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/file.h"
@@ -405,8 +406,11 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
     }
     if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
-    PurgeHiddenObjects();
     CString source = GetSourceName();
+    // The copy holds the table as the window shows it.
+    if (!DropRemovedFieldsKeepingSource())
+        return FALSE;
+    PurgeHiddenObjects();
     PrivateFolderBeside folder(newPath);
     BOOL copied =
         folder.Ok() && WriteCopy(folder.File(), FALSE) && RenameOver(folder.File(), newPath);
@@ -434,8 +438,10 @@ BOOL CDBDocument::CompactDatabase() {
         return FALSE;
     if (!ConfirmDropCut() || !CommitPending())
         return FALSE;
-    PurgeHiddenObjects();
     CString source = GetSourceName();
+    if (!DropRemovedFieldsKeepingSource())
+        return FALSE;
+    PurgeHiddenObjects();
     CString path = m_strPath;
     PrivateFolderBeside folder(path);
     BOOL done = FALSE;
@@ -465,7 +471,7 @@ BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
     if (!ConfirmDropCut())
         return FALSE;
     m_bClosing = TRUE;
-    if (!CommitPending()) {
+    if (!CommitPending() || !DropRemovedFields()) {
         m_bClosing = FALSE;
         return FALSE;
     }
@@ -476,7 +482,7 @@ BOOL CDBDocument::SaveModified() {
     if (!ConfirmDropCut())
         return FALSE;
     m_bClosing = TRUE;
-    if (!CommitPending()) {
+    if (!CommitPending() || !DropRemovedFields()) {
         m_bClosing = FALSE;
         return FALSE;
     }
@@ -485,7 +491,7 @@ BOOL CDBDocument::SaveModified() {
 
 void CDBDocument::OnCloseDocument() {
     m_bClosing = TRUE;
-    if (m_pDatabase && m_pDatabase->IsOpen() && !CommitPending())
+    if (m_pDatabase && m_pDatabase->IsOpen() && (!CommitPending() || !DropRemovedFields()))
         return;
     if (m_bNewDatabase)
         AddWritableFile(m_strPath);
@@ -510,6 +516,9 @@ BOOL CDBDocument::CheckWritable() {
 
 BOOL CDBDocument::SetWriteProtect(BOOL state) {
     if (!CommitPending())
+        return FALSE;
+    // A protected table takes no structure change: removed fields go now.
+    if (state && !DropRemovedFieldsKeepingSource())
         return FALSE;
     if (m_bReadOnly)
         return TRUE; // a read-only file stays protected
@@ -582,10 +591,12 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     return ok;
 }
 
-BOOL CDBDocument::CommitSource() {
+BOOL CDBDocument::CommitSource(BOOL keepRemovedFields) {
     if (!CommitPending())
         return FALSE;
     const CString name = GetSourceName();
+    if (!keepRemovedFields && !DropRemovedFields())
+        return FALSE;
     BOOL ok = CloseSource();
     if (!m_bClosing && !name.IsEmpty())
         SendChangeNotice(DBN_OBJECT_STORED, name);
@@ -603,6 +614,9 @@ void CDBDocument::AfterCommit(const CString& sourceName) {
 
 BOOL CDBDocument::OpenTable(LPCTSTR name) {
     if (!m_pDatabase || !CommitPending())
+        return FALSE;
+    // Leaving a table drops the fields removed from it.
+    if (!m_removed.empty() && DBNamesDiffer(name, m_strRemovedTable) && !DropRemovedFields())
         return FALSE;
     CloseSource();
     auto table = std::make_unique<CDaoTableDef>(m_pDatabase.get());
@@ -630,12 +644,16 @@ BOOL CDBDocument::OpenTable(LPCTSTR name) {
     m_pComposite = std::move(composite);
     m_nSourceKind = 1;
     m_bRowsLoaded = TRUE;
+    if (!m_removed.empty() && !ShowWithoutRemovedFields()) {
+        CloseSource();
+        return FALSE;
+    }
     SendChangeNotice(DBN_OBJECT_OPENED, name);
     return TRUE;
 }
 
 BOOL CDBDocument::OpenQuery(LPCTSTR name) {
-    if (!m_pDatabase || !name || !CommitPending())
+    if (!m_pDatabase || !name || !CommitPending() || !DropRemovedFields())
         return FALSE;
     CloseSource();
     auto rs = std::make_unique<CDaoRecordset>(m_pDatabase.get());
@@ -793,6 +811,7 @@ BOOL CDBDocument::DeleteRecords() {
     std::vector<long> rows = m_index.GetMarkedRows();
     if (rows.empty() && m_index.GetCurrentRow() >= 0)
         rows.push_back(m_index.GetCurrentRow());
+    rows = DeletableRows(rows);
     if (rows.empty())
         return FALSE;
     std::vector<COleVariant> bookmarks;
@@ -822,6 +841,37 @@ BOOL CDBDocument::DeleteRecords() {
         m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE);
     return TRUE;
+}
+
+std::vector<long> CDBDocument::DeletableRows(const std::vector<long>& rows) {
+    // Only a relation refuses a delete: other tables' records go at once.
+    CDBStructInfo guard(this);
+    if (rows.empty() || !guard.IsTableInRelation(GetSourceName()))
+        return rows;
+    std::vector<long> deletable;
+    long refused = -1;
+    try {
+        for (long r : rows) {
+            if (m_pData->CanDeleteRecord(m_pRecordset.get(), m_index.BookmarkOfRow(r)))
+                deletable.push_back(r);
+            else if (refused < 0)
+                refused = r;
+        }
+        if (m_index.GetCurrentRow() >= 0)
+            m_pRecordset->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return {};
+    } catch (CException&) {
+        return {};
+    }
+    if (refused >= 0) {
+        CString number, text;
+        number.Format("%ld", refused + 1);
+        AfxFormatString1(text, IDP_DB_RECORD_STAYS, number);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, IDP_DB_RECORD_STAYS);
+    }
+    return deletable;
 }
 
 void CDBDocument::SelectListRow(long row, UINT keyFlags) {
@@ -1370,5 +1420,210 @@ BOOL CDBDocument::SortOpenTable(const std::vector<CString>& names,
     }
     SetUndoAction(std::make_unique<CDBUndoSort>(this, previousOrder));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE, WM_DB_DATACHANGED2);
+    return TRUE;
+}
+
+// ---- fields removed from the open table until it is committed ----
+
+const CDBDocument::RemovedField* CDBDocument::FindRemovedField(const GUID& guid) const {
+    for (const RemovedField& r : m_removed)
+        if (r.node.guid == guid)
+            return &r;
+    return nullptr;
+}
+
+void CDBDocument::MarkRemovedFieldPasted(const CString& name) {
+    for (RemovedField& r : m_removed)
+        if (r.node.storedName == name)
+            r.unpasted = FALSE;
+}
+
+BOOL CDBDocument::ShowWithoutRemovedFields() {
+    if (!m_pModel || !m_pTableDef || !m_pTableDef->IsOpen() || !m_pRecordset)
+        return FALSE;
+    auto isRemoved = [this](const CString& name) {
+        return std::any_of(m_removed.begin(), m_removed.end(),
+                           [&](const RemovedField& r) { return r.node.storedName == name; });
+    };
+    std::vector<DBFieldNode> shown;
+    CString list;
+    auto rs = std::make_unique<CDaoRecordset>(m_pDatabase.get());
+    try {
+        for (short i = 0, n = m_pTableDef->GetFieldCount(); i < n; ++i) {
+            DBFieldNode node;
+            m_pTableDef->GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
+            if (isRemoved(node.info.m_strName))
+                continue;
+            // A field keeps its identity; one the model lacks gets a new one.
+            const int known = m_pModel->FindByStoredName(node.info.m_strName);
+            if (known >= 0) {
+                node = m_pModel->fields[size_t(known)];
+            } else {
+                node.displayName = node.storedName = node.info.m_strName;
+                node.guid = DBNewGuid();
+            }
+            list += (list.IsEmpty() ? "[" : ",[") + node.storedName + "]";
+            shown.push_back(std::move(node));
+        }
+        if (shown.empty())
+            return FALSE;
+        // The records keep their order and the current record stays.
+        COleVariant current;
+        const long row = m_index.GetCurrentRow();
+        if (row >= 0)
+            current = m_index.BookmarkOfRow(row);
+        rs->m_strSort = m_pRecordset->m_strSort;
+        rs->Open(dbOpenDynaset, "SELECT " + list + " FROM [" + m_pTableDef->GetName() + "]");
+        const std::vector<CDBRecordIndex::Key> marks = m_index.GetMarkedKeys();
+        if (row >= 0 && current.vt != VT_EMPTY)
+            rs->SetBookmark(current);
+        m_index.Build(*rs);
+        m_index.SetMarkedKeys(marks);
+        if (m_index.GetCurrentRow() >= 0)
+            rs->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
+    } catch (CDaoException& e) {
+        ReportDaoException(e);
+        return FALSE;
+    }
+    if (m_pRecordset->IsOpen())
+        m_pRecordset->Close();
+    m_pRecordset = std::move(rs);
+    // The composite fields point at the model: it changes in place.
+    m_pModel->fields = std::move(shown);
+    return TRUE;
+}
+
+BOOL CDBDocument::RemoveFields(const std::vector<CString>& names, BOOL cut) {
+    if (!m_bRowsLoaded || m_nSourceKind != 1 || !m_pModel || names.empty() || !CheckWritable())
+        return FALSE;
+    const CString table = GetSourceName();
+    if (!m_removed.empty() && DBNamesDiffer(table, m_strRemovedTable))
+        return FALSE;
+    const std::vector<RemovedField> before = m_removed;
+    for (const CString& name : names) {
+        const int at = m_pModel->FindByStoredName(name);
+        if (at < 0)
+            return FALSE;
+        RemovedField r;
+        r.node = m_pModel->fields[size_t(at)];
+        r.unpasted = cut;
+        m_removed.push_back(std::move(r));
+    }
+    m_strRemovedTable = table;
+    // The search engine reads the stored table by its own field numbers:
+    // it is made anew once the removal is committed.
+    m_pFind.reset();
+    if (!ShowWithoutRemovedFields()) {
+        m_removed = before;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDBDocument::RestoreFields(const std::vector<CString>& names) {
+    if (!m_bRowsLoaded || !m_pModel || DBNamesDiffer(GetSourceName(), m_strRemovedTable))
+        return FALSE;
+    const std::vector<RemovedField> before = m_removed;
+    const std::vector<DBFieldNode> fields = m_pModel->fields;
+    for (const CString& name : names) {
+        auto it = std::find_if(m_removed.begin(), m_removed.end(),
+                               [&](const RemovedField& r) { return r.node.storedName == name; });
+        if (it == m_removed.end())
+            return FALSE;
+        m_pModel->fields.push_back(it->node);
+        m_removed.erase(it);
+    }
+    if (!ShowWithoutRemovedFields()) {
+        m_removed = before;
+        m_pModel->fields = fields;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDBDocument::DropRemovedFieldsKeepingSource() {
+    const CString source = GetSourceName();
+    const BOOL dropped = DropRemovedFields();
+    if (!source.IsEmpty() && !m_bRowsLoaded)
+        OpenTable(source);
+    return dropped;
+}
+
+BOOL CDBDocument::DropRemovedFields() {
+    if (m_removed.empty())
+        return TRUE;
+    if (!m_pDatabase || !m_pDatabase->IsOpen() || IsWriteProtected()) {
+        // Nothing can be dropped: the fields simply stay in the table.
+        m_removed.clear();
+        return TRUE;
+    }
+    CString unpasted;
+    for (const RemovedField& r : m_removed)
+        if (r.unpasted)
+            unpasted += (unpasted.IsEmpty() ? "" : ", ") + r.node.storedName;
+    if (!unpasted.IsEmpty()) {
+        CString text;
+        AfxFormatString1(text, IDP_DB_DROP_CUT, unpasted);
+        if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_DROP_CUT) != IDYES)
+            return FALSE;
+        for (RemovedField& r : m_removed)
+            r.unpasted = FALSE; // asked once: the same close does not ask again
+    }
+    const CString table = m_strRemovedTable;
+    const BOOL open = m_bRowsLoaded && m_nSourceKind == 1 && !DBNamesDiffer(GetSourceName(), table);
+    if (open) {
+        // The table must be free of the window's recordset to change.
+        if (!CommitPending())
+            return FALSE;
+        CloseSource();
+    }
+    CDaoWorkspace* ws = m_pDatabase->m_pWorkspace;
+    BOOL dropped = FALSE;
+    try {
+        ws->BeginTrans();
+        CDBFieldModel before;
+        std::vector<CString> origins;
+        {
+            CDaoTableDef def(m_pDatabase.get());
+            def.Open(table);
+            before.Load(def);
+            for (const RemovedField& r : m_removed)
+                def.DeleteField(r.node.storedName);
+            def.Close();
+        }
+        for (const DBFieldNode& f : before.fields)
+            if (std::none_of(m_removed.begin(), m_removed.end(), [&](const RemovedField& r) {
+                    return r.node.storedName == f.storedName;
+                }))
+                origins.push_back(f.storedName);
+        if (CarryViewSettings(table, before, table, origins)) {
+            ws->CommitTrans();
+            dropped = TRUE;
+        } else {
+            ws->Rollback(); // the settings write has told the user why
+        }
+    } catch (CDaoException& e) {
+        if (ws->InTransaction()) {
+            try {
+                ws->Rollback();
+            } catch (CDaoException&) {
+            }
+        }
+        ReportDaoException(e);
+    }
+    if (!dropped) {
+        // Still removed, still in the table: the window shows it as before.
+        if (open)
+            OpenTable(table);
+        return FALSE;
+    }
+    m_removed.clear();
+    m_strRemovedTable.Empty();
+    // Linked labels read the table's fields again.
+    if (!m_bClosing)
+        SendChangeNotice(DBN_OBJECT_STORED, table);
+    // The undo of the removal has nothing left to bring back.
+    if (m_pUndo && m_pUndo->GetKind() == DBUNDO_RECORDS_REMOVED)
+        m_pUndo.reset();
     return TRUE;
 }

@@ -44,6 +44,8 @@ constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
 constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
 constexpr UINT IDP_DB_DISK_FULL = 61730;
 constexpr UINT IDP_DB_DROP_CUT = 17688;
+// "Record %1 cannot be deleted: ..." (other records depend on it).
+constexpr UINT IDP_DB_RECORD_STAYS = 17660;
 
 // The main window's side of the change notices. The notice is a copy; a
 // posted notice is queued by value and may outlive the document.
@@ -100,6 +102,12 @@ public:
     virtual BOOL HasTyping() const { return FALSE; }
     // An undo step of the kind (DBUNDO_*) ran: the list shows the records again.
     virtual void AfterUndo(DWORD kind) { (void)kind; }
+    // A record edit's undo step was recorded: the record list keeps its
+    // column selection of the moment for the undo.
+    virtual void SaveColumnSelection() {}
+    // A record edit's undo ran: bring back the column selection kept with
+    // the step (restore) or clear it.
+    virtual void RestoreColumnSelection(BOOL restore) { (void)restore; }
 };
 
 class CDBDocument : public CDocument, public CDBDataHost {
@@ -159,8 +167,10 @@ public:
     BOOL CloseSource(CDaoDatabase* newDatabase = nullptr);
     // Stores what is pending in the open source and closes it, as the window
     // does when the user leaves it; FALSE (source still open) when the
-    // pending record could not be stored.
-    BOOL CommitSource();
+    // pending record could not be stored. Fields removed from the table are
+    // dropped first, unless keepRemovedFields (a structure change of the
+    // record list itself, which opens the table again at once).
+    BOOL CommitSource(BOOL keepRemovedFields = FALSE);
     CString GetSourceName() const;
     BOOL AreRowsLoaded() const { return m_bRowsLoaded; }
     CDBRecordIndex& GetRecordIndex() { return m_index; }
@@ -183,7 +193,12 @@ public:
     // Appends a record from field texts (missing: Null); it becomes current.
     BOOL AppendRecord(const std::vector<CString>& texts);
     // Deletes the marked records, else the current one, in one transaction.
+    // Records that other records depend on stay (message 17660 names the
+    // first of them); FALSE when none could be deleted.
     BOOL DeleteRecords();
+    // The rows whose records a trial delete accepts, in order; when any is
+    // refused, message 17660 names the first refused row.
+    std::vector<long> DeletableRows(const std::vector<long>& rows);
     // Row marking on a click in the record list.
     void SelectListRow(long row, UINT keyFlags);
     void SetPendingRecord(int row) { m_nPendingRecord = row; }
@@ -196,7 +211,8 @@ public:
     // the edit can still be undone.
     BOOL Undo();
     // A new edit's action replaces (and deletes) the previous one.
-    void SetUndoAction(std::unique_ptr<CDBUndoAction> action) { m_pUndo = std::move(action); }
+    // A record edit's step keeps the record list's column selection with it.
+    void SetUndoAction(std::unique_ptr<CDBUndoAction> action);
     // Hands the step over (the document has none afterwards).
     std::unique_ptr<CDBUndoAction> TakeUndoAction() { return std::move(m_pUndo); }
     // The undo step when it is one of the record edits' actions, else null.
@@ -219,6 +235,35 @@ public:
     // leaves them (null: none).
     void SetRowStore(IDBRowStore* store) { m_pRowStore = store; }
     IDBRowStore* GetRowStore() const { return m_pRowStore; }
+
+    // ---- fields removed from the open table until it is committed ----
+    // A cut or clear of fields takes them out of the record list only: they
+    // stay in the table, out of sight, until the table is committed (another
+    // table opened, the window closed, saved or compacted, a table tree or
+    // design change), when they are dropped in one transaction. Until then
+    // the removal can be undone and a cut pasted from the fields' own values.
+    struct RemovedField {
+        DBFieldNode node;
+        // Cut, and no paste has taken its values yet: dropping it is asked.
+        BOOL unpasted = FALSE;
+    };
+    // Takes the fields (stored names of the open table) out of the record
+    // list. FALSE (reported, nothing changed) when the table cannot be read
+    // without them.
+    BOOL RemoveFields(const std::vector<CString>& names, BOOL cut);
+    // Brings removed fields back into the record list at their places in
+    // the table.
+    BOOL RestoreFields(const std::vector<CString>& names);
+    const std::vector<RemovedField>& GetRemovedFields() const { return m_removed; }
+    const RemovedField* FindRemovedField(const GUID& guid) const;
+    // A paste took the values of the removed field: it goes unasked.
+    void MarkRemovedFieldPasted(const CString& name);
+    // Drops the removed fields from the table in one transaction (asking
+    // first when a cut one was never pasted). FALSE when the user said No
+    // or the database refused: the fields are still there and still removed.
+    BOOL DropRemovedFields();
+    // The same, with the table open again afterwards.
+    BOOL DropRemovedFieldsKeepingSource();
 
     // ---- tables ----
     // Creates a table with the fields; the name must be valid and free.
@@ -391,4 +436,9 @@ private:
     BOOL m_bCutPasted = FALSE;
     std::unique_ptr<CDBFindReplace> m_pFind;
     CString m_strQueryName;
+    // Fields removed from m_strRemovedTable and not yet dropped.
+    std::vector<RemovedField> m_removed;
+    CString m_strRemovedTable;
+    // The open table's recordset and field model without the removed fields.
+    BOOL ShowWithoutRemovedFields();
 };

@@ -124,6 +124,14 @@ BOOL CDBUndoRecordEdit::Undo() {
         AfxMessageBox(IDP_DB_UNDO_FAILED, MB_OK);
         return FALSE;
     }
+    // Records pasted or removed come back with the column selection they
+    // were edited under; an undone row edit or new row leaves nothing
+    // selected, neither records nor columns.
+    const BOOL restore = m_nKind == DBUNDO_RECORDS_PASTED || m_nKind == DBUNDO_RECORDS_REMOVED;
+    if (!restore)
+        m_pDocument->GetRecordIndex().ClearMarks();
+    if (IDBRowStore* store = m_pDocument->GetRowStore())
+        store->RestoreColumnSelection(restore);
     AfterUndo(TRUE);
     return TRUE;
 }
@@ -293,6 +301,12 @@ BOOL CDBUndoTableEdit::Undo() {
 }
 
 // ---- the document's undo step ----
+
+void CDBDocument::SetUndoAction(std::unique_ptr<CDBUndoAction> action) {
+    m_pUndo = std::move(action);
+    if (m_pRowStore && dynamic_cast<CDBUndoRecordEdit*>(m_pUndo.get()))
+        m_pRowStore->SaveColumnSelection();
+}
 
 void CDBDocument::OnEditUndo() {
     if (m_pRowStore && m_pRowStore->UndoTyping())

@@ -7,6 +7,7 @@
 #include "database/document/dbsettings.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbstructinfo.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
 #include "database/window/dbtabledesign.h"
@@ -16,35 +17,11 @@
 #include "platform/framework/msgbox.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
 namespace {
-
-// The values a cut took out of the table, for its paste.
-struct CutColumns {
-    DWORD documentId = 0;
-    DWORD generation = 0;
-    CString table;
-    std::vector<DBDesignField> fields;
-    // Per record in table order: the cut fields' values, and a digest of
-    // the fields that stayed, by which a paste sees that the records are
-    // still the ones the values belong to.
-    std::vector<std::vector<COleVariant>> values;
-    std::vector<size_t> digests;
-};
-
-CutColumns& CutStash() {
-    static CutColumns stash;
-    return stash;
-}
-
-DWORD NextCutGeneration() {
-    static DWORD generation = 0;
-    return ++generation;
-}
 
 CDBRecordView* RecordViewOf(CDBDocument& doc) {
     for (CView* v : doc.GetViews())
@@ -68,18 +45,21 @@ std::map<std::string, int> WidthsByName(CDBDocument& doc) {
     return widths;
 }
 
-// Opens the table again after its rebuild and shows it: the fields keep
-// their identities and the columns their widths by name, the named ones
-// are selected.
-void ShowTable(CDBDocument& doc, const CString& table, const std::map<std::string, GUID>& ids,
-               std::map<std::string, int> widths, const std::set<std::string>& select) {
-    doc.OpenTable(table);
-    // A copy on the clipboard names its fields by identity: a field that
-    // stayed is still the same field.
-    if (CDBFieldModel* model = doc.GetFieldModel())
-        for (DBFieldNode& node : model->fields)
-            if (auto it = ids.find(std::string(node.storedName)); it != ids.end())
-                node.guid = it->second;
+// The names of the selected columns.
+std::set<std::string> SelectedNames(CDBDocument& doc) {
+    std::set<std::string> names;
+    if (CDBRecordView* view = RecordViewOf(doc))
+        if (CDBListCtrl* grid = view->GetListCtrl())
+            for (int f : grid->GetSelectedColumns())
+                names.insert(std::string(grid->GetColumnName(f)));
+    return names;
+}
+
+// Shows the open table again after its fields changed: the columns keep
+// their widths by name, the named ones are selected and the last of them
+// scrolled into view.
+void ShowFields(CDBDocument& doc, const std::map<std::string, int>& widths,
+                const std::set<std::string>& select) {
     CDBRecordView* view = RecordViewOf(doc);
     if (!view || !view->RefillRecords())
         return;
@@ -100,50 +80,43 @@ void ShowTable(CDBDocument& doc, const CString& table, const std::map<std::strin
     view->Invalidate(FALSE);
 }
 
-// Rebuilds the open table to the model (in one transaction) and shows it
-// again whether or not the rebuild went through.
-BOOL Rebuild(CDBDocument& doc, const CDBTableModel& model, const DBDesignFill& fill,
-             std::map<std::string, int> widths, const std::set<std::string>& select) {
+// Rebuilds the open table to the model (in one transaction) and opens it
+// again whether or not the rebuild went through; fields removed from the
+// record list stay removed. The fields keep their identities.
+BOOL Rebuild(CDBDocument& doc, const CDBTableModel& model, const DBDesignFill& fill) {
     const CString table = doc.GetSourceName();
     std::map<std::string, GUID> ids;
     if (const CDBFieldModel* before = doc.GetFieldModel())
         for (const DBFieldNode& node : before->fields)
             ids[std::string(node.storedName)] = node.guid;
-    if (!doc.CommitSource())
+    if (!doc.CommitSource(TRUE))
         return FALSE;
     doc.SendChangeNotice(DBN_OBJECT_REMOVED, table);
     const BOOL ok = DBApplyTableDesign(doc.GetDatabase(), table, model, &doc, fill);
     if (ok)
         doc.SendChangeNotice(DBN_OBJECT_STORED, table);
-    ShowTable(doc, table, ids, std::move(widths), ok ? select : std::set<std::string>());
+    doc.OpenTable(table);
+    // A copy on the clipboard names its fields by identity: a field that
+    // stayed is still the same field.
+    if (CDBFieldModel* now = doc.GetFieldModel())
+        for (DBFieldNode& node : now->fields)
+            if (auto it = ids.find(std::string(node.storedName)); it != ids.end())
+                node.guid = it->second;
     return ok;
 }
 
-size_t Digest(CDBDocument& doc, CDaoRecordset& rs, const std::vector<CString>& fields) {
-    std::string text;
-    for (const CString& f : fields) {
-        text += std::string(doc.VariantToText(rs.GetFieldValue(f)));
-        text += '\x1f';
-    }
-    return std::hash<std::string>()(text);
-}
-
-// Reads the table in its own order: the values of `take` and the digest of
-// `digest` per record. FALSE (reported) on a DAO error.
+// Reads the table in its own order: the values of `take` per record. FALSE
+// (reported) on a DAO error.
 BOOL ReadTable(CDBDocument& doc, const CString& table, const std::vector<CString>& take,
-               const std::vector<CString>& digest, std::vector<std::vector<COleVariant>>* values,
-               std::vector<size_t>& digests) {
+               std::vector<std::vector<COleVariant>>& values) {
     try {
         CDaoRecordset rs(doc.GetDatabase());
         rs.Open(dbOpenTable, table);
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            if (values) {
-                std::vector<COleVariant> row;
-                for (const CString& f : take)
-                    row.push_back(rs.GetFieldValue(f));
-                values->push_back(std::move(row));
-            }
-            digests.push_back(Digest(doc, rs, digest));
+            std::vector<COleVariant> row;
+            for (const CString& f : take)
+                row.push_back(rs.GetFieldValue(f));
+            values.push_back(std::move(row));
         }
         rs.Close();
     } catch (CDaoException& e) {
@@ -160,6 +133,15 @@ DBFieldId ToFieldId(const GUID& g) {
     id.data3 = g.Data3;
     std::copy(std::begin(g.Data4), std::end(g.Data4), id.data4.begin());
     return id;
+}
+
+GUID ToGuid(const DBFieldId& id) {
+    GUID g;
+    g.Data1 = id.data1;
+    g.Data2 = id.data2;
+    g.Data3 = id.data3;
+    std::copy(id.data4.begin(), id.data4.end(), std::begin(g.Data4));
+    return g;
 }
 
 // A field name that none of the taken names has (width and case blind):
@@ -203,65 +185,67 @@ BOOL ReadBlock(const CDBDocument& doc, CDBClipBlock& block) {
     return block.Read(reinterpret_cast<const BYTE*>(bytes.constData()), size_t(bytes.size()));
 }
 
-// The structure undo: a paste takes its fields out again, a removal puts its
-// fields back at their places with their values.
+// Why a field cannot leave its table: "[AutoNumber]", "[relation]",
+// "[index]" and "[required]" as they apply, empty when it can.
+CString RemovalRestrictions(CDBDocument& doc, const DBFieldNode& field) {
+    CString reasons;
+    auto add = [&reasons](UINT id) {
+        CString text;
+        text.LoadString(id);
+        reasons += "[" + text + "]";
+    };
+    CDBStructInfo guard(&doc);
+    CDaoIndexInfo index;
+    if (field.info.m_lAttributes & dbAutoIncrField)
+        add(IDS_DB_REASON_AUTONUMBER);
+    if (guard.IsRelatedField(doc.GetSourceName(), field.storedName, nullptr))
+        add(IDS_DB_REASON_RELATION);
+    if (guard.IsIndexedField(field.storedName, index))
+        add(IDS_DB_REASON_INDEX);
+    if (field.info.m_bRequired)
+        add(IDS_DB_REASON_REQUIRED);
+    return reasons;
+}
+
+// The structure undo. A removal brings its fields back into the record list
+// (they are still in the table); a paste takes its fields out of the list
+// again, to be dropped with the next commit, and a pasted cut is a pending
+// cut again. Either way the column selection is the one of the edit.
 class CDBUndoStructure : public CDBUndoAction {
 public:
     CDBUndoStructure(DWORD kind, CDBDocument* document, const CString& table)
         : CDBUndoAction(kind, document, nullptr) {
         GetInfo().m_strObject = table;
+        selection = SelectedNames(*document);
+        widths = WidthsByName(*document);
     }
     BOOL Undo() override;
 
-    // Pasted: the new fields' names.
-    std::vector<CString> added;
-    // Removed: each field with its place in the table, in ascending places,
-    // its values per record in table order, and the column widths.
-    std::vector<std::pair<int, DBDesignField>> removed;
-    std::vector<std::vector<COleVariant>> values;
+    // Removed: the fields taken out of the list. Pasted: the new fields
+    // and the cut fields the paste brought back.
+    std::vector<CString> added, moved, removed;
+    std::set<std::string> selection;
     std::map<std::string, int> widths;
 };
 
 BOOL CDBUndoStructure::Undo() {
     CDBDocument& doc = *m_pDocument;
     const CString& table = GetInfo().m_strObject;
-    if (!IsTableWritable(doc) || doc.GetSourceName() != table)
-        return FALSE;
-    CDBTableModel model;
-    if (!model.Load(doc.GetDatabase(), table))
-        return FALSE;
-    std::map<std::string, int> shown = WidthsByName(doc);
-    for (const auto& [name, width] : widths)
-        shown[name] = width;
-    std::set<std::string> select;
-    DBDesignFill fill;
-    if (m_nKind == DBUNDO_COLUMNS_PASTED) {
-        std::erase_if(model.fields, [this](const DBDesignField& f) {
-            return std::find(added.begin(), added.end(), f.info.m_strName) != added.end();
-        });
-    } else {
-        for (const auto& [place, field] : removed) {
-            DBDesignField back = field;
-            back.stored = FALSE;
-            model.fields.insert(model.fields.begin() +
-                                    std::min<ptrdiff_t>(place, ptrdiff_t(model.fields.size())),
-                                back);
-            select.insert(std::string(field.info.m_strName));
-        }
-        fill = [this](long record, CDaoRecordset& target) {
-            if (record < 0 || size_t(record) >= values.size())
-                return;
-            for (size_t i = 0; i < removed.size(); ++i) {
-                const COleVariant& v = values[size_t(record)][i];
-                if (v.vt != VT_NULL && v.vt != VT_EMPTY)
-                    target.SetFieldValue(removed[i].second.info.m_strName, v);
-            }
-        };
+    BOOL ok = doc.AreRowsLoaded() && doc.GetSourceName() == table;
+    if (ok && m_nKind == DBUNDO_COLUMNS_PASTED) {
+        ok = (added.empty() || doc.RemoveFields(added, FALSE)) &&
+             (moved.empty() || doc.RemoveFields(moved, TRUE));
+    } else if (ok) {
+        ok = doc.RestoreFields(removed);
     }
-    if (model.fields.empty() || !Rebuild(doc, model, fill, shown, select)) {
+    if (!ok) {
         AfxMessageBox(IDP_DB_UNDO_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
+    std::map<std::string, int> shown = WidthsByName(doc);
+    for (const auto& [name, width] : widths)
+        shown[name] = width;
+    ShowFields(doc, shown, selection);
     AfterUndo(TRUE);
     return TRUE;
 }
@@ -276,7 +260,7 @@ DWORD DBClipboardBlockKind(const CDBDocument& document) {
 namespace {
 
 BOOL PutColumnsOnClipboard(CDBDocument& doc, const std::vector<int>& fields,
-                           const std::vector<int>& widths, DWORD kind, DWORD generation) {
+                           const std::vector<int>& widths, DWORD kind) {
     CDBFieldModel* model = doc.GetFieldModel();
     if (!model || fields.empty())
         return FALSE;
@@ -290,7 +274,6 @@ BOOL PutColumnsOnClipboard(CDBDocument& doc, const std::vector<int>& fields,
     block.m_nInstanceLow = DWORD(instance & 0xFFFFFFFF);
     block.m_nInstanceHigh = DWORD(instance >> 32);
     block.m_nDocumentId = doc.GetDocumentId();
-    block.m_nGeneration = generation;
     for (size_t i = 0; i < fields.size(); ++i) {
         const int f = fields[i];
         if (f < 0 || f >= model->GetCount())
@@ -314,58 +297,49 @@ BOOL DBCopyColumnsToClipboard(CDBDocument& document, const std::vector<int>& fie
                               const std::vector<int>& widths) {
     if (!document.AreRowsLoaded() || document.GetSourceKind() != 1)
         return FALSE;
-    return PutColumnsOnClipboard(document, fields, widths, DBCLIP_COLUMNS_COPIED, 0);
+    return PutColumnsOnClipboard(document, fields, widths, DBCLIP_COLUMNS_COPIED);
 }
 
 BOOL DBRemoveColumns(CDBDocument& doc, const std::vector<int>& fields,
                      const std::vector<int>& widths, BOOL cut) {
-    if (!IsTableWritable(doc) || fields.empty())
+    CDBFieldModel* model = doc.GetFieldModel();
+    if (!IsTableWritable(doc) || !model || fields.empty())
+        return FALSE;
+    // A table keeps at least one field.
+    std::set<int> chosen(fields.begin(), fields.end());
+    if (*chosen.begin() < 0 || *chosen.rbegin() >= model->GetCount() ||
+        int(chosen.size()) >= model->GetCount())
+        return FALSE;
+    // Fields that a number, an index or a relation depends on, and required
+    // fields, stay: each is named with its reasons.
+    std::vector<int> taken;
+    std::vector<int> takenWidths;
+    std::set<std::string> refused;
+    for (size_t i = fields.size(); i-- > 0;) {
+        const DBFieldNode& field = model->fields[size_t(fields[i])];
+        const CString reasons = RemovalRestrictions(doc, field);
+        if (reasons.IsEmpty()) {
+            taken.insert(taken.begin(), fields[i]);
+            takenWidths.insert(takenWidths.begin(), i < widths.size() ? widths[i] : 0);
+            continue;
+        }
+        CString text;
+        AfxFormatString2(text, IDP_DB_FIELD_STAYS, field.storedName, reasons);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, IDP_DB_FIELD_STAYS);
+        refused.insert(std::string(field.storedName));
+    }
+    if (taken.empty())
         return FALSE;
     const CString table = doc.GetSourceName();
-    CDBTableModel model;
-    if (!model.Load(doc.GetDatabase(), table))
-        return FALSE;
-    std::vector<int> sorted = fields;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    // A table keeps at least one field.
-    if (sorted.front() < 0 || sorted.back() >= int(model.fields.size()) ||
-        sorted.size() >= model.fields.size())
-        return FALSE;
     auto undo = std::make_unique<CDBUndoStructure>(DBUNDO_COLUMNS_REMOVED, &doc, table);
-    std::vector<CString> taken, kept;
-    for (size_t i = 0; i < model.fields.size(); ++i) {
-        const DBDesignField& f = model.fields[i];
-        if (std::binary_search(sorted.begin(), sorted.end(), int(i))) {
-            undo->removed.emplace_back(int(i), f);
-            taken.push_back(f.storedName);
-        } else {
-            kept.push_back(f.storedName);
-        }
-    }
-    std::vector<size_t> digests;
-    if (!ReadTable(doc, table, taken, kept, &undo->values, digests))
+    for (int f : taken)
+        undo->removed.push_back(model->fields[size_t(f)].storedName);
+    if (cut && !PutColumnsOnClipboard(doc, taken, takenWidths, DBCLIP_COLUMNS_CUT))
         return FALSE;
-    undo->widths = WidthsByName(doc);
-    const DWORD generation = cut ? NextCutGeneration() : 0;
-    if (cut && !PutColumnsOnClipboard(doc, fields, widths, DBCLIP_COLUMNS_CUT, generation))
+    // The fields leave the record list now and the table at the next commit.
+    if (!doc.RemoveFields(undo->removed, cut))
         return FALSE;
-    CDBTableModel after = model;
-    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-        after.fields.erase(after.fields.begin() + *it);
-    if (!Rebuild(doc, after, {}, WidthsByName(doc), {}))
-        return FALSE;
-    if (cut) {
-        CutColumns& stash = CutStash();
-        stash.documentId = doc.GetDocumentId();
-        stash.generation = generation;
-        stash.table = table;
-        stash.fields.clear();
-        for (const auto& [place, field] : undo->removed)
-            stash.fields.push_back(field);
-        stash.values = undo->values;
-        stash.digests = std::move(digests);
-    }
+    ShowFields(doc, WidthsByName(doc), refused);
     doc.SetUndoAction(std::move(undo));
     return TRUE;
 }
@@ -382,79 +356,66 @@ BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
         return FALSE;
     }
     CDBTableModel model;
-    if (!model.Load(doc.GetDatabase(), table))
+    CDBFieldModel* identities = doc.GetFieldModel();
+    if (!identities || !model.Load(doc.GetDatabase(), table))
         return FALSE;
+    // Removed fields are still in the table until the commit and count.
     if (int(model.fields.size() + block.m_ids.size()) > DB_MAX_TABLE_FIELDS)
         return FALSE;
     const BOOL cut = block.GetKind() == DBCLIP_COLUMNS_CUT;
-    CutColumns& stash = CutStash();
-    std::vector<DBDesignField> sources;
-    if (cut) {
-        if (stash.documentId != doc.GetDocumentId() || stash.generation != block.m_nGeneration ||
-            stash.table != table || stash.fields.size() != block.m_ids.size()) {
-            AfxMessageBox(IDP_DB_CLIP_REFUSED, MB_OK | MB_ICONEXCLAMATION);
-            return FALSE;
-        }
-        // The values belong to the records as the cut left them.
-        std::vector<CString> names;
-        for (const DBDesignField& f : model.fields)
-            names.push_back(f.storedName);
-        std::vector<size_t> digests;
-        if (!ReadTable(doc, table, {}, names, nullptr, digests))
-            return FALSE;
-        if (digests != stash.digests) {
-            AfxMessageBox(IDP_DB_CLIP_REFUSED, MB_OK | MB_ICONEXCLAMATION);
-            return FALSE;
-        }
-        sources = stash.fields;
-    } else {
-        CDBFieldModel* identities = doc.GetFieldModel();
-        for (const DBFieldId& id : block.m_ids) {
-            GUID g;
-            g.Data1 = id.data1;
-            g.Data2 = id.data2;
-            g.Data3 = id.data3;
-            std::copy(id.data4.begin(), id.data4.end(), std::begin(g.Data4));
-            const int at = identities ? identities->FindByGuid(g) : -1;
-            // A field that has gone since the copy: nothing is pasted.
-            if (at < 0 || at >= int(model.fields.size()))
-                return FALSE;
-            sources.push_back(model.fields[size_t(at)]);
-        }
-    }
     std::set<std::string> taken = NameKeys(model);
     auto undo = std::make_unique<CDBUndoStructure>(DBUNDO_COLUMNS_PASTED, &doc, table);
-    // The values to paste per record in table order: a copy reads its
-    // fields now, a cut brings the values it kept.
-    std::vector<std::vector<COleVariant>> values;
-    if (cut) {
-        values = stash.values;
-    } else {
-        std::vector<CString> take;
-        for (const DBDesignField& source : sources)
-            take.push_back(source.storedName);
-        std::vector<size_t> unused;
-        if (!ReadTable(doc, table, take, {}, &values, unused))
-            return FALSE;
-    }
     std::map<std::string, int> widths = WidthsByName(doc);
     std::set<std::string> select;
-    // Each new field with the place of its values in a record's row.
+    // A cut field that is still out of the list moves to the end of the
+    // table with its values and identity; any other field is copied into a
+    // new field filled from it record by record.
+    std::vector<CString> take;
     std::vector<std::pair<size_t, CString>> filled;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const CString name = UniqueFieldName(sources[i].info.m_strName, taken);
+    for (size_t i = 0; i < block.m_ids.size(); ++i) {
+        const GUID guid = ToGuid(block.m_ids[i]);
+        const int at = identities->FindByGuid(guid);
+        const CDBDocument::RemovedField* removed = at < 0 ? doc.FindRemovedField(guid) : nullptr;
+        // A field that has gone since the copy: nothing is pasted.
+        if (at < 0 && !removed)
+            return FALSE;
+        const CString source =
+            at >= 0 ? identities->fields[size_t(at)].storedName : removed->node.storedName;
+        auto stored = std::find_if(model.fields.begin(), model.fields.end(),
+                                   [&](const DBDesignField& f) { return f.storedName == source; });
+        if (stored == model.fields.end())
+            return FALSE;
+        const DWORD width = i < block.m_widths.size() ? block.m_widths[i] : 0;
+        if (cut && removed) {
+            DBDesignField f = *stored;
+            model.fields.erase(stored);
+            model.fields.push_back(f);
+            undo->moved.push_back(source);
+            select.insert(std::string(source));
+            if (width > 0)
+                widths[std::string(source)] = int(width);
+            continue;
+        }
+        const CString name = UniqueFieldName(stored->info.m_strName, taken);
         if (name.IsEmpty())
             continue;
+        if (removed)
+            doc.MarkRemovedFieldPasted(source);
         DBDesignField f;
-        f.info = PastedFieldInfo(sources[i].info, name);
+        f.info = PastedFieldInfo(stored->info, name);
+        filled.emplace_back(take.size(), name);
+        take.push_back(source);
         model.fields.push_back(f);
         undo->added.push_back(name);
-        filled.emplace_back(i, name);
         select.insert(std::string(name));
-        if (i < block.m_widths.size() && block.m_widths[i] > 0)
-            widths[std::string(name)] = int(block.m_widths[i]);
+        if (width > 0)
+            widths[std::string(name)] = int(width);
     }
-    if (undo->added.empty())
+    if (undo->added.empty() && undo->moved.empty())
+        return FALSE;
+    // The values to copy per record in table order.
+    std::vector<std::vector<COleVariant>> values;
+    if (!take.empty() && !ReadTable(doc, table, take, values))
         return FALSE;
     const DBDesignFill fill = [&values, &filled](long record, CDaoRecordset& target) {
         if (record < 0 || size_t(record) >= values.size())
@@ -464,7 +425,10 @@ BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
             if (at < row.size() && row[at].vt != VT_NULL && row[at].vt != VT_EMPTY)
                 target.SetFieldValue(name, row[at]);
     };
-    if (!Rebuild(doc, model, fill, widths, select))
+    const BOOL ok =
+        Rebuild(doc, model, fill) && (undo->moved.empty() || doc.RestoreFields(undo->moved));
+    ShowFields(doc, widths, ok ? select : std::set<std::string>());
+    if (!ok)
         return FALSE;
     doc.SetUndoAction(std::move(undo));
     return TRUE;

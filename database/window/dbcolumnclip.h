@@ -1,10 +1,13 @@
 // The column half of the record clipboard: whole fields of the open table
 // copied, cut, cleared and pasted from the record grid. A copy names the
 // fields by identity; a paste adds new fields at the end of the same table,
-// filled from the copied fields record by record. A cut keeps the removed
-// fields' values for its paste, which is refused once the records have
-// changed under them. Every change rebuilds the table in one transaction
-// and leaves one undo step that takes it back.
+// filled from the copied fields record by record. A cut or clear takes the
+// fields out of the record list and leaves them in the table until the
+// document commits it (CDBDocument::RemoveFields), so that its undo and the
+// paste of a cut lose nothing: a pasted cut field moves to the end of the
+// table with its own values. AutoNumber, indexed, related and required
+// fields are never removed. Every change leaves one undo step; a paste
+// rebuilds the table in one transaction.
 #pragma once
 
 #include "platform/core/cstring.h"
@@ -16,6 +19,13 @@ class CDBDocument;
 
 // "the selected fields"
 constexpr UINT IDS_DB_SELECTED_FIELDS = 17609;
+// Why a field cannot be removed: AutoNumber, relation, index, required.
+constexpr UINT IDS_DB_REASON_AUTONUMBER = 17610;
+constexpr UINT IDS_DB_REASON_RELATION = 17611;
+constexpr UINT IDS_DB_REASON_INDEX = 17612;
+constexpr UINT IDS_DB_REASON_REQUIRED = 17613;
+// "%1" cannot be removed %2 (the field stays in the table).
+constexpr UINT IDP_DB_FIELD_STAYS = 17659;
 // A table holds at most this many fields; a paste that would pass it does nothing.
 constexpr int DB_MAX_TABLE_FIELDS = 255;
 // The undo kinds of a structure change.
@@ -28,8 +38,9 @@ DWORD DBClipboardBlockKind(const CDBDocument& document);
 // Copies the fields (indexes of the open table) with their column widths.
 BOOL DBCopyColumnsToClipboard(CDBDocument& document, const std::vector<int>& fields,
                               const std::vector<int>& widths);
-// Removes the fields from the open table (a cut puts them on the clipboard
-// first). The record view shows the table again.
+// Removes the fields from the record list until the next commit (a cut puts
+// them on the clipboard first); fields that cannot leave the table are named
+// one by one and stay selected. FALSE when no field was removed.
 BOOL DBRemoveColumns(CDBDocument& document, const std::vector<int>& fields,
                      const std::vector<int>& widths, BOOL cut);
 // Pastes the clipboard's fields at the end of the open table; they are the

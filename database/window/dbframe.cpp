@@ -287,12 +287,35 @@ void CDBFrame::OnUpdateDbChange(CCmdUI* cmdUI) {
                   (cmdUI->m_nID != ID_DB_SORT || doc->GetSourceKind() == 1));
 }
 
+namespace {
+
+// A search reads the table as it is stored: fields taken out of the record
+// list are dropped first (a cut that no paste took is asked about). FALSE
+// when they stay, and the search does not start.
+BOOL DropRemovedFieldsBeforeSearch(CDBDocument* doc, CWnd* recordPane) {
+    if (!doc || doc->GetRemovedFields().empty())
+        return TRUE;
+    if (!doc->DropRemovedFieldsKeepingSource())
+        return FALSE;
+    if (auto* view = dynamic_cast<IDBRecordView*>(recordPane)) {
+        doc->SetPendingRecord(doc->GetCurrentRecord());
+        view->ReloadRecords();
+    }
+    return TRUE;
+}
+
+} // namespace
+
 void CDBFrame::OnDbFind() {
-    DBRunFind(dynamic_cast<CDBDocument*>(GetActiveDocument()), this);
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (DropRemovedFieldsBeforeSearch(doc, GetRecordPane()))
+        DBRunFind(doc, this);
 }
 
 void CDBFrame::OnDbReplace() {
-    DBRunReplace(dynamic_cast<CDBDocument*>(GetActiveDocument()), this);
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (DropRemovedFieldsBeforeSearch(doc, GetRecordPane()))
+        DBRunReplace(doc, this);
 }
 
 void CDBFrame::OnDbSort() {

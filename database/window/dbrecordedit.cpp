@@ -863,3 +863,19 @@ void CDBRecordEdit::AfterUndo(DWORD kind) {
     grid->InvalidateGrid();
     view->RedrawRowHeaders(-1, -1);
 }
+
+void CDBRecordEdit::SaveColumnSelection() {
+    if (auto* view = dynamic_cast<CDBRecordView*>(m_pView))
+        view->GetListCtrl()->SaveColumnSelection();
+}
+
+void CDBRecordEdit::RestoreColumnSelection(BOOL restore) {
+    auto* view = dynamic_cast<CDBRecordView*>(m_pView);
+    if (!view)
+        return;
+    CDBListCtrl* grid = view->GetListCtrl();
+    if (restore)
+        grid->RestoreColumnSelection();
+    else
+        grid->DeselectColumn(-1);
+}

@@ -132,6 +132,8 @@ public:
     BOOL UndoTyping() override;
     BOOL HasTyping() const override { return HasCellEditor(); }
     void AfterUndo(DWORD kind) override;
+    void SaveColumnSelection() override;
+    void RestoreColumnSelection(BOOL restore) override;
 
     // Find and replace: rows stored meanwhile keep no undo copy.
     void BeginSearchMode() { m_bSearchMode = TRUE; }

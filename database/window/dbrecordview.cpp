@@ -1105,7 +1105,10 @@ void CDBRecordView::OnEditPaste() {
         DBPasteColumnsFromClipboard(*doc);
         return;
     }
-    DBPasteRecordsFromClipboard(*doc);
+    // Pasted records are marked; no column stays selected beside them (the
+    // undo of the paste brings the selection back).
+    if (DBPasteRecordsFromClipboard(*doc))
+        m_pGrid->DeselectColumn(-1);
     OnRecordsChanged();
 }
 

@@ -150,11 +150,13 @@ void CObjDrawContext::DrawTransparentBitmap(CDC* target, int x, int y, int width
                                             CDC* source, int sx, int sy) {
     const COLORREF text = target->SetTextColor(RGB(0, 0, 0));
     const COLORREF back = target->SetBkColor(RGB(255, 255, 255));
-    target->BitBlt(x, y, width, height, source, sx, sy, SRCAND);
+    // Stretched, so that a source of one pixel per logical unit of the target
+    // lands whole at any scale of the target.
+    target->StretchBlt(x, y, width, height, source, sx, sy, width, height, SRCAND);
     if (!(m_nFlags & ZV_DRAW_ONEBIT)) {
         target->SetTextColor(text);
         target->SetBkColor(RGB(0, 0, 0));
-        target->BitBlt(x, y, width, height, source, sx, sy, SRCPAINT);
+        target->StretchBlt(x, y, width, height, source, sx, sy, width, height, SRCPAINT);
     }
     target->SetTextColor(text);
     target->SetBkColor(back);
@@ -189,8 +191,8 @@ void CObjDrawContext::TileBitmap(CDC* target, int x, int y, int width, int heigh
         }
         for (int cy = row0; cy + cellHeight <= bottom; cy += cellHeight)
             for (int cx = col0; cx + cellWidth <= right; cx += cellWidth)
-                target->BitBlt(x + cx, y + cy, cellWidth, cellHeight, source, sx, sy,
-                               pass == 0 ? SRCAND : SRCPAINT);
+                target->StretchBlt(x + cx, y + cy, cellWidth, cellHeight, source, sx, sy, cellWidth,
+                                   cellHeight, pass == 0 ? SRCAND : SRCPAINT);
     }
     target->SetTextColor(text);
     target->SetBkColor(back);

@@ -194,6 +194,26 @@ BOOL CPrinterInfo::GetPortName(std::string& out) {
     return TRUE;
 }
 
+std::vector<std::string> CPrinterInfo::GetBinNames() const {
+    std::vector<std::string> out;
+    if (!(m_flags & 0x1))
+        return out;
+    const char* dev = m_printerName.c_str();
+    const char* port = m_portName.c_str();
+    const LONG n = DeviceCapabilities(dev, port, DC_BINNAMES, nullptr, 0, &m_devMode);
+    if (n <= 0 || n > 256)
+        return out;
+    std::vector<char> names(std::size_t(n) * kBinNameSize);
+    // A driver whose answer changed between the two questions gives no list.
+    if (DeviceCapabilities(dev, port, DC_BINNAMES, names.data(), names.size(), &m_devMode) != n)
+        return out;
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        const char* name = &names[i * kBinNameSize];
+        out.emplace_back(name, strnlen(name, kBinNameSize));
+    }
+    return out;
+}
+
 HDC CPrinterInfo::CreateDC() const {
     return ::CreateDC(nullptr, m_printerName.c_str(), m_portName.c_str(), &m_devMode);
 }

@@ -31,6 +31,9 @@ public:
     BOOL GetPrinterName(std::string& out) const;
     BOOL GetPortName(std::string& out);
     HDC CreateDC() const;
+    // The names of the printer's paper sources (trays, rolls, feeds), each at
+    // most 24 bytes; empty when the printer is not open or has none.
+    std::vector<std::string> GetBinNames() const;
 
     // Conversions between printer dots and tenths of a millimetre. Widths use
     // the x resolution and lengths the y resolution; a resolution of 0 gives 0.

@@ -34,7 +34,7 @@ int ZvFuzzCupsAnswer(const std::uint8_t* data, std::size_t size) {
     }
     for (PrinterRecord& r : CupsPrintersFromAnswer(answer, "default")) {
         const DevModeBlob dm = r.driver->DefaultDevMode(r);
-        for (WORD cap : {DC_PAPERS, DC_PAPERNAMES, DC_PAPERSIZE, DC_ENUMRESOLUTIONS}) {
+        for (WORD cap : {DC_PAPERS, DC_PAPERNAMES, DC_PAPERSIZE, DC_ENUMRESOLUTIONS, DC_BINNAMES}) {
             const LONG n = r.driver->Capabilities(r, cap, nullptr, 0, dm);
             if (n < 0 || n > 100000)
                 std::abort();

@@ -456,37 +456,6 @@ BOOL CBcdObj::OnEditProperties() {
 
 // ------------------------------------------------------------------ page models
 
-BOOL CBcdDataPage::IsMarkerAt(int position, const CString& marker) const {
-    const std::string& s = text.str();
-    return !marker.IsEmpty() && position >= 0 &&
-           s.compare(size_t(std::min<int>(position, int(s.size()))), size_t(marker.GetLength()),
-                     marker.str()) == 0;
-}
-
-BOOL CBcdDataPage::ToggleRange(int first, int end) {
-    std::string& s = text.str();
-    const int n = int(s.size());
-    if (first < 0 || end > n || first >= end)
-        return FALSE;
-    const int lo = openMarker.GetLength(), hi = closeMarker.GetLength();
-    if (first >= lo && end + hi <= n && IsMarkerAt(first - lo, openMarker) &&
-        IsMarkerAt(end, closeMarker)) {
-        s.erase(size_t(end), size_t(hi));
-        s.erase(size_t(first - lo), size_t(lo));
-        --rangeCount;
-        return TRUE;
-    }
-    if (rangeCount >= kBcdMaxRanges)
-        return FALSE;
-    for (int i = first; i < end; ++i)
-        if (IsMarkerAt(i, openMarker) || IsMarkerAt(i, closeMarker))
-            return FALSE;
-    s.insert(size_t(end), closeMarker.str());
-    s.insert(size_t(first), openMarker.str());
-    ++rangeCount;
-    return TRUE;
-}
-
 UINT CBcdDataPage::Validate(const CBcdObj& object) const {
     if (protocol == 6 && startStop == 0) {
         CBcdPanel* panel = CBcdPanel::Get();
@@ -495,25 +464,6 @@ UINT CBcdDataPage::Validate(const CBcdObj& object) const {
     }
     CString out;
     return object.CheckData(protocol, text, out, 1, startStop) ? 0 : UINT(IDS_BCD_INVALID);
-}
-
-CString CBcdDataPage::StripMarkers() const {
-    const std::string& s = text.str();
-    std::string out;
-    out.reserve(s.size());
-    for (int i = 0; i < int(s.size());) {
-        if (CBcdObj::GetCharKind(text, i) == 2) {
-            out.append(s, size_t(i), 2);
-            i += 2;
-        } else if (IsMarkerAt(i, openMarker)) {
-            i += openMarker.GetLength();
-        } else if (IsMarkerAt(i, closeMarker)) {
-            i += closeMarker.GetLength();
-        } else {
-            out += s[size_t(i++)];
-        }
-    }
-    return CString(out);
 }
 
 UINT CBcdDataPage::CheckQrCharacters(const CBcdQrcodePage& qr) const {
@@ -528,58 +478,6 @@ UINT CBcdDataPage::CheckQrCharacters(const CBcdQrcodePage& qr) const {
     if (qr.JointFlag && !qr.JointAuto && chars < qr.JointData)
         return IDS_BCD_WRONG_LENGTH;
     return 0;
-}
-
-CString CBcdDataPage::PairMarkers(const CString& in, int* droppedClosing) {
-    const std::string& s = in.str();
-    const std::string& open = openMarker.str();
-    const std::string& close = closeMarker.str();
-    const size_t m = open.size();
-    rangeCount = 0;
-    int dropped = 0;
-    if (m == 0 || close.size() != m) {
-        if (droppedClosing)
-            *droppedClosing = 0;
-        return in;
-    }
-    auto isOpen = [&](size_t i) { return s.compare(i, m, open) == 0; };
-    auto isClose = [&](size_t i) { return s.compare(i, m, close) == 0; };
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        if (isOpen(i)) {
-            // The next marker after this one must be a closing marker, not right after it.
-            size_t j = i + m;
-            while (j < s.size() && !isOpen(j) && !isClose(j))
-                ++j;
-            if (j < s.size() && isClose(j) && j > i + m)
-                out += open;
-            i += m;
-        } else if (isClose(i)) {
-            size_t j = i;
-            bool found = false, keep = false;
-            while (j > 0 && !found) {
-                --j;
-                if (j + m <= i && isClose(j)) {
-                    found = true;
-                } else if (j + m <= i && isOpen(j)) {
-                    found = true;
-                    keep = j + m < i;
-                }
-            }
-            if (keep) {
-                out += close;
-                ++rangeCount;
-            } else {
-                ++dropped;
-            }
-            i += m;
-        } else {
-            out += s[i++];
-        }
-    }
-    if (droppedClosing)
-        *droppedClosing = dropped;
-    return CString(out);
 }
 
 BOOL CBcdDataPage::InsertCode(int code, int first, int end, int* caret) {

@@ -151,6 +151,10 @@ void CBcdObj::Regenerate() {
             verdict = MakeLinearSymbol(use);
             break;
         }
+    } else if (protocol == BCD_PROTOCOL_CUSTOMER) {
+        // The customer barcode can never be made here (its postal library and data are not
+        // part of this system): a stored one shows as invalid rather than as nothing.
+        verdict = 0;
     }
     param->protocol = verdict ? WORD(protocol) : WORD(BCD_PROTOCOL_NONE);
 }

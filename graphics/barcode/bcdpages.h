@@ -64,6 +64,36 @@ public:
     // The palette index of the control character before the caret (0-31 the codes from
     // codeBase, 32 DEL, 33-36 the function codes), -1 for none.
     int CharNameIndex(int caret) const;
+
+    // The data edit's rules, on byte positions of the text. A marker counts only where
+    // each of its bytes is a single-byte character.
+    //
+    // The text after the user changed it (`typed`, the caret at `*caret`): Codabar's
+    // start/stop letters taken out while a start/stop letter is chosen (it is added at
+    // both ends), then markers kept in whole pairs (PairMarkers). `*caret` follows the
+    // bytes taken out before it.
+    CString FilterTyped(const CString& typed, int* caret);
+    // Backspace (or Delete) with an empty selection next to a marker of two or more bytes:
+    // the selection [*first, *end) is widened over the whole marker before the caret (or
+    // after it), so the key removes the marker at once.
+    void SelectMarkerForDeletion(bool backspace, int* first, int* end) const;
+    // Keeps the caret out of markers of two or more bytes: an empty selection inside a
+    // marker moves to the marker's start when `leftward` (Left, Up, a click), else to its
+    // end; a selection end inside a marker is widened to the marker's outer edge.
+    void SnapSelection(bool leftward, int* first, int* end) const;
+    // The numbering button for the selection [first, end): checked when the selection is
+    // a numbering range (with or without its markers); enabled when checked or fewer than
+    // 30 ranges exist, unless the selection lies inside another range or holds a marker
+    // other than its own range's. A disabled button is unchecked.
+    void NumberingButtonState(int first, int end, BOOL* checked, BOOL* enabled) const;
+    // The text cut to `maxLength` bytes of data (markers not counted, double-byte
+    // characters kept whole, markers kept in whole pairs), as the edit is set up for a
+    // shorter limit. FALSE when nothing was cut.
+    BOOL CutToLimit();
+    // The numbering button pressed: `on` puts markers around [*first, *end) and selects
+    // them with the range; off takes out the range's markers and selects its content.
+    // FALSE when nothing changed.
+    BOOL SetRange(BOOL on, int* first, int* end);
 };
 
 // The linear options page.

@@ -1,10 +1,19 @@
 #include "graphics/picture/frame_obj.h"
 
+#include "document/label/zvdoc.h"
 #include "document/objects/obj_attrs.h"
+#include "document/objects/obj_drawcontext.h"
 #include "document/objects/obj_seams.h"
 #include "platform/core/editor_services.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdiobj.h"
+
+#include <QImage>
+#include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
 
 IMPLEMENT_SERIAL(CFramePanel, CZvPanel, 0)
 IMPLEMENT_SERIAL(CFrameObj, CZvObj, 0)
@@ -14,6 +23,34 @@ const char kSection[] = "Objects\\Frame";
 constexpr int kStyleCounts[3] = {20, 10, 45};
 // The frame's groups: pen, colours and rotation.
 constexpr DWORD kFrameGroups = ZV_ATTR_PEN | ZV_ATTR_COLORS | ZV_ATTR_ROTATION;
+
+// The frame sheets of the resource library: [category][high resolution].
+constexpr UINT kFrameSheets[2][2] = {{507, 506}, {504, 505}};
+constexpr int kCellsPerRow = 10;
+
+// The style's cell of a frame sheet, turned by the rotation (quarter turns)
+// and stretched to a one-bit bitmap of side `side`. FALSE when the sheet is
+// missing, holds no such cell, or the copy fails.
+BOOL MakeFrameCell(UINT sheetId, int style, int rotation, BOOL preview, BOOL highRes, CBitmap& out,
+                   int& side) {
+    QImage sheet;
+    if (style < 0 || !LoadObjBitmap(sheetId, sheet))
+        return FALSE;
+    const int p = sheet.width() / kCellsPerRow;
+    const int col = style % kCellsPerRow, row = style / kCellsPerRow;
+    if (p < 3 || (row + 1) * p > sheet.height())
+        return FALSE;
+    // Four label units a pixel of the screen sheet, two of the high-resolution one.
+    side = preview ? p : MulDiv(p, 720, highRes ? 360 : 180);
+    QImage cell = sheet.copy(col * p, row * p, p, p);
+    if (rotation % 90 == 0 && rotation % 360 != 0)
+        cell = cell.transformed(QTransform().rotate(rotation));
+    CBitmap whole;
+    if (!whole.Attach(CreateBitmapFromImage(cell)))
+        return FALSE;
+    const RECT part{0, 0, p, p}, size{0, 0, side, side};
+    return CopyToMonoBitmap(&whole, &out, &part, &size);
+}
 
 // A stored category or style as the drawing can use it.
 int ValidCategory(int category) {
@@ -146,10 +183,66 @@ BOOL CFrameObj::CopyClassAttrs(const CFrameObj* other, DWORD mask) {
 }
 
 void CFrameObj::Draw(CDC* dc, UINT flags) {
-    // The frame artwork (the resource library's frame bitmaps and the shape
-    // library's vector frames) is not available here: like a frame whose
-    // bitmap cannot be loaded, only the base drawing runs.
+    // Vector frames (category 2) are outlines of the shape library, which has
+    // none: like a frame whose artwork is missing, they get the base drawing only.
+    if (m_nCategory == 0 || m_nCategory == 1)
+        DrawBitmapFrame(dc, flags);
     CZvObj::Draw(dc, flags);
+}
+
+void CFrameObj::DrawBitmapFrame(CDC* dc, UINT flags) {
+    BOOL highRes = FALSE;
+    if (dc->IsPrinting()) {
+        if (auto* doc = dynamic_cast<CZvDoc*>(m_pDocument)) {
+            SIZE res{0, 0};
+            doc->GetLayout().GetResolution(res);
+            highRes = res.cx > 180;
+        }
+    }
+    CBitmap cell;
+    int c = 0;
+    if (!MakeFrameCell(kFrameSheets[m_nCategory][highRes ? 1 : 0], m_nStyle, m_nRotation,
+                       (flags & ZV_DRAW_PREVIEW) != 0, highRes, cell, c))
+        return;
+    // The cell is 3 x 3 pieces: corners, edge tiles and an unused centre.
+    const int t = c / 3;
+    if (t <= 0)
+        return;
+    CRect r = m_position;
+    r.NormalizeRect();
+    r.right = r.left + ((r.Width() + 1) / t) * t;
+    r.bottom = r.top + ((r.Height() + 1) / t) * t;
+
+    CObjDrawContext ctx;
+    ctx.Select(dc, this, flags);
+    const COLORREF oldText = dc->SetTextColor(ctx.SelectedPen().color);
+    POINT inch[2] = {{0, 0}, {720, 0}};
+    dc->LPtoDP(inch, 2);
+    const int perInch = std::abs(inch[1].x - inch[0].x);
+    const int oldStretch =
+        dc->SetStretchBltMode(perInch >= 90 && perInch <= 360 ? COLORONCOLOR : BLACKONWHITE);
+    CDC mem;
+    if (r.Width() >= t && r.Height() >= t && mem.CreateCompatibleDC(dc)) {
+        CBitmap* old = mem.SelectObject(&cell);
+        const int far = c - t;
+        ctx.DrawTransparentBitmap(dc, r.left, r.top, t, t, &mem, 0, 0);
+        ctx.DrawTransparentBitmap(dc, r.right - t, r.top, t, t, &mem, far, 0);
+        ctx.DrawTransparentBitmap(dc, r.left, r.bottom - t, t, t, &mem, 0, far);
+        ctx.DrawTransparentBitmap(dc, r.right - t, r.bottom - t, t, t, &mem, far, far);
+        const int across = r.Width() - 2 * t, down = r.Height() - 2 * t;
+        if (across > 0) {
+            ctx.TileBitmap(dc, r.left + t, r.top, across, t, &mem, t, 0, t, t);
+            ctx.TileBitmap(dc, r.left + t, r.bottom - t, across, t, &mem, t, far, t, t);
+        }
+        if (down > 0) {
+            ctx.TileBitmap(dc, r.left, r.top + t, t, down, &mem, 0, t, t, t);
+            ctx.TileBitmap(dc, r.right - t, r.top + t, t, down, &mem, far, t, t, t);
+        }
+        mem.SelectObject(old);
+    }
+    dc->SetStretchBltMode(oldStretch);
+    dc->SetTextColor(oldText);
+    ctx.Restore(dc);
 }
 
 BOOL CFrameObj::OnEditProperties() {

@@ -50,4 +50,8 @@ public:
     int m_nCategory = 0;
     int m_nStyle = 0;
     BOOL m_bCenter = TRUE;
+
+private:
+    // Corner pieces and tiled edge pieces of the style's cell of a frame sheet.
+    void DrawBitmapFrame(CDC* dc, UINT flags);
 };

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -80,6 +83,35 @@ void CopyBits(const uchar* src, int sx, uchar* dst, int dx, int n) {
         dx += take;
         n -= take;
     }
+}
+
+// Packs 8 x bytes colour pixels into bytes of one-bit pixels, the first
+// pixel in the most significant bit: 1 where the pixel (less its unused top
+// byte) is `back`, else 0. Bands of colour labels reach a one-bit page
+// through here, every pixel of every label of a job.
+void PackBackColourBits(const QRgb* in, int bytes, DWORD back, uchar* out) {
+#if defined(__SSE2__)
+    // movemask gives pixel i in bit i; the table turns four of them about.
+    static constexpr uchar kReversed[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                            0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i key = _mm_set1_epi32(int(back & 0x00FFFFFFu));
+    for (int i = 0; i < bytes; ++i, in += 8) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), rgb);
+        const __m128i b =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4)), rgb);
+        const int hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, key)));
+        const int lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, key)));
+        out[i] = uchar(kReversed[hi] << 4 | kReversed[lo]);
+    }
+#else
+    for (int i = 0; i < bytes; ++i, in += 8) {
+        unsigned byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = (byte << 1) | unsigned((in[b] & 0x00FFFFFFu) == back);
+        out[i] = uchar(byte);
+    }
+#endif
 }
 
 } // namespace
@@ -174,6 +206,11 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
                     };
                     for (; xx < end && (xx & 7); ++xx)
                         one(xx);
+                    if (!nearest) {
+                        const int bytes = (end - xx) >> 3;
+                        PackBackColourBits(in + xx, bytes, srcBack, out + (xx >> 3));
+                        xx += bytes * 8;
+                    }
                     for (; xx + 8 <= end; xx += 8) {
                         unsigned byte = 0;
                         for (int b = 0; b < 8; ++b)

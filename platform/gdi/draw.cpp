@@ -218,10 +218,16 @@ void PaintStroke(DeviceContext& dc, const Stroke& s) {
 
 // Interior first (less the stroke), then the stroke.
 void PaintShape(DeviceContext& dc, const PixelRegion& interior, const Stroke& s) {
-    PixelRegion fill = interior - s.on;
-    if (dc.st.bkMode == OPAQUE)
-        fill = fill - s.off;
-    PaintDeviceRegion(dc, fill, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    const bool offShows = dc.st.bkMode == OPAQUE && !s.off.IsEmpty();
+    if (s.on.IsEmpty() && !offShows) {
+        // No stroke (glyphs are filled with a null pen): the interior as it is.
+        PaintDeviceRegion(dc, interior, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    } else {
+        PixelRegion fill = interior - s.on;
+        if (offShows)
+            fill = fill - s.off;
+        PaintDeviceRegion(dc, fill, MakeBrushInk(dc, dc.st.brush, true), dc.st.rop2);
+    }
     PaintStroke(dc, s);
 }
 
@@ -657,13 +663,20 @@ Ink MakeBrushInk(DeviceContext& dc, HBRUSH brush, bool transparentHatch) {
     return ink;
 }
 
+static bool RectHolds(const CRect& outer, const CRect& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 void PaintDeviceRegion(DeviceContext& dc, const PixelRegion& r, const Ink& ink, int rop2) {
     if (ink.none || r.IsEmpty())
         return;
     Surface s = dc.GetSurface();
     if (!s.Valid())
         return;
-    if (dc.st.hasClip)
+    // A clip rectangle that holds the whole region cuts nothing.
+    if (dc.st.hasClip &&
+        !(dc.st.clip.Complexity() == SIMPLEREGION && RectHolds(dc.st.clip.Box(), r.Box())))
         FillRegion(s, r & dc.st.clip, ink, rop2);
     else
         FillRegion(s, r, ink, rop2);
@@ -764,13 +777,14 @@ namespace {
 // shift rounds nothing), so a set met again is shifted instead of rasterised.
 class InteriorCache {
 public:
-    // The interior of `contours` (device points) cut as FromPolygons cuts it
-    // to `limit`: its rows, and its spans one pixel beyond its sides. False
-    // when the set is not one to keep (too large, or too far out).
-    bool Find(const std::vector<std::vector<DPoint>>& contours, int fillMode, const CRect& limit,
-              PixelRegion& out) {
-        const DPoint origin = contours.front().front();
-        double minX = origin.x, maxX = origin.x, minY = origin.y, maxY = origin.y;
+    // The interior of `contours` (device points) relative to their first point,
+    // and that point in `origin`: the interior is the kept one moved by the
+    // origin and cut to `Cut(limit)`, as FromPolygons cuts it. Null when the set
+    // is not one to keep (too large, or too far out).
+    const PixelRegion* Find(const std::vector<std::vector<DPoint>>& contours, int fillMode,
+                            POINT& origin) {
+        const DPoint first = contours.front().front();
+        double minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
         std::size_t points = 0;
         for (const auto& c : contours)
             for (const DPoint& q : c) {
@@ -783,14 +797,14 @@ public:
         if (points > kMaxPoints || maxX - minX > kMaxSide || maxY - minY > kMaxSide ||
             std::abs(minX) > kMaxReach || std::abs(maxX) > kMaxReach ||
             std::abs(minY) > kMaxReach || std::abs(maxY) > kMaxReach)
-            return false;
+            return nullptr;
         m_key.clear();
         m_key.push_back(fillMode);
         for (const auto& c : contours) {
             m_key.push_back(int(c.size()));
             for (const DPoint& q : c) {
-                m_key.push_back(int(q.x - origin.x));
-                m_key.push_back(int(q.y - origin.y));
+                m_key.push_back(int(q.x - first.x));
+                m_key.push_back(int(q.y - first.y));
             }
         }
         const std::string key(reinterpret_cast<const char*>(m_key.data()),
@@ -800,8 +814,8 @@ public:
             std::vector<std::vector<DPoint>> shifted = contours;
             for (auto& c : shifted)
                 for (DPoint& q : c) {
-                    q.x -= origin.x;
-                    q.y -= origin.y;
+                    q.x -= first.x;
+                    q.y -= first.y;
                 }
             PixelRegion interior = PixelRegion::FromPolygons(shifted, fillMode);
             if (m_bands + interior.Bands().size() > kMaxBands) {
@@ -811,13 +825,15 @@ public:
             m_bands += interior.Bands().size();
             hit = m_entries.emplace(key, std::move(interior)).first;
         }
-        out = hit->second;
-        out.Offset(int(origin.x), int(origin.y));
-        const RECT cut{limit.left - 1, limit.top, limit.right + 1,
-                       std::max(limit.top, limit.bottom)};
-        if (minX < cut.left || maxX > cut.right || minY < cut.top || maxY > cut.bottom)
-            out.ClipTo(cut);
-        return true;
+        origin = POINT{LONG(first.x), LONG(first.y)};
+        return &hit->second;
+    }
+
+    // The cut of shapes against the drawing limit: rows inside it, spans one
+    // pixel beyond its sides. Every pixel of an interior whose points lie in
+    // it lies in it too, so cutting always equals cutting when it reaches out.
+    static RECT Cut(const CRect& limit) {
+        return RECT{limit.left - 1, limit.top, limit.right + 1, std::max(limit.top, limit.bottom)};
     }
 
 private:
@@ -856,9 +872,32 @@ BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polyCount) {
     all.off = all.off - all.on;
     const CRect limit = DrawLimit(*dc);
     thread_local InteriorCache cache;
-    PixelRegion interior;
-    if (!cache.Find(contours, dc->st.polyFillMode, limit, interior))
-        interior = PixelRegion::FromPolygons(contours, dc->st.polyFillMode, &limit);
+    POINT origin{0, 0};
+    const PixelRegion* kept = cache.Find(contours, dc->st.polyFillMode, origin);
+    if (!kept) {
+        PaintShape(*dc, PixelRegion::FromPolygons(contours, dc->st.polyFillMode, &limit), all);
+        return TRUE;
+    }
+    RECT cut = InteriorCache::Cut(limit);
+    const bool stroked = !all.on.IsEmpty() || (dc->st.bkMode == OPAQUE && !all.off.IsEmpty());
+    const bool clipRect = !dc->st.hasClip || dc->st.clip.Complexity() == SIMPLEREGION;
+    if (!stroked && clipRect) {
+        // Glyphs (filled with a null pen under a clip rectangle): the kept
+        // interior is painted where it lands, cut on the way, without a copy.
+        if (dc->st.hasClip) {
+            const CRect box = dc->st.clip.Box();
+            cut = RECT{std::max(cut.left, box.left), std::max(cut.top, box.top),
+                       std::min(cut.right, box.right), std::min(cut.bottom, box.bottom)};
+        }
+        const Ink ink = MakeBrushInk(*dc, dc->st.brush, true);
+        Surface surface = dc->GetSurface();
+        if (!ink.none && surface.Valid())
+            FillRegion(surface, *kept, int(origin.x), int(origin.y), cut, ink, dc->st.rop2);
+        return TRUE;
+    }
+    PixelRegion interior = *kept;
+    interior.Offset(int(origin.x), int(origin.y));
+    interior.ClipTo(cut);
     PaintShape(*dc, interior, all);
     return TRUE;
 }

@@ -3,6 +3,8 @@
 #include "platform/gdi/rop.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -164,9 +166,21 @@ struct MonoSpan {
 } // namespace
 
 void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2) {
+    FillRegion(s, region, 0, 0, RECT{0, 0, s.Width(), s.Height()}, ink, rop2);
+}
+
+void FillRegion(Surface& s, const PixelRegion& region, int dx, int dy, const RECT& clip,
+                const Ink& ink, int rop2) {
     if (ink.none || !s.Valid() || region.IsEmpty())
         return;
-    const int w = s.Width(), h = s.Height();
+    // The region's coordinates moved by (dx, dy), cut to the clip and the surface.
+    auto moved = [](int v, int by) {
+        return int(std::clamp<std::int64_t>(std::int64_t(v) + by, INT_MIN, INT_MAX));
+    };
+    const int left = std::max<int>(clip.left, 0), top = std::max<int>(clip.top, 0);
+    const int w = std::min<int>(clip.right, s.Width()), h = std::min<int>(clip.bottom, s.Height());
+    if (left >= w || top >= h)
+        return;
     // The image detaches once here, not for every row.
     uchar* const bits = s.image->bits();
     const qsizetype stride = s.image->bytesPerLine();
@@ -175,14 +189,18 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
     WithRop2(rop2, [&](auto R) {
         constexpr int r = decltype(R)::value;
         for (const PixelRegion::Band& band : region.Bands()) {
-            int y0 = std::max(band.top, 0), y1 = std::min(band.bottom, h);
+            const int y0 = std::max(moved(band.top, dy), top),
+                      y1 = std::min(moved(band.bottom, dy), h);
+            if (y0 >= y1)
+                continue;
             if (s.mono && (!ink.IsPattern() || ink.pw == 8)) {
                 // The spans' bytes and edge masks are the same on every row of the band:
                 // worked out once, so that tall narrow figures (bars, columns of text)
                 // cost a few operations a row.
                 spans.clear();
                 for (std::size_t i = 0; i < band.xs.size(); i += 2) {
-                    const int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
+                    const int x0 = std::max(moved(band.xs[i], dx), left),
+                              x1 = std::min(moved(band.xs[i + 1], dx), w);
                     if (x0 >= x1)
                         continue;
                     MonoSpan sp{x0 >> 3, (x1 - 1) >> 3, uchar(0xFF >> (x0 & 7)),
@@ -251,7 +269,8 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
                 if (s.mono) {
                     // Patterns of another width: pixel by pixel.
                     for (std::size_t i = 0; i < band.xs.size(); i += 2) {
-                        int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
+                        const int x0 = std::max(moved(band.xs[i], dx), left),
+                                  x1 = std::min(moved(band.xs[i + 1], dx), w);
                         for (int x = x0; x < x1; ++x)
                             if (ink.Paints(x, y))
                                 s.Set(x, y, Rop2Apply(r, ink.At(x, y), s.Get(x, y)));
@@ -259,7 +278,8 @@ void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2)
                 } else {
                     QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
                     for (std::size_t i = 0; i < band.xs.size(); i += 2) {
-                        int x0 = std::max(band.xs[i], 0), x1 = std::min(band.xs[i + 1], w);
+                        const int x0 = std::max(moved(band.xs[i], dx), left),
+                                  x1 = std::min(moved(band.xs[i + 1], dx), w);
                         if (!ink.IsPattern()) {
                             DWORD p = ink.value;
                             for (int x = x0; x < x1; ++x)

@@ -66,6 +66,10 @@ struct Ink {
 // Paints every pixel of the region (already limited to the surface and the clip) with
 // the ink under the binary raster operation.
 void FillRegion(Surface& s, const PixelRegion& region, const Ink& ink, int rop2);
+// The same for the region moved by (dx, dy) and cut to `clip` (device pixels):
+// the pixels of the moved and cut copy, without making it.
+void FillRegion(Surface& s, const PixelRegion& region, int dx, int dy, const RECT& clip,
+                const Ink& ink, int rop2);
 // Paints the pixels of index 1 of a one-bit mask whose top-left corner is at (x, y) on a
 // one-bit surface, inside `limit` (device pixels), with a single ink value: what FillRegion
 // does with the mask's runs, without building them.

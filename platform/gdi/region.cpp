@@ -279,6 +279,14 @@ PixelRegion PixelRegion::Combine(const PixelRegion& a, const PixelRegion& b, int
         return b;
     if (op == RGN_DIFF && (a.IsEmpty() || b.IsEmpty()))
         return a;
+    // A region cut to a rectangle (a clip, mostly): the same pixels by ClipTo,
+    // without merging every band with the rectangle's.
+    if (op == RGN_AND && (a.Complexity() == SIMPLEREGION || b.Complexity() == SIMPLEREGION)) {
+        const bool rectA = a.Complexity() == SIMPLEREGION;
+        PixelRegion out = rectA ? b : a;
+        out.ClipTo(rectA ? a.Box() : b.Box());
+        return out;
+    }
     std::vector<int> ys;
     for (const Band& x : a.bands_) {
         ys.push_back(x.top);

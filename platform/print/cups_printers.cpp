@@ -34,6 +34,8 @@ struct QueueInfo {
     // Sizes of paper the queue takes beyond its list (hundredths of a millimetre);
     // none when the maxima are 0.
     int customMinWidth = 0, customMinLength = 0, customMaxWidth = 0, customMaxLength = 0;
+    // The paper sources (trays, rolls, manual feed) by the names shown.
+    std::vector<std::string> sources;
 };
 
 std::string FormName(const DevModeBlob& d) {
@@ -206,6 +208,15 @@ public:
                 std::memcpy(b + 8 * i, xy, 8);
             }
             return LONG(m_q.res.size());
+        case DC_BINNAMES:
+            if (!fits(m_q.sources.size() * kBinNameSize))
+                return -1;
+            for (std::size_t i = 0; b && i < m_q.sources.size(); ++i) {
+                std::memset(b + i * kBinNameSize, 0, kBinNameSize);
+                std::memcpy(b + i * kBinNameSize, m_q.sources[i].data(),
+                            std::min(m_q.sources[i].size(), kBinNameSize - 1));
+            }
+            return LONG(m_q.sources.size());
         case DC_COPIES:
             return m_q.copies;
         case DC_ORIENTATION:
@@ -332,6 +343,29 @@ Media MediaFrom(ipp_t* col, const std::string& name) {
     return m;
 }
 
+// The name shown for a paper source keyword ("tray-1" is "Tray 1"): words
+// capitalised, within a paper-source name's size. Keywords are plain ASCII; any
+// other byte a server sends is left out. Empty when nothing is left.
+std::string SourceName(const std::string& keyword) {
+    std::string out;
+    bool wordStart = true;
+    for (const char c : keyword) {
+        if (out.size() == kBinNameSize - 1)
+            break;
+        if (c == '-' || c == '_' || c == ' ') {
+            if (!out.empty() && out.back() != ' ')
+                out.push_back(' ');
+            wordStart = true;
+        } else if (c > ' ' && c < 0x7F) {
+            out.push_back(wordStart && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+            wordStart = false;
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 // Resolutions a settings blob can hold.
 bool Sane(std::pair<int, int> r) {
     return r.first > 0 && r.second > 0 && r.first <= 9600 && r.second <= 9600;
@@ -389,7 +423,11 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
                 cols.push_back(ippGetCollection(attr, i));
         else if (name == "media-default")
             defaultName = Str(attr, 0);
-        else if (name == "printer-resolution-supported") {
+        else if (name == "media-source-supported") {
+            for (int i = 0; i < std::min(count, 64); ++i)
+                if (std::string shown = SourceName(Str(attr, i)); !shown.empty())
+                    q.sources.push_back(std::move(shown));
+        } else if (name == "printer-resolution-supported") {
             for (int i = 0; i < std::min(count, 64); ++i)
                 if (auto r = resolution(attr, i); Sane(r))
                     q.res.push_back(r);
@@ -513,6 +551,7 @@ std::vector<PrinterRecord> EnumerateCupsPrinters() {
                                           "media-supported",
                                           "media-col-database",
                                           "media-default",
+                                          "media-source-supported",
                                           "printer-resolution-supported",
                                           "printer-resolution-default",
                                           "copies-supported",

@@ -49,6 +49,7 @@ constexpr WORD DC_MINEXTENT = 4;
 constexpr WORD DC_MAXEXTENT = 5;
 constexpr WORD DC_SIZE = 8;
 constexpr WORD DC_EXTRA = 9;
+constexpr WORD DC_BINNAMES = 12;
 constexpr WORD DC_ENUMRESOLUTIONS = 13;
 constexpr WORD DC_PAPERNAMES = 16;
 constexpr WORD DC_ORIENTATION = 17;
@@ -58,6 +59,7 @@ constexpr WORD DC_COLORDEVICE = 32;
 constexpr std::size_t kPaperNameSize = 64;  // DC_PAPERNAMES: char[64] each
 constexpr std::size_t kPaperSizeBytes = 8;  // DC_PAPERSIZE: two LONGs (x, y) each
 constexpr std::size_t kResolutionBytes = 8; // DC_ENUMRESOLUTIONS: two LONGs each
+constexpr std::size_t kBinNameSize = 24;    // DC_BINNAMES: char[24] each, NUL-terminated
 
 struct PRINTER_INFO_2 {
     std::string pServerName, pPrinterName, pShareName, pPortName, pDriverName, pComment, pLocation;

@@ -5,6 +5,7 @@
 #include "platform/print/cups_printers.h"
 #include "platform/print/info_library.h"
 #include "platform/print/mono_png.h"
+#include "platform/print/mono_turn.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/status_monitor_link.h"
 
@@ -316,6 +317,8 @@ LONG VirtualLabelPrinter::Capabilities(const PrinterRecord&, WORD cap, void* out
         return LONG(MAKELONG(WORD(TenthsFromDots(w)),
                              WORD(cap == DC_MINEXTENT ? kMinLengthTenths : kMaxLengthTenths)));
     }
+    case DC_BINNAMES:
+        return 0; // one tape cassette: the tapes choose the paper, no source does
     case DC_ORIENTATION:
         return 90;
     case DC_COPIES:
@@ -365,33 +368,7 @@ QImage OntoTape(const QImage& page, const DevModeBlob& settings) {
         return page;
     if (page.format() != QImage::Format_Mono)
         return page.transformed(QTransform().rotate(-90));
-    // One-bit pages bit by bit: (x, y) goes to (y, width - 1 - x).
-    const int w = page.width(), h = page.height();
-    QImage turned(h, w, QImage::Format_Mono);
-    if (turned.isNull())
-        return turned;
-    turned.setColorTable(page.colorTable());
-    turned.fill(0);
-    uchar* out = turned.bits();
-    const qsizetype pitch = turned.bytesPerLine();
-    // Eight source rows make one byte of each turned row.
-    for (int y0 = 0; y0 < h; y0 += 8) {
-        const int rows = std::min(8, h - y0);
-        const uchar* in[8];
-        for (int k = 0; k < rows; ++k)
-            in[k] = page.constScanLine(y0 + k);
-        uchar* column = out + (y0 >> 3) + pitch * (w - 1);
-        for (int x = 0; x < w; ++x, column -= pitch) {
-            const int at = x >> 3;
-            const uchar mask = uchar(0x80 >> (x & 7));
-            uchar b = 0;
-            for (int k = 0; k < rows; ++k)
-                if (in[k][at] & mask)
-                    b |= uchar(0x80 >> k);
-            *column = b;
-        }
-    }
-    return turned;
+    return TurnMonoLeft(page);
 }
 
 // Writes the pages of one job into a folder, one one-bit PNG per page.

@@ -68,8 +68,9 @@ TEST_P(CorpusReplay, EveryInputEndsCleanlyWithinBounds) {
 TEST(LabelFileTarget, KnowsEveryClassALabelFileMayName) {
     const std::uint8_t one = 0;
     EXPECT_EQ(ZvFuzzLabelFile(&one, 1), 0);
-    for (const char* name : {"CRectObj", "CPolyObj", "CGrpObj", "CBkgrObj", "CZvOleObj", "CZvItem",
-                             "CDBMerge", "CZvPanel", "CImageObj", "CImagePanel"}) {
+    for (const char* name :
+         {"CRectObj", "CPolyObj", "CGrpObj", "CBkgrObj", "CZvOleObj", "CZvItem", "CDBMerge",
+          "CZvPanel", "CImageObj", "CImagePanel", "CFrameObj", "CFramePanel"}) {
         SCOPED_TRACE(name);
         ASSERT_NE(CRuntimeClass::FromName(name), nullptr);
         std::unique_ptr<CObject> made(CRuntimeClass::CreateObject(name));

@@ -21,6 +21,7 @@ class LabelEditingTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
+        BeforeStart();
         RegisterPrinter();
         ASSERT_TRUE(Start()) << (boxes.empty() ? std::string() : boxes.front());
         view = ActiveView();
@@ -29,8 +30,8 @@ protected:
         CLayoutSheet& layout = doc->GetLayout();
         layout.m_bPortrait = FALSE;
         layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
+        layout.m_nWidth = labelWidth;
+        layout.m_nLength = labelLength;
         view->UpdateScrollSizes();
         ActiveChild()->SetZoom(2000, 2000);
         Pump();
@@ -40,19 +41,30 @@ protected:
         CZvTool::SetCurrentId(ZV_TOOL_SELECT);
         EditorTest::TearDown();
     }
+    // Services a fixture sets for the editor before it starts.
+    virtual void BeforeStart() {}
     CRectObj* AddRect(const CRect& r, CZvDoc* to = nullptr) {
         auto* o = new CRectObj(r);
         (to ? to : doc)->AddObject(o, FALSE, nullptr);
         return o;
     }
-    QByteArray Saved(CZvDoc* of = nullptr) {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(
-            SaveLabelFile(zvfw::FromQString(path), (of ? of : doc)->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
+    QByteArray Saved(CZvDoc* of = nullptr) { return EditorTest::Saved(of ? of : doc); }
+    void Undo() {
+        doc->GetUndoHistory().Undo(1);
+        doc->RefreshAfterUndo();
+    }
+    void Redo() {
+        doc->GetUndoHistory().Redo(1);
+        doc->RefreshAfterUndo();
+    }
+    // Undo gives back the bytes before, redo the bytes after.
+    void ExpectUndoRedo(const QByteArray& before, const char* what = "") {
+        const QByteArray after = Saved();
+        EXPECT_NE(after, before) << what;
+        Undo();
+        EXPECT_EQ(Saved(), before) << what << ": undo";
+        Redo();
+        EXPECT_EQ(Saved(), after) << what << ": redo";
     }
     void Command(UINT id, CZvView* in = nullptr) { (in ? in : view)->SendMessage(WM_COMMAND, id); }
     // The state the menus and toolbars show for the command.
@@ -96,6 +108,8 @@ protected:
         EXPECT_EQ(Saved(), after) << "redo " << id;
     }
 
+    // The label's size in label units; a fixture may change them before SetUp.
+    int labelWidth = 504, labelLength = 1800;
     CZvView* view = nullptr;
     CZvDoc* doc = nullptr;
 };

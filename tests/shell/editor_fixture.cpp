@@ -1,7 +1,10 @@
 #include "editor_fixture.h"
 
+#include "document/label/label_file.h"
+#include "document/label/zvdoc.h"
 #include "document/printers/printer_list.h"
 #include "platform/framework/msgbox.h"
+#include "platform/framework/textconv.h"
 #include "printer_world.h"
 #include "shell/childfrm.h"
 #include "shell/mainfrm.h"
@@ -10,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -100,4 +104,14 @@ QStringList EditorTest::ChildEnvironment() const {
     env.insert("ZV_MACHINE_SETTINGS_DIR", qEnvironmentVariable("ZV_MACHINE_SETTINGS_DIR"));
     env.insert("XDG_RUNTIME_DIR", qEnvironmentVariable("XDG_RUNTIME_DIR"));
     return env.toStringList();
+}
+
+QByteArray EditorTest::Saved(CZvDoc* label) {
+    const QString path = dir.filePath("saved.lbl");
+    UINT message = 0;
+    EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), label->GetContents(), &message));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "cannot read back " << path.toStdString();
+    return f.readAll();
 }

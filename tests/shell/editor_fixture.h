@@ -35,6 +35,8 @@ protected:
     void Pump(int ms = 0);
     // Environment for a zvdesign started by the test.
     QStringList ChildEnvironment() const;
+    // The label's bytes as saving it writes them, for undo and redo checks.
+    QByteArray Saved(CZvDoc* label);
 
     QTemporaryDir dir;
     std::unique_ptr<CZvApp> app;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
-inline void CompareGolden(const QImage& image, const QString& name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/golden/") + name;
+// `folder` is below the source tree.
+inline void CompareGolden(const QImage& image, const QString& name,
+                          const char* folder = "tests/shell/golden/") {
+    const QString path = QString(ZV_SOURCE_DIR "/") + folder + name;
     if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
         ASSERT_TRUE(image.save(path));
         return;

@@ -5,6 +5,7 @@
 #include "platform/print/info_library.h"
 #include "platform/print/printer_store.h"
 #include "platform/print/spooler.h"
+#include "tests/support/printer_fixture.h"
 
 #include <cstdlib>
 
@@ -27,4 +28,13 @@ void RestorePrinterWorld() {
 bool RegisterTestLabelPrinter(const std::string& name, const std::string& outputFolder) {
     return RegisterVirtualLabelPrinter(name, "Zelvo Virtual Label Printer",
                                        "FOLDER:" + outputFolder, "zvpcf.dll", "Vantrel", true);
+}
+
+void AddTestOtherPrinter(const std::string& name, const std::vector<std::string>& bins) {
+    auto driver = std::make_shared<FakeDriver>();
+    driver->papers = {{9, "A4", 2100, 2970}, {1, "Letter", 2159, 2794}};
+    driver->bins = bins;
+    auto source = std::make_shared<FakeSource>();
+    source->Add(name, driver, name);
+    Spooler::Instance().AddSource(source);
 }

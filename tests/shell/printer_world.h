@@ -6,8 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 void UsePrivatePrinterWorld(const std::string& folder);
 void RestorePrinterWorld();
 // A virtual label printer below the maker's registry key, made the default.
 bool RegisterTestLabelPrinter(const std::string& name, const std::string& outputFolder);
+// A printer of another maker (no information library) in the private world,
+// with the paper sources `bins`; it pages like an office printer.
+void AddTestOtherPrinter(const std::string& name, const std::vector<std::string>& bins);

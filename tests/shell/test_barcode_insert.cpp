@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -45,9 +46,14 @@ void AnswerBarcodeDialog(const QString& protocol, const QString& data, UINT butt
             if (list->item(i)->text().startsWith(protocol))
                 list->setCurrentRow(i);
         ASSERT_TRUE(sheet->SetActivePage(&sheet->inputPage));
-        auto* edit = dlg->findChild<QLineEdit*>("data");
-        ASSERT_NE(edit, nullptr);
-        edit->setText(data);
+        // QR Code data is typed on several lines, linear data on one.
+        if (auto* area = dlg->findChild<QPlainTextEdit*>("data")) {
+            area->setPlainText(data);
+        } else {
+            auto* edit = dlg->findChild<QLineEdit*>("data");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(data);
+        }
         sheet->SendMessage(WM_COMMAND, button, 0);
     });
 }

@@ -2,61 +2,29 @@
 // offscreen platform: selecting, moving, resizing, nudging, drawing every
 // shape, polygons and freehand lines, and scrolling while a drag leaves the
 // window. Every change must undo and redo to the same saved bytes.
-#include "editor_fixture.h"
+#include "editing_fixture.h"
+#include "golden_compare.h"
+#include "view_input.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "platform/framework/textconv.h"
+#include "graphics/picture/frame_obj.h"
 #include "shell/childfrm.h"
 #include "shell/drawtools.h"
 #include "shell/zvview.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTest>
 
 namespace {
-
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
-
-// A left-button drag from a to b through a few moves.
-void Drag(CZvView* view, QPoint a, QPoint b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, mods);
-    for (int i = 1; i <= 4; ++i)
-        Mouse(view, QEvent::MouseMove, a + (b - a) * i / 4, Qt::NoButton, Qt::LeftButton, mods);
-    Mouse(view, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, mods);
-}
-
-void Click(CZvView* view, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
 
 // A polygon vertex: the pointer moves there, then clicks.
 void Vertex(CZvView* view, QPoint at) {
     Mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     Click(view, at);
-}
-
-void DoubleClick(CZvView* view, QPoint at) {
-    Click(view, at);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
 // Sent as the window system would, so that the application's keyboard state
@@ -67,81 +35,15 @@ void Key(CZvView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bo
         QTest::simulateEvent(view->GetWidget(), false, key, mods, QString(), false);
 }
 
-QPoint ToClient(CZvView* view, POINT label) {
-    view->LabelToClient(label);
-    return QPoint(label.x, label.y);
-}
-
-CPoint ToLabel(CZvView* view, QPoint client) {
-    CPoint p(client.x(), client.y());
-    view->ClientToLabel(p);
-    return p;
-}
-
 QPoint Center(CZvView* view, const CRect& r) {
     return ToClient(view, r.CenterPoint());
 }
 
 } // namespace
 
-class EditingTest : public EditorTest {
+class EditingTest : public LabelEditingTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        // Large enough that a pixel is a few label units and objects fit.
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
-    }
-    void TearDown() override {
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
-        EditorTest::TearDown();
-    }
-    CRectObj* AddRect(const CRect& r) {
-        auto* o = new CRectObj(r);
-        doc->AddObject(o, FALSE, nullptr);
-        return o;
-    }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-    void Undo() {
-        doc->GetUndoHistory().Undo(1);
-        doc->RefreshAfterUndo();
-    }
-    void Redo() {
-        doc->GetUndoHistory().Redo(1);
-        doc->RefreshAfterUndo();
-    }
-    // Undo gives back the bytes before, redo the bytes after.
-    void ExpectUndoRedo(const QByteArray& before) {
-        const QByteArray after = Saved();
-        EXPECT_NE(after, before);
-        Undo();
-        EXPECT_EQ(Saved(), before) << "undo";
-        Redo();
-        EXPECT_EQ(Saved(), after) << "redo";
-    }
     void Tool(UINT command) { view->SendMessage(WM_COMMAND, command); }
-
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 TEST_F(EditingTest, ClicksShiftCtrlAndRubberBandSelect) {
@@ -176,7 +78,7 @@ TEST_F(EditingTest, ClicksShiftCtrlAndRubberBandSelect) {
 
 TEST_F(EditingTest, DraggingMovesAndCtrlCopiesInOneUndoStep) {
     CRectObj* a = AddRect(CRect(72, 72, 216, 216));
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     const QPoint from = Center(view, a->m_position);
     const QPoint to = from + QPoint(40, 25);
     const CSize by = ToLabel(view, to) - ToLabel(view, from);
@@ -187,7 +89,7 @@ TEST_F(EditingTest, DraggingMovesAndCtrlCopiesInOneUndoStep) {
 
     // Ctrl at the release copies: the copy stays, the selection moves.
     const CRect at = a->m_position;
-    const QByteArray beforeCopy = Saved();
+    const QByteArray beforeCopy = Saved(doc);
     Drag(view, Center(view, at), Center(view, at) + QPoint(0, 30), Qt::ControlModifier);
     ASSERT_EQ(doc->GetObjects().GetCount(), 2);
     auto* copy = static_cast<CZvObj*>(doc->GetObjects().GetTail());
@@ -204,7 +106,7 @@ TEST_F(EditingTest, HandlesResizeAndShiftKeepsTheShape) {
     CRectObj* a = AddRect(CRect(72, 72, 360, 216)); // 2:1
     Click(view, Center(view, a->m_position));
     ASSERT_TRUE(view->IsSelected(a));
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     const QPoint corner = ToClient(view, CPoint(360, 216));
     const QPoint to = corner + QPoint(30, 5);
     Drag(view, corner, to);
@@ -214,7 +116,7 @@ TEST_F(EditingTest, HandlesResizeAndShiftKeepsTheShape) {
 
     // With Shift the corner follows the rectangle's proportions at the press.
     const CRect start = a->m_position;
-    const QByteArray beforeShift = Saved();
+    const QByteArray beforeShift = Saved(doc);
     const QPoint c2 = ToClient(view, start.BottomRight());
     Drag(view, c2, c2 + QPoint(40, 0), Qt::ShiftModifier);
     const double was = double(start.Width()) / start.Height();
@@ -228,7 +130,7 @@ TEST_F(EditingTest, HandlesResizeAndShiftKeepsTheShape) {
 TEST_F(EditingTest, ArrowKeysNudgeAndAHeldKeyIsOneUndoStep) {
     CRectObj* a = AddRect(CRect(100, 100, 200, 200));
     Click(view, Center(view, a->m_position));
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
@@ -247,13 +149,13 @@ TEST_F(EditingTest, ArrowKeysNudgeAndAHeldKeyIsOneUndoStep) {
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), 5);
     for (int i = 0; i < 5; ++i)
         Undo();
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Saved(doc), before);
     for (int i = 0; i < 5; ++i)
         Redo();
     EXPECT_EQ(a->m_position, CRect(85, 95, 205, 200));
 
     // Ctrl held down: 20 units a repeat, one step for the whole press.
-    const QByteArray beforeHeld = Saved();
+    const QByteArray beforeHeld = Saved(doc);
     const int steps = doc->GetUndoHistory().GetUndoCount();
     Key(view, Qt::Key_Down, Qt::ControlModifier);
     for (int i = 0; i < 3; ++i)
@@ -261,7 +163,7 @@ TEST_F(EditingTest, ArrowKeysNudgeAndAHeldKeyIsOneUndoStep) {
     EXPECT_EQ(a->m_position.top, 95 + 80);
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
     Undo();
-    EXPECT_EQ(Saved(), beforeHeld);
+    EXPECT_EQ(Saved(doc), beforeHeld);
 }
 
 TEST(ToolConstraints, ShiftSnapsToTheAxesTheDiagonalOrASquare) {
@@ -284,33 +186,52 @@ TEST(ToolConstraints, ShiftSnapsToTheAxesTheDiagonalOrASquare) {
 }
 
 TEST_F(EditingTest, ShapeToolsDrawEveryKindAndAClickMakesNothing) {
+    // New frames take the frame defaults.
+    auto* frameDefaults = static_cast<CFramePanel*>(CFrameObj().GetPanel());
+    frameDefaults->m_nCategory = 2;
+    frameDefaults->m_nStyle = 7;
+    frameDefaults->m_bCenter = FALSE;
+    enum class Made { rect, line, frame };
     struct Case {
         UINT command;
-        int shape; // rectangle shape, or -1 for a line
+        Made made;
+        int shape; // of a rectangle
     } cases[] = {
-        {ID_TOOL_RECT, CRectObj::rectangle},
-        {ID_TOOL_ROUNDRECT, CRectObj::roundRectangle},
-        {ID_TOOL_ELLIPSE, CRectObj::ellipse},
-        {ID_TOOL_LINE, -1},
+        {ID_TOOL_RECT, Made::rect, CRectObj::rectangle},
+        {ID_TOOL_ROUNDRECT, Made::rect, CRectObj::roundRectangle},
+        {ID_TOOL_ELLIPSE, Made::rect, CRectObj::ellipse},
+        {ID_TOOL_LINE, Made::line, 0},
+        {ID_TOOL_FRAME, Made::frame, 0},
     };
     for (const Case& c : cases) {
         Tool(c.command);
+        CCmdUI state;
+        state.m_nID = c.command;
+        state.DoUpdate(view, TRUE);
+        EXPECT_EQ(state.m_nCheck, 1) << "the chosen tool shows its radio mark " << c.command;
         const QPoint a = ToClient(view, CPoint(144, 144)), b = a + QPoint(50, 20);
         const int count = doc->GetObjects().GetCount();
-        const QByteArray before = Saved();
+        const QByteArray before = Saved(doc);
         Click(view, a);
         EXPECT_EQ(doc->GetObjects().GetCount(), count) << "a click makes nothing " << c.command;
-        EXPECT_EQ(Saved(), before);
+        EXPECT_EQ(Saved(doc), before);
         Drag(view, a, b);
         ASSERT_EQ(doc->GetObjects().GetCount(), count + 1) << c.command;
         auto* o = static_cast<CZvObj*>(doc->GetObjects().GetTail());
         EXPECT_TRUE(view->IsSelected(o));
         const CRect expect(ToLabel(view, a), ToLabel(view, b));
-        if (c.shape >= 0) {
+        if (c.made == Made::rect) {
             auto* r = dynamic_cast<CRectObj*>(o);
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->m_nShape, c.shape);
             EXPECT_EQ(r->m_position, expect);
+        } else if (c.made == Made::frame) {
+            auto* f = dynamic_cast<CFrameObj*>(o);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->m_position, expect);
+            EXPECT_EQ(f->m_nCategory, 2);
+            EXPECT_EQ(f->m_nStyle, 7);
+            EXPECT_FALSE(f->m_bCenter);
         } else {
             auto* l = dynamic_cast<CPolyObj*>(o);
             ASSERT_NE(l, nullptr);
@@ -336,20 +257,26 @@ TEST_F(EditingTest, ShapeToolsDrawEveryKindAndAClickMakesNothing) {
 }
 
 TEST_F(EditingTest, ADoubleClickWithAShapeToolFillsTheLabel) {
-    Tool(ID_TOOL_ELLIPSE);
-    DoubleClick(view, ToClient(view, CPoint(300, 200)));
-    ASSERT_EQ(doc->GetObjects().GetCount(), 1);
     RECT label;
     doc->GetLabelRect(nullptr, &label, TRUE);
-    EXPECT_EQ(static_cast<CZvObj*>(doc->GetObjects().GetHead())->m_position, CRect(label));
-    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    int count = 0;
+    for (UINT tool : {ID_TOOL_ELLIPSE, ID_TOOL_FRAME}) {
+        Tool(tool);
+        DoubleClick(view, ToClient(view, CPoint(300, 200)));
+        ASSERT_EQ(doc->GetObjects().GetCount(), ++count) << tool;
+        EXPECT_EQ(static_cast<CZvObj*>(doc->GetObjects().GetTail())->m_position, CRect(label))
+            << tool;
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        view->SelectObj(nullptr, FALSE);
+    }
+    EXPECT_NE(dynamic_cast<CFrameObj*>(static_cast<CZvObj*>(doc->GetObjects().GetTail())), nullptr);
 }
 
 TEST_F(EditingTest, PolygonsCloseTakeBackVerticesAndBecomeLines) {
     Tool(ID_TOOL_POLYGON);
     const QPoint p0 = ToClient(view, CPoint(144, 144));
     const QPoint p1 = p0 + QPoint(60, 0), p2 = p0 + QPoint(60, 40), p3 = p0 + QPoint(20, 50);
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     Vertex(view, p0);
     Vertex(view, p1);
     Vertex(view, p2);
@@ -387,7 +314,7 @@ TEST_F(EditingTest, PolygonsCloseTakeBackVerticesAndBecomeLines) {
 TEST_F(EditingTest, FreehandLinesFollowTheDragAndTheRightButtonDropsThem) {
     Tool(ID_TOOL_FREEHAND);
     const QPoint a = ToClient(view, CPoint(144, 144));
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
     const QPoint path[] = {a + QPoint(10, 5), a + QPoint(20, 20), a + QPoint(30, 10),
                            a + QPoint(45, 25)};
@@ -455,7 +382,7 @@ TEST_F(EditingTest, FreehandLinesStopAtTheirPointLimitAndSaySo) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("greatest number of points"), std::string::npos);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
-    const QByteArray saved = Saved();
+    const QByteArray saved = Saved(doc);
     EXPECT_FALSE(saved.isEmpty()) << "the line can still be saved";
 }
 
@@ -482,4 +409,31 @@ TEST_F(EditingTest, DraggingOutsideTheWindowScrollsEvery160Milliseconds) {
     const CPoint after = view->GetScrollPosition();
     Pump(400);
     EXPECT_EQ(view->GetScrollPosition(), after);
+}
+
+TEST_F(EditingTest, FramesDrawnWithTheFrameToolShowTheirArtwork) {
+    auto* defaults = static_cast<CFramePanel*>(CFrameObj().GetPanel());
+    Tool(ID_TOOL_FRAME);
+    const struct {
+        int category, style;
+        CRect at;
+    } frames[] = {
+        {0, 3, CRect(40, 40, 520, 460)},
+        {0, 14, CRect(600, 40, 1080, 460)},
+        {1, 3, CRect(1160, 40, 1760, 460)},
+    };
+    for (const auto& f : frames) {
+        defaults->m_nCategory = f.category;
+        defaults->m_nStyle = f.style;
+        Drag(view, ToClient(view, f.at.TopLeft()), ToClient(view, f.at.BottomRight()));
+        auto* made = dynamic_cast<CFrameObj*>(static_cast<CZvObj*>(doc->GetObjects().GetTail()));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->m_nCategory, f.category);
+        EXPECT_EQ(made->m_nStyle, f.style);
+    }
+    view->SelectObj(nullptr, FALSE);
+    Pump();
+    QImage shot(490, 145, QImage::Format_RGB32);
+    view->RenderToImage(shot, CRect(0, 0, 490, 145));
+    CompareGolden(shot, "frame_tool_frames.png");
 }

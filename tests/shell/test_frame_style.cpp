@@ -5,7 +5,6 @@
 #include "editor_fixture.h"
 #include "golden_compare.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
 #include "document/objects/rectobj.h"
@@ -19,7 +18,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFile>
 #include <QTimer>
 
 #include <vector>
@@ -40,14 +38,6 @@ protected:
         CZvObjProperty::SetRunHook(nullptr);
         EditorTest::TearDown();
     }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
     CFrameObj* AddFrame(const CRect& r) {
         auto* f = new CFrameObj(r);
         doc->AddObject(f, FALSE, nullptr);
@@ -67,7 +57,7 @@ TEST_F(FrameStyleTest, CommandSetsDefaultsAndTheSelectedFramesInOneStep) {
     Pump();
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok);
-        const QByteArray before = Saved();
+        const QByteArray before = Saved(doc);
         const int steps = doc->GetUndoHistory().GetUndoCount();
         int runs = 0, pages = 0;
         CZvObjProperty::SetRunHook([&](CZvObjProperty& sheet) {
@@ -87,7 +77,7 @@ TEST_F(FrameStyleTest, CommandSetsDefaultsAndTheSelectedFramesInOneStep) {
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(pages, 1) << "the defaults get the frame page alone";
         if (!ok) {
-            EXPECT_EQ(Saved(), before);
+            EXPECT_EQ(Saved(doc), before);
             EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps);
             continue;
         }
@@ -100,13 +90,13 @@ TEST_F(FrameStyleTest, CommandSetsDefaultsAndTheSelectedFramesInOneStep) {
         EXPECT_EQ(fresh.m_nCategory, 2) << "new frames start with the style";
         EXPECT_EQ(fresh.m_nStyle, 7);
         EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
-        const QByteArray after = Saved();
+        const QByteArray after = Saved(doc);
         doc->GetUndoHistory().Undo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), before) << "one undo restores all three";
+        EXPECT_EQ(Saved(doc), before) << "one undo restores all three";
         doc->GetUndoHistory().Redo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), after);
+        EXPECT_EQ(Saved(doc), after);
     }
 }
 
@@ -135,7 +125,7 @@ TEST_F(FrameStyleTest, FramesKeepTheirStyleThroughTheLabelFile) {
 TEST_F(FrameStyleTest, RealPageOffersTheStylesOfEachKind) {
     std::vector<int> counts;
     std::vector<bool> centreEnabled, centreChecked;
-    QImage shot;
+    QImage shot, lines;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         auto* sheet = dlg ? dynamic_cast<CFrameObjSheet*>(CWnd::FromWidget(dlg)) : nullptr;
@@ -155,6 +145,11 @@ TEST_F(FrameStyleTest, RealPageOffersTheStylesOfEachKind) {
         page.m_grid.SetCurSel(4);
         QCoreApplication::processEvents();
         shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The line frames' cells show the frames themselves.
+        combo->setCurrentIndex(0);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(2090, CBN_SELCHANGE), 0);
+        QCoreApplication::processEvents();
+        lines = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
         sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     view->SendMessage(WM_COMMAND, ID_FRAME_STYLE);
@@ -164,6 +159,7 @@ TEST_F(FrameStyleTest, RealPageOffersTheStylesOfEachKind) {
     EXPECT_TRUE(centreChecked[0] && centreChecked[1]) << "bitmap frames show the box checked";
     ASSERT_FALSE(shot.isNull());
     CompareGolden(shot, "frame_page.png");
+    CompareGolden(lines, "frame_page_lines.png");
 }
 
 } // namespace

@@ -195,3 +195,66 @@ TEST_F(PrintDialogTest, StatusWindowShowsProgressAndItsCancelEndsTheJobCleanly) 
     EXPECT_TRUE(Main()->IsWindowEnabled());
     EXPECT_TRUE(boxes.empty());
 }
+
+// The record range and counts typed into the dialog: from and to in either
+// order print the records between them, and every value outside its range
+// keeps the dialog open with a message and prints nothing.
+TEST_F(PrintDialogTest, RangesAndCountsAreCheckedBeforeAnythingPrints) {
+    Open("merged.lbl"); // seven records, none marked
+    struct Case {
+        const char* range;
+        const char* from;
+        const char* to;
+        const char* copies;
+        const char* refusal; // the message, or nullptr when the job prints
+        int pages;
+    } cases[] = {
+        {"rangeFromTo", "6", "2", "1", nullptr, 5},
+        {"rangeFromTo", "7", "7", "1", nullptr, 1},
+        {"rangeCurrent", "", "", "1", nullptr, 1},
+        {"rangeAll", "", "", "1", nullptr, 7},
+        {"rangeFromTo", "0", "3", "1", "Please enter an integer between 1 and 7.", 0},
+        {"rangeFromTo", "2", "8", "1", "Please enter an integer between 1 and 7.", 0},
+        {"rangeFromTo", "-2", "3", "1", "Please enter a positive integer.", 0},
+        {"rangeFromTo", "1", "4294967298", "1", "Please enter a positive integer.", 0},
+        {"rangeAll", "", "", "0", "Please enter an integer between 1 and 99.", 0},
+        {"rangeAll", "", "", "x", "Please enter an integer.", 0},
+        {"rangeAll", "", "", "15", "No more than 99 labels can be printed at once.", 0},
+        {"rangeFromTo", "3", "5", "34", "No more than 99 labels can be printed at once.", 0},
+        {"rangeFromTo", "3", "5", "33", nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.range << " " << c.from << ".." << c.to << " copies " << c.copies);
+        QDir(dir.filePath("out")).removeRecursively();
+        boxes.clear();
+        bool stayedOpen = false, markedOff = false;
+        WhenPrintDialogShows([&](QWidget* dlg) {
+            auto* marked = dlg->findChild<QRadioButton*>("rangeMarked");
+            markedOff = marked && !marked->isEnabled();
+            if (auto* radio = dlg->findChild<QRadioButton*>(c.range))
+                radio->click();
+            if (*c.from)
+                Type(dlg, "from", c.from);
+            if (*c.to)
+                Type(dlg, "to", c.to);
+            Type(dlg, "copies", c.copies);
+            Press(dlg, "ok");
+            stayedOpen = dlg->isVisible();
+            if (stayedOpen)
+                Press(dlg, "cancel");
+        });
+        Print();
+        Pump();
+        EXPECT_TRUE(markedOff) << "no record is marked";
+        EXPECT_EQ(stayedOpen, c.refusal != nullptr);
+        if (c.refusal) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], c.refusal);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(Pages(), c.pages);
+    }
+    EXPECT_TRUE(Main()->IsWindowEnabled());
+}

@@ -4,6 +4,7 @@
 // zoom, print setup, printing and closing.
 #include "editor_fixture.h"
 #include "golden_compare.h"
+#include "printer_world.h"
 
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
@@ -148,9 +149,8 @@ TEST_F(PrintSetupTest, ChangesPrinterTapeAndOrientationOfTheLabel) {
     EXPECT_TRUE(lengthEditable);
     EXPECT_FALSE(after.m_bAutoLength);
     EXPECT_NEAR(after.m_nLength, 1701, 4) << "60 mm";
-    if (turnable) {
-        EXPECT_NE(after.m_bPortrait, wasPortrait);
-    }
+    EXPECT_TRUE(turnable) << "the virtual printer turns its pages";
+    EXPECT_NE(after.m_bPortrait, wasPortrait);
     EXPECT_TRUE(ActiveDoc()->IsModified());
     EXPECT_TRUE(boxes.empty());
     CompareGolden(printerPage, "print_setup_printer.png");
@@ -325,6 +325,92 @@ TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
     });
     EXPECT_FALSE(RunAppPrintSetup());
     EXPECT_EQ(GetPrinterList().GetCurrent()->DisplayName(), kPrinterB);
+}
+
+// The paper-source list of the page setup page shows the bins of the chosen
+// printer, the first chosen; it is shown but empty and disabled for the
+// virtual label printer, whose tapes are its only paper.
+TEST_F(PrintSetupTest, PaperSourcesAreTheChosenPrintersBins) {
+    AddTestOtherPrinter("Office Printer", {"Automatic", "Tray 1", std::string(24, 'M')});
+    Open("shapes.lbl");
+    struct Shown {
+        bool visible = false, enabled = false;
+        QStringList names;
+        int current = -2;
+    };
+    auto shown = [](CZvPrintSetupPage& page) {
+        Shown s;
+        auto* list = qobject_cast<QComboBox*>(page.GetDlgItemWidget(12822));
+        if (!list)
+            return s;
+        s.visible = list->isVisibleTo(list->window());
+        s.enabled = list->isEnabled();
+        for (int i = 0; i < list->count(); ++i)
+            s.names << list->itemText(i);
+        s.current = list->currentIndex();
+        return s;
+    };
+    Shown label, office;
+    bool labelCaption = false, officeCaption = false;
+    QImage officePage;
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        CZvPrintSetupPage& page = sheet->m_setupPage;
+        sheet->SetActivePage(1);
+        label = shown(page);
+        labelCaption = page.GetDlgItemWidget(12823)->isVisibleTo(dlg);
+        sheet->SetActivePage(0);
+        Choose(sheet->m_printerPage, 12714, "Office Printer");
+        sheet->SetActivePage(1);
+        office = shown(page);
+        officeCaption = page.GetDlgItemWidget(12823)->isVisibleTo(dlg);
+        QCoreApplication::processEvents();
+        officePage = dlg->grab().toImage();
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_TRUE(label.visible);
+    EXPECT_TRUE(labelCaption);
+    EXPECT_FALSE(label.enabled) << "no paper sources";
+    EXPECT_TRUE(label.names.isEmpty());
+    EXPECT_TRUE(office.visible);
+    EXPECT_TRUE(officeCaption);
+    EXPECT_TRUE(office.enabled);
+    // A name that fills its 24 bytes keeps them all.
+    EXPECT_EQ(office.names, QStringList({"Automatic", "Tray 1", QString(24, 'M')}));
+    EXPECT_EQ(office.current, 0);
+    CompareGolden(officePage, "print_setup_sources.png");
+    // The choice is shown only: cancelling leaves the label on its printer.
+    EXPECT_EQ(ActiveDoc()->GetLayout().GetPrinterName(), kPrinterA);
+
+    // OK with the other printer: the page's own object goes to the printer
+    // list, and the paper sources show again when the sheet opens on it.
+    Shown again;
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        Choose(sheet->m_printerPage, 12714, "Office Printer");
+        sheet->SetActivePage(1);
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(ActiveDoc()->GetLayout().GetPrinterName(), "Office Printer");
+    EXPECT_TRUE(Known(ActiveDoc()->GetLayout().m_pPrinter));
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        again = shown(sheet->m_setupPage);
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_EQ(again.names, office.names);
+    EXPECT_TRUE(again.enabled);
+    EXPECT_TRUE(boxes.empty());
 }
 
 class PrintPreviewTest : public PrintSetupTest {

@@ -7,6 +7,7 @@
 
 #include "database/document/dbclipblock.h"
 #include "database/document/dbdocument.h"
+#include "database/window/dbcolumnclip.h"
 #include "database/window/dbframe.h"
 #include "database/window/dblistfont.h"
 #include "database/window/dbrecordedit.h"
@@ -475,15 +476,21 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
     EXPECT_EQ(column(5), quantities);
     EXPECT_TRUE(boxes.empty());
 
-    // A cut whose records changed before the paste is refused.
+    // A cut field stays with its records until the paste: records edited,
+    // added and deleted in between keep their own values.
     SelectColumns({0});
     ViewCommand(ID_EDIT_CUT);
     ASSERT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
     View()->MoveTo(DBNAV_GOTO, 2);
     ASSERT_TRUE(Doc()->SetCellText(4, "99"));
+    ASSERT_TRUE(Doc()->AppendRecord({"", "", "", "", "5"}));
+    View()->MoveTo(DBNAV_GOTO, 0);
+    ASSERT_TRUE(Doc()->DeleteRecords());
     ViewCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_CLIP_REFUSED});
-    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty"}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Note", "Qty", "Name"}));
+    EXPECT_EQ(column(5), (std::vector<std::string>{"r1", "r2", "r3", "r4", ""}));
+    EXPECT_EQ(column(4), (std::vector<std::string>{"1", "99", "3", "4", "5"}));
 
     // Clear asks by the field's name; with every column selected there is
     // nothing to cut or clear.
@@ -495,11 +502,12 @@ TEST_F(RecordEditTest, ColumnsAreCopiedCutPastedAndClearedEachUndone) {
     SelectColumns({3});
     ViewCommand(ID_EDIT_CLEAR);
     EXPECT_EQ(asked, std::vector<std::string>{"Delete \"Note\"? You can undo this."});
-    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Qty"}));
-    SelectColumns({0, 1, 2, 3});
+    EXPECT_EQ(fields(), (std::vector<std::string>{"Price", "Day", "Done", "Qty", "Name"}));
+    SelectColumns({0, 1, 2, 3, 4});
     EXPECT_FALSE(View()->CanCut());
     EXPECT_FALSE(View()->CanClear());
     EXPECT_TRUE(View()->CanCopy());
+    AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDYES; });
 }
 
 // A column paste that would give the table more than 255 fields does
@@ -512,11 +520,20 @@ TEST_F(RecordEditTest, AColumnPastePastTwoHundredFiftyFiveFieldsDoesNothing) {
     ViewCommand(ID_EDIT_PASTE);
     EXPECT_EQ(Doc()->GetFieldCount(), 253);
     EXPECT_FALSE(Doc()->CanUndo());
-    // With 250 fields five more fit exactly.
+    // Cleared fields stay in the table until it is committed and count:
+    // 250 shown and 3 cleared leave no room for five more.
     AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDYES; });
     SelectColumns({250, 251, 252});
     ViewCommand(ID_EDIT_CLEAR);
     ASSERT_EQ(Doc()->GetFieldCount(), 250);
+    SelectColumns({0, 1, 2, 3, 4});
+    ViewCommand(ID_EDIT_COPY);
+    ViewCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(Doc()->GetFieldCount(), 250);
+    // Once committed (the table left and opened again) five more fit exactly.
+    ASSERT_TRUE(Doc()->CommitSource());
+    ASSERT_TRUE(Doc()->OpenTable("Wide"));
+    ASSERT_TRUE(View()->ReloadRecords());
     SelectColumns({0, 1, 2, 3, 4});
     ViewCommand(ID_EDIT_COPY);
     ViewCommand(ID_EDIT_PASTE);
@@ -582,4 +599,335 @@ TEST_F(RecordEditTest, ColumnChangesKeepTheTablesIndexes) {
     EXPECT_EQ(Doc()->GetFieldName(3), "F001");
     EXPECT_EQ(Doc()->GetCellText(2, 3), "2");
     EXPECT_EQ(indexes(), std::vector<std::string>{"ByField:F003"});
+}
+
+namespace {
+
+// A table whose fields a number, a key, an index, a relation or the
+// required flag holds, beside plain fields.
+class RestrictedFieldsTest : public RecordEditTest {
+protected:
+    void OpenKeyed() {
+        path = dir.filePath("keys.zvdb").toStdString();
+        {
+            CDaoWorkspace ws;
+            CDaoDatabase db(&ws);
+            db.Create(path.c_str());
+            CDaoTableDef parent(&db);
+            parent.Create("Parent");
+            parent.CreateField("ID", dbLong, 4);
+            parent.Append();
+            CDaoIndexInfo parentKey;
+            parentKey.m_strName = "PrimaryKey";
+            parentKey.m_bPrimary = parentKey.m_bUnique = TRUE;
+            parentKey.m_fields.push_back(CDaoIndexFieldInfo{"ID", FALSE});
+            parent.CreateIndex(parentKey);
+            CDaoTableDef td(&db);
+            td.Create("Items");
+            td.CreateField("Plain", dbText, 20);
+            CDaoFieldInfo autoNumber;
+            autoNumber.m_strName = "Auto";
+            autoNumber.m_nType = dbLong;
+            autoNumber.m_lSize = 4;
+            autoNumber.m_lAttributes = dbAutoIncrField;
+            td.CreateField(autoNumber);
+            td.CreateField("Key", dbLong, 4);
+            td.CreateField("Indexed", dbText, 20);
+            td.CreateField("ParentID", dbLong, 4);
+            CDaoFieldInfo required;
+            required.m_strName = "Required";
+            required.m_nType = dbText;
+            required.m_lSize = 20;
+            required.m_bRequired = TRUE;
+            td.CreateField(required);
+            td.CreateField("Spare", dbText, 20);
+            td.Append();
+            CDaoIndexInfo key;
+            key.m_strName = "PrimaryKey";
+            key.m_bPrimary = key.m_bUnique = TRUE;
+            key.m_fields.push_back(CDaoIndexFieldInfo{"Key", FALSE});
+            td.CreateIndex(key);
+            CDaoIndexInfo index;
+            index.m_strName = "ByIndexed";
+            index.m_fields.push_back(CDaoIndexFieldInfo{"Indexed", FALSE});
+            td.CreateIndex(index);
+            db.CreateRelation("ParentItems", "Parent", "Items", 0, "ID", "ParentID");
+            CDaoRecordset p(&db);
+            p.Open(dbOpenDynaset, "Parent");
+            for (long id : {2L, 1L, 3L}) {
+                p.AddNew();
+                p.SetFieldValue("ID", COleVariant::Long(id));
+                p.Update();
+            }
+            p.Close();
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenDynaset, "Items");
+            for (long i = 0; i < 3; ++i) {
+                rs.AddNew();
+                CString plain;
+                plain.Format("p%ld", i);
+                rs.SetFieldValue("Plain", COleVariant(plain));
+                rs.SetFieldValue("Key", COleVariant::Long(i));
+                rs.SetFieldValue("ParentID", COleVariant::Long(1));
+                rs.SetFieldValue("Required", COleVariant(CString("q")));
+                rs.Update();
+            }
+            rs.Close();
+            db.Close();
+        }
+        Launch("Items");
+        AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes.push_back(r.helpId);
+            texts.push_back(std::string(r.text));
+            return IDYES;
+        });
+    }
+    std::vector<std::string> Fields() {
+        std::vector<std::string> names;
+        for (int f = 0; f < Doc()->GetFieldCount(); ++f)
+            names.push_back(std::string(Doc()->GetFieldName(f)));
+        return names;
+    }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+// Cut and clear refuse each field that an AutoNumber, a key, an index, a
+// relation or the required flag holds: message 17659 names it with its
+// reasons and the field stays in the table, still selected; plain fields go.
+TEST_F(RestrictedFieldsTest, FieldsThatOthersDependOnAreNeverRemoved) {
+    OpenKeyed();
+    const std::vector<std::string> all{"Plain",    "Auto",     "Key",  "Indexed",
+                                       "ParentID", "Required", "Spare"};
+    ASSERT_EQ(Fields(), all);
+    struct Case {
+        int field;
+        UINT command;
+        const char* reason; // null: the field is removed
+    };
+    const Case cases[] = {
+        {0, ID_EDIT_CUT, nullptr},
+        {1, ID_EDIT_CUT, "[AutoNumber]"},
+        {2, ID_EDIT_CUT, "[indexed]"},
+        {3, ID_EDIT_CUT, "[indexed]"},
+        {4, ID_EDIT_CUT, "[used by a relation]"},
+        {5, ID_EDIT_CUT, "[required]"},
+        {6, ID_EDIT_CLEAR, nullptr},
+        {3, ID_EDIT_CLEAR, "[indexed]"},
+        {4, ID_EDIT_CLEAR, "[used by a relation]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(all[size_t(c.field)] + (c.command == ID_EDIT_CUT ? " cut" : " cleared"));
+        boxes.clear();
+        texts.clear();
+        SelectColumns({c.field});
+        ViewCommand(c.command);
+        if (c.reason) {
+            EXPECT_EQ(Fields(), all);
+            ASSERT_EQ(boxes.size(), c.command == ID_EDIT_CLEAR ? 2u : 1u); // clear asks first
+            EXPECT_EQ(boxes.back(), IDP_DB_FIELD_STAYS);
+            EXPECT_NE(texts.back().find("\"" + all[size_t(c.field)] + "\""), std::string::npos);
+            EXPECT_NE(texts.back().find(c.reason), std::string::npos) << texts.back();
+            EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{c.field});
+        } else {
+            std::vector<std::string> left = all;
+            left.erase(left.begin() + c.field);
+            EXPECT_EQ(Fields(), left);
+            EXPECT_EQ(std::count(boxes.begin(), boxes.end(), IDP_DB_FIELD_STAYS), 0);
+            ViewCommand(ID_EDIT_UNDO);
+            EXPECT_EQ(Fields(), all);
+        }
+    }
+    // A selection of both kinds: the plain field goes, the AutoNumber field
+    // stays selected after a single refusal.
+    boxes.clear();
+    SelectColumns({0, 1});
+    ViewCommand(ID_EDIT_CUT);
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Auto", "Key", "Indexed", "ParentID", "Required",
+                                                  "Spare"}));
+    EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_FIELD_STAYS});
+    EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{0});
+    // The table's index, key and relation are untouched.
+    CDaoTableDef td(Doc()->GetDatabase());
+    td.Open("Items");
+    EXPECT_EQ(td.GetIndexCount(), 2);
+    EXPECT_EQ(Doc()->GetDatabase()->GetRelationCount(), 1);
+}
+
+// A cut or clear takes fields out of the window only: they stay in the
+// table, with their values, until the table is committed. Undo brings them
+// back; leaving the table drops cleared fields unasked; closing the window
+// with a cut that no paste took asks first, and No keeps everything.
+TEST_F(RecordEditTest, RemovedFieldsLeaveTheTableWhenItIsCommitted) {
+    OpenWindow();
+    std::vector<std::string> asked;
+    int answer = IDYES;
+    AfxSetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.helpId);
+        asked.push_back(std::string(r.text));
+        return answer;
+    });
+    auto stored = [&](const CString& table) {
+        std::vector<std::string> names;
+        CDaoTableDef td(Doc()->GetDatabase());
+        td.Open(table);
+        for (short i = 0, n = td.GetFieldCount(); i < n; ++i) {
+            CDaoFieldInfo info;
+            td.GetFieldInfo(i, info);
+            names.push_back(std::string(info.m_strName));
+        }
+        return names;
+    };
+    const std::vector<std::string> all{"Name", "Qty", "Price", "Day", "Done", "Note"};
+
+    // A clear (asked at once) is dropped unasked when another table opens.
+    SelectColumns({5});
+    ViewCommand(ID_EDIT_CLEAR);
+    EXPECT_EQ(Doc()->GetFieldCount(), 5);
+    EXPECT_EQ(stored("Items"), all);
+    ASSERT_TRUE(Doc()->OpenTable("Other"));
+    EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_CONFIRM_CLEAR});
+    EXPECT_EQ(stored("Items"), (std::vector<std::string>{"Name", "Qty", "Price", "Day", "Done"}));
+    EXPECT_FALSE(Doc()->CanUndo());
+    ASSERT_TRUE(Doc()->OpenTable("Items"));
+    ASSERT_TRUE(View()->ReloadRecords());
+
+    // A cut: out of the window, still in the table; undo brings it back.
+    boxes.clear();
+    SelectColumns({1});
+    ViewCommand(ID_EDIT_CUT);
+    EXPECT_EQ(Doc()->GetFieldName(1), "Price");
+    EXPECT_EQ(stored("Items").size(), 5u);
+    ViewCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(Doc()->GetFieldName(1), "Qty");
+    EXPECT_EQ(Cell(4, 1), "4");
+    SelectColumns({1});
+    ViewCommand(ID_EDIT_CUT);
+    ASSERT_EQ(Doc()->GetFieldCount(), 4);
+
+    // Closing asks about the cut field by name; No keeps the window open
+    // and the field where it was.
+    answer = IDNO;
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(boxes, std::vector<UINT>{IDP_DB_DROP_CUT});
+    EXPECT_NE(asked.back().find("Qty"), std::string::npos) << asked.back();
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_EQ(Doc()->GetFieldCount(), 4);
+    EXPECT_EQ(stored("Items").size(), 5u);
+    // Yes closes it and the field is gone from the file.
+    answer = IDYES;
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(Frame(), nullptr);
+    CDaoWorkspace ws;
+    CDaoDatabase check(&ws);
+    check.Open(path.c_str(), FALSE, TRUE);
+    CDaoTableDef td(&check);
+    td.Open("Items");
+    ASSERT_EQ(td.GetFieldCount(), 4);
+    CDaoRecordset rs(&check);
+    rs.Open(dbOpenDynaset, "Items");
+    EXPECT_EQ(std::string(rs.GetFieldValue("Name").strVal), "r0");
+}
+
+// An undone record edit leaves no columns and no records selected; an
+// undone paste or removal of records brings back the column selection it
+// was made under. Column changes undo to their own selection.
+TEST_F(RecordEditTest, UndoOfRecordEditsSetsTheColumnSelection) {
+    OpenWindow();
+    // A stored row edit, then columns and records selected: undo clears both.
+    Click(2, 1);
+    Type("77");
+    Key(Qt::Key_Return);
+    Edit()->DestroyCellEditor();
+    SelectColumns({2, 3});
+    ASSERT_EQ(Grid()->GetSelectedColumns(), (std::vector<int>{2, 3}));
+    Undo();
+    EXPECT_EQ(Cell(2, 1), "2");
+    EXPECT_TRUE(Grid()->GetSelectedColumns().empty());
+    EXPECT_EQ(Doc()->GetRecordIndex().GetMarkCount(), 0);
+
+    // Records copied, a column selected, the records pasted: the pasted
+    // records are marked and no column is; undo brings the column back.
+    Doc()->GetRecordIndex().Mark(1, TRUE);
+    ViewCommand(ID_EDIT_COPY);
+    SelectColumns({3});
+    ASSERT_EQ(Doc()->GetRecordIndex().GetMarkCount(), 0);
+    ViewCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(Doc()->GetRecordCount(), 6);
+    EXPECT_TRUE(Grid()->GetSelectedColumns().empty());
+    EXPECT_EQ(Doc()->GetRecordIndex().GetMarkedRows(), std::vector<long>{5});
+    Undo();
+    EXPECT_EQ(Doc()->GetRecordCount(), 5);
+    EXPECT_EQ(Grid()->GetSelectedColumns(), std::vector<int>{3});
+    EXPECT_EQ(Doc()->GetRecordIndex().GetMarkCount(), 0);
+
+    // Fields cut after another was selected undo to the cut's selection.
+    SelectColumns({0, 4});
+    ViewCommand(ID_EDIT_CUT);
+    SelectColumns({1});
+    Undo();
+    EXPECT_EQ(Grid()->GetSelectedColumns(), (std::vector<int>{0, 4}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Records that records of another table depend on are neither cleared nor
+// cut: message 17660 names the refused row and the others go.
+TEST_F(RestrictedFieldsTest, RecordsOthersDependOnStayAndTheRefusedRowIsNamed) {
+    OpenKeyed();
+    ASSERT_TRUE(Doc()->OpenTable("Parent"));
+    ASSERT_TRUE(View()->ReloadRecords());
+    ASSERT_EQ(Doc()->GetRecordCount(), 3);
+    for (UINT command : {UINT(ID_EDIT_CLEAR), UINT(ID_EDIT_CUT)}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        texts.clear();
+        for (long r = 0; r < 3; ++r)
+            Doc()->GetRecordIndex().Mark(r, TRUE);
+        ViewCommand(command);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), IDP_DB_RECORD_STAYS);
+        EXPECT_NE(texts.back().find("Record 2 "), std::string::npos) << texts.back();
+        ASSERT_EQ(Doc()->GetRecordCount(), 1);
+        EXPECT_EQ(Cell(0, 0), "1");
+        ViewCommand(ID_EDIT_UNDO);
+        ASSERT_EQ(Doc()->GetRecordCount(), 3);
+        Doc()->GetRecordIndex().ClearMarks();
+    }
+}
+
+// Find and replace read the table as it is stored: a search first drops the
+// fields taken out of the list, and a removal forgets the search engine.
+TEST_F(RecordEditTest, ASearchCommitsRemovedFieldsFirst) {
+    OpenWindow();
+    AfxSetMessageBoxHandler([this](const MessageBoxRequest& r) {
+        boxes.push_back(r.helpId);
+        return IDYES;
+    });
+    SelectColumns({0});
+    ViewCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(Doc()->GetRemovedFields().size(), 1u);
+    EXPECT_EQ(Doc()->GetFindEngine(), nullptr);
+    size_t removedWhileOpen = 99;
+    int storedWhileOpen = -1;
+    std::function<void(int)> poll = [&](int tries) {
+        QTimer::singleShot(30, [&, tries] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                removedWhileOpen = Doc()->GetRemovedFields().size();
+                storedWhileOpen = Doc()->GetTableDef()->GetFieldCount();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            } else if (tries > 0) {
+                poll(tries - 1);
+            }
+        });
+    };
+    poll(100);
+    Frame()->SendMessage(WM_COMMAND, ID_DB_FIND);
+    Pump();
+    EXPECT_EQ(removedWhileOpen, 0u);
+    EXPECT_EQ(storedWhileOpen, 5);
+    EXPECT_EQ(Doc()->GetFieldName(0), "Qty");
+    EXPECT_EQ(Cell(3, 0), "3");
 }

@@ -3,10 +3,10 @@
 // position pages; Cancel leaves the saved label as it was, OK is one undo step;
 // the real pages show the model's values, take typed values with their limits,
 // and look as the golden pictures show.
-#include "editor_fixture.h"
+#include "editing_fixture.h"
 #include "golden_compare.h"
+#include "view_input.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
@@ -18,15 +18,12 @@
 #include "text/textpanel.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <cstring>
@@ -35,48 +32,18 @@
 
 namespace {
 
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void DoubleClick(CZvView* view, QPoint at) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
 CTextObjSheet* OpenSheet() {
     auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     return dlg ? dynamic_cast<CTextObjSheet*>(CWnd::FromWidget(dlg)) : nullptr;
 }
 
-class TextSheetTest : public EditorTest {
+class TextSheetTest : public LabelEditingTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        layout.m_bMonochrome = FALSE;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        doc->GetLayout().m_bMonochrome = FALSE;
         CZvObjProperty::LastPageName().Empty();
         text = new CTextObj(CRect(200, 100, 200, 100));
         doc->AddObject(text, FALSE, nullptr);
@@ -86,15 +53,7 @@ protected:
     }
     void TearDown() override {
         CZvObjProperty::SetRunHook(nullptr);
-        EditorTest::TearDown();
-    }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
+        LabelEditingTest::TearDown();
     }
     QPoint Center() {
         POINT p = text->m_position.CenterPoint();
@@ -115,8 +74,6 @@ protected:
         CZvObjProperty::SetRunHook(nullptr);
         return runs;
     }
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
     CTextObj* text = nullptr;
 };
 
@@ -126,7 +83,7 @@ TEST_F(TextSheetTest, PagesShowTheObjectAndCancelChangesNothing) {
     text->m_nHAlign = 2;
     text->m_nLinePitch = 40;
     text->RecalcLayout(TRUE, 0);
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     const int steps = doc->GetUndoHistory().GetUndoCount();
     std::vector<std::string> pages;
     EXPECT_EQ(Open([&](CTextObjSheet& s) {
@@ -149,12 +106,12 @@ TEST_F(TextSheetTest, PagesShowTheObjectAndCancelChangesNothing) {
               }),
               1);
     EXPECT_EQ(pages, (std::vector<std::string>{"text", "font", "colour", "position"}));
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Saved(doc), before);
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps) << "no step is left behind";
 }
 
 TEST_F(TextSheetTest, OkAppliesBothPagesInOneUndoStep) {
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     const int steps = doc->GetUndoHistory().GetUndoCount();
     Open([&](CTextObjSheet& s) {
         s.m_textPage.m_model.m_nHAlign = 1;
@@ -175,14 +132,14 @@ TEST_F(TextSheetTest, OkAppliesBothPagesInOneUndoStep) {
         EXPECT_EQ(text->GetRunAt(i)->m_nCharPitch, 50) << i;
     }
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
-    const QByteArray after = Saved();
+    const QByteArray after = Saved(doc);
     EXPECT_NE(after, before);
     doc->GetUndoHistory().Undo(1);
     doc->RefreshAfterUndo();
-    EXPECT_EQ(Saved(), before) << "undo";
+    EXPECT_EQ(Saved(doc), before) << "undo";
     doc->GetUndoHistory().Redo(1);
     doc->RefreshAfterUndo();
-    EXPECT_EQ(Saved(), after) << "redo";
+    EXPECT_EQ(Saved(doc), after) << "redo";
     EXPECT_TRUE(doc->IsModified());
 }
 
@@ -313,7 +270,7 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
         SCOPED_TRACE(c.command);
         view->SelectObj(text, FALSE);
         Pump();
-        const QByteArray before = Saved();
+        const QByteArray before = Saved(doc);
         const int steps = doc->GetUndoHistory().GetUndoCount();
         const int oldAlign = text->m_nHAlign;
         const int newAlign = (oldAlign + 1) % 3;
@@ -343,7 +300,7 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
         EXPECT_EQ(shownFirst, c.firstPage);
         EXPECT_FALSE(hadDocument) << "the defaults get neither the colour nor the position page";
         if (!c.ok) {
-            EXPECT_EQ(Saved(), before);
+            EXPECT_EQ(Saved(doc), before);
             EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps);
             continue;
         }
@@ -356,12 +313,12 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
             EXPECT_EQ(fresh.m_fontMain.Point, 310) << "new text starts with it";
         }
         EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
-        const QByteArray after = Saved();
+        const QByteArray after = Saved(doc);
         doc->GetUndoHistory().Undo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), before) << "undo";
+        EXPECT_EQ(Saved(doc), before) << "undo";
         doc->GetUndoHistory().Redo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), after) << "redo";
+        EXPECT_EQ(Saved(doc), after) << "redo";
     }
 }

@@ -3,10 +3,10 @@
 // characters, the mouse and Shift+arrows select, Backspace and Delete delete, and
 // every step undoes and redoes to the same saved bytes. A label with several texts
 // is saved, opened again and read by an independent compound-file reader.
-#include "editor_fixture.h"
+#include "editing_fixture.h"
 #include "golden_compare.h"
+#include "view_input.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
@@ -19,7 +19,6 @@
 #include "text/textobj.h"
 #include "text/textpanel.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -28,36 +27,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
 
 #include <set>
 
 namespace {
-
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
-
-void Click(CZvView* view, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
-
-void Drag(CZvView* view, QPoint a, QPoint b) {
-    Mouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 4; ++i)
-        Mouse(view, QEvent::MouseMove, a + (b - a) * i / 4, Qt::NoButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
-}
 
 void Key(CZvView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
          const QString& text = {}) {
@@ -79,11 +54,6 @@ void Compose(CZvView* view, const QString& preedit, const QString& commit) {
     QApplication::sendEvent(view->GetWidget(), &e);
 }
 
-QPoint ToClient(CZvView* view, POINT label) {
-    view->LabelToClient(label);
-    return QPoint(label.x, label.y);
-}
-
 CString Text(CTextObj* t) {
     CString s;
     t->GetText(s, FALSE);
@@ -96,23 +66,12 @@ CString Cp(const char* utf8) {
 
 } // namespace
 
-class TextToolTest : public EditorTest {
+class TextToolTest : public LabelEditingTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         view->SendMessage(WM_COMMAND, ID_TOOL_TEXT);
         ASSERT_EQ(CZvTool::GetCurrentId(), ZV_TOOL_TEXT);
     }
@@ -120,31 +79,7 @@ protected:
         // The test may have opened another window in place of the first.
         if (CZvView* active = ActiveView())
             active->SendMessage(WM_COMMAND, ID_TOOL_SELECT);
-        EditorTest::TearDown();
-    }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-    void Undo() {
-        doc->GetUndoHistory().Undo(1);
-        doc->RefreshAfterUndo();
-    }
-    void Redo() {
-        doc->GetUndoHistory().Redo(1);
-        doc->RefreshAfterUndo();
-    }
-    void ExpectUndoRedo(const QByteArray& before, const char* what) {
-        const QByteArray after = Saved();
-        EXPECT_NE(after, before) << what;
-        Undo();
-        EXPECT_EQ(Saved(), before) << what << ": undo";
-        Redo();
-        EXPECT_EQ(Saved(), after) << what << ": redo";
+        LabelEditingTest::TearDown();
     }
     CTextObj* Edited() { return view->GetEditedText(); }
     int Steps() { return doc->GetUndoHistory().GetUndoCount(); }
@@ -153,9 +88,6 @@ protected:
         Click(view, ToClient(view, at));
         return Edited();
     }
-
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
@@ -165,7 +97,7 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     EXPECT_EQ(Steps(), 1); // the new text
     const CRect emptyCaret = view->GetCaretRect();
 
-    QByteArray before = Saved();
+    QByteArray before = Saved(doc);
     Type(view, "abc");
     t = Edited();
     ASSERT_NE(t, nullptr);
@@ -175,7 +107,7 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     ExpectUndoRedo(before, "typing");
 
     // Two Backspaces: one deletion step; undo gives the three characters back.
-    before = Saved();
+    before = Saved(doc);
     Key(view, Qt::Key_Backspace, Qt::NoModifier, "\b");
     Key(view, Qt::Key_Backspace, Qt::NoModifier, "\b");
     EXPECT_EQ(Text(Edited()), CString("a"));
@@ -200,19 +132,19 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     EXPECT_TRUE(view->GetSelectText().HasSelection());
     EXPECT_EQ(view->GetSelectText().m_nAnchor, 0);
     EXPECT_EQ(view->GetSelectText().m_nEnd, 1);
-    before = Saved();
+    before = Saved(doc);
     Type(view, "Z");
     EXPECT_EQ(Text(Edited()), CString("ZbXc"));
     EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TYPE_OVER));
     ExpectUndoRedo(before, "typing over a selection");
 
     // Delete at the caret, then Enter makes a second line.
-    before = Saved();
+    before = Saved(doc);
     Key(view, Qt::Key_Delete);
     EXPECT_EQ(Text(Edited()), CString("ZXc"));
     ExpectUndoRedo(before, "delete");
     Key(view, Qt::Key_End);
-    before = Saved();
+    before = Saved(doc);
     Key(view, Qt::Key_Return, Qt::NoModifier, "\r");
     Type(view, "2");
     EXPECT_EQ(Text(Edited()), CString("ZXc\r\n2"));
@@ -236,7 +168,7 @@ TEST_F(TextToolTest, DragAndDoubleClickSelectAndTheSelectionIsDeleted) {
     const int selected = std::abs(view->GetSelectText().m_nAnchor - view->GetSelectText().m_nEnd);
     EXPECT_GT(selected, 2);
     EXPECT_LT(selected, 10);
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     Key(view, Qt::Key_Delete);
     EXPECT_EQ(Edited()->GetLength(), 11 - selected);
     ExpectUndoRedo(before, "deleting a dragged selection");
@@ -262,7 +194,7 @@ TEST_F(TextToolTest, DoubleByteKeysAndInputMethodComposition) {
     CFontObj::GetFontPanel()->GetFont(defaultBefore);
 
     // A double-byte character from the keyboard arrives as two bytes: one character.
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     Type(view, QString::fromUtf8("あい"));
     t = Edited();
     ASSERT_EQ(t->GetLength(), 2);
@@ -272,7 +204,7 @@ TEST_F(TextToolTest, DoubleByteKeysAndInputMethodComposition) {
     ExpectUndoRedo(before, "double-byte typing");
 
     // Composition: shown at the caret, nothing inserted until the commit.
-    const QByteArray beforeIme = Saved();
+    const QByteArray beforeIme = Saved(doc);
     Compose(view, QString::fromUtf8("かん"), QString());
     EXPECT_EQ(view->GetPreeditText(), Cp("かん"));
     EXPECT_TRUE(view->IsInputMethodOpen());
@@ -314,14 +246,14 @@ TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
     EXPECT_EQ(data->data(kNativeTextFormat).size(), 3 * int(kNativeTextRecordSize));
 
     Key(view, Qt::Key_End);
-    QByteArray before = Saved();
+    QByteArray before = Saved(doc);
     ASSERT_TRUE(view->PasteIntoEditedText());
     EXPECT_EQ(Text(Edited()), CString("abcab"));
     ExpectUndoRedo(before, "native paste");
 
     // Plain text from another program.
     QGuiApplication::clipboard()->setText(QString::fromUtf8("-x日"));
-    before = Saved();
+    before = Saved(doc);
     ASSERT_TRUE(view->PasteIntoEditedText());
     EXPECT_EQ(Text(Edited()), CString("abcab-x") + Cp("日"));
     ExpectUndoRedo(before, "plain paste");
@@ -329,7 +261,7 @@ TEST_F(TextToolTest, CopyCutAndPasteEachUndoAndRedo) {
     // Cut takes the selection out in an undo step.
     Key(view, Qt::Key_Home);
     Key(view, Qt::Key_Right, Qt::ShiftModifier);
-    before = Saved();
+    before = Saved(doc);
     ASSERT_TRUE(view->CopyEditedText(TRUE));
     EXPECT_EQ(Text(Edited()).Left(4), CString("bcab"));
     ExpectUndoRedo(before, "cut");
@@ -343,7 +275,7 @@ TEST_F(TextToolTest, DockChangesGoToTheEditedSelectionElseTheSelectedTexts) {
     const LONG before = Edited()->GetRunAt(0)->m_font.Point;
     CFontStatus size;
     size.m_nPoint = before * 2;
-    QByteArray saved = Saved();
+    QByteArray saved = Saved(doc);
     EXPECT_EQ(view->SendMessage(WM_PANEL_FONT, CFontStatus::kSize, LPARAM(&size)), 1);
     CTextObj* t = Edited();
     EXPECT_EQ(t->GetRunAt(0)->m_font.Point, before) << "outside the selection";
@@ -359,7 +291,7 @@ TEST_F(TextToolTest, DockChangesGoToTheEditedSelectionElseTheSelectedTexts) {
     CTextStatus state;
     state.m_nHAlign = 2;
     state.m_nLinePitch = 40;
-    saved = Saved();
+    saved = Saved(doc);
     EXPECT_EQ(view->SendMessage(WM_PANEL_TEXT, CTextStatus::kHAlign | CTextStatus::kLinePitch,
                                 LPARAM(&state)),
               1);
@@ -482,7 +414,7 @@ TEST_F(TextToolTest, NumberingRangeIsMarkedFramedUndoneAndPrintedInSteps) {
         return Viewport(view)->grab().toImage();
     };
     const QImage unframed = grab();
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     view->SendMessage(WM_COMMAND, ID_NUMBERING_RANGE);
     t = Edited();
     ASSERT_NE(t, nullptr);

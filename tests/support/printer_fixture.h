@@ -83,6 +83,8 @@ public:
     LONG minExtent = -1, maxExtent = -1; // DC_MINEXTENT / DC_MAXEXTENT answers
     std::vector<std::pair<LONG, LONG>> resolutions{{180, 180}};
     std::vector<FakePaper> papers{{1001, "12 mm|1/2\"", 120, 1000}, {1002, "24 mm|1\"", 240, 1000}};
+    // Paper sources (DC_BINNAMES): a name of 24 bytes fills its slot without a NUL.
+    std::vector<std::string> bins;
     WORD driverExtra = 0;
     int offset = 5; // printing offset on every side, dots
     std::function<void(DevModeBlob&)> initPrivate;
@@ -168,6 +170,15 @@ public:
                             std::min(papers[i].name.size(), kPaperNameSize));
             }
             return LONG(n);
+        case DC_BINNAMES:
+            if (!fits(bins.size() * kBinNameSize))
+                return -1;
+            for (std::size_t i = 0; b && i < bins.size(); ++i) {
+                std::memset(b + i * kBinNameSize, 0, kBinNameSize);
+                std::memcpy(b + i * kBinNameSize, bins[i].data(),
+                            std::min(bins[i].size(), kBinNameSize));
+            }
+            return LONG(bins.size());
         case DC_PAPERSIZE:
             if (!fits(n * 8))
                 return -1;

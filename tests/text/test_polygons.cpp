@@ -101,6 +101,52 @@ TEST(GlyphPolygons, SplinesFlattenByCurvature) {
     EXPECT_TRUE(out.empty());
 }
 
+// Outlines met again are answered from what was converted before: the answer
+// must stay the one for this outline, flattening unit and capacity, whatever
+// was converted in between, and the set's own capacity is kept.
+TEST(GlyphPolygons, RepeatedOutlinesGiveTheirOwnPolygons) {
+    Outline curve;
+    curve.Polygon(0, 0);
+    curve.Curve(TT_PRIM_QSPLINE, {{10, 40}, {30, 0}, {40, 0}});
+    curve.End();
+    Outline other = Square(5, 5, 9);
+    struct Case {
+        const Outline* outline;
+        int capacity, pixelUnit;
+    };
+    const Case cases[] = {{&curve, kPolygonCapacity, 64},
+                          {&curve, kPolygonCapacity, 1},
+                          {&curve, kOutlineReserve - 1, 64}, // too small for the contour
+                          {&other, kPolygonCapacity, 64}};
+    std::vector<PolygonSet> first;
+    std::vector<int> counts;
+    for (const Case& c : cases) {
+        PolygonSet set;
+        counts.push_back(OutlineToPolygons(c.outline->bytes().data(),
+                                           DWORD(c.outline->bytes().size()), set, c.capacity,
+                                           c.pixelUnit));
+        first.push_back(set);
+    }
+    EXPECT_NE(first[0].points.size(), first[1].points.size()); // the unit matters
+    EXPECT_TRUE(first[2].points.empty());
+    PolygonSet& shared = PrimaryPolygons();
+    const std::size_t reserved = shared.points.capacity();
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = std::size(cases); i-- > 0;) {
+            const Case& c = cases[i];
+            EXPECT_EQ(OutlineToPolygons(c.outline->bytes().data(), DWORD(c.outline->bytes().size()),
+                                        shared, c.capacity, c.pixelUnit),
+                      counts[i]);
+            EXPECT_EQ(shared.counts, first[i].counts) << i;
+            ASSERT_EQ(shared.points.size(), first[i].points.size()) << i;
+            for (std::size_t k = 0; k < shared.points.size(); ++k)
+                ASSERT_TRUE(shared.points[k].x == first[i].points[k].x &&
+                            shared.points[k].y == first[i].points[k].y)
+                    << i << " point " << k;
+        }
+    EXPECT_GE(shared.points.capacity(), reserved);
+}
+
 TEST(GlyphPolygons, SplineRecordsJoinAtMidpoints) {
     Outline o;
     o.Polygon(0, 0);

@@ -118,6 +118,13 @@ TEST_F(PrinterListTest, ListWorksFromTheSettingsStoreWithoutACupsServer) {
     EXPECT_EQ(EnumInstalledPrinters(0x2, nullptr), 4);
     ASSERT_TRUE(GetPrinterList().SelectDefault(""));
     EXPECT_EQ(Current(), "Delta");
+    // Paper sources: the virtual label printer has none (its tapes are its
+    // paper), and a queue no server answers for gives none.
+    CLabelPrinterInfo alpha;
+    ASSERT_TRUE(alpha.SelectPrinter("Alpha", 0));
+    EXPECT_EQ(DeviceCapabilities("Alpha", "", DC_BINNAMES, nullptr, 0, nullptr), 0);
+    EXPECT_TRUE(alpha.GetBinNames().empty());
+    EXPECT_EQ(DeviceCapabilities("Office", "", DC_BINNAMES, nullptr, 0, nullptr), -1);
 }
 
 TEST_F(PrinterListTest, RegistrationIsPersistedInTheSettingsFiles) {

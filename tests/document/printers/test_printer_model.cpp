@@ -113,6 +113,36 @@ TEST_F(FakePrinterTest, PrinterOfAnotherMakerUsesDeviceTables) {
     EXPECT_EQ(p.GetFeatures(), 0x8u);
 }
 
+// The paper sources are the driver's bin names: a name filling its 24 bytes
+// has no terminator and is read whole; a printer without bins, or one that is
+// not open, has none.
+TEST_F(FakePrinterTest, BinNamesAreTheDriversPaperSources) {
+    struct Row {
+        std::vector<std::string> bins;
+        std::vector<std::string> expected;
+    };
+    const std::string full(24, 'F');
+    const Row rows[] = {
+        {{}, {}},
+        {{"Automatic", "Tray 1"}, {"Automatic", "Tray 1"}},
+        {{full, "Manual"}, {full, "Manual"}},
+        {{std::string("\x83\x8d\x81\x5b\x83\x8b", 6)},
+         {std::string("\x83\x8d\x81\x5b\x83\x8b", 6)}},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        const std::string name = "Office " + std::to_string(i++);
+        auto driver = std::make_shared<FakeDriver>();
+        driver->bins = r.bins;
+        source->Add(name, driver, name);
+        CLabelPrinterInfo p;
+        ASSERT_TRUE(p.SelectPrinter(name, 0)) << name;
+        EXPECT_EQ(p.GetBinNames(), r.expected) << name;
+    }
+    CLabelPrinterInfo closed;
+    EXPECT_TRUE(closed.GetBinNames().empty());
+}
+
 // Second driver-private layout: media entries at 112, option byte at 107,
 // option word at 89, colour word at 2650, flags at 80.
 class SecondLayoutTest : public FakePrinterTest {

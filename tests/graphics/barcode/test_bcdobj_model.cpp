@@ -864,3 +864,35 @@ TEST_F(BarcodeTest, CloneCopiesDataRangesAndSymbol) {
 }
 
 } // namespace
+
+namespace {
+int DarkPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+} // namespace
+
+// The customer barcode needs a postal library and its data file that this system does not
+// have: it is never offered, and a stored one keeps its data through saving, shows as an
+// invalid barcode on screen, prints nothing and opens no sheet.
+TEST_F(BarcodeTest, StoredCustomerBarcodeStaysCleanlyUnavailable) {
+    CBcdPanel* panel = CBcdPanel::Get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
+    const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), int(BCD_PROTOCOL_CUSTOMER)), 0);
+
+    auto o = NewBarcode(BCD_PROTOCOL_CUSTOMER, "1000001");
+    EXPECT_FALSE(o->IsValid()); // hatched as invalid on screen
+    EXPECT_GT(DarkPixels(RenderObject(*o, 180, true)), 200);
+    EXPECT_EQ(DarkPixels(RenderObject(*o, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+    EXPECT_FALSE(o->OnEditProperties());
+    CBcdObj back(CRect(0, 0, 10, 10));
+    ASSERT_TRUE(LoadRecord(back, StoreRecord(*o)));
+    EXPECT_EQ(back.bcdSetup.Protocol, BCD_PROTOCOL_CUSTOMER);
+    EXPECT_EQ(back.data, "1000001");
+    EXPECT_EQ(DarkPixels(RenderObject(back, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+}

@@ -99,34 +99,64 @@ TEST(GdiShapes, RepeatedPolygonSetsFillTheirOwnPixelsAnywhere) {
     const std::vector<POINT> shape = {{0, 0}, {13, 2}, {17, 19}, {6, 23}, {-3, 11},
                                       {4, 6}, {9, 7},  {10, 15}, {5, 16}};
     const INT counts[] = {5, 4};
-    CBrush black(RGB(0, 0, 0));
-    for (int mode : {ALTERNATE, WINDING})
-        for (int dy : {-9, 0, 7, 30})
-            for (int dx : {-8, 0, 3, 41}) {
-                std::vector<POINT> pts = shape;
-                for (POINT& p : pts) {
-                    p.x += dx;
-                    p.y += dy;
-                }
-                QImage drawn = MonoImage(48, 40, 1), filled = MonoImage(48, 40, 1);
-                for (int pass = 0; pass < 2; ++pass) {
-                    CDC dc;
-                    ASSERT_TRUE(dc.CreateImageDC(&drawn));
-                    dc.IntersectClipRect(2, 3, 44, 35);
-                    dc.SetPolyFillMode(mode);
-                    dc.SelectObject(&black);
-                    dc.SelectStockObject(NULL_PEN);
-                    ASSERT_TRUE(dc.PolyPolygon(pts.data(), counts, 2));
-                }
-                CDC dc;
-                ASSERT_TRUE(dc.CreateImageDC(&filled));
-                dc.IntersectClipRect(2, 3, 44, 35);
-                CRgn rgn;
-                ASSERT_TRUE(rgn.CreatePolyPolygonRgn(pts.data(), counts, 2, mode));
-                dc.FillRgn(&rgn, &black);
-                EXPECT_GT(CountPixels(filled, 0), 0) << dx << "," << dy;
-                EXPECT_EQ(drawn, filled) << "mode " << mode << " at " << dx << "," << dy;
-            }
+    // No clip, a clip rectangle (kept shapes are cut while painted) and a clip
+    // of two rectangles; solid and hatched brushes (patterns stay on the page's
+    // grid), one-bit and colour surfaces.
+    enum class Clip { None, Rect, TwoRects };
+    for (Clip clipKind : {Clip::None, Clip::Rect, Clip::TwoRects})
+        for (bool hatched : {false, true})
+            for (bool mono : {true, false})
+                for (int mode : {ALTERNATE, WINDING})
+                    for (int dy : {-9, 0, 7, 30})
+                        for (int dx : {-8, 0, 3, 41}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "clip " << int(clipKind) << " hatched " << hatched
+                                         << " mono " << mono << " mode " << mode << " at " << dx
+                                         << "," << dy);
+                            std::vector<POINT> pts = shape;
+                            for (POINT& p : pts) {
+                                p.x += dx;
+                                p.y += dy;
+                            }
+                            CBrush brush;
+                            if (hatched)
+                                brush.CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+                            else
+                                brush.CreateSolidBrush(RGB(0, 0, 0));
+                            auto prepare = [&](CDC& dc) {
+                                dc.SetBkMode(OPAQUE);
+                                dc.SetBkColor(RGB(255, 255, 255));
+                                CRgn clip;
+                                if (clipKind == Clip::Rect) {
+                                    dc.IntersectClipRect(2, 3, 44, 35);
+                                } else if (clipKind == Clip::TwoRects) {
+                                    clip.CreateRectRgn(2, 3, 20, 35);
+                                    CRgn more;
+                                    more.CreateRectRgn(26, 0, 48, 40);
+                                    clip.CombineRgn(&clip, &more, RGN_OR);
+                                    dc.SelectClipRgn(&clip);
+                                }
+                            };
+                            QImage drawn = mono ? MonoImage(48, 40, 1) : ColourImage(48, 40);
+                            QImage filled = drawn;
+                            for (int pass = 0; pass < 2; ++pass) {
+                                CDC dc;
+                                ASSERT_TRUE(dc.CreateImageDC(&drawn));
+                                prepare(dc);
+                                dc.SetPolyFillMode(mode);
+                                dc.SelectObject(&brush);
+                                dc.SelectStockObject(NULL_PEN);
+                                ASSERT_TRUE(dc.PolyPolygon(pts.data(), counts, 2));
+                            }
+                            CDC dc;
+                            ASSERT_TRUE(dc.CreateImageDC(&filled));
+                            prepare(dc);
+                            CRgn rgn;
+                            ASSERT_TRUE(rgn.CreatePolyPolygonRgn(pts.data(), counts, 2, mode));
+                            dc.FillRgn(&rgn, &brush);
+                            EXPECT_NE(filled, mono ? MonoImage(48, 40, 1) : ColourImage(48, 40));
+                            EXPECT_EQ(drawn, filled);
+                        }
 }
 
 TEST(GdiShapes, FillRectsPaintsWhatEachFillRectWould) {

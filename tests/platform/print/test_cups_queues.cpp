@@ -361,6 +361,32 @@ TEST_F(CupsQueues, DefaultsAreTheQueuesOwnAndPapersAreFoundByEitherName) {
     EXPECT_STREQ(&names[std::size_t(a4 - 1) * kPaperNameSize], "A4");
 }
 
+// A queue's paper sources are the input slots of its PPD, by names a person
+// reads; a queue without input slots has none.
+TEST_F(CupsQueues, PaperSourcesAreTheQueuesInputSlots) {
+    ASSERT_EQ(m_server.AddQueue("office", CupsServer::PpdPath("generpcl.ppd")), "");
+    ASSERT_EQ(m_server.AddQueue("plain", CupsServer::PpdPath("epson9.ppd")), "");
+    auto sources = [](const char* queue) {
+        std::vector<std::string> out;
+        const LONG n = DeviceCapabilities(queue, "", DC_BINNAMES, nullptr, 0, nullptr);
+        if (n <= 0)
+            return out;
+        std::vector<char> names(std::size_t(n) * kBinNameSize);
+        EXPECT_EQ(DeviceCapabilities(queue, "", DC_BINNAMES, names.data(), names.size(), nullptr),
+                  n);
+        for (LONG i = 0; i < n; ++i)
+            out.emplace_back(&names[std::size_t(i) * kBinNameSize]);
+        return out;
+    };
+    // Seven slots: the printer's default ("Auto"), four trays, manual and envelope feed.
+    const std::vector<std::string> office = sources("office");
+    ASSERT_EQ(office.size(), 7u);
+    EXPECT_EQ(office.front(), "Auto");
+    for (const char* name : {"Tray 1", "Tray 4", "Manual"})
+        EXPECT_NE(std::find(office.begin(), office.end(), name), office.end()) << name;
+    EXPECT_TRUE(sources("plain").empty());
+}
+
 TEST_F(CupsQueues, StoppedAndRejectingQueuesAreReportedAndRefusedJobsFail) {
     ASSERT_EQ(m_server.AddQueue("stopped", CupsServer::PpdPath("generic.ppd")), "");
     ASSERT_EQ(m_server.AddQueue("closed", CupsServer::PpdPath("generic.ppd")), "");
@@ -449,6 +475,7 @@ TEST_F(CupsQueues, TenQueuesAreReadInOneRoundTripPerRefresh) {
         EXPECT_EQ(DocumentProperties(nullptr, h, name.c_str(), &dm, nullptr, DM_OUT_BUFFER), IDOK);
         EXPECT_GT(DeviceCapabilities(name.c_str(), "", DC_PAPERS, nullptr, 0, &dm), 0);
         EXPECT_GT(DeviceCapabilities(name.c_str(), "", DC_ENUMRESOLUTIONS, nullptr, 0, &dm), 0);
+        EXPECT_GE(DeviceCapabilities(name.c_str(), "", DC_BINNAMES, nullptr, 0, &dm), 0);
         HDC ic = CreateIC(nullptr, name.c_str(), nullptr, &dm);
         EXPECT_NE(ic, nullptr);
         DeleteDC(ic);
@@ -527,4 +554,33 @@ TEST(CupsAnswer, OddResolutionsAndCustomRangesGiveSaneSettings) {
     EXPECT_GT(g.widthDots, 0);
     // No custom sizes: the range's maximum could not be read.
     EXPECT_EQ(r.driver->Capabilities(r, DC_FIELDS, nullptr, 0, dm) & DM_PAPERWIDTH, 0);
+}
+
+// Paper sources come from the server's keywords as names a person reads, each
+// within the 24 bytes of its slot; bytes no keyword holds are left out, and a
+// buffer too small for the list gets nothing.
+TEST(CupsAnswer, PaperSourcesAreReadableAndBounded) {
+    ipp_t* answer = ippNew();
+    ippSetOperation(answer, IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "office");
+    const std::string longest(40, 'x');
+    const char* sources[] = {"auto",     "tray-1", "main-roll", "by-pass_tray", "",
+                             "x\xff--y", "---",    "Manual",    longest.c_str()};
+    ippAddStrings(answer, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-source-supported",
+                  int(std::size(sources)), nullptr, sources);
+    std::vector<PrinterRecord> printers = CupsPrintersFromAnswer(answer, "");
+    ippDelete(answer);
+    ASSERT_EQ(printers.size(), 1u);
+    PrinterRecord& r = printers[0];
+    const DevModeBlob dm = r.driver->DefaultDevMode(r);
+    const LONG n = r.driver->Capabilities(r, DC_BINNAMES, nullptr, 0, dm);
+    ASSERT_EQ(n, 7);
+    std::vector<char> names(std::size_t(n) * kBinNameSize, '?');
+    EXPECT_EQ(r.driver->Capabilities(r, DC_BINNAMES, names.data(), names.size() - 1, dm), -1);
+    EXPECT_EQ(names[0], '?') << "nothing written into a buffer too small";
+    ASSERT_EQ(r.driver->Capabilities(r, DC_BINNAMES, names.data(), names.size(), dm), n);
+    const char* expected[] = {
+        "Auto", "Tray 1", "Main Roll", "By Pass Tray", "X Y", "Manual", "Xxxxxxxxxxxxxxxxxxxxxxx"};
+    for (LONG i = 0; i < n; ++i)
+        EXPECT_STREQ(&names[std::size_t(i) * kBinNameSize], expected[i]) << i;
 }

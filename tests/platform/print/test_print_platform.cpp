@@ -2,6 +2,7 @@
 #include "platform/print/devmode.h"
 #include "platform/print/info_library.h"
 #include "platform/print/mono_png.h"
+#include "platform/print/mono_turn.h"
 #include "platform/print/virtual_label_printer.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,39 @@ TEST(FolderPort, PagesOfAnEarlierJobAreNeverReplaced) {
     const QImage back(dir.filePath(files[0]));
     EXPECT_EQ(back.size(), QSize(40, 20));
     EXPECT_EQ(back.depth(), 1);
+}
+
+// The block-wise quarter turn gives the pixels of a pixel-by-pixel one, for
+// sizes on and off whole bytes and blocks, with the padding of the turned rows
+// clear whatever the source's padding held.
+TEST(MonoTurn, TurnsLeftPixelForPixel) {
+    for (QSize size :
+         {QSize(1, 1), QSize(8, 8), QSize(9, 7), QSize(16, 17), QSize(709, 341), QSize(3, 40)}) {
+        QImage page(size, QImage::Format_Mono);
+        page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        page.fill(0xFF);
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                page.setPixel(x, y, (seed >> 16) & 1);
+            }
+        const QImage turned = TurnMonoLeft(page);
+        ASSERT_EQ(turned.size(), size.transposed());
+        ASSERT_EQ(turned.colorTable(), page.colorTable());
+        bool same = true;
+        for (int y = 0; y < size.height() && same; ++y)
+            for (int x = 0; x < size.width() && same; ++x)
+                same = turned.pixelIndex(y, size.width() - 1 - x) == page.pixelIndex(x, y);
+        EXPECT_TRUE(same) << size.width() << " x " << size.height();
+        const int padding = turned.width() % 8;
+        for (int y = 0; padding && y < turned.height(); ++y) {
+            ASSERT_EQ(turned.constScanLine(y)[turned.width() / 8] & (0xFF >> padding), 0)
+                << "row " << y;
+        }
+    }
+    EXPECT_TRUE(TurnMonoLeft(QImage(4, 4, QImage::Format_RGB32)).isNull());
+    EXPECT_TRUE(TurnMonoLeft(QImage()).isNull());
 }
 
 // The page encoder's PNGs read back as the same one-bit pixels with the same

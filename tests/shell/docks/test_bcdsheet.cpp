@@ -2,9 +2,10 @@
 // it with the data, protocol and options pages in front of the position page; the options
 // page follows the protocol chosen; OK is enabled only for data that fits; Cancel keeps the
 // object; the pages as golden screenshots.
-#include "../editor_fixture.h"
+#include "../editing_fixture.h"
+#include "../golden_compare.h"
+#include "../view_input.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
@@ -15,15 +16,17 @@
 #include "shell/zvview.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -31,32 +34,17 @@
 
 namespace {
 
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QWidget* w = qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-class BcdSheetTest : public EditorTest {
+class BcdSheetTest : public LabelEditingTest {
 protected:
+    BcdSheetTest() {
+        labelWidth = 1440;
+        labelLength = 2880;
+    }
+    void BeforeStart() override { SetBarcodeAvailabilityProbe(nullptr); }
     void SetUp() override {
-        EditorTest::SetUp();
-        SetBarcodeAvailabilityProbe(nullptr);
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 1440;
-        layout.m_nLength = 2880;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CZvObjProperty::LastPageName().Empty();
     }
     CBcdObj* Add(int protocol, const char* data) {
@@ -66,14 +54,6 @@ protected:
         o->Regenerate();
         doc->AddObject(o, FALSE, nullptr);
         return o;
-    }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
     }
     // Opens the object's sheet by a double click; `drive` works the sheet's windows and
     // ends it. Returns how many sheets were driven.
@@ -89,13 +69,7 @@ protected:
             if (QApplication::activeModalWidget() == dlg)
                 sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-        POINT p = o->m_position.CenterPoint();
-        view->LabelToClient(p);
-        const QPoint at(p.x, p.y);
-        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        DoubleClick(view, ToClient(view, o->m_position.CenterPoint()));
         Pump();
         return runs;
     }
@@ -108,17 +82,19 @@ protected:
         list->setCurrentItem(found.front());
     }
     static void Type(QDialog& dlg, const char* name, const QString& text) {
+        if (auto* area = dlg.findChild<QPlainTextEdit*>(name)) {
+            area->setPlainText(text);
+            return;
+        }
         auto* edit = dlg.findChild<QLineEdit*>(name);
         ASSERT_NE(edit, nullptr);
         edit->setText(text);
     }
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
     CBcdObj* o = Add(7, "ABC123");
-    const QByteArray before = Saved();
+    const QByteArray before = Saved(doc);
     std::vector<CPropertyPage*> pages;
     EXPECT_EQ(Open(o,
                    [&](CBcdSheet& s, QDialog& dlg) {
@@ -129,7 +105,7 @@ TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
                    }),
               1);
     ASSERT_EQ(pages.size(), 4u);
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Saved(doc), before);
 
     Open(o, [&](CBcdSheet& s, QDialog& dlg) {
         pages.assign({s.GetPage(0), s.GetPage(1), s.GetPage(2), s.GetPage(3)});
@@ -144,7 +120,7 @@ TEST_F(BcdSheetTest, CancelKeepsTheBarcodeAndOkAppliesTheData) {
     EXPECT_EQ(o->data, "LOT-42");
     EXPECT_EQ(o->bcdSetup.Protocol, 7);
     EXPECT_TRUE(o->IsValid());
-    EXPECT_NE(Saved(), before);
+    EXPECT_NE(Saved(doc), before);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -167,7 +143,7 @@ TEST_F(BcdSheetTest, TheOptionsPageFollowsTheProtocol) {
         answer = IDOK;
         ASSERT_TRUE(s.SetActivePage(&s.inputPage));
         EXPECT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(dlg.findChild<QLineEdit*>("data")->text(), "");
+        EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("data")->toPlainText(), "");
         ASSERT_EQ(s.GetPageCount(), 4);
         EXPECT_EQ(s.GetPage(2), &s.qrcodePage);
         EXPECT_EQ(s.GetPage(3), &s.m_posPage);
@@ -275,23 +251,14 @@ TEST_F(BcdSheetTest, PostnetLengthStepsAndLockedSize) {
     EXPECT_FALSE(sizeEnabled);
 }
 
-void CompareGolden(const QImage& image, const QString& name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+void CompareDockGolden(const QImage& image, const QString& name) {
+    CompareGolden(image, name, "tests/shell/docks/golden/");
+}
+
+void SetCaret(QPlainTextEdit* edit, int position) {
+    QTextCursor c = edit->textCursor();
+    c.setPosition(position);
+    edit->setTextCursor(c);
 }
 
 QAbstractButton* PaletteButton(CBcdSheet& s, const char* name) {
@@ -308,7 +275,7 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
     CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "AB");
     Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
         auto* button = dlg.findChild<QAbstractButton*>("palette");
-        auto* edit = dlg.findChild<QLineEdit*>("data");
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
         auto* name = dlg.findChild<QLabel*>("charName");
         ASSERT_TRUE(button && edit && name);
         EXPECT_TRUE(button->isVisible());
@@ -316,14 +283,14 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
         QWidget* palette = s.inputPage.Palette()->GetWidget();
         EXPECT_TRUE(palette->isVisible());
         EXPECT_FALSE(PaletteButton(s, "fnc1")->isVisible());
-        edit->setCursorPosition(1);
+        SetCaret(edit, 1);
         PaletteButton(s, "code00")->click();
-        EXPECT_EQ(edit->text(), "A[NUL]B");
-        EXPECT_EQ(edit->cursorPosition(), 6);
+        EXPECT_EQ(edit->toPlainText(), "A[NUL]B");
+        EXPECT_EQ(edit->textCursor().position(), 6);
         EXPECT_EQ(name->text(), "NUL");
         PaletteButton(s, "code29")->click(); // GS
         EXPECT_EQ(name->text(), "GS");
-        edit->setCursorPosition(8);
+        SetCaret(edit, 8);
         EXPECT_EQ(name->text(), "");
         // A line break (CR LF, a separator the QR page can remove) goes in as two codes.
         PaletteButton(s, "code13")->click();
@@ -366,7 +333,21 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
     EXPECT_EQ(code128->data, "\xD1"
                              "ABC");
     EXPECT_TRUE(code128->IsValid());
-    CompareGolden(shot, "bcdsheet_palette.png");
+    CompareDockGolden(shot, "bcdsheet_palette.png");
+
+    // PDF417 data at its limit of 5000 bytes takes no "[NUL]" more.
+    qr->Offset(20000, 0);
+    code128->Offset(20000, 0);
+    CBcdObj* full = Add(BCD_PROTOCOL_PDF417, std::string(kBcdPdf417MaxData, '7').c_str());
+    Open(full, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        ASSERT_NE(edit, nullptr);
+        dlg.findChild<QAbstractButton*>("palette")->click();
+        SetCaret(edit, 10);
+        PaletteButton(s, "code00")->click();
+        EXPECT_EQ(edit->toPlainText().length(), kBcdPdf417MaxData);
+        EXPECT_EQ(edit->textCursor().position(), 10);
+    });
 
     // Code 39 carries no control characters: no palette button.
     CBcdObj* code39 = Add(0, "ABC");
@@ -374,6 +355,215 @@ TEST_F(BcdSheetTest, ThePaletteInsertsControlCharacters) {
         EXPECT_FALSE(dlg.findChild<QAbstractButton*>("palette")->isVisible());
     });
     EXPECT_TRUE(boxes.empty());
+}
+
+void Press(QWidget* w, int key, const QString& text = QString(),
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// A click in the edit at the place of a caret position.
+void ClickAt(QPlainTextEdit* edit, int position) {
+    QTextCursor c(edit->document());
+    c.setPosition(position);
+    const QPointF at = edit->cursorRect(c).center();
+    QWidget* w = edit->viewport();
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+// QR Code and PDF417 data is typed on several lines in the OCR-B face (Enter starts a line, kept as
+// CR LF in the data); a linear protocol has a one-line edit, also after a change of protocol.
+TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "LINE1\r\nLINE2");
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), edit);
+        EXPECT_EQ(edit->blockCount(), 2);
+        // Five lines of the page's text high.
+        EXPECT_GE(edit->height(), 5 * s.inputPage.GetWidget()->fontMetrics().lineSpacing());
+        EXPECT_EQ(edit->font().family(), "OCR B"); // the face of the human-readable text
+        SetCaret(edit, int(edit->toPlainText().length()));
+        Press(edit, Qt::Key_Return, "\r");
+        Press(edit, Qt::Key_3, "3");
+        EXPECT_EQ(edit->blockCount(), 3);
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(qr->data, "LINE1\r\nLINE2\r\n3");
+    EXPECT_TRUE(qr->IsValid());
+
+    CBcdObj* pdf = Add(BCD_PROTOCOL_PDF417, "PDF");
+    Open(pdf, [&](CBcdSheet& s, QDialog& dlg) {
+        EXPECT_NE(dlg.findChild<QPlainTextEdit*>("data"), nullptr);
+        ChooseProtocol(s, dlg, "Code 128");
+        answer = IDOK;
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("data"), nullptr);
+        auto* line = dlg.findChild<QLineEdit*>("data");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), line);
+        EXPECT_NE(line->font().family(), "OCR B");
+        Type(dlg, "data", "ABC");
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(pdf->bcdSetup.Protocol, 7);
+    EXPECT_EQ(pdf->data, "ABC");
+}
+
+// Numbering ranges in the edit: the numbering button follows the selection and wraps it in
+// markers or takes them out; the caret steps over a marker (arrow keys, clicks); Backspace
+// behind "<]" takes the marker at once, and its partner goes with it; "<]" typed alone has
+// no effect.
+TEST_F(BcdSheetTest, NumberingMarkersStayWholeInTheDataEdit) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "LOT42");
+    std::vector<QString> seen;
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* edit = dlg.findChild<QPlainTextEdit*>("data");
+        auto* numbering = dlg.findChild<QAbstractButton*>("numbering");
+        ASSERT_TRUE(edit && numbering);
+        auto caret = [&] { return edit->textCursor().position(); };
+        SetCaret(edit, 5);
+        Press(edit, Qt::Key_Left, QString(), Qt::ShiftModifier);
+        Press(edit, Qt::Key_Left, QString(), Qt::ShiftModifier);
+        EXPECT_TRUE(numbering->isEnabled());
+        EXPECT_FALSE(numbering->isChecked());
+        numbering->click();
+        EXPECT_EQ(edit->toPlainText(), "LOT[>42<]");
+        EXPECT_EQ(edit->textCursor().selectedText(), "[>42<]");
+        EXPECT_TRUE(numbering->isChecked());
+        numbering->click();
+        EXPECT_EQ(edit->toPlainText(), "LOT42");
+        EXPECT_EQ(edit->textCursor().selectedText(), "42");
+        numbering->click();
+        EXPECT_EQ(edit->toPlainText(), "LOT[>42<]");
+
+        SetCaret(edit, 3);
+        Press(edit, Qt::Key_Right);
+        EXPECT_EQ(caret(), 5);
+        EXPECT_FALSE(numbering->isEnabled());
+        Press(edit, Qt::Key_Left);
+        EXPECT_EQ(caret(), 3);
+        ClickAt(edit, 4);
+        EXPECT_EQ(caret(), 3);
+        ClickAt(edit, 8);
+        EXPECT_EQ(caret(), 7);
+
+        SetCaret(edit, 2);
+        Press(edit, Qt::Key_Less, "<");
+        Press(edit, Qt::Key_BracketRight, "]");
+        seen.push_back(edit->toPlainText());
+        EXPECT_EQ(caret(), 2);
+
+        SetCaret(edit, 9);
+        Press(edit, Qt::Key_Backspace);
+        seen.push_back(edit->toPlainText());
+        EXPECT_EQ(caret(), 5);
+        Press(edit, Qt::Key_Z, "Z"); // typing goes on where the range ended
+        seen.push_back(edit->toPlainText());
+
+        // The range made again; OK keeps it with the data.
+        SetCaret(edit, 3);
+        Press(edit, Qt::Key_Right, QString(), Qt::ShiftModifier);
+        Press(edit, Qt::Key_Right, QString(), Qt::ShiftModifier);
+        numbering->click();
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(seen, (std::vector<QString>{"LOT[>42<]", "LOT42", "LOT42Z"}));
+    EXPECT_EQ(qr->data, "LOT42Z");
+    EXPECT_EQ(qr->rangeCount, 1);
+    EXPECT_EQ(qr->numberRanges[0], (std::array<int, 2>{3, 5}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A fixed length set shorter on the options page cuts the data when the data page shows
+// again, markers kept in pairs around what is left of their range.
+TEST_F(BcdSheetTest, AShorterFixedLengthCutsTheData) {
+    CBcdObj* o = Add(7, "ABCDEFGH");
+    o->rangeCount = 1;
+    o->numberRanges[0] = {1, 3};
+    QString shown;
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        ASSERT_TRUE(s.SetActivePage(&s.setupPage));
+        auto* box = dlg.findChild<QCheckBox*>("lengthAuto");
+        if (box->isChecked())
+            box->click();
+        Type(dlg, "length", "5");
+        ASSERT_TRUE(s.SetActivePage(&s.inputPage));
+        shown = dlg.findChild<QLineEdit*>("data")->text();
+        EXPECT_TRUE(s.IsOkEnabled());
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(zvfw::FromQString(shown), "A\xD5"
+                                        "BC\xD6"
+                                        "DE");
+    EXPECT_EQ(o->data, "ABCDE");
+    EXPECT_EQ(o->rangeCount, 1);
+    EXPECT_EQ(o->numberRanges[0], (std::array<int, 2>{1, 3}));
+}
+
+// Codabar: choosing a start/stop letter takes the letters A-D out of the typed data and
+// they cannot be typed then; OK puts the chosen letter at both ends of the data.
+TEST_F(BcdSheetTest, CodabarStartStopChoiceFiltersTheLetters) {
+    CBcdObj* o = Add(6, "A123B");
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* combo = dlg.findChild<QComboBox*>("startStop");
+        auto* edit = dlg.findChild<QLineEdit*>("data");
+        ASSERT_TRUE(combo && edit);
+        ASSERT_TRUE(combo->isVisible());
+        combo->setCurrentIndex(3);
+        emit combo->activated(3);
+        EXPECT_EQ(edit->text(), "123");
+        edit->setCursorPosition(3);
+        Press(edit, Qt::Key_D, "D");
+        Press(edit, Qt::Key_4, "4");
+        EXPECT_EQ(edit->text(), "1234");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "C1234C");
+    EXPECT_EQ(o->bcdSetup.StartStop, 3);
+    EXPECT_TRUE(o->IsValid());
+    // Opened again, the letters of the choice are not shown, and OK puts them back once.
+    Open(o, [&](CBcdSheet& s, QDialog& dlg) {
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("data")->text(), "1234");
+        s.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(o->data, "C1234C");
+    EXPECT_TRUE(o->IsValid());
+}
+
+// The palette that goes away while it holds the focus (closed from outside) releases the
+// page's palette button and gives the focus back to the data edit; while it shows, the
+// focus may leave it for any other control.
+TEST_F(BcdSheetTest, ThePaletteGivesTheFocusBackWhenItGoesAway) {
+    CBcdObj* qr = Add(BCD_PROTOCOL_QRCODE, "AB");
+    Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
+        auto* button = dlg.findChild<QAbstractButton*>("palette");
+        QWidget* edit = dlg.findChild<QWidget*>("data");
+        ASSERT_TRUE(button && edit);
+        button->click();
+        QWidget* palette = s.inputPage.Palette()->GetWidget();
+        QAbstractButton* code = PaletteButton(s, "code00");
+        ASSERT_TRUE(palette->isVisible() && code);
+        button->setFocus();
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(code, &out);
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_EQ(dlg.focusWidget(), button);
+
+        palette->hide();
+        QApplication::sendEvent(code, &out);
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(dlg.focusWidget(), edit);
+    });
 }
 
 TEST_F(BcdSheetTest, ScreenshotsOfTheBarcodePages) {
@@ -399,7 +589,7 @@ TEST_F(BcdSheetTest, ScreenshotsOfTheBarcodePages) {
             }
         });
         for (size_t i = 0; i < shots.size(); ++i)
-            CompareGolden(shots[i], QString("bcdsheet_%1_%2.png").arg(k.name).arg(i));
+            CompareDockGolden(shots[i], QString("bcdsheet_%1_%2.png").arg(k.name).arg(i));
         o->Offset(20000, 0);
     }
 }

@@ -3,80 +3,40 @@
 // of every style survive an unchanged OK byte for byte in the saved label;
 // changes undo and redo; the last page is remembered; a monochrome label has
 // no colour page.
-#include "../editor_fixture.h"
+#include "../editing_fixture.h"
+#include "../golden_compare.h"
+#include "../view_input.h"
 
-#include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/grpobj.h"
 #include "document/objects/obj_attrs.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
-#include "platform/framework/textconv.h"
 #include "shell/childfrm.h"
 #include "shell/drawtools.h"
 #include "shell/propsheet/objproperty.h"
 #include "shell/zvview.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
 
-QWidget* Viewport(CZvView* view) {
-    return qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
-}
-
-void Mouse(CZvView* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-    QWidget* w = Viewport(view);
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void DoubleClick(CZvView* view, QPoint at) {
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
-class ObjSheetTest : public EditorTest {
+class ObjSheetTest : public LabelEditingTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        RegisterPrinter();
-        ASSERT_TRUE(Start());
-        view = ActiveView();
-        doc = ActiveDoc();
-        ASSERT_NE(view, nullptr);
-        CLayoutSheet& layout = doc->GetLayout();
-        layout.m_bPortrait = FALSE;
-        layout.m_bAutoLength = FALSE;
-        layout.m_nWidth = 504;
-        layout.m_nLength = 1800;
-        layout.m_bMonochrome = FALSE;
-        view->UpdateScrollSizes();
-        ActiveChild()->SetZoom(2000, 2000);
-        Pump();
-        CZvTool::SetCurrentId(ZV_TOOL_SELECT);
+        LabelEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        doc->GetLayout().m_bMonochrome = FALSE;
         CZvObjProperty::LastPageName().Empty();
+        Pump();
     }
     void TearDown() override {
         CZvObjProperty::SetRunHook(nullptr);
-        EditorTest::TearDown();
-    }
-    QByteArray Saved() {
-        const QString path = dir.filePath("saved.lbl");
-        UINT message = 0;
-        EXPECT_TRUE(SaveLabelFile(zvfw::FromQString(path), doc->GetContents(), &message));
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
+        LabelEditingTest::TearDown();
     }
     QPoint Center(const CRect& r) {
         POINT p = r.CenterPoint();
@@ -103,8 +63,6 @@ protected:
             doc->RemoveObject(static_cast<CZvObj*>(doc->GetObjects().GetHead()), TRUE);
         Pump();
     }
-    CZvView* view = nullptr;
-    CZvDoc* doc = nullptr;
 };
 
 struct Kind {
@@ -150,7 +108,7 @@ TEST_F(ObjSheetTest, UnchangedOkKeepsEveryBrushByteForByte) {
             o->m_brush = brush;
             o->m_pen = ZvPen{ZV_PS_SOLID, 13, 13, RGB(4, 5, 6)};
             doc->AddObject(o, FALSE, nullptr);
-            const QByteArray before = Saved();
+            const QByteArray before = Saved(doc);
             UINT masks = 0;
             EXPECT_EQ(Open(o,
                            [&](CZvObjProperty& s) {
@@ -162,7 +120,7 @@ TEST_F(ObjSheetTest, UnchangedOkKeepsEveryBrushByteForByte) {
                            }),
                       1);
             EXPECT_EQ(masks, 7u);
-            EXPECT_EQ(Saved(), before);
+            EXPECT_EQ(Saved(doc), before);
             ClearLabel();
         }
 }
@@ -173,7 +131,7 @@ TEST_F(ObjSheetTest, CancelKeepsTheObjectAndOkAppliesEveryPage) {
         CZvObj* o = kind.make(CRect(200, 100, 600, 400));
         o->m_brush = ZvBrush{ZV_BS_NULL, 0, 0};
         doc->AddObject(o, FALSE, nullptr);
-        const QByteArray before = Saved();
+        const QByteArray before = Saved(doc);
         auto change = [](CZvObjProperty& s) {
             s.m_drawPage.m_model.ChoosePattern(5);
             s.m_drawPage.m_model.SetWidthText("8");
@@ -185,7 +143,7 @@ TEST_F(ObjSheetTest, CancelKeepsTheObjectAndOkAppliesEveryPage) {
             change(s);
             return IDCANCEL;
         });
-        EXPECT_EQ(Saved(), before);
+        EXPECT_EQ(Saved(doc), before);
         Open(o, [&](CZvObjProperty& s) {
             change(s);
             return IDOK;
@@ -196,14 +154,14 @@ TEST_F(ObjSheetTest, CancelKeepsTheObjectAndOkAppliesEveryPage) {
         EXPECT_EQ(o->m_pen.widthX, MulDiv(8, 10, 4));
         EXPECT_NE(o->m_position, CRect(200, 100, 600, 400));
         EXPECT_EQ(o->m_nRotation, 90);
-        const QByteArray after = Saved();
+        const QByteArray after = Saved(doc);
         EXPECT_NE(after, before);
         doc->GetUndoHistory().Undo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), before) << "undo";
+        EXPECT_EQ(Saved(doc), before) << "undo";
         doc->GetUndoHistory().Redo(1);
         doc->RefreshAfterUndo();
-        EXPECT_EQ(Saved(), after) << "redo";
+        EXPECT_EQ(Saved(doc), after) << "redo";
         ClearLabel();
     }
 }
@@ -292,22 +250,7 @@ TEST_F(ObjSheetTest, RegisteredKindsRunTheirOwnSheet) {
 namespace {
 
 void CompareSheetGolden(const QImage& image, const QString& name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name.toStdString() << ": the rendering is kept beside the tests";
+    CompareGolden(image, name, "tests/shell/docks/golden/");
 }
 
 TEST_F(ObjSheetTest, ScreenshotsOfTheSheetsPages) {

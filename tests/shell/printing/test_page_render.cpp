@@ -12,6 +12,7 @@
 #include "document/printers/label_printer_info.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/printer_fixture.h"
+#include "text/text_classes.h"
 
 #include <QDir>
 #include <QImage>
@@ -88,6 +89,26 @@ protected:
         doc->AddObject(p, TRUE, nullptr);
     }
 
+    // A one-bit page of 301 x 197 dots at the printer's resolution.
+    DeviceInfo OneBitDevice() const {
+        SIZE res;
+        doc->GetLayout().GetResolution(res);
+        DeviceInfo info;
+        info.width = 301;
+        info.height = 197;
+        info.dpiX = res.cx;
+        info.dpiY = res.cy;
+        info.bitsPixel = 1;
+        info.technology = DT_RASPRINTER;
+        return info;
+    }
+    static QImage BlankPage(const DeviceInfo& info) {
+        QImage img(info.width, info.height, QImage::Format_Mono);
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        img.fill(1);
+        return img;
+    }
+
     QStringList Pages() const {
         return QDir(QString::fromStdString(OutputFolder("ZV Label")))
             .entryList({"*.png"}, QDir::Files, QDir::Name);
@@ -106,24 +127,10 @@ protected:
 TEST_F(PageRenderTest, BandsEqualDirectDrawingPixelForPixel) {
     NewDoc();
     AddShapes();
-    // A one-bit page at the printer's resolution.
-    SIZE res;
-    doc->GetLayout().GetResolution(res);
-    ASSERT_GT(res.cx, 0);
-    DeviceInfo info;
-    info.width = 301;
-    info.height = 197;
-    info.dpiX = res.cx;
-    info.dpiY = res.cy;
-    info.bitsPixel = 1;
-    info.technology = DT_RASPRINTER;
-    auto page = [&] {
-        QImage img(info.width, info.height, QImage::Format_Mono);
-        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        img.fill(1);
-        return img;
-    };
-    const PageMapping map{res.cx, res.cy, POINT{3, 5}};
+    const DeviceInfo info = OneBitDevice();
+    ASSERT_GT(info.dpiX, 0);
+    auto page = [&] { return BlankPage(info); };
+    const PageMapping map{info.dpiX, info.dpiY, POINT{3, 5}};
     QImage direct = page();
     {
         CDC dc;
@@ -154,6 +161,47 @@ TEST_F(PageRenderTest, BandsEqualDirectDrawingPixelForPixel) {
     EXPECT_EQ(RenderPageBands(*doc, dc.GetSafeHdc(), map, {64, 50}, TRUE, [] { return false; }), 1);
     EXPECT_EQ(BandCount({0, 10}, {5, 5}), 0);
     EXPECT_EQ(BandCount({10, 10}, {0, 5}), 0);
+}
+
+// Text cut by band edges: glyphs drawn band by band join up exactly as when
+// the page is drawn whole, for single-byte and double-byte text.
+TEST_F(PageRenderTest, TextAcrossBandEdgesEqualsDirectDrawing) {
+    RegisterTextClasses();
+    NewDoc();
+    AddShapes();
+    const DeviceInfo info = OneBitDevice();
+    auto page = [&] { return BlankPage(info); };
+    const PageMapping map{info.dpiX, info.dpiY, POINT{3, 5}};
+    auto drawn = [&] {
+        QImage image = page();
+        CDC dc;
+        EXPECT_TRUE(dc.CreateImageDC(&image, &info));
+        RenderPageDirect(*doc, dc.GetSafeHdc(), map);
+        dc.DeleteDC();
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shapes = drawn();
+    const char* lines[] = {"Shelf 12 gyp", "\x92\x49 A-4 \x83\x89\x83\x78\x83\x8b"};
+    LONG top = 30;
+    for (const char* line : lines) {
+        auto* t = static_cast<CZvObj*>(CRuntimeClass::CreateObject("CTextObj"));
+        ASSERT_NE(t, nullptr);
+        t->MoveTo(CRect(25, top, 1180, top + 190));
+        t->SetText(CString(line), 0);
+        doc->AddObject(t, TRUE, nullptr);
+        top += 200;
+    }
+    const QImage direct = drawn();
+    ASSERT_NE(direct, shapes) << "the page shows the text";
+    for (SIZE band : {SIZE{64, 50}, SIZE{1000, 7}, SIZE{13, 197}}) {
+        SCOPED_TRACE(testing::Message() << "band " << band.cx << "x" << band.cy);
+        QImage banded = page();
+        CDC dc;
+        ASSERT_TRUE(dc.CreateImageDC(&banded, &info));
+        RenderPageBands(*doc, dc.GetSafeHdc(), map, band, TRUE);
+        dc.DeleteDC();
+        EXPECT_EQ(banded.convertToFormat(QImage::Format_RGB32), direct);
+    }
 }
 
 TEST_F(PageRenderTest, PagesWrittenByTheVirtualPrinter) {

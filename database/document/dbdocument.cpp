@@ -560,6 +560,11 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
     BOOL ok = TRUE;
     if (m_pComposite && m_pModel && m_pDatabase && m_pDatabase->IsOpen()) {
         const CString name = GetSourceName();
+        // Fields out of the list are still the table's until they are
+        // dropped: their identities and the templates naming them stay.
+        if (!DBNamesDiffer(name, m_strRemovedTable))
+            for (const RemovedField& r : m_removed)
+                m_pModel->fields.push_back(r.node);
         if (!name.IsEmpty())
             SaveViewSettings(name, *m_pComposite, *m_pModel);
     }

@@ -55,7 +55,7 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-// Digits with at most one '.', and no exponent, of at most 15 digits: the
+// Digits with at most one '.', and no sign or exponent, of at most 15 digits: the
 // digits as an integer (below 2^53) and the power of ten (at most 10^15) are
 // both exact doubles, so their quotient is rounded once, to the same nearest
 // double strtod gives. Anything else is left to strtod.
@@ -67,6 +67,8 @@ bool ExactDecimal(const std::string& norm, double& out) {
     bool point = false;
     for (char c : norm) {
         if (c == '.') {
+            if (point)
+                return false;
             point = true;
             continue;
         }
@@ -86,6 +88,10 @@ bool ExactDecimal(const std::string& norm, double& out) {
 // separators, decimal separator, exponent; optionally the currency symbol.
 bool ParseNumber(const std::string& in, double& out, bool allowCurrency) {
     const NlsLocale& l = NlsUserLocale();
+    // Plain digits with a "." where that is the decimal separator need no
+    // normalising.
+    if (l.decimal.str() == "." && ExactDecimal(in, out))
+        return true;
     std::string s = Trim(in);
     if (s.empty())
         return false;

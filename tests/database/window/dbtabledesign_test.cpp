@@ -62,6 +62,11 @@ protected:
         model.ReplaceField(-1, Field("Zip", dbText, 10));
         return model;
     }
+    // The database refuses a new settings table from now on.
+    void RefuseSettingsTables() const {
+        Shell(file, "CREATE TRIGGER refuse BEFORE INSERT ON zvsys_tables WHEN new.name = "
+                    "'~#Joint\\$' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
     std::string SettingsRows() const {
         return Shell(file, "SELECT group_concat(TYPE || ':' || NAME, '|') FROM \\\"~#Joint\\$\\\"");
     }
@@ -105,9 +110,7 @@ TEST_F(TableDesignTest, IdentitiesAndTemplatesFollowTheNewDesign) {
 TEST_F(TableDesignTest, RefusedSettingsLeaveTableRecordsAndSettingsAsTheyWere) {
     MakeAddresses();
     const std::string before = SettingsRows();
-    // The database refuses a new settings table from now on.
-    Shell(file, "CREATE TRIGGER refuse BEFORE INSERT ON zvsys_tables WHEN new.name = "
-                "'~#Joint\\$' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    RefuseSettingsTables();
     {
         auto doc = Open();
         ASSERT_TRUE(doc);
@@ -293,6 +296,66 @@ TEST_F(TableDesignTest, TablesWithAutoNumbersAndIndexesAreAlteredInPlace) {
                           "(SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='T' "
                           "AND sql IS NOT NULL))"),
               "Kind");
+}
+
+} // namespace
+
+namespace {
+
+// Fields taken out of the record list stay in the table, with their settings,
+// until the table is committed; then they go in one transaction with their
+// identities and the templates that named them.
+TEST_F(TableDesignTest, RemovedFieldsAreDroppedAtTheCommitWithTheirSettings) {
+    MakeAddresses();
+    {
+        auto doc = Open();
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->OpenTable("Addresses"));
+        ASSERT_TRUE(doc->RemoveFields({"No"}, FALSE));
+        EXPECT_EQ(doc->GetFieldCount(), 2);
+        EXPECT_EQ(doc->GetCellText(1, 1), "Hill");
+        EXPECT_EQ(doc->GetTableDef()->GetFieldCount(), 3);
+        // Undone, the field is back at its place with its identity.
+        ASSERT_TRUE(doc->RestoreFields({"No"}));
+        ASSERT_EQ(doc->GetFieldCount(), 3);
+        EXPECT_EQ(doc->GetCellText(1, 2), "12");
+        EXPECT_EQ(doc->GetFieldModel()->fields[2].guid, fieldIds[2]);
+        ASSERT_TRUE(doc->RemoveFields({"No"}, FALSE));
+        ASSERT_TRUE(doc->CommitSource());
+        EXPECT_TRUE(doc->GetRemovedFields().empty());
+        ASSERT_TRUE(doc->OpenTable("Addresses"));
+        EXPECT_EQ(doc->GetTableDef()->GetFieldCount(), 2);
+        EXPECT_EQ(doc->GetFieldModel()->fields[1].guid, fieldIds[1]);
+        doc->OnCloseDocument();
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(SettingsRows(), "0:City|0:Street|1:[City]\\n[Street] ");
+    EXPECT_EQ(Shell(file, "SELECT group_concat(City || '/' || Street, ',') FROM Addresses"),
+              "Osaka/Main,Kobe/Hill");
+}
+
+// When the drop is refused the commit stops: the field, its values and the
+// settings stay, and the field is still out of the list.
+TEST_F(TableDesignTest, ARefusedDropKeepsTheFieldAndStopsTheCommit) {
+    MakeAddresses();
+    const std::string before = SettingsRows();
+    RefuseSettingsTables();
+    {
+        auto doc = Open();
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->OpenTable("Addresses"));
+        ASSERT_TRUE(doc->RemoveFields({"No"}, FALSE));
+        boxes.clear();
+        EXPECT_FALSE(doc->CommitSource());
+        EXPECT_EQ(boxes.size(), 1u) << "the failure is reported once";
+        ASSERT_TRUE(doc->AreRowsLoaded());
+        EXPECT_EQ(doc->GetFieldCount(), 2);
+        EXPECT_EQ(doc->GetRemovedFields().size(), 1u);
+        EXPECT_EQ(doc->GetTableDef()->GetFieldCount(), 3);
+        doc.reset();
+    }
+    EXPECT_EQ(SettingsRows(), before);
+    EXPECT_EQ(Shell(file, "SELECT group_concat(No, ',') FROM Addresses"), "5,12");
 }
 
 } // namespace

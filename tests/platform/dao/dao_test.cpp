@@ -737,4 +737,9 @@ TEST(DaoVariant, NumberTextGivesTheNearestDouble) {
         EXPECT_EQ(number.dblVal, std::strtod(plain.c_str(), nullptr)) << t;
         EXPECT_EQ(std::signbit(number.dblVal), plain[0] == '-') << t;
     }
+    for (const char* t : {"", ".", "1.2.3", "1..2", "12a", "1e", "--1", "1 2"}) {
+        COleVariant number;
+        EXPECT_NE(VariantChangeTypeEx(number, COleVariant(t), LOCALE_INVARIANT, 0, VT_R8), S_OK)
+            << t;
+    }
 }

@@ -145,6 +145,12 @@ int CZvApp::GetColorPanelDefault() {
 BOOL CZvApp::InitInstance() {
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    // Printing from the command line runs without anybody to answer a
+    // message box, start-up's included: messages go to standard error.
+    const bool printCommand = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                              cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    if (printCommand)
+        SendMessagesToStandardError();
     // A second editor started with a file hands it to the running one.
     if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !cmdInfo.m_bRunEmbedded &&
         IsOtherEditorRunning()) {
@@ -159,8 +165,10 @@ BOOL CZvApp::InitInstance() {
     }
 
     m_pResources = CResourceLibrary::Load("zvuitext");
-    if (!m_pResources)
+    if (!m_pResources) {
+        m_nExitCode = 1;
         return FALSE;
+    }
     AfxSetResourceHandle(m_pResources.get());
     SetRegistryKey(IDS_REGISTRY_KEY);
     InstallVirtualPrinterSettingsDialog();
@@ -197,6 +205,7 @@ BOOL CZvApp::InitInstance() {
 
     if (!InitPrinterAndMenus(m_pLabelTemplate)) {
         CloseSplash();
+        m_nExitCode = 1;
         return FALSE;
     }
 
@@ -241,12 +250,6 @@ BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
         return FALSE;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
-        // Printing from the command line runs without anybody to answer a
-        // message box: messages go to standard error.
-        AfxSetMessageBoxHandler([](const MessageBoxRequest& r) {
-            std::cerr << "zvdesign: " << r.text.str() << '\n';
-            return IDOK;
-        });
         m_nCmdShow = SW_HIDE;
         {
             const PrintCommandResult result =
@@ -258,7 +261,9 @@ BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
                 std::cerr << "zvdesign: " << result.message << '\n';
             m_nExitCode = result.exitStatus;
         }
-        AfxSetMessageBoxHandler(nullptr);
+        // The job took the messages for itself; what the exit says still goes
+        // to standard error.
+        SendMessagesToStandardError();
         // Printing from the command line ends the program afterwards.
         return FALSE;
     }
@@ -267,6 +272,13 @@ BOOL CZvApp::RunShellCommand(CCommandLineInfo& info) {
     default:
         return TRUE;
     }
+}
+
+void CZvApp::SendMessagesToStandardError() {
+    AfxSetMessageBoxHandler([](const MessageBoxRequest& r) {
+        std::cerr << "zvdesign: " << r.text.str() << '\n';
+        return IDOK;
+    });
 }
 
 void CZvApp::ShowSplash() {

@@ -100,6 +100,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     // Runs the shell command of the command line; FALSE ends start-up.
     BOOL RunShellCommand(CCommandLineInfo& info);
+    static void SendMessagesToStandardError();
     void ShowSplash();
     void CloseSplash();
     void DeleteDocManager();

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -319,10 +320,14 @@ TEST_F(LauncherDialogs, RealStartInstallsAnEditorThatStarts) {
     ASSERT_TRUE(editor.waitForStarted(10000));
     const QString info = QString::fromStdString((prefix / "lib/zelvo/zvpcf.so").string());
     QByteArray err;
-    for (int i = 0; i < 100 && !err.contains(info.toUtf8()); ++i) {
+    // A sanitizer build on a busy machine can take many seconds to load the editor.
+    QDeadlineTimer deadline(60000);
+    while (!err.contains(info.toUtf8()) && !deadline.hasExpired() &&
+           editor.state() == QProcess::Running) {
         editor.waitForReadyRead(100);
         err += editor.readAllStandardError();
     }
+    err += editor.readAllStandardError();
     // The registered printer's information library, from the installation.
     EXPECT_TRUE(err.contains(info.toUtf8())) << err.right(2000).toStdString();
     EXPECT_EQ(editor.state(), QProcess::Running) << "no silent end: the resource library was found";

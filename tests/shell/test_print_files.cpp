@@ -90,3 +90,15 @@ TEST_F(EditorTest, LabelFilesPrintFromTheCommandLine) {
     EXPECT_EQ(shortPage.width(), longPage.width());
     EXPECT_GT(longPage.height(), shortPage.height() * 3 / 2);
 }
+
+TEST_F(EditorTest, PrintingWithNoPrinterAnywhereEndsWithTheMessageOnStandardError) {
+    // No printer registered in the settings, and no print server to ask.
+    ASSERT_TRUE(QFile::copy(Fixture("shapes.lbl"), dir.filePath("shapes.lbl")));
+    QProcess p;
+    p.setEnvironment(ChildEnvironment());
+    p.start(ZV_BIN_DIR "/zvdesign", {"-p", dir.filePath("shapes.lbl")});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "no message box waits for an answer";
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardError().contains("No printer could be found"));
+    EXPECT_FALSE(QDir(dir.filePath("out")).exists());
+}

@@ -165,10 +165,8 @@ BOOL CZvApp::InitInstance() {
     }
 
     m_pResources = CResourceLibrary::Load("zvuitext");
-    if (!m_pResources) {
-        m_nExitCode = 1;
+    if (!m_pResources)
         return FALSE;
-    }
     AfxSetResourceHandle(m_pResources.get());
     SetRegistryKey(IDS_REGISTRY_KEY);
     InstallVirtualPrinterSettingsDialog();

@@ -386,11 +386,11 @@ TEST_F(DBFindSelectedTest, ReplaceAllStartsWhereTheSearchStands) {
         }
         return all;
     };
+    DBSearchOptions o;
+    o.search = "apple";
+    o.replace = "x";
     // Find next pressed this many times before Replace all; 9 has run past the end.
     for (int steps : {0, 1, 2, 4, 7, 8, 9}) {
-        DBSearchOptions o;
-        o.search = "apple";
-        o.replace = "x";
         CDBFindReplace engine(doc.get());
         engine.SetOptions(o);
         for (int i = 0; i < steps; ++i)
@@ -405,9 +405,6 @@ TEST_F(DBFindSelectedTest, ReplaceAllStartsWhereTheSearchStands) {
     }
     // After F3 moved the search to another record, Replace all starts with
     // that record's first occurrence.
-    DBSearchOptions o;
-    o.search = "apple";
-    o.replace = "x";
     CDBFindReplace engine(doc.get());
     engine.SetOptions(o);
     ASSERT_TRUE(engine.FindNext());

@@ -8,6 +8,7 @@
 #include "platform/framework/msgbox.h"
 
 #include <memory>
+#include <tuple>
 
 CDBFindReplace::CDBFindReplace(CDBDocument* document) : m_pDocument(document) {
     NewSearchId();
@@ -80,7 +81,8 @@ void CDBFindReplace::BeginSearch() {
         m_bMarkedOnly = m_pDocument->GetRecordIndex().GetMarkCount() > 0;
 }
 
-std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRecord(long row, CDaoRecordset& rs) {
+std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRecord(long row, CDaoRecordset& rs,
+                                                              BOOL forWriting) {
     std::vector<Match> out;
     if (m_bMarkedOnly && !m_pDocument->GetRecordIndex().IsMarked(row))
         return out;
@@ -92,6 +94,8 @@ std::vector<CDBFindReplace::Match> CDBFindReplace::ScanRecord(long row, CDaoReco
         CDaoFieldInfo info;
         rs.GetFieldInfo(f, info);
         if (!DBFieldHasTextForm(info) || info.m_nType == dbBoolean)
+            continue;
+        if (forWriting && DBIsAutoNumber(info))
             continue;
         COleVariant v = rs.GetFieldValue(f);
         if (v.vt == VT_NULL || v.vt == VT_EMPTY)
@@ -154,6 +158,20 @@ void CDBFindReplace::PrepareFindNext() {
             m_shown = int(i);
 }
 
+void CDBFindReplace::NoteShown() {
+    m_bReplaceable = TRUE;
+    const Match* shown = GetShownMatch();
+    CDaoRecordset* rs = m_pDocument->GetRecordset();
+    if (!shown || !rs)
+        return;
+    try {
+        CDaoFieldInfo info;
+        rs->GetFieldInfo(shown->field, info);
+        m_bReplaceable = !DBIsAutoNumber(info);
+    } catch (CDaoException&) {
+    }
+}
+
 const CDBFindReplace::Match* CDBFindReplace::GetShownMatch() const {
     return m_shown >= 0 && m_shown < int(m_matches.size()) ? &m_matches[size_t(m_shown)] : nullptr;
 }
@@ -161,6 +179,7 @@ const CDBFindReplace::Match* CDBFindReplace::GetShownMatch() const {
 BOOL CDBFindReplace::FindNext() {
     if (m_bInProgress && m_shown + 1 < int(m_matches.size())) {
         ++m_shown;
+        NoteShown();
         return TRUE;
     }
     long from = m_bInProgress ? m_shownRow + 1 : 0;
@@ -185,6 +204,7 @@ BOOL CDBFindReplace::FindNext() {
     m_shownRow = foundRow;
     m_shown = 0;
     m_pDocument->Navigate(DBNAV_GOTO, foundRow);
+    NoteShown();
     return TRUE;
 }
 
@@ -230,7 +250,8 @@ BOOL CDBFindReplace::ReplaceMatch(long row, const Match& match, BOOL notify) {
 
 BOOL CDBFindReplace::Replace() {
     const Match* shown = GetShownMatch();
-    if (!shown)
+    // An AutoNumber value is never replaced: the step only goes on.
+    if (!shown || !m_bReplaceable)
         return FindNext();
     Match m = *shown;
     if (!ReplaceMatch(m_shownRow, m, TRUE))
@@ -246,10 +267,27 @@ BOOL CDBFindReplace::Replace() {
 }
 
 long CDBFindReplace::ReplaceAll() {
-    BeginSearch();
+    // A search in progress goes on from the occurrence it stands on (the
+    // shown one, else the next one of the current record); a new search
+    // starts from the first record.
+    long from = 0;
+    const Match* next = nullptr;
+    if (m_bInProgress && m_shownRow >= 0) {
+        const int at = GetShownMatch() ? m_shown : m_shown + 1;
+        if (at >= 0 && at < int(m_matches.size()))
+            next = &m_matches[size_t(at)];
+        from = next ? m_shownRow : m_shownRow + 1;
+    } else {
+        BeginSearch();
+    }
+    const Match start = next ? *next : Match{-1, -1, -1};
     std::vector<std::pair<long, std::vector<Match>>> hits;
-    ForEachRow(0, [&](long row, CDaoRecordset& rs) {
-        auto found = ScanRecord(row, rs);
+    ForEachRow(from, [&](long row, CDaoRecordset& rs) {
+        auto found = ScanRecord(row, rs, TRUE);
+        if (row == from && start.field >= 0)
+            std::erase_if(found, [&](const Match& m) {
+                return std::tie(m.field, m.offset) < std::tie(start.field, start.offset);
+            });
         if (!found.empty())
             hits.emplace_back(row, std::move(found));
         return TRUE;
@@ -265,6 +303,7 @@ long CDBFindReplace::ReplaceAll() {
                 m_shownRow = row;
                 m_matches = matches;
                 m_shown = int(i);
+                NoteShown();
                 failed = TRUE;
             } else {
                 ++replaced;
@@ -272,6 +311,13 @@ long CDBFindReplace::ReplaceAll() {
         }
         if (failed)
             break;
+    }
+    if (!failed) {
+        // The search came to its end: a later step starts a new one.
+        m_bInProgress = FALSE;
+        m_matches.clear();
+        m_shown = -1;
+        m_shownRow = -1;
     }
     if (replaced > 0)
         m_pDocument->SendChangeNotice(DBN_RECORDS_CHANGED, m_pDocument->GetSourceName(), TRUE,

@@ -64,7 +64,13 @@ public:
     // Replaces the shown occurrence and shows the next one; with none shown
     // yet, only finds. FALSE when nothing is left or the value was refused.
     BOOL Replace();
-    // Replaces every occurrence from the first record on; the number replaced.
+    // FALSE while the occurrence shown lies in an AutoNumber field: it
+    // cannot be replaced.
+    BOOL IsReplaceable() const { return m_bReplaceable; }
+    // Replaces every occurrence that can be written: from the occurrence a
+    // search in progress stands on (the shown one, else the next one) to the
+    // last record, or from the first record for a new search. The number
+    // replaced.
     long ReplaceAll();
     // Marks exactly the records that have an occurrence; the number marked.
     // The last one becomes current.
@@ -76,7 +82,10 @@ private:
     void ForEachRow(long fromRow, const std::function<BOOL(long, CDaoRecordset&)>& fn);
     // A search starts: what "selected fields only" limits it to.
     void BeginSearch();
-    std::vector<Match> ScanRecord(long row, CDaoRecordset& rs);
+    // forWriting: only fields a replacement can be written to.
+    std::vector<Match> ScanRecord(long row, CDaoRecordset& rs, BOOL forWriting = FALSE);
+    // The occurrence is shown: whether it can be replaced.
+    void NoteShown();
     BOOL ReplaceMatch(long row, const Match& match, BOOL notify);
     // Starts a search of its own: its replacements make one undo step.
     void NewSearchId();
@@ -95,4 +104,5 @@ private:
     std::vector<bool> m_columnSearched;
     BOOL m_bColumnsOnly = FALSE;
     BOOL m_bMarkedOnly = FALSE;
+    BOOL m_bReplaceable = TRUE;
 };

@@ -277,9 +277,17 @@ void CDBReplaceDlg::Step(int how) {
     }
     // An occurrence a Replace all could not replace is shown.
     ShowCurrentRecord(m_pDocument, m_pParentWnd);
-    // A step that came to the end starts the next one anew.
-    if (!more)
+    // A step that came to the end starts the next one anew, and the buttons
+    // follow the search text again.
+    if (!more) {
         m_pDocument->SetFindEngine(nullptr);
+        UpdateButtons();
+        return;
+    }
+    // An occurrence in an AutoNumber field can only be passed over.
+    for (UINT id : {IDC_DB_REPLACE_ONE, IDC_DB_REPLACE_ALL})
+        if (CWnd* b = GetDlgItem(id))
+            b->EnableWindow(engine->IsReplaceable());
 }
 
 // ---- CDBSortDlg ----

@@ -950,3 +950,67 @@ TEST_F(DatabaseWindowTest, SelectedFieldSearchOpensTheEditorOnTheFoundText) {
               (std::vector<std::string>{"blue", "a quill refill", "\x90\xD4 quill", "none"}));
     EXPECT_EQ(gridNotes, notes);
 }
+
+// In the replace dialog an occurrence in an AutoNumber field leaves Replace
+// and Replace all disabled (Find next passes over it); Replace all then goes
+// on from the occurrence shown, leaving the earlier ones as they were.
+TEST_F(DatabaseWindowTest, ReplaceButtonsFollowTheFieldOfTheOccurrenceShown) {
+    std::string path = dir.filePath("auto.zvdb").toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(path.c_str());
+        CDaoTableDef td(&db);
+        td.Create("parts");
+        td.CreateField("ID", dbLong, 4, dbAutoIncrField);
+        td.CreateField("Name", dbText, 50);
+        td.Append();
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenTable, "parts");
+        for (const char* name : {"1 pen", "pen 1", "ink 1"}) {
+            rs.AddNew();
+            rs.SetFieldValue("Name", COleVariant(name));
+            rs.Update();
+        }
+        rs.Close();
+        db.Close();
+    }
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_EQ(Doc()->GetSourceName(), "parts");
+    ASSERT_EQ(Doc()->GetCellText(0, 0), "1");
+
+    // Per step: the record current, then whether Replace and Replace all are enabled.
+    std::vector<std::tuple<long, bool, bool>> steps;
+    boxes.clear();
+    OnDialog(IDC_DB_REPLACE_TEXT, [&](QDialog* d) {
+        auto note = [&] {
+            steps.emplace_back(Doc()->GetCurrentRecord(),
+                               Control(d, IDC_DB_REPLACE_ONE)->isEnabled(),
+                               Control(d, IDC_DB_REPLACE_ALL)->isEnabled());
+        };
+        SetText(d, IDC_DB_FIND_TEXT, "1");
+        SetText(d, IDC_DB_REPLACE_TEXT, "x");
+        Click(d, IDC_DB_FIND_NEXT); // the ID of the first record
+        note();
+        Click(d, IDC_DB_FIND_NEXT); // "1 pen"
+        note();
+        Click(d, IDC_DB_FIND_NEXT); // "pen 1"
+        note();
+        Click(d, IDC_DB_REPLACE_ALL); // from "pen 1" on; then a new search
+        note();
+        Click(d, IDCANCEL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_REPLACE);
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0], std::make_tuple(0L, false, false));
+    EXPECT_EQ(steps[1], std::make_tuple(0L, true, true));
+    EXPECT_EQ(steps[2], std::make_tuple(1L, true, true));
+    EXPECT_TRUE(std::get<1>(steps[3]) && std::get<2>(steps[3]));
+    std::vector<std::string> rows;
+    for (long r = 0; r < 3; ++r)
+        rows.push_back(std::string(Doc()->GetCellText(r, 0)) + "/" +
+                       Doc()->GetCellText(r, 1).c_str());
+    EXPECT_EQ(rows, (std::vector<std::string>{"1/1 pen", "2/pen x", "3/ink x"}));
+}

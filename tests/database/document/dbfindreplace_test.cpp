@@ -361,3 +361,99 @@ TEST_F(DBFindSelectedTest, ReplaceAllInASelectedColumnAndF3Widens) {
                           limited.GetShownMatch()->offset);
     EXPECT_EQ(seen, (std::vector<Hit>{{1, 1, 0}, {3, 0, 0}}));
 }
+
+// Replace all goes on from where a search in progress stands: the occurrence
+// shown is replaced with every later one, the earlier ones stay; a new
+// search starts from the first record, and one that came to its end
+// replaces nothing (there is no wrap-around).
+TEST_F(DBFindSelectedTest, ReplaceAllStartsWhereTheSearchStands) {
+    const std::vector<Hit> every = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 7},
+                                    {2, 2, 0}, {3, 0, 0}, {3, 2, 0}, {3, 2, 6}};
+    auto cells = [&] {
+        std::vector<std::string> all;
+        for (long r = 0; r < 4; ++r)
+            for (int f = 0; f < 3; ++f)
+                all.push_back(std::string(doc->GetCellText(r, f)));
+        return all;
+    };
+    const auto before = cells();
+    // The table with the hits from index `from` on replaced by "x".
+    auto replacedFrom = [&](size_t from) {
+        auto all = before;
+        for (size_t i = every.size(); i-- > from;) {
+            auto [row, field, offset] = every[i];
+            all[size_t(row * 3 + field)].replace(size_t(offset), 5, "x");
+        }
+        return all;
+    };
+    DBSearchOptions o;
+    o.search = "apple";
+    o.replace = "x";
+    // Find next pressed this many times before Replace all; 9 has run past the end.
+    for (int steps : {0, 1, 2, 4, 7, 8, 9}) {
+        CDBFindReplace engine(doc.get());
+        engine.SetOptions(o);
+        for (int i = 0; i < steps; ++i)
+            engine.FindNext();
+        const size_t from = size_t(std::max(steps - 1, 0));
+        const long expected = long(every.size() - std::min(from, every.size()));
+        EXPECT_EQ(engine.ReplaceAll(), expected) << steps;
+        EXPECT_EQ(cells(), replacedFrom(from)) << steps;
+        if (expected > 0)
+            ASSERT_TRUE(doc->Undo()) << steps;
+        ASSERT_EQ(cells(), before) << steps;
+    }
+    // After F3 moved the search to another record, Replace all starts with
+    // that record's first occurrence.
+    CDBFindReplace engine(doc.get());
+    engine.SetOptions(o);
+    ASSERT_TRUE(engine.FindNext());
+    doc->Navigate(DBNAV_GOTO, 2);
+    engine.PrepareFindNext();
+    EXPECT_EQ(engine.ReplaceAll(), 4);
+    EXPECT_EQ(cells(), replacedFrom(4));
+}
+
+// An occurrence in an AutoNumber field is shown but cannot be replaced:
+// Replace passes over it, and Replace all writes the other fields only.
+TEST_F(DBFindFixture, AutoNumberOccurrencesAreNeverReplaced) {
+    CDaoFieldInfo id = Field("ID", dbLong);
+    id.m_lAttributes = dbAutoIncrField;
+    MakeTable({id, Field("Name", dbText, 50)}, {{"", "1st"}, {"", "no"}, {"", "21"}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(doc->GetCellText(0, 0), "1");
+    DBSearchOptions o;
+    o.search = "1";
+    o.replace = "x";
+    CDBFindReplace engine(doc.get());
+    engine.SetOptions(o);
+    EXPECT_TRUE(engine.IsReplaceable());
+    std::vector<std::tuple<long, int, bool>> shown; // row, field, replaceable
+    boxes.clear();
+    for (BOOL more = engine.Replace(); more; more = engine.Replace())
+        shown.emplace_back(engine.GetShownRow(), engine.GetShownMatch()->field,
+                           engine.IsReplaceable() != FALSE);
+    EXPECT_EQ(shown, (std::vector<std::tuple<long, int, bool>>{
+                         {0, 0, false}, {0, 1, true}, {2, 1, true}}));
+    EXPECT_EQ(doc->GetCellText(0, 0), "1");
+    EXPECT_EQ(doc->GetCellText(0, 1), "xst");
+    EXPECT_EQ(doc->GetCellText(2, 1), "2x");
+    EXPECT_EQ(Count(IDP_DB_NOT_FOUND), 1);
+
+    // Replace all: no refusal, the numbers stay.
+    o.search = "x";
+    o.replace = "1";
+    engine.SetOptions(o);
+    ASSERT_TRUE(doc->AppendRecord({"", "x"}));
+    boxes.clear();
+    EXPECT_EQ(engine.ReplaceAll(), 3);
+    o.search = "1";
+    o.replace = "y";
+    engine.SetOptions(o);
+    EXPECT_EQ(engine.ReplaceAll(), 3);
+    EXPECT_TRUE(boxes.empty());
+    std::vector<std::string> all;
+    for (long r = 0; r < doc->GetRecordCount(); ++r)
+        all.push_back(std::string(doc->GetCellText(r, 0)) + "/" + doc->GetCellText(r, 1).c_str());
+    EXPECT_EQ(all, (std::vector<std::string>{"1/yst", "2/no", "3/2y", "4/y"}));
+}

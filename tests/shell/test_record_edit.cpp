@@ -217,6 +217,18 @@ protected:
         Pump();
     }
     std::string Cell(long row, int field) { return std::string(Doc()->GetCellText(row, field)); }
+    // The names of a table's fields as the open database stores them.
+    std::vector<std::string> StoredFields(const CString& table) {
+        std::vector<std::string> names;
+        CDaoTableDef td(Doc()->GetDatabase());
+        td.Open(table);
+        for (short i = 0, n = td.GetFieldCount(); i < n; ++i) {
+            CDaoFieldInfo info;
+            td.GetFieldInfo(i, info);
+            names.push_back(std::string(info.m_strName));
+        }
+        return names;
+    }
 
     NlsLocale savedLocale;
     std::string path;
@@ -768,17 +780,7 @@ TEST_F(RecordEditTest, RemovedFieldsLeaveTheTableWhenItIsCommitted) {
         asked.push_back(std::string(r.text));
         return answer;
     });
-    auto stored = [&](const CString& table) {
-        std::vector<std::string> names;
-        CDaoTableDef td(Doc()->GetDatabase());
-        td.Open(table);
-        for (short i = 0, n = td.GetFieldCount(); i < n; ++i) {
-            CDaoFieldInfo info;
-            td.GetFieldInfo(i, info);
-            names.push_back(std::string(info.m_strName));
-        }
-        return names;
-    };
+    auto stored = [&](const CString& table) { return StoredFields(table); };
     const std::vector<std::string> all{"Name", "Qty", "Price", "Day", "Done", "Note"};
 
     // A clear (asked at once) is dropped unasked when another table opens.
@@ -830,6 +832,64 @@ TEST_F(RecordEditTest, RemovedFieldsLeaveTheTableWhenItIsCommitted) {
     CDaoRecordset rs(&check);
     rs.Open(dbOpenDynaset, "Items");
     EXPECT_EQ(std::string(rs.GetFieldValue("Name").strVal), "r0");
+}
+
+// Saving under another name and compacting drop cut fields for good too, so
+// both ask first about a cut that no paste took: No stops the action and
+// keeps the field in the table and out of the window; Yes drops it and the
+// action goes on with the table open as it was shown.
+TEST_F(RecordEditTest, SaveAsAndCompactAskBeforeDroppingACutField) {
+    OpenWindow();
+    std::vector<std::string> asked;
+    int answer = IDNO;
+    AfxSetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.helpId);
+        asked.push_back(std::string(r.text));
+        return answer;
+    });
+    const std::string copy = dir.filePath("copy.zvdb").toStdString();
+    const struct {
+        const char* what;
+        std::function<BOOL()> action;
+        bool writesCopy;
+    } cases[] = {
+        {"save as", [&] { return Doc()->OnSaveDocument(copy.c_str()); }, true},
+        // The window holds the copy now: that is the file compacted.
+        {"compact", [&] { return Doc()->CompactDatabase(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = StoredFields("Items");
+        SelectColumns({1});
+        const std::string cut(Doc()->GetFieldName(1));
+        ViewCommand(ID_EDIT_CUT);
+        ASSERT_EQ(Doc()->GetFieldCount(), int(before.size()) - 1);
+
+        boxes.clear();
+        asked.clear();
+        answer = IDNO;
+        EXPECT_FALSE(c.action());
+        ASSERT_EQ(boxes, std::vector<UINT>{IDP_DB_DROP_CUT});
+        EXPECT_NE(asked.back().find(cut), std::string::npos) << asked.back();
+        EXPECT_EQ(StoredFields("Items"), before);
+        EXPECT_EQ(Doc()->GetFieldCount(), int(before.size()) - 1);
+        EXPECT_EQ(Doc()->GetRemovedFields().size(), 1u);
+        EXPECT_EQ(QFile::exists(QString::fromStdString(copy)), !c.writesCopy);
+
+        boxes.clear();
+        answer = IDYES;
+        EXPECT_TRUE(c.action());
+        EXPECT_EQ(boxes, std::vector<UINT>{IDP_DB_DROP_CUT});
+        EXPECT_EQ(std::string(Doc()->GetDatabasePath()), copy);
+        std::vector<std::string> after = before;
+        after.erase(std::find(after.begin(), after.end(), cut));
+        EXPECT_EQ(StoredFields("Items"), after);
+        EXPECT_TRUE(Doc()->GetRemovedFields().empty());
+        EXPECT_EQ(Doc()->GetSourceName(), "Items");
+        ASSERT_TRUE(View()->ReloadRecords());
+        EXPECT_EQ(Doc()->GetFieldCount(), int(after.size()));
+        EXPECT_EQ(Cell(4, 0), "r4");
+    }
 }
 
 // An undone record edit leaves no columns and no records selected; an

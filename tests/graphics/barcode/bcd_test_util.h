@@ -82,11 +82,11 @@ protected:
 };
 
 // An image with a device context in label units at the given resolution, whose origin is
-// the label point `origin`.
-struct BcdSurface {
+// the label point `origin`. DC may be a CDC that records what is drawn.
+template <class DC = CDC> struct BcdSurfaceOn {
     QImage image;
-    CDC dc;
-    BcdSurface(int w, int h, int dpi, bool mono, POINT origin = {0, 0}) {
+    DC dc;
+    BcdSurfaceOn(int w, int h, int dpi, bool mono, POINT origin = {0, 0}) {
         image = QImage(w, h, mono ? QImage::Format_Mono : QImage::Format_RGB32);
         if (mono) {
             image.setColor(0, qRgb(0, 0, 0));
@@ -111,6 +111,7 @@ struct BcdSurface {
         return image;
     }
 };
+using BcdSurface = BcdSurfaceOn<>;
 
 // The object drawn with its values (as printed), with a white margin of 0.1 inch.
 inline QImage RenderObject(CBcdObj& o, int dpi, bool mono, UINT flags = ZV_DRAW_VALUES) {

@@ -4,7 +4,9 @@
 // read back by zbarimg and ZXing to the object's data: check digits, add-ons, numbering
 // steps, merged data, rotation, PDF417 settings and linked QR symbols.
 #include "bcd_test_util.h"
+#include "platform/core/codepage.h"
 
+#include <cstring>
 #include <regex>
 
 namespace {
@@ -201,6 +203,42 @@ TEST_F(BarcodeTest, Pdf417DecodesAtSeveralSettings) {
         EXPECT_EQ(o.m_position.Height(), c.aspect * o.pdfRows * c.width * 4 + 8);
         const std::string path = SaveImage(RenderObject(o, 360, true), "bcd-pdf.png");
         EXPECT_EQ(zvtest::decodeWithZxing(path), text);
+    }
+}
+
+// A device context that keeps the text of every TextOut.
+class TextRecordingDC : public CDC {
+public:
+    BOOL TextOut(int x, int y, const char* text, int count) override {
+        drawn.append(text, size_t(count));
+        return CDC::TextOut(x, y, text, count);
+    }
+    std::string drawn;
+};
+
+// The human-readable line of a Code 128 symbol is drawn through the double-byte code page:
+// a byte beyond ASCII must show as one mark of its own, not pair up with the character
+// after it and take that character out of the line.
+TEST_F(BarcodeTest, Code128CaptionKeepsTheCharacterAfterAByteBeyondAscii) {
+    // Lead bytes of both double-byte ranges before letters and digits, DEL, and a
+    // single-byte katakana (octal escapes: a hex escape would take the next digit).
+    const char* cases[] = {"A\201B9", "\2377Z", "X\3400", "\374Q\210R", "\177K", "\261C"};
+    for (const char* data : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(data)));
+        CBcdObj o(CRect(0, 0, 1440, 400));
+        o.bcdSetup.Protocol = 7;
+        o.bcdSetup.Char = 1;
+        o.SetText(data, 0);
+        o.Regenerate();
+        ASSERT_TRUE(o.IsValid());
+        BcdSurfaceOn<TextRecordingDC> s(400, 140, 180, true, POINT{-72, -72});
+        o.Draw(&s.dc, ZV_DRAW_VALUES | ZV_DRAW_MONO);
+        // One character shown per byte of data, every ASCII byte as itself.
+        const QString shown = Cp932ToQString(s.dc.drawn);
+        ASSERT_EQ(shown.size(), qsizetype(std::strlen(data))) << shown.toStdString();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (BYTE(data[i]) <= 0x7E)
+                EXPECT_EQ(shown[i], QChar(data[i])) << i;
     }
 }
 

@@ -22,7 +22,7 @@ BAD_NAMES = [
     ("strings/shell.txt", "Ids_Lower 1299 text\n", "'Ids_Lower' is not an upper-case C identifier"),
     ("strings/shell.txt", "IDS_ZOOM_BAR_CAPTION 1299 text\n", "IDS_ZOOM_BAR_CAPTION is 1299 here but 1300"),
     ("strings/shell.txt", "IDS_OTHER_NAME 1300 text\n", "1300 is named IDS_OTHER_NAME here but IDS_ZOOM_BAR_CAPTION"),
-    ("strings/shell.txt", "ID_FILE_NEW 1299 text\n", "ID_FILE_NEW is 1299 here but 57600 in the class library"),
+    ("strings/shell.txt", "ID_FILE_NEW 1299 text\n", "ID_FILE_NEW is 1299 here but 57600 in afxres.h"),
     ("strings/shell.txt", "just words\n", "not a 'NAME id text' line"),
     ("strings/text.txt", "IDS_ZOOM_BAR_CAPTION 1300 Zoom\n", "string 1300 is in a table already"),
     ("names.txt", "IDB_MISSING bitmap/4711.bmp\n", "bitmap/4711.bmp does not exist"),

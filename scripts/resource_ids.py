@@ -12,11 +12,12 @@ is not an upper-case C identifier, when one name stands for two numbers, or
 when one number carries two names where the program looks it up by number
 alone (strings and commands share one such space; so do the files of one
 kind, and the controls of one dialog), or when two string tables give one
-number two texts (the later table would win unseen). Names the class library defines itself
-(platform/framework/afxres.h, platform/core/wintypes.h) must keep their value
-there and are not written again.
+number two texts (the later table would win unseen). Names that the given headers
+define already (the class library's platform/framework/afxres.h and
+platform/core/wintypes.h, and code not yet using the generated names) must
+have the same value there and are not written again.
 
-Usage: resource_ids.py <library folder> <header to write> [<framework header>...]
+Usage: resource_ids.py <library folder> <header to write> [<header defining names>...]
 The header is rewritten only when its text changes, so that a changed string
 text recompiles nothing.
 """
@@ -32,7 +33,7 @@ NUMBER = r"0[xX][0-9A-Fa-f]+|\d+"
 STRING_LINE = re.compile(r"(?:([A-Za-z_]\w*)[ \t]+)?(" + NUMBER + r")(?:[ \t](.*))?\Z")
 # A names table line: "NAME kind/file".
 NAMES_LINE = re.compile(r"([A-Za-z_]\w*)[ \t]+(\S+)\Z")
-FRAMEWORK_CONSTANT = re.compile(r"constexpr\s+\w+\s+([A-Z][A-Z0-9_]*)\s*=\s*(" + NUMBER + r")\s*;")
+DEFINED_CONSTANT = re.compile(r"constexpr\s+\w+\s+([A-Z][A-Z0-9_]*)\s*=\s*(" + NUMBER + r")\s*;")
 
 # Resources kept one to a file, the file named by its number, in these folders.
 FILE_KINDS = ("dialog", "menu", "accel", "toolbar", "bitmap", "icon", "cursor")
@@ -191,12 +192,13 @@ def read_library(folder):
     return lib
 
 
-def read_framework(headers):
+def read_defined(headers):
+    """{name: (value, header)} of the constants the headers define."""
     names = {}
     for header in headers:
         with open(header, encoding="utf-8") as f:
-            for name, value in FRAMEWORK_CONSTANT.findall(f.read()):
-                names[name] = number_of(value)
+            for name, value in DEFINED_CONSTANT.findall(f.read()):
+                names.setdefault(name, (number_of(value), os.path.basename(header)))
     return names
 
 
@@ -209,7 +211,7 @@ def space_of(entry):
     return entry.kind + " files"
 
 
-def check(lib, framework):
+def check(lib, defined):
     errors = list(lib.errors)
     by_name = {}
     by_number = {}
@@ -217,9 +219,9 @@ def check(lib, framework):
         first = by_name.setdefault(e.name, e)
         if first.number != e.number:
             errors.append(f"{e.where}: {e.name} is {e.number} here but {first.number} at {first.where}")
-        if e.name in framework and framework[e.name] != e.number:
-            errors.append(f"{e.where}: {e.name} is {e.number} here but {framework[e.name]}"
-                          " in the class library")
+        if e.name in defined and defined[e.name][0] != e.number:
+            value, header = defined[e.name]
+            errors.append(f"{e.where}: {e.name} is {e.number} here but {value} in {header}")
         other = by_number.setdefault((space_of(e), e.number), e)
         if other.name != e.name:
             errors.append(f"{e.where}: {e.number} is named {e.name} here but {other.name}"
@@ -246,13 +248,13 @@ SECTIONS = [
 ]
 
 
-def header_text(lib, framework):
+def header_text(lib, defined):
     lines = [
         f"// Names of the numeric identifiers of the resource library {lib.name}, written by",
         f"// scripts/resource_ids.py from resources/{lib.name}: edit the names there.",
         "#pragma once",
     ]
-    written = set(framework)
+    written = set(defined)
     command_numbers = {e.number for e in lib.entries if e.kind == "command"}
 
     def emit(title, entries):
@@ -301,13 +303,13 @@ def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     lib = read_library(argv[1])
-    framework = read_framework(argv[3:])
-    errors = check(lib, framework)
+    defined = read_defined(argv[3:])
+    errors = check(lib, defined)
     if errors:
         for e in errors:
             print(f"resources/{lib.name}/{e}", file=sys.stderr)
         sys.exit(f"resource_ids: {len(errors)} problem(s) in the names of {lib.name}")
-    write_if_changed(argv[2], header_text(lib, framework))
+    write_if_changed(argv[2], header_text(lib, defined))
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@
 //
 // Layout inside the library (all paths relative to its root):
 //   strings/*.txt    "<NAME> <id> <text>" per line (the name may be left out);
-//                    id decimal or 0x-hex; text UTF-8 with \n, \t and \\
-//                    escapes; '#' starts a comment line
+//                    id decimal or 0x-hex; text UTF-8 with \n, \t and \\ escapes;
+//                    '#' starts a comment line
 //   names.txt        the names of the numbered files below; read only by the
 //                    build (scripts/resource_ids.py), not packed
 //   help/*.txt       "<help id> <text>", the same format, for pop-up help

@@ -4,15 +4,7 @@
 #pragma once
 
 #include "platform/framework/dialog.h"
-
-enum : UINT {
-    IDD_ABOUTBOX = 300,
-    IDC_ABOUT_COMPANY = 2000,
-    IDC_ABOUT_USER = 2001,
-    IDC_ABOUT_LINK = 2003,
-    IDC_ABOUT_VERSION = 2004,
-    IDS_SPLASH_CAPTION = 151,
-};
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CAboutDlg : public CDialog {
 public:

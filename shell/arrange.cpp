@@ -1,6 +1,7 @@
 // The arrangement commands of the label view and the Edit menu's select all
 // and clear. Every command works on the view's selection and records its
 // changes as one undo step.
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/viewcmds.h"
 
 #include "document/label/zvdoc.h"
@@ -52,12 +53,12 @@ ON_COMMAND_RANGE(ID_OBJECT_LINE_FILL, ID_OBJECT_LINE_FILL, &CLabelCommands::OnOb
 ON_UPDATE_COMMAND_UI(ID_OBJECT_COLORS, &CLabelCommands::OnUpdateObjectAttributes)
 ON_UPDATE_COMMAND_UI(ID_OBJECT_LINE_FILL, &CLabelCommands::OnUpdateObjectAttributes)
 ON_COMMAND_RANGE(ID_FORMAT_TEXT, ID_FORMAT_TEXT, &CLabelCommands::OnFormatFont)
-ON_COMMAND_RANGE(ID_TEXT_SHEET_FONT_PAGE, ID_TEXT_SHEET_FONT_PAGE, &CLabelCommands::OnFormatFont)
-ON_COMMAND_RANGE(ID_OPTIONS, ID_OPTIONS, &CLabelCommands::OnOptions)
+ON_COMMAND_RANGE(ID_FORMAT_FONT, ID_FORMAT_FONT, &CLabelCommands::OnFormatFont)
+ON_COMMAND_RANGE(ID_DB_OPTIONS, ID_DB_OPTIONS, &CLabelCommands::OnOptions)
 ON_COMMAND(ID_FRAME_STYLE, &CLabelCommands::OnFrameStyle)
 ON_COMMAND_RANGE(ID_OPTIONS_PROPERTY_DOCK, ID_OPTIONS_PROPERTY_DOCK, &CLabelCommands::OnOptions)
 ON_COMMAND_RANGE(ID_OPTIONS_OBJECT_DOCK, ID_OPTIONS_OBJECT_DOCK, &CLabelCommands::OnOptions)
-// Barcodes (32821) are the view's own insert.
+// Barcodes (ID_INSERT_BARCODE) are the view's own insert.
 ON_COMMAND(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnInsertArrangedText)
 ON_UPDATE_COMMAND_UI(ID_INSERT_ARRANGED_TEXT, &CLabelCommands::OnUpdateInsert)
 ON_COMMAND_RANGE(ID_INSERT_CLIPART, ID_INSERT_DATETIME, &CLabelCommands::OnInsert)

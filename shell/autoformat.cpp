@@ -11,6 +11,7 @@
 #include "platform/framework/textconv.h"
 #include "platform/gdi/dc.h"
 #include "platform/registry/profile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/autotext.h"
 #include "shell/fileutil.h"
 #include "shell/profile.h"
@@ -40,11 +41,26 @@ const char kSection[] = "AutoFormat";
 const QColor kWorkspace(171, 171, 171);
 const QSize kTextPreviewSize(360, 130);
 
-const DWORD kCategoryHelp[] = {2010, 0x812D07DA, 2011, 0x812D07DB, 2020, 0x812D07E4, 0, 0};
-const DWORD kTemplateHelp[] = {2017, 0x812F07E1, 0, 0};
-const DWORD kTextHelp[] = {2031,       0x813007EF, 2032,       0x813007F0, 2034,
-                           0x813007F2, 2016,       0x813007E0, 0,          0};
-const DWORD kOptionHelp[] = {2013, 0x812E07DD, 2015, 0x812E07DF, 2012, 0x812E07DC, 0, 0};
+const DWORD kCategoryHelp[] = {IDC_FORM_CATEGORIES,
+                               0x812D07DA,
+                               IDC_FORM_FOLDER,
+                               0x812D07DB,
+                               IDC_FORM_FILL_TEXTS,
+                               0x812D07E4,
+                               0,
+                               0};
+const DWORD kTemplateHelp[] = {IDC_FORM_TEMPLATES, 0x812F07E1, 0, 0};
+const DWORD kTextHelp[] = {
+    IDC_AUTO_TEXT, 0x813007EF,       IDC_AUTO_NEXT, 0x813007F0, IDC_AUTO_PREVIOUS,
+    0x813007F2,    IDC_FORM_PREVIEW, 0x813007E0,    0,          0};
+const DWORD kOptionHelp[] = {IDC_FORM_USE_LAYOUT,
+                             0x812E07DD,
+                             IDC_FORM_PRINT,
+                             0x812E07DF,
+                             IDC_FORM_MONOCHROME,
+                             0x812E07DC,
+                             0,
+                             0};
 
 bool Editable(CZvObj* o) {
     return o && o->Query(ZV_QUERY_EDITABLE_TEXT, 0, nullptr);
@@ -343,7 +359,7 @@ private:
 BOOL CFormCategory::OnInitDialog() {
     InitDialogWithHelpTable(kCategoryHelp);
     m_strRoot = GetTemplateRoot(m_strRoot, FALSE);
-    if (auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(2010))) {
+    if (auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(IDC_FORM_CATEGORIES))) {
         list->installEventFilter(new CategoryKeys(this, list));
         QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int row) {
             if (row >= 0 && list->item(row))
@@ -356,7 +372,7 @@ BOOL CFormCategory::OnInitDialog() {
     }
     FillList();
     const bool canFill = m_pActiveDoc && CountAutoTextObjects(*m_pActiveDoc) > 0;
-    if (QAbstractButton* fill = Button(this, 2020)) {
+    if (QAbstractButton* fill = Button(this, IDC_FORM_FILL_TEXTS)) {
         fill->setEnabled(canFill);
         fill->setChecked(canFill && RememberedAutoFormat().fillIn);
     }
@@ -364,7 +380,7 @@ BOOL CFormCategory::OnInitDialog() {
 }
 
 void CFormCategory::FillList() {
-    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(2010));
+    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(IDC_FORM_CATEGORIES));
     if (!list)
         return;
     const CString remembered = RememberedAutoFormat().category;
@@ -394,7 +410,7 @@ void CFormCategory::Reset() {
 }
 
 BOOL CFormCategory::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) != 2011)
+    if (LOWORD(wParam) != IDC_FORM_FOLDER)
         return CPropertyPageHelp::OnCommand(wParam, lParam);
     CFolderDialog dlg(this);
     dlg.SetPath(m_strRoot);
@@ -414,7 +430,7 @@ BOOL CFormCategory::OnSetActive() {
 BOOL CFormCategory::OnKillActive() {
     if (GetSheet())
         GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-    if (QAbstractButton* fill = Button(this, 2020); fill && fill->isEnabled())
+    if (QAbstractButton* fill = Button(this, IDC_FORM_FILL_TEXTS); fill && fill->isEnabled())
         RememberedAutoFormat().fillIn = fill->isChecked();
     return CPropertyPageHelp::OnKillActive();
 }
@@ -442,7 +458,7 @@ LRESULT CFormCategory::OnWizardNext() {
 
 BOOL CFormTemplate::OnInitDialog() {
     InitDialogWithHelpTable(kTemplateHelp);
-    m_grid.ReplaceControl(this, 2017);
+    m_grid.ReplaceControl(this, IDC_FORM_TEMPLATES);
     m_grid.SetFrameSelection(true);
     m_grid.SetCellDrawer(
         [this](QPainter& p, const QRect& cell, int item, bool selected, bool focused) {
@@ -514,7 +530,8 @@ void CFormTemplate::OnSelectionChanged() {
 }
 
 BOOL CFormTemplate::OnSetActive() {
-    SetText(this, 2010, (m_pCategory ? RememberedAutoFormat().category : CString()) + " ");
+    SetText(this, IDC_FORM_CATEGORY_NAME,
+            (m_pCategory ? RememberedAutoFormat().category : CString()) + " ");
     FillTemplates();
     OnSelectionChanged();
     if (m_names.empty() && GetSheet())
@@ -568,9 +585,9 @@ CFormText::~CFormText() {
 
 BOOL CFormText::OnInitDialog() {
     InitDialogWithHelpTable(kTextHelp);
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(2031)))
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_AUTO_TEXT)))
         QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] { CommitText(); });
-    if (QWidget* preview = GetDlgItemWidget(2016))
+    if (QWidget* preview = GetDlgItemWidget(IDC_FORM_PREVIEW))
         preview->installEventFilter(new PreviewClicks(this, preview));
     return TRUE;
 }
@@ -587,7 +604,7 @@ BOOL CFormText::LoadTemplate() {
     const AutoFormatMemory& memory = RememberedAutoFormat();
     const CString path =
         JoinFolder(m_pCategory ? m_pCategory->m_strChosen : CString(), memory.templateName);
-    SetText(this, 2018, path);
+    SetText(this, IDC_FORM_PATH, path);
     if (m_pDoc && path == m_strPath)
         return TRUE;
     DeleteDocument();
@@ -625,11 +642,11 @@ BOOL CFormText::OnKillActive() {
 
 void CFormText::UpdateControls() {
     CZvObj* current = m_texts ? m_texts->Current() : nullptr;
-    if (QWidget* next = GetDlgItemWidget(2032))
+    if (QWidget* next = GetDlgItemWidget(IDC_AUTO_NEXT))
         next->setEnabled(m_texts && m_texts->HasNext());
-    if (QWidget* previous = GetDlgItemWidget(2034))
+    if (QWidget* previous = GetDlgItemWidget(IDC_AUTO_PREVIOUS))
         previous->setEnabled(m_texts && m_texts->HasPrevious());
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(2031))) {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_AUTO_TEXT))) {
         CString text;
         if (current)
             current->GetText(text);
@@ -640,12 +657,12 @@ void CFormText::UpdateControls() {
         edit->setEnabled(current != nullptr);
         m_bShowing = false;
     }
-    SetText(this, 2019, m_texts ? m_texts->KindName() : CString());
+    SetText(this, IDC_FORM_TEXT_KIND, m_texts ? m_texts->KindName() : CString());
     ShowPreview();
 }
 
 void CFormText::CommitText() {
-    auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(2031));
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_AUTO_TEXT));
     if (!edit || !edit->isModified() || !m_texts || !m_texts->Current())
         return;
     m_texts->SetTextKeepingFrame(m_texts->Current(), zvfw::FromQString(edit->text()));
@@ -654,7 +671,7 @@ void CFormText::CommitText() {
 }
 
 void CFormText::ShowPreview() {
-    auto* preview = qobject_cast<QLabel*>(GetDlgItemWidget(2016));
+    auto* preview = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_FORM_PREVIEW));
     if (!preview || !m_pDoc)
         return;
     const QSize size = preview->size().isEmpty() ? kTextPreviewSize : preview->size();
@@ -663,11 +680,11 @@ void CFormText::ShowPreview() {
 
 BOOL CFormText::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
-    if ((id == 2032 || id == 2034) && m_texts) {
+    if ((id == IDC_AUTO_NEXT || id == IDC_AUTO_PREVIOUS) && m_texts) {
         CommitText();
-        m_texts->Step(id == 2032);
+        m_texts->Step(id == IDC_AUTO_NEXT);
         UpdateControls();
-        if (QWidget* edit = GetDlgItemWidget(2031))
+        if (QWidget* edit = GetDlgItemWidget(IDC_AUTO_TEXT))
             edit->setFocus();
         return TRUE;
     }
@@ -690,20 +707,20 @@ BOOL CFormOption::OnSetActive() {
     const AutoFormatMemory& memory = RememberedAutoFormat();
     if (GetSheet())
         GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
-    SetText(this, 2018, m_pText->m_strPath);
+    SetText(this, IDC_FORM_PATH, m_pText->m_strPath);
     const bool active = m_pCategory && m_pCategory->m_pActiveDoc;
-    if (QAbstractButton* layout = Button(this, 2013)) {
+    if (QAbstractButton* layout = Button(this, IDC_FORM_USE_LAYOUT)) {
         layout->setEnabled(active);
         layout->setChecked(active && memory.sameLayout);
     }
-    if (QAbstractButton* mono = Button(this, 2012)) {
+    if (QAbstractButton* mono = Button(this, IDC_FORM_MONOCHROME)) {
         const bool templateMono = m_pText->m_pDoc->GetLayout().m_bMonochrome;
         mono->setEnabled(!templateMono);
         mono->setChecked(templateMono || memory.mono);
     }
-    if (QAbstractButton* print = Button(this, 2015))
+    if (QAbstractButton* print = Button(this, IDC_FORM_PRINT))
         print->setChecked(memory.print);
-    if (auto* preview = qobject_cast<QLabel*>(GetDlgItemWidget(2016))) {
+    if (auto* preview = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_FORM_PREVIEW))) {
         const QSize size = preview->size().isEmpty() ? kTextPreviewSize : preview->size();
         preview->setPixmap(QPixmap::fromImage(RenderLabelPreview(*m_pText->m_pDoc, size, "", "")));
     }
@@ -718,9 +735,9 @@ BOOL CFormOption::OnKillActive() {
 
 BOOL CFormOption::OnWizardFinish() {
     AutoFormatMemory& memory = RememberedAutoFormat();
-    QAbstractButton* layout = Button(this, 2013);
-    QAbstractButton* mono = Button(this, 2012);
-    QAbstractButton* print = Button(this, 2015);
+    QAbstractButton* layout = Button(this, IDC_FORM_USE_LAYOUT);
+    QAbstractButton* mono = Button(this, IDC_FORM_MONOCHROME);
+    QAbstractButton* print = Button(this, IDC_FORM_PRINT);
     CZvDoc* active = m_pCategory ? m_pCategory->m_pActiveDoc : nullptr;
     if (layout && layout->isChecked() && active && m_pText && m_pText->m_pDoc)
         m_pText->m_pDoc->FitObjectsToLayout(active->GetLayout());

@@ -1,4 +1,4 @@
-// The auto-format wizard (New from Template, 32770): the user picks a
+// The auto-format wizard (New from Template, ID_FILE_NEW_FROM_TEMPLATE): the user picks a
 // category folder, then a template label shown as a preview, fills in the
 // template's texts (optionally from the active label's texts of the same
 // auto-format kind) and chooses finishing options; Finish opens the filled-in
@@ -11,6 +11,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/geometry.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/tilegrid.h"
 #include "shell/dialoghelp.h"
 
@@ -24,15 +25,6 @@
 class CDC;
 class CZvDoc;
 class CZvObj;
-
-enum : UINT {
-    IDD_FORM_CATEGORY = 301,
-    IDD_FORM_OPTION = 302,
-    IDD_FORM_TEMPLATE = 303,
-    IDD_FORM_TEXT = 304,
-    IDS_AUTO_FORMAT = 1303,
-    IDS_NO_TEMPLATES = 1308,
-};
 
 // What the wizard remembers from one run to the next (process-wide).
 struct AutoFormatMemory {
@@ -191,6 +183,6 @@ public:
     CFormOption m_option;
 };
 
-// Command 32770: runs the wizard; Finish opens the filled-in label in a new
+// Command ID_FILE_NEW_FROM_TEMPLATE: runs the wizard; Finish opens the filled-in label in a new
 // window (and posts Print when asked). The result is the new document or null.
 CZvDoc* RunAutoFormatWizard();

@@ -6,6 +6,7 @@
 #include "platform/framework/afxres.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/profile.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
@@ -26,10 +27,31 @@ struct KindName {
     UINT nameId;
 };
 constexpr KindName kKindNames[] = {
-    {0, 1307},  {1, 1011},  {2, 1010},  {3, 1015},     {4, 1014},  {10, 1026}, {11, 1022},
-    {12, 1025}, {13, 1024}, {14, 1023}, {20, 1031},    {21, 1027}, {22, 1030}, {23, 1029},
-    {24, 1028}, {30, 1020}, {31, 1017}, {32, 1018},    {33, 1021}, {34, 1016}, {35, 1019},
-    {36, 1032}, {37, 1033}, {40, 1012}, {32767, 1013},
+    {0, IDS_ATTR_NONE},
+    {1, IDS_AUTO_KIND_NAME},
+    {2, IDS_AUTO_KIND_COMPANY},
+    {3, IDS_AUTO_KIND_DEPARTMENT},
+    {4, IDS_AUTO_KIND_JOB_TITLE},
+    {10, IDS_AUTO_KIND_POSTAL_CODE},
+    {11, IDS_AUTO_KIND_ADDRESS1},
+    {12, IDS_AUTO_KIND_ADDRESS2},
+    {13, IDS_AUTO_KIND_ADDRESS3},
+    {14, IDS_AUTO_KIND_COUNTRY},
+    {20, IDS_AUTO_KIND_TELEPHONE},
+    {21, IDS_AUTO_KIND_FAX},
+    {22, IDS_AUTO_KIND_MOBILE},
+    {23, IDS_AUTO_KIND_EMAIL},
+    {24, IDS_AUTO_KIND_WEB_SITE},
+    {30, IDS_AUTO_KIND_PRODUCT},
+    {31, IDS_AUTO_KIND_CODE},
+    {32, IDS_AUTO_KIND_PRICE},
+    {33, IDS_AUTO_KIND_QUANTITY},
+    {34, IDS_AUTO_KIND_DATE},
+    {35, IDS_AUTO_KIND_LOT},
+    {36, IDS_AUTO_KIND_DESCRIPTION},
+    {37, IDS_AUTO_KIND_NOTE},
+    {40, IDS_AUTO_KIND_TITLE},
+    {32767, IDS_AUTO_KIND_OTHER},
 };
 constexpr WORD kFirstUserKind = 50;
 constexpr int kUserKinds = 10;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 
 #include <memory>
@@ -15,17 +16,6 @@ class CWinApp;
 class CZvDoc;
 class CZvObj;
 class CZvView;
-
-enum : UINT {
-    ID_AUTO_FORMAT_TEXTS = 32780,
-    IDD_AUTO_TEXT = 305,
-    IDS_AUTO_TEXT_CHANGED = 1304,
-    IDC_AUTO_KIND = 2030,
-    IDC_AUTO_TEXT = 2031,
-    IDC_AUTO_NEXT = 2032,
-    IDC_AUTO_TYPE = 2033,
-    IDC_AUTO_PREVIOUS = 2034,
-};
 
 struct AutoFormatKind {
     WORD kind;
@@ -58,7 +48,7 @@ public:
     void SetText(const CString& text);
     void SetKindIndex(int index);
     bool Changed() const { return m_bChanged; }
-    // Down (next, 2032) and up (previous, 2034) the drawing order.
+    // Down (next, IDC_AUTO_NEXT) and up (previous, IDC_AUTO_PREVIOUS) the drawing order.
     bool HasNext() const;
     bool HasPrevious() const;
     // Commits the current object, then shows the next or previous one.
@@ -95,6 +85,6 @@ private:
     bool m_bShowing = false;
 };
 
-// Command 32780: the select tool becomes current and the palette runs when
+// Command ID_AUTO_FORMAT_TEXTS: the select tool becomes current and the palette runs when
 // the label has a text that can be edited.
 void RunAutoTextPalette(CZvView* view);

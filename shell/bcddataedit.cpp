@@ -3,6 +3,7 @@
 #include "graphics/barcode/bcdobj.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/textconv.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/bcdsheet.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ CBcdDataEdit::~CBcdDataEdit() {
 
 void CBcdDataEdit::Recreate(int protocol) {
     const bool multi = (protocol & 0x200) != 0;
-    QWidget* old = m_page->GetDlgItemWidget(9103);
+    QWidget* old = m_page->GetDlgItemWidget(IDC_BCD_DATA);
     if (!old || (old == GetWidget() && multi == m_multiLine))
         return;
     const CString text = old == GetWidget() ? GetText() : CString();
@@ -124,7 +125,7 @@ void CBcdDataEdit::Recreate(int protocol) {
         w = new QLineEdit(parent);
     }
     w->setObjectName(old->objectName());
-    w->setProperty("ctrlId", 9103);
+    w->setProperty("ctrlId", IDC_BCD_DATA);
     w->setMinimumWidth(old->minimumWidth());
     w->setEnabled(old->isEnabled());
     if (QLayout* layout = parent ? parent->layout() : nullptr)
@@ -379,8 +380,8 @@ void CBcdDataEdit::UpdateFeedback(UINT key) {
     m_page->ShowCharName();
     BOOL checked = FALSE, enabled = FALSE;
     m.NumberingButtonState(first, end, &checked, &enabled);
-    m_page->CheckDlgButton(9105, checked ? 1 : 0);
-    if (QWidget* button = m_page->GetDlgItemWidget(9105))
+    m_page->CheckDlgButton(IDC_BCD_NUMBERING, checked ? 1 : 0);
+    if (QWidget* button = m_page->GetDlgItemWidget(IDC_BCD_NUMBERING))
         button->setEnabled(enabled != FALSE);
     m_page->sheet->UpdateOkButton(TRUE);
 }

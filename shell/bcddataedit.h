@@ -1,4 +1,4 @@
-// The data edit of the barcode's data page (control 9103): one line for linear symbols,
+// The data edit of the barcode's data page (control IDC_BCD_DATA): one line for linear symbols,
 // several lines for PDF417 and QR Code. Every change is filtered (markers kept in whole
 // pairs, Codabar's start/stop letters taken out while one is chosen, the length limit
 // held in bytes); Backspace and Delete take a two-byte marker at once; the caret is kept
@@ -22,7 +22,7 @@ public:
     explicit CBcdDataEdit(CBcdInputDlg* page);
     ~CBcdDataEdit() override;
 
-    // Puts a new control in place of the page's control 9103, one line or several lines
+    // Puts a new control in place of the page's control IDC_BCD_DATA, one line or several lines
     // as the protocol needs (PDF417 and QR Code take several); the text is carried over.
     // Nothing changes when the control already has the protocol's kind.
     void Recreate(int protocol);
@@ -47,7 +47,7 @@ public:
     // The caret kept out of markers (a key of 0, Left or Up moves it leftwards), the
     // character name before the caret, the numbering button and the OK button.
     void UpdateFeedback(UINT key);
-    // The numbering button (9105) pressed: the selection becomes a numbering range, or
+    // The numbering button (IDC_BCD_NUMBERING) pressed: the selection becomes a numbering range, or
     // stops being one.
     void SetRange(BOOL on);
 

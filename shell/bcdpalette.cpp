@@ -1,5 +1,6 @@
 #include "shell/bcdpalette.h"
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/bcdsheet.h"
 
 #include <QAbstractButton>
@@ -49,19 +50,19 @@ BOOL CBcdCtrlCharDlg::CreateHidden() {
 void CBcdCtrlCharDlg::OnKillFocus() {
     // Only a palette that went away while its button still showed it gives the focus
     // back: while it shows, the user may move on to any other control.
-    if (!GetWidget() || GetWidget()->isVisible() || !m_page->IsDlgButtonChecked(9106))
+    if (!GetWidget() || GetWidget()->isVisible() || !m_page->IsDlgButtonChecked(IDC_BCD_PALETTE))
         return;
     m_page->SetPaletteCheck(FALSE);
     m_page->FocusDataEdit();
 }
 
 int CBcdCtrlCharDlg::CodeOfButton(int id) const {
-    if (id >= int(IDC_BCD_CODE_FIRST) && id < int(IDC_BCD_CODE_FIRST) + 32)
-        return codeBase + (id - int(IDC_BCD_CODE_FIRST));
+    if (id >= int(IDC_BCD_CODE_NUL) && id < int(IDC_BCD_CODE_NUL) + 32)
+        return codeBase + (id - int(IDC_BCD_CODE_NUL));
     if (id == int(IDC_BCD_CODE_DEL))
         return 0x7F;
-    if (id >= int(IDC_BCD_FUNCTION_FIRST) && id < int(IDC_BCD_FUNCTION_FIRST) + 4)
-        return codeBase + 0x21 + (id - int(IDC_BCD_FUNCTION_FIRST));
+    if (id >= int(IDC_BCD_FNC1) && id < int(IDC_BCD_FNC1) + 4)
+        return codeBase + 0x21 + (id - int(IDC_BCD_FNC1));
     return -1;
 }
 
@@ -83,7 +84,7 @@ void CBcdCtrlCharDlg::InsertCode(int code) {
 CString CBcdCtrlCharDlg::GetCodeName(int index) const {
     if (index < 0 || index > 36)
         return CString();
-    return GetDlgItemText(int(IDC_BCD_CODE_FIRST) + index);
+    return GetDlgItemText(int(IDC_BCD_CODE_NUL) + index);
 }
 
 void CBcdCtrlCharDlg::OnClose() {
@@ -94,6 +95,6 @@ void CBcdCtrlCharDlg::OnClose() {
 
 void CBcdCtrlCharDlg::ShowFunctionButtons(bool shown) {
     for (int i = 0; i < 4; ++i)
-        if (QWidget* w = GetDlgItemWidget(int(IDC_BCD_FUNCTION_FIRST) + i))
+        if (QWidget* w = GetDlgItemWidget(int(IDC_BCD_FNC1) + i))
             w->setVisible(shown);
 }

@@ -6,18 +6,12 @@
 // the function codes.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 
 #include <memory>
 
 class QObject;
-
-enum : UINT {
-    IDD_BCD_CTRLCHAR = 9006,
-    IDC_BCD_CODE_FIRST = 9127, // + k: the code codeBase + k, k = 0-31
-    IDC_BCD_CODE_DEL = 9159,
-    IDC_BCD_FUNCTION_FIRST = 9160, // 9160-9163: codeBase + 0x21 - 0x24
-};
 
 class CBcdInputDlg;
 
@@ -33,7 +27,7 @@ public:
     // The code a button inserts; -1 for no palette button.
     int CodeOfButton(int id) const;
     void InsertCode(int code);
-    // The name of palette index `index` (the caption of button 9127 + index): 0-31 the
+    // The name of palette index `index` (the caption of button IDC_BCD_CODE_NUL + index): 0-31 the
     // codes from codeBase, 32 DEL, 33-36 the function codes.
     CString GetCodeName(int index) const;
     // Hidden again; the page's palette button is released and the data edit takes the focus.

@@ -4,6 +4,7 @@
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -37,7 +38,8 @@ CString LoadText(UINT id) {
 }
 
 // The size fields of the position page (edits and their up-down controls).
-constexpr int kSizeControls[] = {2184, 2185, 2176, 2177};
+constexpr int kSizeControls[] = {IDC_POS_WIDTH, IDC_POS_WIDTH_SPIN, IDC_POS_HEIGHT,
+                                 IDC_POS_HEIGHT_SPIN};
 
 } // namespace
 
@@ -117,8 +119,8 @@ void CBcdInputDlg::SetEditText(const CString& text) {
 void CBcdInputDlg::OnPaletteButton() {
     if (!m_palette)
         return;
-    if (IsDlgButtonChecked(9106)) {
-        QWidget* edit = GetDlgItemWidget(9103);
+    if (IsDlgButtonChecked(IDC_BCD_PALETTE)) {
+        QWidget* edit = GetDlgItemWidget(IDC_BCD_DATA);
         QWidget* palette = m_palette->GetWidget();
         if (m_paletteNotPlaced && edit && palette) {
             palette->move(edit->mapToGlobal(QPoint(0, edit->height())));
@@ -132,11 +134,11 @@ void CBcdInputDlg::OnPaletteButton() {
 }
 
 void CBcdInputDlg::SetPaletteCheck(BOOL on) {
-    CheckDlgButton(9106, on ? 1 : 0);
+    CheckDlgButton(IDC_BCD_PALETTE, on ? 1 : 0);
 }
 
 void CBcdInputDlg::FocusDataEdit() {
-    if (QWidget* edit = GetDlgItemWidget(9103))
+    if (QWidget* edit = GetDlgItemWidget(IDC_BCD_DATA))
         edit->setFocus();
 }
 
@@ -168,25 +170,25 @@ void CBcdInputDlg::ShowCharName() {
             name = m_palette->GetCodeName(index);
     }
     AfxFormatString1(m.charName, IDS_BCD_CHAR_NAME, name.c_str());
-    SetDlgItemText(9104, m.charName);
+    SetDlgItemText(IDC_BCD_CHAR_NAME, m.charName);
 }
 
 void CBcdInputDlg::DoDataExchange(CDataExchange* dx) {
     CBcdDataPage& m = *sheet->models.data;
     m_bShowing = true;
     if (!dx->m_bSaveAndValidate) {
-        SetDlgItemText(9101, m.title);
+        SetDlgItemText(IDC_BCD_TITLE, m.title);
         SetEditText(m.text);
         // The text shown is filtered as if typed (Codabar's start/stop letters come out
         // while one is chosen; they are put back at OK).
         if (m_edit && m_edit->GetWidget() && !m.text.IsEmpty())
             m_edit->OnUpdate();
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_BCD_START_STOP)))
             combo->setCurrentIndex(std::clamp(m.startStop, 0, 4));
         UpdateLengthCaption();
     } else {
         m.text = EditText();
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532));
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_BCD_START_STOP));
             combo && m.protocol == 6)
             m.startStop = std::max(combo->currentIndex(), 0);
     }
@@ -203,7 +205,7 @@ void CBcdInputDlg::SetProtocol(int protocol) {
     m.SetMarkers(open, close);
     m.codeBase = (protocol & 0x100) ? 0 : 0xB0;
     if (GetWidget()) {
-        SetDlgItemText(9101, m.title);
+        SetDlgItemText(IDC_BCD_TITLE, m.title);
         UpdateControls();
     }
 }
@@ -218,7 +220,7 @@ void CBcdInputDlg::UpdateLengthCaption() {
         length.Format("%d", setup.Length);
     CString caption;
     AfxFormatString1(caption, IDS_BCD_LENGTH_CAPTION, length.c_str());
-    SetDlgItemText(9102, caption);
+    SetDlgItemText(IDC_BCD_DATA_LENGTH, caption);
 }
 
 void CBcdInputDlg::UpdateControls() {
@@ -251,8 +253,8 @@ void CBcdInputDlg::UpdateControls() {
     CBcdPanel* panel = CBcdPanel::Get();
     const bool startStop = panel && protocol != kProtocolCustomer && !IsTwoD(protocol) &&
                            panel->LinGetControlParam(protocol, &rec) && rec.field[7] == 5;
-    Show(9532, startStop);
-    Show(9533, startStop);
+    Show(IDC_BCD_START_STOP, startStop);
+    Show(IDC_BCD_START_STOP_CAPTION, startStop);
     // The control-character palette where the symbology can carry control characters
     // (the library's field 6, and the 2D symbols); the function codes for linear symbols.
     m.codeBase = (protocol & 0x100) ? 0 : 0xB0;
@@ -260,9 +262,9 @@ void CBcdInputDlg::UpdateControls() {
         !sheet->mergeLinked && m_palette &&
         (IsTwoD(protocol) || (panel && protocol != kProtocolCustomer &&
                               panel->LinGetControlParam(protocol, &rec) && rec.field[6] == 5));
-    Show(9106, palette);
-    Enable(9106, palette);
-    Show(9104, palette);
+    Show(IDC_BCD_PALETTE, palette);
+    Enable(IDC_BCD_PALETTE, palette);
+    Show(IDC_BCD_CHAR_NAME, palette);
     if (m_palette) {
         m_palette->codeBase = m.codeBase;
         m_palette->ShowFunctionButtons(m.codeBase != 0);
@@ -272,10 +274,10 @@ void CBcdInputDlg::UpdateControls() {
         }
     }
     // The postal address search is not part of this editor.
-    Show(9212, false);
+    Show(IDC_BCD_ADDRESS, false);
     if (sheet->mergeLinked) {
-        Show(9105, false);
-        Enable(9103, false);
+        Show(IDC_BCD_NUMBERING, false);
+        Enable(IDC_BCD_DATA, false);
     }
 }
 
@@ -286,7 +288,7 @@ int CBcdInputDlg::DataLength() const {
     copy.PairMarkers(copy.text, nullptr);
     int n = copy.text.GetLength() - copy.rangeCount * 2 * copy.openMarker.GetLength();
     int startStop = copy.startStop;
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_BCD_START_STOP)))
         startStop = combo->currentIndex();
     if (copy.protocol == 6 && startStop > 0)
         n += 2;
@@ -341,12 +343,12 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     if (m_bShowing)
         return TRUE;
-    if (id == 9106 && code == BN_CLICKED) {
+    if (id == IDC_BCD_PALETTE && code == BN_CLICKED) {
         OnPaletteButton();
         return TRUE;
     }
-    if (id == 9532 && code == CBN_SELCHANGE) {
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(9532)))
+    if (id == IDC_BCD_START_STOP && code == CBN_SELCHANGE) {
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_BCD_START_STOP)))
             sheet->models.data->startStop = std::max(combo->currentIndex(), 0);
         // With a start/stop letter chosen, letters typed into the data are taken out.
         if (m_edit && m_edit->GetWidget())
@@ -354,9 +356,9 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         sheet->UpdateOkButton(TRUE);
         return TRUE;
     }
-    if (id == 9105 && code == BN_CLICKED) {
+    if (id == IDC_BCD_NUMBERING && code == BN_CLICKED) {
         if (m_edit)
-            m_edit->SetRange(IsDlgButtonChecked(9105));
+            m_edit->SetRange(IsDlgButtonChecked(IDC_BCD_NUMBERING));
         return TRUE;
     }
     return CBcdPageBase::OnCommand(wParam, lParam);
@@ -367,7 +369,7 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CBcdProtocolDlg::OnInitDialog() {
     CBcdPageBase::OnInitDialog();
     m_protocols = CBcdProtocolPage::OfferedProtocols();
-    if (auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(9124))) {
+    if (auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(IDC_BCD_PROTOCOLS))) {
         const QSignalBlocker block(list);
         list->clear();
         for (int p : m_protocols) {
@@ -381,14 +383,14 @@ BOOL CBcdProtocolDlg::OnInitDialog() {
 }
 
 int CBcdProtocolDlg::SelectedProtocol() const {
-    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(9124));
+    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(IDC_BCD_PROTOCOLS));
     if (list && list->currentItem())
         return list->currentItem()->data(Qt::UserRole).toInt();
     return sheet->models.protocol->protocol;
 }
 
 void CBcdProtocolDlg::SelectProtocol(int protocol) {
-    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(9124));
+    auto* list = qobject_cast<QListWidget*>(GetDlgItemWidget(IDC_BCD_PROTOCOLS));
     if (!list)
         return;
     const QSignalBlocker block(list);
@@ -402,7 +404,7 @@ void CBcdProtocolDlg::OnSelChangeList() {
     CBcdProtocolPage page;
     page.protocol = p;
     page.BuildDescription();
-    SetDlgItemText(9125, page.description);
+    SetDlgItemText(IDC_BCD_DESCRIPTION, page.description);
     sheet->FitPageCount(p);
     sheet->UpdateOkButton(p == sheet->models.protocol->protocol);
 }
@@ -414,7 +416,7 @@ BOOL CBcdProtocolDlg::OnSetActive() {
 }
 
 BOOL CBcdProtocolDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) == 9124 && HIWORD(wParam) == LBN_SELCHANGE) {
+    if (LOWORD(wParam) == IDC_BCD_PROTOCOLS && HIWORD(wParam) == LBN_SELCHANGE) {
         OnSelChangeList();
         return TRUE;
     }
@@ -465,12 +467,12 @@ BOOL CBcdSetupDlg::OnInitDialog() {
     CBcdPageBase::OnInitDialog();
     CBcdSetupPage& m = *sheet->models.setup;
     m_spinValue = m.Length;
-    if (auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(9108))) {
+    if (auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_BCD_LENGTH_SPIN))) {
         const QSignalBlocker block(box);
         box->setRange(std::min(m.minLength, m.maxLength), std::max(m.minLength, m.maxLength));
         box->setValue(m.Length);
         QObject::connect(box, &QSpinBox::valueChanged, box, [this, box](int v) {
-            const int now = std::atoi(GetDlgItemText(9107).c_str());
+            const int now = std::atoi(GetDlgItemText(IDC_BCD_LENGTH).c_str());
             const int step = StepLength(now, v - m_spinValue);
             const int next = now + step;
             m_spinValue = next;
@@ -478,7 +480,7 @@ BOOL CBcdSetupDlg::OnInitDialog() {
                 const QSignalBlocker inner(box);
                 box->setValue(next);
             }
-            SetDlgItemText(9107, CString(std::to_string(next)).c_str());
+            SetDlgItemText(IDC_BCD_LENGTH, CString(std::to_string(next)).c_str());
         });
     }
     UpdateControls();
@@ -506,27 +508,28 @@ void CBcdSetupDlg::DoDataExchange(CDataExchange* dx) {
     CBcdSetupPage& m = *sheet->models.setup;
     m_bShowing = true;
     if (!dx->m_bSaveAndValidate) {
-        SetDlgItemText(9164, m.caption);
-        SetDlgItemText(9107, CString(std::to_string(m.Length)).c_str());
-        CheckDlgButton(9109, m.LengthAuto ? 1 : 0);
-        CheckDlgButton(9122, m.Char ? 1 : 0);
-        CheckDlgButton(9123, m.CheckDigit ? 1 : 0);
+        SetDlgItemText(IDC_BCD_SETUP_CAPTION, m.caption);
+        SetDlgItemText(IDC_BCD_LENGTH, CString(std::to_string(m.Length)).c_str());
+        CheckDlgButton(IDC_BCD_LENGTH_AUTO, m.LengthAuto ? 1 : 0);
+        CheckDlgButton(IDC_BCD_CHARS, m.Char ? 1 : 0);
+        CheckDlgButton(IDC_BCD_CHECK_DIGIT, m.CheckDigit ? 1 : 0);
     } else {
-        m.Length = std::atoi(GetDlgItemText(9107).c_str());
-        m.LengthAuto = IsDlgButtonChecked(9109) ? 1 : 0;
-        m.Char = IsDlgButtonChecked(9122) ? 1 : 0;
-        m.CheckDigit = IsDlgButtonChecked(9123) ? 1 : 0;
+        m.Length = std::atoi(GetDlgItemText(IDC_BCD_LENGTH).c_str());
+        m.LengthAuto = IsDlgButtonChecked(IDC_BCD_LENGTH_AUTO) ? 1 : 0;
+        m.Char = IsDlgButtonChecked(IDC_BCD_CHARS) ? 1 : 0;
+        m.CheckDigit = IsDlgButtonChecked(IDC_BCD_CHECK_DIGIT) ? 1 : 0;
     }
-    DDX_Radio(dx, 9110, m.Width);
-    DDX_Radio(dx, 9114, m.ratioButton);
-    DDX_Radio(dx, 9118, m.alignButton);
+    DDX_Radio(dx, IDC_BCD_NARROW, m.Width);
+    DDX_Radio(dx, IDC_BCD_RATIO_2, m.ratioButton);
+    DDX_Radio(dx, IDC_BCD_ALIGN_LEFT, m.alignButton);
     m_bShowing = false;
 }
 
 void CBcdSetupDlg::UpdateControls() {
     const CBcdSetupPage& m = *sheet->models.setup;
     const int protocol = sheet->models.data->protocol;
-    const bool lengthAuto = GetWidget() ? IsDlgButtonChecked(9109) != 0 : m.LengthAuto != 0;
+    const bool lengthAuto =
+        GetWidget() ? IsDlgButtonChecked(IDC_BCD_LENGTH_AUTO) != 0 : m.LengthAuto != 0;
     BcdControlParam rec{};
     for (int i = 0; i <= 5; ++i)
         rec.field[i] = 5;
@@ -539,27 +542,28 @@ void CBcdSetupDlg::UpdateControls() {
             rec = asked;
     }
     const auto f = rec.field;
-    Enable(9107, f[8] != 0);
-    for (int id : {9109, 9108})
+    Enable(IDC_BCD_LENGTH, f[8] != 0);
+    for (int id : {IDC_BCD_LENGTH_AUTO, IDC_BCD_LENGTH_SPIN})
         Show(id, f[0] != 0);
-    Enable(9109, f[0] == 5);
-    Enable(9108, f[0] == 5 && f[9] != 0);
-    Show(9123, f[1] != 0);
-    Enable(9123, f[1] == 5);
-    for (int id : {9110, 9111, 9112, 9166}) {
+    Enable(IDC_BCD_LENGTH_AUTO, f[0] == 5);
+    Enable(IDC_BCD_LENGTH_SPIN, f[0] == 5 && f[9] != 0);
+    Show(IDC_BCD_CHECK_DIGIT, f[1] != 0);
+    Enable(IDC_BCD_CHECK_DIGIT, f[1] == 5);
+    for (int id : {IDC_BCD_NARROW, IDC_BCD_MEDIUM, IDC_BCD_WIDE, IDC_BCD_WIDTH_LABEL}) {
         Show(id, f[5] != 0);
         Enable(id, f[5] == 5);
     }
-    for (int id : {9114, 9115, 9116, 9113}) {
+    for (int id : {IDC_BCD_RATIO_2, IDC_BCD_RATIO_25, IDC_BCD_RATIO_3, IDC_BCD_RATIO_LABEL}) {
         Show(id, f[2] != 0);
         Enable(id, f[2] == 5);
     }
-    Show(9122, f[3] != 0);
-    Enable(9122, f[3] == 5);
-    const bool chars = GetWidget() ? IsDlgButtonChecked(9122) != 0 : m.Char != 0;
-    for (int id : {9118, 9119, 9120, 9121, 9117}) {
+    Show(IDC_BCD_CHARS, f[3] != 0);
+    Enable(IDC_BCD_CHARS, f[3] == 5);
+    const bool chars = GetWidget() ? IsDlgButtonChecked(IDC_BCD_CHARS) != 0 : m.Char != 0;
+    for (int id : {IDC_BCD_ALIGN_LEFT, IDC_BCD_ALIGN_CENTRE, IDC_BCD_ALIGN_RIGHT,
+                   IDC_BCD_ALIGN_SPREAD, IDC_BCD_ALIGN_LABEL}) {
         Show(id, f[4] != 0);
-        Enable(id, id == 9117 ? chars : (f[4] == 5 && chars));
+        Enable(id, id == IDC_BCD_ALIGN_LABEL ? chars : (f[4] == 5 && chars));
     }
 }
 
@@ -595,12 +599,12 @@ void CBcdSetupDlg::ApplyProtocolDefaults(int protocol) {
 
 int CBcdSetupDlg::ShownLength() const {
     if (GetWidget())
-        return std::atoi(GetDlgItemText(9107).c_str());
+        return std::atoi(GetDlgItemText(IDC_BCD_LENGTH).c_str());
     return sheet->models.setup->Length;
 }
 
 BOOL CBcdSetupDlg::ValidateLength() {
-    const CString text = GetDlgItemText(9107);
+    const CString text = GetDlgItemText(IDC_BCD_LENGTH);
     const std::string& s = text.str();
     const bool digits = !s.empty() && s.size() < 6 && std::all_of(s.begin(), s.end(), [](char c) {
         return c >= '0' && c <= '9';
@@ -609,8 +613,8 @@ BOOL CBcdSetupDlg::ValidateLength() {
     if (digits && sheet->object.CheckDataLength(protocol, std::atoi(s.c_str())))
         return TRUE;
     AfxMessageBox(IDS_BCD_BAD_LENGTH, MB_ICONEXCLAMATION);
-    SetDlgItemText(9107, CString(std::to_string(sheet->models.setup->maxLength)).c_str());
-    if (QWidget* edit = GetDlgItemWidget(9107))
+    SetDlgItemText(IDC_BCD_LENGTH, CString(std::to_string(sheet->models.setup->maxLength)).c_str());
+    if (QWidget* edit = GetDlgItemWidget(IDC_BCD_LENGTH))
         edit->setFocus();
     return FALSE;
 }
@@ -619,7 +623,7 @@ BOOL CBcdSetupDlg::OnSetActive() {
     CBcdPageBase::OnSetActive();
     UpdateControls();
     const CBcdSetupPage& m = *sheet->models.setup;
-    if (auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(9108))) {
+    if (auto* box = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_BCD_LENGTH_SPIN))) {
         const QSignalBlocker block(box);
         box->setRange(std::min(m.minLength, m.maxLength), std::max(m.minLength, m.maxLength));
         m_spinValue = ShownLength();
@@ -639,17 +643,17 @@ BOOL CBcdSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     if (m_bShowing)
         return TRUE;
-    if (id == 9109 && code == BN_CLICKED) {
-        sheet->models.setup->LengthAuto = IsDlgButtonChecked(9109) ? 1 : 0;
+    if (id == IDC_BCD_LENGTH_AUTO && code == BN_CLICKED) {
+        sheet->models.setup->LengthAuto = IsDlgButtonChecked(IDC_BCD_LENGTH_AUTO) ? 1 : 0;
         UpdateControls();
         sheet->UpdateOkButton(TRUE);
         return TRUE;
     }
-    if (id == 9122 && code == BN_CLICKED) {
+    if (id == IDC_BCD_CHARS && code == BN_CLICKED) {
         UpdateControls();
         return TRUE;
     }
-    if (id == 9107 && code == EN_CHANGE) {
+    if (id == IDC_BCD_LENGTH && code == EN_CHANGE) {
         sheet->UpdateOkButton(TRUE);
         return TRUE;
     }
@@ -661,9 +665,9 @@ BOOL CBcdSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CBcdPdf417Dlg::OnInitDialog() {
     CBcdPageBase::OnInitDialog();
     const CBcdPdf417Page& m = *sheet->models.pdf417;
-    BindSpin(9170, 9171, 1, 30, m.Col);
-    BindSpin(9174, 9175, 3, 90, m.Row);
-    BindSpin(9178, 9179, 1, 8, m.Eccl);
+    BindSpin(IDC_PDF417_COLS, IDC_PDF417_COLS_SPIN, 1, 30, m.Col);
+    BindSpin(IDC_PDF417_ROWS, IDC_PDF417_ROWS_SPIN, 3, 90, m.Row);
+    BindSpin(IDC_PDF417_LEVEL, IDC_PDF417_LEVEL_SPIN, 1, 8, m.Eccl);
     UpdateEnabling();
     return TRUE;
 }
@@ -671,25 +675,27 @@ BOOL CBcdPdf417Dlg::OnInitDialog() {
 void CBcdPdf417Dlg::DoDataExchange(CDataExchange* dx) {
     CBcdPdf417Page& m = *sheet->models.pdf417;
     if (!dx->m_bSaveAndValidate)
-        SetDlgItemText(9167, m.caption);
-    DDX_Check(dx, 9172, m.ColAuto);
-    DDX_Check(dx, 9176, m.RowAuto);
-    DDX_Check(dx, 9180, m.EcclAuto);
-    DDX_Check(dx, 9168, m.Truncate);
-    DDX_Radio(dx, 9182, m.widthButton);
+        SetDlgItemText(IDC_PDF417_CAPTION, m.caption);
+    DDX_Check(dx, IDC_PDF417_COLS_AUTO, m.ColAuto);
+    DDX_Check(dx, IDC_PDF417_ROWS_AUTO, m.RowAuto);
+    DDX_Check(dx, IDC_PDF417_LEVEL_AUTO, m.EcclAuto);
+    DDX_Check(dx, IDC_PDF417_TRUNCATE, m.Truncate);
+    DDX_Radio(dx, IDC_PDF417_NARROW, m.widthButton);
     // Numbers of a box left automatic are kept as they were.
     if (!dx->m_bSaveAndValidate || !m.ColAuto)
-        DDX_Text(dx, 9170, m.Col);
+        DDX_Text(dx, IDC_PDF417_COLS, m.Col);
     if (!dx->m_bSaveAndValidate || !m.RowAuto)
-        DDX_Text(dx, 9174, m.Row);
+        DDX_Text(dx, IDC_PDF417_ROWS, m.Row);
     if (!dx->m_bSaveAndValidate || !m.EcclAuto)
-        DDX_Text(dx, 9178, m.Eccl);
+        DDX_Text(dx, IDC_PDF417_LEVEL, m.Eccl);
 }
 
 void CBcdPdf417Dlg::UpdateEnabling() {
     const struct {
         int check, edit, spin;
-    } pairs[] = {{9172, 9170, 9171}, {9176, 9174, 9175}, {9180, 9178, 9179}};
+    } pairs[] = {{IDC_PDF417_COLS_AUTO, IDC_PDF417_COLS, IDC_PDF417_COLS_SPIN},
+                 {IDC_PDF417_ROWS_AUTO, IDC_PDF417_ROWS, IDC_PDF417_ROWS_SPIN},
+                 {IDC_PDF417_LEVEL_AUTO, IDC_PDF417_LEVEL, IDC_PDF417_LEVEL_SPIN}};
     for (const auto& p : pairs) {
         const bool manual = !IsDlgButtonChecked(p.check);
         Enable(p.edit, manual);
@@ -701,8 +707,8 @@ BOOL CBcdPdf417Dlg::OnKillActive() {
     if (!CBcdPageBase::OnKillActive())
         return FALSE;
     if (UINT id = sheet->models.pdf417->Validate()) {
-        const int lo = id == 9170 ? 1 : id == 9174 ? 3 : 1;
-        const int hi = id == 9170 ? 30 : id == 9174 ? 90 : 8;
+        const int lo = id == IDC_PDF417_COLS ? 1 : id == IDC_PDF417_ROWS ? 3 : 1;
+        const int hi = id == IDC_PDF417_COLS ? 30 : id == IDC_PDF417_ROWS ? 90 : 8;
         CString text;
         text.Format("Enter a number from %d to %d.", lo, hi);
         AfxMessageBox(text, MB_ICONEXCLAMATION);
@@ -715,7 +721,8 @@ BOOL CBcdPdf417Dlg::OnKillActive() {
 
 BOOL CBcdPdf417Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
-    if ((id == 9172 || id == 9176 || id == 9180) && HIWORD(wParam) == BN_CLICKED) {
+    if ((id == IDC_PDF417_COLS_AUTO || id == IDC_PDF417_ROWS_AUTO || id == IDC_PDF417_LEVEL_AUTO) &&
+        HIWORD(wParam) == BN_CLICKED) {
         UpdateEnabling();
         return TRUE;
     }
@@ -725,7 +732,8 @@ BOOL CBcdPdf417Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ------------------------------------------------------------------ QR Code page
 
 namespace {
-constexpr int kSeparatorBoxes[6] = {9190, 9191, 9192, 9193, 9213, 9194};
+constexpr int kSeparatorBoxes[6] = {IDC_QR_SEP_COMMA,  IDC_QR_SEP_PERIOD, IDC_QR_SEP_BLANK,
+                                    IDC_QR_SEP_HYPHEN, IDC_QR_SEP_CRLF,   IDC_QR_SEP_STRING};
 
 void FillCombo(QComboBox* combo, std::initializer_list<UINT> strings) {
     if (!combo)
@@ -738,14 +746,18 @@ void FillCombo(QComboBox* combo, std::initializer_list<UINT> strings) {
 } // namespace
 
 BOOL CBcdQrcodeDlg::OnInitDialog() {
-    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9185)), {9507, 9508});
-    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9186)), {9509, 9510, 9511, 9512});
-    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9187)), {9513, 9514, 9515});
-    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(9201)), {9513, 9514, 9515});
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(9195)))
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_QR_MODEL)),
+              {IDS_BCD_QR_MODEL1, IDS_BCD_QR_MODEL2});
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_QR_LEVEL)),
+              {IDS_BCD_QR_LEVEL_L, IDS_BCD_QR_LEVEL_M, IDS_BCD_QR_LEVEL_Q, IDS_BCD_QR_LEVEL_H});
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_QR_CELL)),
+              {IDS_BCD_SIZE_SMALL, IDS_BCD_SIZE_MEDIUM, IDS_BCD_SIZE_LARGE});
+    FillCombo(qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_QR_SPACE)),
+              {IDS_BCD_SIZE_SMALL, IDS_BCD_SIZE_MEDIUM, IDS_BCD_SIZE_LARGE});
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_QR_SEP_TEXT)))
         edit->setMaxLength(30);
     CBcdPageBase::OnInitDialog();
-    BindSpin(9198, 9199, 2, 16, sheet->models.qrcode->JointData);
+    BindSpin(IDC_QR_JOINT_COUNT, IDC_QR_JOINT_SPIN, 2, 16, sheet->models.qrcode->JointData);
     UpdateEnabling();
     return TRUE;
 }
@@ -753,24 +765,24 @@ BOOL CBcdQrcodeDlg::OnInitDialog() {
 void CBcdQrcodeDlg::DoDataExchange(CDataExchange* dx) {
     CBcdQrcodePage& m = *sheet->models.qrcode;
     if (!dx->m_bSaveAndValidate)
-        SetDlgItemText(9214, m.caption);
+        SetDlgItemText(IDC_QR_CAPTION, m.caption);
     int cell = std::clamp(m.CellSize / 2 - 1, 0, 2);
     int space = std::clamp(m.JointSpace - 1, 0, 2);
-    DDX_CBIndex(dx, 9185, m.Model);
-    DDX_CBIndex(dx, 9186, m.Level);
-    DDX_CBIndex(dx, 9187, cell);
-    DDX_CBIndex(dx, 9201, space);
-    DDX_Check(dx, 9188, m.SeparateFlag);
+    DDX_CBIndex(dx, IDC_QR_MODEL, m.Model);
+    DDX_CBIndex(dx, IDC_QR_LEVEL, m.Level);
+    DDX_CBIndex(dx, IDC_QR_CELL, cell);
+    DDX_CBIndex(dx, IDC_QR_SPACE, space);
+    DDX_Check(dx, IDC_QR_SEPARATE, m.SeparateFlag);
     for (int b = 0; b < 6; ++b) {
         int on = m.separators[b] ? 1 : 0;
         DDX_Check(dx, kSeparatorBoxes[b], on);
         m.separators[b] = on ? TRUE : FALSE;
     }
-    DDX_Text(dx, 9195, m.SeparateChar);
-    DDX_Check(dx, 9196, m.JointFlag);
-    DDX_Check(dx, 9200, m.JointAuto);
+    DDX_Text(dx, IDC_QR_SEP_TEXT, m.SeparateChar);
+    DDX_Check(dx, IDC_QR_JOINT, m.JointFlag);
+    DDX_Check(dx, IDC_QR_JOINT_AUTO, m.JointAuto);
     if (!dx->m_bSaveAndValidate || (m.JointFlag && !m.JointAuto)) {
-        DDX_Text(dx, 9198, m.JointData);
+        DDX_Text(dx, IDC_QR_JOINT_COUNT, m.JointData);
         if (dx->m_bSaveAndValidate)
             DDV_MinMaxInt(dx, m.JointData, 2, 16);
     }
@@ -781,15 +793,17 @@ void CBcdQrcodeDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 void CBcdQrcodeDlg::UpdateEnabling() {
-    const bool separate = IsDlgButtonChecked(9188) != 0;
-    for (int id : {9189, 9190, 9191, 9192, 9193, 9213, 9194, 9195})
+    const bool separate = IsDlgButtonChecked(IDC_QR_SEPARATE) != 0;
+    for (int id : {IDC_QR_SEPARATOR_LABEL, IDC_QR_SEP_COMMA, IDC_QR_SEP_PERIOD, IDC_QR_SEP_BLANK,
+                   IDC_QR_SEP_HYPHEN, IDC_QR_SEP_CRLF, IDC_QR_SEP_STRING, IDC_QR_SEP_TEXT})
         Enable(id, separate);
-    const bool joint = IsDlgButtonChecked(9196) != 0;
-    for (int id : {9197, 9200, 9201, 9202, 9203})
+    const bool joint = IsDlgButtonChecked(IDC_QR_JOINT) != 0;
+    for (int id : {IDC_QR_JOINT_LABEL, IDC_QR_JOINT_AUTO, IDC_QR_SPACE, IDC_QR_SPACE_LABEL,
+                   IDC_QR_SPACE_UNIT})
         Enable(id, joint);
-    const bool count = joint && !IsDlgButtonChecked(9200);
-    Enable(9198, count);
-    Enable(9199, count);
+    const bool count = joint && !IsDlgButtonChecked(IDC_QR_JOINT_AUTO);
+    Enable(IDC_QR_JOINT_COUNT, count);
+    Enable(IDC_QR_JOINT_SPIN, count);
 }
 
 BOOL CBcdQrcodeDlg::OnKillActive() {
@@ -797,7 +811,7 @@ BOOL CBcdQrcodeDlg::OnKillActive() {
         return FALSE;
     if (UINT message = sheet->models.qrcode->Validate()) {
         AfxMessageBox(message, MB_ICONEXCLAMATION);
-        if (QWidget* edit = GetDlgItemWidget(9195))
+        if (QWidget* edit = GetDlgItemWidget(IDC_QR_SEP_TEXT))
             edit->setFocus();
         return FALSE;
     }
@@ -806,7 +820,8 @@ BOOL CBcdQrcodeDlg::OnKillActive() {
 
 BOOL CBcdQrcodeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
-    if ((id == 9188 || id == 9196 || id == 9200) && HIWORD(wParam) == BN_CLICKED) {
+    if ((id == IDC_QR_SEPARATE || id == IDC_QR_JOINT || id == IDC_QR_JOINT_AUTO) &&
+        HIWORD(wParam) == BN_CLICKED) {
         UpdateEnabling();
         return TRUE;
     }
@@ -862,7 +877,7 @@ BOOL CBcdSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (UINT message = inputPage.Check()) {
             SetActivePage(0);
             AfxMessageBox(message, MB_ICONEXCLAMATION);
-            if (QWidget* edit = inputPage.GetDlgItemWidget(9103))
+            if (QWidget* edit = inputPage.GetDlgItemWidget(IDC_BCD_DATA))
                 edit->setFocus();
             return TRUE;
         }
@@ -920,8 +935,9 @@ void CBcdSheet::UpdateOkButton(BOOL check) {
             enable = !text.IsEmpty();
         } else {
             const int n = inputPage.DataLength();
-            const bool lengthAuto = setupPage.GetWidget() ? setupPage.IsDlgButtonChecked(9109) != 0
-                                                          : models.setup->LengthAuto != 0;
+            const bool lengthAuto = setupPage.GetWidget()
+                                        ? setupPage.IsDlgButtonChecked(IDC_BCD_LENGTH_AUTO) != 0
+                                        : models.setup->LengthAuto != 0;
             enable = n != 0 && (lengthAuto ? object.CheckDataLength(protocol, n) != FALSE
                                            : n == setupPage.ShownLength());
         }

@@ -7,23 +7,12 @@
 #pragma once
 
 #include "graphics/barcode/bcdpages.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/bcddataedit.h"
 #include "shell/bcdpalette.h"
 #include "shell/propsheet/objproperty.h"
 
 #include <memory>
-
-enum : UINT {
-    IDD_BCD_INPUT = 9001,
-    IDD_BCD_PROTOCOL = 9002,
-    IDD_BCD_SETUP = 9003,
-    IDD_BCD_PDF417 = 9004,
-    IDD_BCD_QRCODE = 9005,
-    IDS_BCD_LENGTH_AUTO = 9503,
-    IDS_BCD_LENGTH_CAPTION = 9505,
-    IDS_BCD_CLEARS_DATA = 9520,
-    IDS_BCD_BAD_LENGTH = 9522,
-};
 
 class CBcdSheet;
 
@@ -41,7 +30,7 @@ protected:
     void Enable(int id, bool enabled);
 };
 
-// The data page (template 9001): the data as typed with its numbering markers, the
+// The data page (template IDD_BCD_INPUT): the data as typed with its numbering markers, the
 // start/stop letters of Codabar.
 class CBcdInputDlg : public CBcdPageBase {
 public:
@@ -65,13 +54,13 @@ public:
     // The check on leaving the page and at OK: 0 or the message shown.
     UINT Check();
 
-    // The palette button (9106): the palette shown under the data edit, or hidden.
+    // The palette button (IDC_BCD_PALETTE): the palette shown under the data edit, or hidden.
     void OnPaletteButton();
     void SetPaletteCheck(BOOL on);
     void FocusDataEdit();
     // The palette's code in place of the edit's selection, the caret behind it.
     void InsertCode(int code);
-    // Static 9104: the name of the control character before the caret.
+    // Static IDC_BCD_CHAR_NAME: the name of the control character before the caret.
     void ShowCharName();
     CBcdCtrlCharDlg* Palette() const { return m_palette.get(); }
     CBcdDataEdit* DataEdit() const { return m_edit.get(); }
@@ -87,7 +76,7 @@ private:
     std::unique_ptr<CBcdDataEdit> m_edit;
 };
 
-// The protocol page (template 9002): the protocols on offer and their descriptions.
+// The protocol page (template IDD_BCD_PROTOCOL): the protocols on offer and their descriptions.
 class CBcdProtocolDlg : public CBcdPageBase {
 public:
     CBcdProtocolDlg() : CBcdPageBase(IDD_BCD_PROTOCOL) {}
@@ -109,7 +98,7 @@ private:
     std::vector<int> m_protocols;
 };
 
-// The linear options page (template 9003).
+// The linear options page (template IDD_BCD_SETUP).
 class CBcdSetupDlg : public CBcdPageBase {
 public:
     CBcdSetupDlg() : CBcdPageBase(IDD_BCD_SETUP) {}
@@ -133,7 +122,7 @@ private:
     bool m_bShowing = false;
 };
 
-// The PDF417 page (template 9004).
+// The PDF417 page (template IDD_BCD_PDF417).
 class CBcdPdf417Dlg : public CBcdPageBase {
 public:
     CBcdPdf417Dlg() : CBcdPageBase(IDD_BCD_PDF417) {}
@@ -146,7 +135,7 @@ private:
     void UpdateEnabling();
 };
 
-// The QR Code page (template 9005).
+// The QR Code page (template IDD_BCD_QRCODE).
 class CBcdQrcodeDlg : public CBcdPageBase {
 public:
     CBcdQrcodeDlg() : CBcdPageBase(IDD_BCD_QRCODE) {}

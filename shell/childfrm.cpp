@@ -2,6 +2,7 @@
 
 #include "document/label/zvdoc.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/mainfrm.h"
 #include "shell/zoom.h"
 #include "shell/zvapp.h"
@@ -157,7 +158,7 @@ void CChildFrame::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
     if (!activate)
         return;
     if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
-        main->SetToolbarImage(IDR_LABEL_TOOLBAR);
+        main->SetToolbarImage(IDR_MAINFRAME);
         main->GetZoomToolBar().SetZoom(m_nZoomX);
     }
 }

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "platform/framework/frame.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/ruler.h"
-
-enum : UINT {
-    ID_VIEW_RULER = 32805,
-};
 
 // The defaults of new label windows (process-wide; read at start-up and
 // written at exit).

@@ -8,6 +8,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/core/wintypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -22,12 +23,6 @@ class QImage;
 // The largest picture of a selection offered to other programs (pixels).
 constexpr long long kMaxClipboardPixels = 64ll * 1024 * 1024;
 constexpr int kMaxClipboardSide = 32767;
-
-// Messages of the clipboard.
-enum : UINT {
-    IDS_CLIPBOARD_PICTURE_TOO_LARGE = 1231,
-    IDS_PASTE_UNREADABLE = 1232,
-};
 
 // Fills the data source with the selection's formats; FALSE when there is
 // nothing to offer.

@@ -2,15 +2,47 @@
 
 #include "document/label/zvdoc.h"
 #include "platform/storage/summaryinfo.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 namespace {
-const DWORD kSummaryHelp[] = {2200, 0x806807DA, 2201, 0x806807DD, 2202, 0x806807DF,
-                              2203, 0x806807DE, 2204, 0x806807DC, 2205, 0x806807E0,
-                              2206, 0x806807DB, 0,    0};
-const DWORD kStatisticsHelp[] = {2190, 0x806907D0, 2191, 0x806907D5, 2192, 0x806907D2,
-                                 2193, 0x806907D1, 2194, 0x806907D8, 2195, 0x806907D6,
-                                 2196, 0x806907D7, 2197, 0x806907D4, 2198, 0x806907D3,
-                                 2199, 0x806907D9, 0,    0};
+const DWORD kSummaryHelp[] = {IDC_SUMMARY_APP_NAME,
+                              0x806807DA,
+                              IDC_SUMMARY_AUTHOR,
+                              0x806807DD,
+                              IDC_SUMMARY_COMMENTS,
+                              0x806807DF,
+                              IDC_SUMMARY_KEYWORDS,
+                              0x806807DE,
+                              IDC_SUMMARY_SUBJECT,
+                              0x806807DC,
+                              IDC_SUMMARY_TEMPLATE,
+                              0x806807E0,
+                              IDC_SUMMARY_TITLE,
+                              0x806807DB,
+                              0,
+                              0};
+const DWORD kStatisticsHelp[] = {IDC_STAT_CREATED,
+                                 0x806907D0,
+                                 IDC_STAT_EDIT_TIME,
+                                 0x806907D5,
+                                 IDC_STAT_PRINTED,
+                                 0x806907D2,
+                                 IDC_STAT_SAVED,
+                                 0x806907D1,
+                                 IDC_STAT_CHARS,
+                                 0x806907D8,
+                                 IDC_STAT_PAGES,
+                                 0x806907D6,
+                                 IDC_STAT_WORDS,
+                                 0x806907D7,
+                                 IDC_STAT_REVISION,
+                                 0x806907D4,
+                                 IDC_STAT_LAST_AUTHOR,
+                                 0x806907D3,
+                                 IDC_STAT_PRIVATE,
+                                 0x806907D9,
+                                 0,
+                                 0};
 } // namespace
 
 BOOL CSummPage::OnInitDialog() {
@@ -19,13 +51,13 @@ BOOL CSummPage::OnInitDialog() {
 }
 
 void CSummPage::DoDataExchange(CDataExchange* dx) {
-    DDX_Text(dx, 2200, m_strAppName);
-    DDX_Text(dx, 2201, m_strAuthor);
-    DDX_Text(dx, 2202, m_strComments);
-    DDX_Text(dx, 2203, m_strKeywords);
-    DDX_Text(dx, 2204, m_strSubject);
-    DDX_Text(dx, 2205, m_strTemplate);
-    DDX_Text(dx, 2206, m_strTitle);
+    DDX_Text(dx, IDC_SUMMARY_APP_NAME, m_strAppName);
+    DDX_Text(dx, IDC_SUMMARY_AUTHOR, m_strAuthor);
+    DDX_Text(dx, IDC_SUMMARY_COMMENTS, m_strComments);
+    DDX_Text(dx, IDC_SUMMARY_KEYWORDS, m_strKeywords);
+    DDX_Text(dx, IDC_SUMMARY_SUBJECT, m_strSubject);
+    DDX_Text(dx, IDC_SUMMARY_TEMPLATE, m_strTemplate);
+    DDX_Text(dx, IDC_SUMMARY_TITLE, m_strTitle);
 }
 
 BOOL CStatPage::OnInitDialog() {
@@ -34,16 +66,16 @@ BOOL CStatPage::OnInitDialog() {
 }
 
 void CStatPage::DoDataExchange(CDataExchange* dx) {
-    DDX_Text(dx, 2190, m_strCreated);
-    DDX_Text(dx, 2191, m_strEditTime);
-    DDX_Text(dx, 2192, m_strPrinted);
-    DDX_Text(dx, 2193, m_strSaved);
-    DDX_Text(dx, 2194, m_strCharCount);
-    DDX_Text(dx, 2195, m_strPageCount);
-    DDX_Text(dx, 2196, m_strWordCount);
-    DDX_Text(dx, 2197, m_strRevision);
-    DDX_Text(dx, 2198, m_strLastAuthor);
-    DDX_Text(dx, 2199, m_strPrivate);
+    DDX_Text(dx, IDC_STAT_CREATED, m_strCreated);
+    DDX_Text(dx, IDC_STAT_EDIT_TIME, m_strEditTime);
+    DDX_Text(dx, IDC_STAT_PRINTED, m_strPrinted);
+    DDX_Text(dx, IDC_STAT_SAVED, m_strSaved);
+    DDX_Text(dx, IDC_STAT_CHARS, m_strCharCount);
+    DDX_Text(dx, IDC_STAT_PAGES, m_strPageCount);
+    DDX_Text(dx, IDC_STAT_WORDS, m_strWordCount);
+    DDX_Text(dx, IDC_STAT_REVISION, m_strRevision);
+    DDX_Text(dx, IDC_STAT_LAST_AUTHOR, m_strLastAuthor);
+    DDX_Text(dx, IDC_STAT_PRIVATE, m_strPrivate);
 }
 
 void FillDocumentPropertyPages(CZvDoc& doc, CSummPage& s, CStatPage& t) {

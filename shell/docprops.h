@@ -3,15 +3,10 @@
 // the statistics page, which shows the stored times, revision and counts.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 
 class CZvDoc;
-
-enum : UINT {
-    ID_FILE_PROPERTIES = 32772,
-    IDD_STATISTICS_PAGE = 360,
-    IDD_SUMMARY_PAGE = 361,
-};
 
 class CSummPage : public CPropertyPageHelp {
 public:

@@ -8,6 +8,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -168,7 +169,7 @@ BYTE* CFileBuffer::CopyData() {
             auto* copy = static_cast<BYTE*>(std::calloc(m_length, 1));
             if (!copy) {
                 if (m_progress)
-                    m_progress->ReportError(6001);
+                    m_progress->ReportError(IDP_PICTURE_NO_MEMORY);
                 return nullptr;
             }
             std::memcpy(copy, m_data, m_length);
@@ -178,7 +179,7 @@ BYTE* CFileBuffer::CopyData() {
         }
     }
     if (m_progress)
-        m_progress->ReportError(m_data && m_length ? 6008 : 6301);
+        m_progress->ReportError(m_data && m_length ? IDP_PICTURE_NOT_EMF : IDP_PICTURE_READ_FAILED);
     return nullptr;
 }
 
@@ -235,7 +236,7 @@ CTempFile::~CTempFile() {
 }
 
 CFolderDialog::CFolderDialog(CWnd* owner) : m_owner(owner) {
-    m_title.LoadString(12002);
+    m_title.LoadString(IDS_CHOOSE_FOLDER);
 }
 
 INT_PTR CFolderDialog::DoModal() {

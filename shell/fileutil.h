@@ -49,8 +49,8 @@ public:
     CFileBuffer(const CFileBuffer&) = delete;
     CFileBuffer& operator=(const CFileBuffer&) = delete;
     // A zero-filled copy (free with free()) when the data is an enhanced
-    // metafile (first 32-bit word 1); else NULL with error 6008 (other data),
-    // 6301 (no data) or 6001 (memory short).
+    // metafile (first 32-bit word 1); else NULL with error IDP_PICTURE_NOT_EMF (other data),
+    // IDP_PICTURE_READ_FAILED (no data) or IDP_PICTURE_NO_MEMORY (memory short).
     BYTE* CopyData();
     DWORD GetLength() const { return m_length; }
     const BYTE* GetData() const { return m_data; }

@@ -1,4 +1,4 @@
-// The label's font command (32846 and the standard Format Font 57696): a text
+// The label's font command (ID_FORMAT_TEXT and the standard Format Font ID_FORMAT_FONT): a text
 // object made for the occasion runs the text object's sheet; what the user
 // changed becomes the defaults for new text and is applied to the text edited
 // in place, else to the selected objects, as one undo step.

@@ -3,6 +3,7 @@
 #include "document/label/zvdoc.h"
 #include "document/objects/obj_attrs.h"
 #include "platform/gdi/dc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
@@ -17,12 +18,19 @@
 #include <vector>
 
 namespace {
-const DWORD kFrameHelp[] = {2090, 0x8136082A, 2091, 0x8136082B, 2092, 0x8136082C, 0, 0};
+const DWORD kFrameHelp[] = {IDC_FRAME_CATEGORY,
+                            0x8136082A,
+                            IDC_FRAME_STYLES,
+                            0x8136082B,
+                            IDC_FRAME_CENTER,
+                            0x8136082C,
+                            0,
+                            0};
 } // namespace
 
 BOOL CFrameDlg::OnInitDialog() {
     InitDialogWithHelpTable(kFrameHelp);
-    m_grid.ReplaceControl(this, 2091);
+    m_grid.ReplaceControl(this, IDC_FRAME_STYLES);
     m_grid.SetCellDrawer(
         [this](QPainter& p, const QRect& cell, int item, bool selected, bool focused) {
             m_grid.DrawItemBackground(p, cell, selected, focused);
@@ -40,7 +48,7 @@ BOOL CFrameDlg::OnInitDialog() {
         else if (code == 2 && GetSheet())
             GetSheet()->PressButton(PSBTN_OK);
     });
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(2090)))
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_FRAME_CATEGORY)))
         combo->setCurrentIndex(
             m_work.m_nCategory >= 0 && m_work.m_nCategory <= 2 ? m_work.m_nCategory : 0);
     FillGrid();
@@ -86,12 +94,12 @@ BOOL CFrameDlg::DrawSample(QPainter& p, const QRect& cell, int style, const QCol
 }
 
 void CFrameDlg::FillGrid() {
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(2090)))
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_FRAME_CATEGORY)))
         m_work.m_nCategory = std::max(0, combo->currentIndex());
     const int count = FrameStyleCount(m_work.m_nCategory);
     m_grid.SetItemCount(count, 2, 3, true);
     m_grid.SetCurSel(m_work.m_nStyle >= 0 && m_work.m_nStyle < count ? m_work.m_nStyle : 0);
-    if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(2092))) {
+    if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_FRAME_CENTER))) {
         // Only vector frames (category 2) keep their ends in proportion.
         const bool vector = m_work.m_nCategory == 2;
         center->setEnabled(vector);
@@ -101,12 +109,12 @@ void CFrameDlg::FillGrid() {
 
 BOOL CFrameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
-    if (id == 2090 && HIWORD(wParam) == CBN_SELCHANGE) {
+    if (id == IDC_FRAME_CATEGORY && HIWORD(wParam) == CBN_SELCHANGE) {
         FillGrid();
         return TRUE;
     }
-    if (id == 2092 && m_work.m_nCategory == 2) {
-        if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(2092)))
+    if (id == IDC_FRAME_CENTER && m_work.m_nCategory == 2) {
+        if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_FRAME_CENTER)))
             m_work.m_bCenter = center->isChecked();
         return TRUE;
     }
@@ -114,12 +122,12 @@ BOOL CFrameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFrameDlg::OnOK() {
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(2090)))
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_FRAME_CATEGORY)))
         m_work.m_nCategory = std::max(0, combo->currentIndex());
     const int style = m_grid.GetCurSel();
     m_work.m_nStyle = style >= 0 && style < FrameStyleCount(m_work.m_nCategory) ? style : -1;
     if (m_work.m_nCategory == 2)
-        if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(2092)))
+        if (auto* center = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_FRAME_CENTER)))
             m_work.m_bCenter = center->isChecked();
 }
 

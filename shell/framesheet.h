@@ -1,9 +1,10 @@
 // The frame object's page (category, style and centre) in front of the
-// common pages, and the label's frame style command (32844), which sets the
+// common pages, and the label's frame style command (ID_FRAME_STYLE), which sets the
 // frame defaults and gives the selected frames the chosen style.
 #pragma once
 
 #include "graphics/picture/frame_obj.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/tilegrid.h"
 #include "shell/dialoghelp.h"
 #include "shell/propsheet/objproperty.h"
@@ -11,11 +12,6 @@
 class QColor;
 class QPainter;
 class QRect;
-
-enum : UINT {
-    IDD_FRAME_PAGE = 310,
-    ID_FRAME_STYLE = 32844,
-};
 
 class CFrameDlg : public CPropertyPageHelp {
 public:

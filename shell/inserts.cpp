@@ -7,6 +7,7 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
@@ -62,7 +63,7 @@ BOOL IsInsertEnabled(CZvView* view, UINT command) {
     if (!doc || !FindInsertKind(command))
         return FALSE;
     // Barcodes only where the label's printer prints them.
-    if (command == ID_INSERT_BARCODE_OBJ)
+    if (command == ID_INSERT_BARCODE)
         return (doc->GetLayout().GetPrinterCaps() & 0x1) != 0;
     return TRUE;
 }

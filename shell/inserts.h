@@ -6,6 +6,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/core/wintypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <vector>
 
@@ -13,20 +14,7 @@ class CZvObj;
 class CZvView;
 
 enum : UINT {
-    ID_INSERT_ARRANGED_TEXT = 32820,
-    ID_INSERT_BARCODE_OBJ = 32821,
-    ID_INSERT_CLIPART = 32822,
-    ID_INSERT_DATETIME = 32823,
     ID_INSERT_DBFIELD = 32824,
-    ID_INSERT_PICTURE = 32825,
-    ID_INSERT_MONTAGE_OBJ = 32826,
-    ID_INSERT_FRAME_PICTURE = 32827,
-    ID_INSERT_POSTAL = 32828,
-    ID_CHANGE_PICTURE = 32784,
-    ID_ADDRESS_LOOKUP = 32785,
-    IDR_CONTEXT_MENU = 200,
-    ID_OLE_INSERT_NEW = 57856,
-    IDP_OLE_CREATE_FAILED = 102,
 };
 
 // Inserts an embedded object of a class (16 bytes; nullptr: the class the
@@ -39,7 +27,7 @@ BOOL InsertEmbeddedObject(CZvView* view, const unsigned char* classId, const POI
 // Makes the kind's new object at a rectangle (label units); nullptr: none.
 using InsertFactory = CZvObj* (*)(const RECT& rect);
 // The kind an insert command makes (nullptr removes it). The picture kinds
-// (picture file 32825, clip art 32822) are registered by the editor; the
+// (picture file ID_INSERT_PICTURE, clip art ID_INSERT_CLIPART) are registered by the editor; the
 // other kinds register with their libraries.
 void RegisterInsertKind(UINT command, InsertFactory factory);
 InsertFactory FindInsertKind(UINT command);

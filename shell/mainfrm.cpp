@@ -4,6 +4,7 @@
 #include "document/label/zvdoctempl.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/colorpicker.h"
 #include "shell/docks/objdock.h"
 #include "shell/docks/propdock.h"
@@ -110,7 +111,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (CMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     if (!m_wndZoomBar.Create(this, CBRS_TOP, AFX_IDW_TOOLBAR) ||
-        !m_wndZoomBar.LoadToolBar(IDR_LABEL_TOOLBAR))
+        !m_wndZoomBar.LoadToolBar(IDR_MAINFRAME))
         return -1;
     if (!m_wndToolBar2.Create(this, CBRS_TOP | CBRS_HIDE_INPLACE, IDW_TOOLBAR2) ||
         !m_wndToolBar2.LoadToolBar(IDR_TOOLS_TOOLBAR))
@@ -200,7 +201,7 @@ void CMainFrame::OnClose() {
         if (!dynamic_cast<CZvDoc*>(view->GetDocument())) {
             SaveBarState(kBarStateSection);
         } else {
-            SetToolbarImage(IDR_LABEL_TOOLBAR);
+            SetToolbarImage(IDR_MAINFRAME);
             SaveBarState(kBarStateSection);
         }
     }

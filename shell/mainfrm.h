@@ -7,6 +7,7 @@
 
 #include "database/document/dbdocdefs.h"
 #include "platform/framework/frame.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/zoom.h"
 
 #include <memory>
@@ -15,14 +16,8 @@ class CPropertyDock;
 class CObjectDock;
 
 enum : UINT {
-    ID_VIEW_TOOLBAR2 = 32801,
     ID_VIEW_OBJECTDOCK = 32803,
     ID_VIEW_PROPERTYDOCK = 32804,
-    ID_HELP_OPENLINK = 34029,
-    IDS_WEB_ADDRESS = 1258,
-    IDS_ZOOM_BAR_CAPTION = 1300,
-    IDS_TOOLS_BAR_CAPTION = 1301,
-    IDR_TOOLS_TOOLBAR = 150,
     IDW_TOOLBAR2 = 59502,
 };
 

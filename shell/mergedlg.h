@@ -4,6 +4,7 @@
 // document enumeration behind them walks every template's documents.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 
 #include <vector>
@@ -13,17 +14,6 @@ class CDocument;
 class CZvObj;
 class QListWidget;
 struct CRuntimeClass;
-
-enum : UINT {
-    IDD_SELECT_DOC = 350,
-    IDD_SELECT_LAYOUT = 351,
-    IDD_SELECT_MERGE = 352,
-    IDC_SELECT_DOC_LIST = 2050,
-    IDC_SELECT_LAYOUT_LIST = 2100,
-    IDC_SELECT_MERGE_FIELDS = 2110,
-    IDC_SELECT_MERGE_KIND = 2111,
-    IDS_MERGE_NO_OBJECT = 1306,
-};
 
 // The fields a prototype accepts when it answers nothing of its own.
 constexpr DWORD kMergeAllFieldTypes = 0x40EFF;

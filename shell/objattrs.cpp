@@ -1,10 +1,11 @@
-// The attribute commands of the label: line and fill (32843) and colours
-// (32841) edited on a neutral object and applied to the defaults of every
+// The attribute commands of the label: line and fill (ID_OBJECT_LINE_FILL) and colours
+// (ID_OBJECT_COLORS) edited on a neutral object and applied to the defaults of every
 // kind of object and to the selection of the label view, as one undo step.
 #include "document/label/zvdoc.h"
 #include "document/objects/obj_attrs.h"
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/propsheet/objproperty.h"
 #include "shell/tool.h"
 #include "shell/viewcmds.h"
@@ -21,7 +22,7 @@ void CLabelCommands::OnObjectAttributes(UINT id) {
         return;
     // A plain object with the defaults of the base holder carries the values.
     CZvObj sample(CRect(0, 0, 0, 0));
-    CZvObjProperty sheet(IDS_OBJECT_ATTRIBUTES, nullptr, id == ID_OBJECT_COLORS ? 1 : 0);
+    CZvObjProperty sheet(IDS_ZVOBJ_OBJECT, nullptr, id == ID_OBJECT_COLORS ? 1 : 0);
     sheet.m_bRememberLastPage = FALSE;
     if (sheet.DoModal(&sample, kObjPageDraw | kObjPageColor) != IDOK)
         return;

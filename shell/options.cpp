@@ -7,6 +7,7 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "platform/registry/profile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/docks/objdock.h"
 #include "shell/docks/propdock.h"
 #include "shell/fileutil.h"
@@ -25,20 +26,56 @@
 
 namespace {
 
-const DWORD kDisplayHelp[] = {2081, 0x81400821, 2082, 0x81400822, 2084, 0x81400824,
-                              2086, 0x81400826, 2080, 0x81400820, 0,    0};
-const DWORD kMonoHelp[] = {2085, 0xB7160480, 2083, 0xB7160481, 0, 0};
-const DWORD kPropSetupHelp[] = {8484, 0x9F472124, 8485, 0x9F472125, 8483, 0x9F472123, 0, 0};
-const DWORD kObjSetupHelp[] = {11001,      0xAB5C2AF9, 11002,      0xAB5C2AFA, 11003,
-                               0xAB5C2AFB, 11004,      0xAB5C2AFC, 0,          0};
-const DWORD kFolderHelp[] = {3350,       0x81B30D16, 3300,       0x81B30CE4, 3354,
-                             0x81B30D1A, 3351,       0x81B30D17, 0,          0};
+const DWORD kDisplayHelp[] = {IDC_OPTION_SHOW_FRAMES,
+                              0x81400821,
+                              IDC_OPTION_SHOW_ICONS,
+                              0x81400822,
+                              IDC_OPTION_FRAME_OLE,
+                              0x81400824,
+                              IDC_OPTION_UNIT,
+                              0x81400826,
+                              IDC_OPTION_FIELD_NAMES,
+                              0x81400820,
+                              0,
+                              0};
+const DWORD kMonoHelp[] = {
+    IDC_OPTION_PAPER_COLOR, 0xB7160480, IDC_OPTION_INK_COLOR, 0xB7160481, 0, 0};
+const DWORD kPropSetupHelp[] = {IDC_PROPDOCK_AUTO_FIT,
+                                0x9F472124,
+                                IDC_PROPDOCK_DOCKED,
+                                0x9F472125,
+                                IDC_PROPDOCK_PANELS,
+                                0x9F472123,
+                                0,
+                                0};
+const DWORD kObjSetupHelp[] = {IDC_OBJDOCK_CAPTIONS,
+                               0xAB5C2AF9,
+                               IDC_OBJDOCK_DOCKED,
+                               0xAB5C2AFA,
+                               IDC_OBJDOCK_OLE_CLASSES,
+                               0xAB5C2AFB,
+                               IDC_OBJDOCK_ITEMS,
+                               0xAB5C2AFC,
+                               0,
+                               0};
+const DWORD kFolderHelp[] = {IDC_OPTION_FOLDER,
+                             0x81B30D16,
+                             IDC_OPTION_NEW_SIZE,
+                             0x81B30CE4,
+                             IDC_OPTION_RESTART_NUMBERING,
+                             0x81B30D1A,
+                             IDC_OPTION_BROWSE,
+                             0x81B30D17,
+                             0,
+                             0};
 
-constexpr UINT kPanelNameStrings[kDockPanelCount] = {8602, 8603, 8604, 8605, 8606, 8607};
+constexpr UINT kPanelNameStrings[kDockPanelCount] = {IDS_PANEL_PAGE,   IDS_PANEL_FONT,
+                                                     IDS_PANEL_LAYOUT, IDS_PANEL_TEXT,
+                                                     IDS_PANEL_COLOR,  IDS_PANEL_DATABASE};
 const char* const kPanelFallbacks[kDockPanelCount] = {"Page", "Font",   "Layout",
                                                       "Text", "Colour", "Database"};
 constexpr int kMaxFolderLength = 255;
-constexpr UINT kOptionsCaption = ID_OPTIONS;
+constexpr UINT kOptionsCaption = ID_DB_OPTIONS;
 
 // The part of a string after its last newline (the short name of a prompt).
 CString ShortName(UINT id, const char* fallback) {
@@ -63,24 +100,24 @@ BOOL COptionDsp::OnInitDialog() {
 }
 
 void COptionDsp::DoDataExchange(CDataExchange* dx) {
-    DDX_Check(dx, 2081, m_bObjectFrame);
-    DDX_Check(dx, 2082, m_bObjectIcon);
-    DDX_Check(dx, 2084, m_bOleFrame);
-    DDX_CBIndex(dx, 2086, m_nUnit);
-    DDX_Check(dx, 2080, m_bFieldName);
+    DDX_Check(dx, IDC_OPTION_SHOW_FRAMES, m_bObjectFrame);
+    DDX_Check(dx, IDC_OPTION_SHOW_ICONS, m_bObjectIcon);
+    DDX_Check(dx, IDC_OPTION_FRAME_OLE, m_bOleFrame);
+    DDX_CBIndex(dx, IDC_OPTION_UNIT, m_nUnit);
+    DDX_Check(dx, IDC_OPTION_FIELD_NAMES, m_bFieldName);
 }
 
 // --- monochrome colours
 
 BOOL COptionMono::OnInitDialog() {
-    m_paperPicker.CreateFromPlaceholder(this, 2085);
-    m_inkPicker.CreateFromPlaceholder(this, 2083);
+    m_paperPicker.CreateFromPlaceholder(this, IDC_OPTION_PAPER_COLOR);
+    m_inkPicker.CreateFromPlaceholder(this, IDC_OPTION_INK_COLOR);
     return InitDialogWithHelpTable(kMonoHelp);
 }
 
 void COptionMono::DoDataExchange(CDataExchange* dx) {
-    DDX_ColorPicker(dx, 2085, m_paper);
-    DDX_ColorPicker(dx, 2083, m_ink);
+    DDX_ColorPicker(dx, IDC_OPTION_PAPER_COLOR, m_paper);
+    DDX_ColorPicker(dx, IDC_OPTION_INK_COLOR, m_ink);
 }
 
 // --- property dock
@@ -95,7 +132,7 @@ PaletteArrays CPropSetup::Palette() const {
 }
 
 BOOL CPropSetup::OnInitDialog() {
-    m_list.ReplaceControl(this, 8483);
+    m_list.ReplaceControl(this, IDC_PROPDOCK_PANELS);
     CPropertyDock* dock = GetPropertyDock();
     m_list.SetIcons([dock](int image) { return dock ? dock->GetButtonIcon(image) : QIcon(); });
     for (int i = 0; i < kDockPanelCount; ++i)
@@ -105,8 +142,8 @@ BOOL CPropSetup::OnInitDialog() {
 }
 
 void CPropSetup::DoDataExchange(CDataExchange* dx) {
-    DDX_Check(dx, 8484, m_bAutoRegulation);
-    DDX_Check(dx, 8485, m_bDocked);
+    DDX_Check(dx, IDC_PROPDOCK_AUTO_FIT, m_bAutoRegulation);
+    DDX_Check(dx, IDC_PROPDOCK_DOCKED, m_bDocked);
 }
 
 void CPropSetup::OnOK() {
@@ -138,16 +175,16 @@ void CPropSetup::ApplyToDock(CPropertyDock* dock) const {
 // --- object dock
 
 BOOL CObjectDockSetupPage::OnInitDialog() {
-    m_list.ReplaceControl(this, 11004);
+    m_list.ReplaceControl(this, IDC_OBJDOCK_ITEMS);
     m_list.SetIcons([](int image) { return ObjectKindIcon(image); });
     m_list.Fill(m_palette, m_names);
     return InitDialogWithHelpTable(kObjSetupHelp);
 }
 
 void CObjectDockSetupPage::DoDataExchange(CDataExchange* dx) {
-    DDX_Check(dx, 11001, m_bShowCaptions);
-    DDX_Check(dx, 11002, m_bDocked);
-    DDX_Check(dx, 11003, m_bOleClasses);
+    DDX_Check(dx, IDC_OBJDOCK_CAPTIONS, m_bShowCaptions);
+    DDX_Check(dx, IDC_OBJDOCK_DOCKED, m_bDocked);
+    DDX_Check(dx, IDC_OBJDOCK_OLE_CLASSES, m_bOleClasses);
 }
 
 void CObjectDockSetupPage::OnOK() {
@@ -194,24 +231,24 @@ CString SplitPathFolder(const CString& path) {
 
 BOOL COptionDlg2::OnInitDialog() {
     // Only the first two sizes are offered for new labels.
-    if (auto* sizes = qobject_cast<QComboBox*>(GetDlgItemWidget(3300)))
+    if (auto* sizes = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_OPTION_NEW_SIZE)))
         while (sizes->count() > 2)
             sizes->removeItem(sizes->count() - 1);
-    if (QWidget* reset = GetDlgItemWidget(3354))
+    if (QWidget* reset = GetDlgItemWidget(IDC_OPTION_RESTART_NUMBERING))
         reset->setVisible(m_bNumResetShown);
     return InitDialogWithHelpTable(kFolderHelp);
 }
 
 void COptionDlg2::DoDataExchange(CDataExchange* dx) {
-    DDX_Text(dx, 3350, m_strPath);
+    DDX_Text(dx, IDC_OPTION_FOLDER, m_strPath);
     if (m_strPath.GetLength() > kMaxFolderLength)
         m_strPath = m_strPath.Left(kMaxFolderLength);
-    DDX_CBIndex(dx, 3300, m_nNewSize);
-    DDX_Check(dx, 3354, m_bNumReset);
+    DDX_CBIndex(dx, IDC_OPTION_NEW_SIZE, m_nNewSize);
+    DDX_Check(dx, IDC_OPTION_RESTART_NUMBERING, m_bNumReset);
 }
 
 BOOL COptionDlg2::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) != 3351)
+    if (LOWORD(wParam) != IDC_OPTION_BROWSE)
         return CPropertyPageHelp::OnCommand(wParam, lParam);
     UpdateData(TRUE);
     CFolderDialog dlg(this);
@@ -237,7 +274,7 @@ BOOL COptionDlg2::OnKillActive() {
         format = "The folder %s does not exist.";
     text.Format(format.c_str(), m_strPath.c_str());
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    if (QWidget* edit = GetDlgItemWidget(3350))
+    if (QWidget* edit = GetDlgItemWidget(IDC_OPTION_FOLDER))
         edit->setFocus();
     return FALSE;
 }
@@ -330,8 +367,7 @@ INT_PTR RunOptionsSheet(CZvDoc* doc, UINT command) {
     // The label's printer decides whether barcodes can be dropped from the dock.
     if (doc && doc->GetActiveLabelView())
         if (CObjectDock* dock = GetObjectDock())
-            dock->EnableKind(ID_INSERT_BARCODE_OBJ,
-                             (doc->GetLayout().GetPrinterCaps() & 0x1) ? 1 : 0);
+            dock->EnableKind(ID_INSERT_BARCODE, (doc->GetLayout().GetPrinterCaps() & 0x1) ? 1 : 0);
     sheet.m_propSetup.ApplyToDock(GetPropertyDock());
     CZvDocTemplate::s_bOleFrame = sheet.m_display.m_bOleFrame;
     if (tmpl) {

@@ -1,12 +1,15 @@
 // The editor's options sheet: display options, the colours of monochrome
 // labels, the set-up of the property dock and of the object dock, and the
 // default folder of the file dialogs. The label opens it from the menu
-// (32845), from the property dock's strip (41002, at the dock's page) and
-// from the object dock's palette (42003, at that dock's page). Each page
-// keeps its values in plain members that the sheet fills before it runs and
-// reads back after OK; the widgets only show them.
+// (ID_DB_OPTIONS), from the property dock's strip (ID_OPTIONS_PROPERTY_DOCK,
+// at the dock's page) and from the object dock's palette
+// (ID_OPTIONS_OBJECT_DOCK, at that dock's page). Each page keeps its values in
+// plain members that the sheet fills before it runs and reads back after OK;
+// the widgets only show them.
 #pragma once
 
+#include "database/window/dboptions.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/checklist.h"
 #include "shell/controls/colorpicker.h"
 #include "shell/dialoghelp.h"
@@ -21,15 +24,7 @@ class CPropertyDock;
 class CObjectDock;
 
 enum : UINT {
-    ID_OPTIONS = 32845,
-    ID_OPTIONS_PROPERTY_DOCK = 41002,
     ID_OPTIONS_OBJECT_DOCK = 42003,
-    IDD_OPTION_DISPLAY = 320,
-    IDD_OPTION_MONO = 322,
-    IDD_OPTION_FOLDER = 435,
-    IDD_PROPERTY_DOCK_SETUP = 8007,
-    IDD_OBJECT_DOCK_SETUP = 11100,
-    IDS_FOLDER_MISSING = 61859,
 };
 
 // The display page: object frames, object icons, OLE frames, the display unit
@@ -105,7 +100,7 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // Refuses to let go while the folder does not exist (message 61859).
+    // Refuses to let go while the folder does not exist (message IDS_FOLDER_MISSING).
     BOOL OnKillActive() override;
     virtual void LoadDefPath(CZvDoc* doc);
     virtual void SaveDefPath(CZvDoc* doc);

@@ -8,6 +8,7 @@
 #include "platform/framework/winapp.h"
 #include "platform/framework/wndbridge.h"
 #include "platform/gdi/dc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/panelmsg.h"
 #include "shell/printsetup.h"
 #include "shell/zvview.h"
@@ -281,13 +282,13 @@ void CZvPreviewView::UpdateBar() {
     if (!m_pBar)
         return;
     const int count = GetPageCount();
-    if (CWnd* next = m_pBar->GetDlgItem(ID_PREVIEW_NEXT))
+    if (CWnd* next = m_pBar->GetDlgItem(AFX_ID_PREVIEW_NEXT))
         next->EnableWindow(m_nPage + 1 < count);
-    if (CWnd* prev = m_pBar->GetDlgItem(ID_PREVIEW_PREV))
+    if (CWnd* prev = m_pBar->GetDlgItem(AFX_ID_PREVIEW_PREV))
         prev->EnableWindow(m_nPage > 0);
-    if (CWnd* in = m_pBar->GetDlgItem(ID_PREVIEW_ZOOMIN))
+    if (CWnd* in = m_pBar->GetDlgItem(AFX_ID_PREVIEW_ZOOMIN))
         in->EnableWindow(m_zoom != kZoomIn);
-    if (CWnd* out = m_pBar->GetDlgItem(ID_PREVIEW_ZOOMOUT))
+    if (CWnd* out = m_pBar->GetDlgItem(AFX_ID_PREVIEW_ZOOMOUT))
         out->EnableWindow(m_zoom != kZoomOut);
     CString format, text;
     if (!format.LoadString(IDS_PREVIEW_PAGE))
@@ -369,11 +370,11 @@ LRESULT CZvPreviewView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CZvPreviewView::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
-    case ID_PREVIEW_CLOSE:
-    case ID_PREVIEW_PRINT: {
+    case AFX_ID_PREVIEW_CLOSE:
+    case AFX_ID_PREVIEW_PRINT: {
         // The bar whose button was pressed goes with the preview: it closes
         // once the button's command has returned.
-        const bool print = LOWORD(wParam) == ID_PREVIEW_PRINT;
+        const bool print = LOWORD(wParam) == AFX_ID_PREVIEW_PRINT;
         // The preview is looked up again then: it may be gone with its label.
         const CZvView* view = m_pPrintView;
         QTimer::singleShot(0, qApp, [view, print] {
@@ -390,16 +391,16 @@ BOOL CZvPreviewView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_FILE_PRINT_SETUP:
         OnPrintSetup();
         return TRUE;
-    case ID_PREVIEW_NEXT:
+    case AFX_ID_PREVIEW_NEXT:
         SetPage(m_nPage + 1);
         return TRUE;
-    case ID_PREVIEW_PREV:
+    case AFX_ID_PREVIEW_PREV:
         SetPage(m_nPage - 1);
         return TRUE;
-    case ID_PREVIEW_ZOOMIN:
+    case AFX_ID_PREVIEW_ZOOMIN:
         SetZoom(ZoomState(std::min<int>(m_zoom + 1, kZoomIn)));
         return TRUE;
-    case ID_PREVIEW_ZOOMOUT:
+    case AFX_ID_PREVIEW_ZOOMOUT:
         SetZoom(ZoomState(std::max<int>(m_zoom - 1, kZoomOut)));
         return TRUE;
     default:

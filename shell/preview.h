@@ -1,11 +1,12 @@
 // The label view's print preview: the label's pages as they will print, one
 // page at a time at the printer's geometry, over the label window. The
-// preview bar (template 13700) prints, opens print setup, steps through the
+// preview bar (template IDD_PREVIEW_BAR) prints, opens print setup, steps through the
 // pages (one per record of a merge-linked label), zooms and closes; a click
 // on the page steps the zoom out, middle, in and out again.
 #pragma once
 
 #include "platform/framework/dialog.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/printing/preview_pages.h"
 
 #include <memory>
@@ -15,26 +16,13 @@ class CZvDoc;
 class QScrollArea;
 class QWidget;
 
-enum : UINT {
-    IDD_PREVIEW_BAR = 13700,
-    IDS_PREVIEW_PAGE = 13701,
-    IDS_PREVIEW_FAILED = 61705,
-    ID_PREVIEW_CLOSE = 58112,
-    ID_PREVIEW_NEXT = 58114,
-    ID_PREVIEW_PREV = 58115,
-    ID_PREVIEW_PRINT = 58116,
-    ID_PREVIEW_ZOOMIN = 58117,
-    ID_PREVIEW_ZOOMOUT = 58118,
-    IDC_PREVIEW_PAGE_TEXT = 58119,
-};
-
 class CZvPreviewView : public CWnd {
 public:
     enum ZoomState { kZoomOut = 0, kZoomMiddle = 1, kZoomIn = 2 };
 
     // The preview of the view's label over its label window; the preview
     // already open for that view when there is one. nullptr (after message
-    // 61705) when it cannot start.
+    // IDS_PREVIEW_FAILED) when it cannot start.
     static CZvPreviewView* Start(CZvView* view);
     // The open preview of a label view, or nullptr.
     static CZvPreviewView* Of(const CZvView* view);

@@ -5,6 +5,8 @@
 #include "document/printers/label_printer_info.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/winapp.h"
+#include "platform/print/spooler.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/printing/label_merge_source.h"
 #include "shell/printing/page_render.h"
 
@@ -36,36 +38,42 @@ struct RadioFeature {
     int chosen, notChosen;
 };
 constexpr RadioFeature kRadioTable[] = {
-    {kFeatureColor, 12612, 12611},
-    {kFeatureFourColor, 12613, 12611},
-    {kFeature80, 12614, 12615},
-    {kFeature100, 12617, 12616},
+    {kFeatureColor, IDC_PRINT_COLOUR, IDC_PRINT_MONOCHROME},
+    {kFeatureFourColor, IDC_PRINT_FOUR_COLOUR, IDC_PRINT_MONOCHROME},
+    {kFeature80, IDC_PRINT_HIGH_QUALITY, IDC_PRINT_STANDARD_QUALITY},
+    {kFeature100, IDC_PRINT_MIRROR, IDC_PRINT_NO_MIRROR},
 };
-constexpr int kRadioOrder[] = {12611, 12612, 12613, 12614, 12615, 12617, 12616};
+constexpr int kRadioOrder[] = {
+    IDC_PRINT_MONOCHROME,       IDC_PRINT_COLOUR, IDC_PRINT_FOUR_COLOUR, IDC_PRINT_HIGH_QUALITY,
+    IDC_PRINT_STANDARD_QUALITY, IDC_PRINT_MIRROR, IDC_PRINT_NO_MIRROR};
 
 struct CheckOption {
     DWORD option;
     int id;
 };
-constexpr CheckOption kCheckTable[] = {{0x1, 12651}, {0x4, 12652}, {0x2, 12653}, {0x200, 12654}};
+constexpr CheckOption kCheckTable[] = {{0x1, IDC_PRINT_HALF_CUT},
+                                       {0x4, IDC_PRINT_CHAIN},
+                                       {0x2, IDC_PRINT_CUT},
+                                       {0x200, IDC_PRINT_SPECIAL_TAPE}};
 
 // The option a checked radio chooses.
 DWORD RadioOption(int id) {
     switch (id) {
-    case 12612:
+    case IDC_PRINT_COLOUR:
         return kFeatureColor;
-    case 12613:
+    case IDC_PRINT_FOUR_COLOUR:
         return kFeatureFourColor;
-    case 12614:
+    case IDC_PRINT_HIGH_QUALITY:
         return kFeature80;
-    case 12617:
+    case IDC_PRINT_MIRROR:
         return kFeature100;
     default:
         return 0;
     }
 }
 
-constexpr int kRangeRadios[] = {12621, 12624, 12622, 12623}; // by range mode
+constexpr int kRangeRadios[] = {IDC_PRINT_RANGE_ALL, IDC_PRINT_RANGE_CURRENT,
+                                IDC_PRINT_RANGE_MARKED, IDC_PRINT_RANGE_FROM_TO}; // by range mode
 
 } // namespace
 
@@ -82,21 +90,48 @@ BOOL PrintAbortProc() {
 }
 
 CString FormatPrinterStatus(DWORD status) {
-    static constexpr DWORD kBits[] = {
-        0x800000, 0x1,     0x2,     0x4,      0x8,       0x10,     0x20,   0x40,   0x80,
-        0x100,    0x200,   0x400,   0x800,    0x1000000, 0x2000,   0x4000, 0x8000, 0x10000,
-        0x20000,  0x40000, 0x80000, 0x100000, 0x200000,  0x400000, 0x1000};
+    // The texts of the status bits, in the order they are listed.
+    static constexpr struct {
+        DWORD bit;
+        UINT text;
+    } kBits[] = {
+        {PRINTER_STATUS_SERVER_UNKNOWN, IDS_PRINTER_STATUS_UNKNOWN},
+        {PRINTER_STATUS_PAUSED, IDS_PRINTER_STATUS_PAUSED},
+        {PRINTER_STATUS_ERROR, IDS_PRINTER_STATUS_ERROR},
+        {PRINTER_STATUS_PENDING_DELETION, IDS_PRINTER_STATUS_DELETING},
+        {PRINTER_STATUS_PAPER_JAM, IDS_PRINTER_STATUS_PAPER_JAM},
+        {PRINTER_STATUS_PAPER_OUT, IDS_PRINTER_STATUS_PAPER_OUT},
+        {PRINTER_STATUS_MANUAL_FEED, IDS_PRINTER_STATUS_MANUAL_FEED},
+        {PRINTER_STATUS_PAPER_PROBLEM, IDS_PRINTER_STATUS_PAPER_PROBLEM},
+        {PRINTER_STATUS_OFFLINE, IDS_PRINTER_STATUS_OFFLINE},
+        {PRINTER_STATUS_IO_ACTIVE, IDS_PRINTER_STATUS_WORKING},
+        {PRINTER_STATUS_BUSY, IDS_PRINTER_STATUS_BUSY},
+        {PRINTER_STATUS_PRINTING, IDS_PRINTER_STATUS_PRINTING},
+        {PRINTER_STATUS_OUTPUT_BIN_FULL, IDS_PRINTER_STATUS_OUTPUT_BIN_FULL},
+        {PRINTER_STATUS_DRIVER_UPDATE_NEEDED, IDS_PRINTER_STATUS_DRIVER_UPDATE},
+        {PRINTER_STATUS_WAITING, IDS_PRINTER_STATUS_WAITING},
+        {PRINTER_STATUS_PROCESSING, IDS_PRINTER_STATUS_PROCESSING},
+        {PRINTER_STATUS_INITIALIZING, IDS_PRINTER_STATUS_INITIALIZING},
+        {PRINTER_STATUS_WARMING_UP, IDS_PRINTER_STATUS_WARMING_UP},
+        {PRINTER_STATUS_TONER_LOW, IDS_PRINTER_STATUS_TONER_LOW},
+        {PRINTER_STATUS_NO_TONER, IDS_PRINTER_STATUS_NO_TONER},
+        {PRINTER_STATUS_PAGE_PUNT, IDS_PRINTER_STATUS_PAGE_PUNT},
+        {PRINTER_STATUS_USER_INTERVENTION, IDS_PRINTER_STATUS_USER_INTERVENTION},
+        {PRINTER_STATUS_OUT_OF_MEMORY, IDS_PRINTER_STATUS_OUT_OF_MEMORY},
+        {PRINTER_STATUS_DOOR_OPEN, IDS_PRINTER_STATUS_DOOR_OPEN},
+        {PRINTER_STATUS_NOT_AVAILABLE, IDS_PRINTER_STATUS_NOT_AVAILABLE},
+    };
     CString out;
-    for (std::size_t i = 0; i < std::size(kBits); ++i) {
-        if (!(status & kBits[i]))
+    for (const auto& entry : kBits) {
+        if (!(status & entry.bit))
             continue;
         CString part;
-        part.LoadString(UINT(IDS_PRINTER_STATUS_FIRST + i));
+        part.LoadString(entry.text);
         if (!out.IsEmpty())
             out += "; ";
         out += part;
     }
-    if (!(status & 0x80)) {
+    if (!(status & PRINTER_STATUS_OFFLINE)) {
         CString ready;
         ready.LoadString(IDS_PRINTER_READY);
         if (!out.IsEmpty())
@@ -157,11 +192,13 @@ void CPrintDlg::EnableIds(std::initializer_list<int> ids, bool enable) {
 }
 
 void CPrintDlg::EnableRange(bool enable) {
-    EnableIds({12620, 12621, 12624, 12622, 12623}, enable);
+    EnableIds({IDC_PRINT_RANGE_GROUP, IDC_PRINT_RANGE_ALL, IDC_PRINT_RANGE_CURRENT,
+               IDC_PRINT_RANGE_MARKED, IDC_PRINT_RANGE_FROM_TO},
+              enable);
     const bool fromTo = enable && m_nRangeMode == kPrintFromTo;
-    EnableIds({12625, 12626, 12627, 12628}, fromTo);
+    EnableIds({IDC_PRINT_FROM, IDC_PRINT_TO, IDC_PRINT_FROM_LABEL, IDC_PRINT_TO_LABEL}, fromTo);
     if (enable && m_options.markedRecords <= 0)
-        EnableIds({12622}, false);
+        EnableIds({IDC_PRINT_RANGE_MARKED}, false);
 }
 
 BOOL CPrintDlg::OnInitDialog() {
@@ -170,16 +207,16 @@ BOOL CPrintDlg::OnInitDialog() {
     m_nTo = UINT(m_options.lastRecord);
     m_nNumbering = m_options.numberingCount;
     CDialogHelp::OnInitDialog();
-    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(12632)))
+    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_PRINT_COPIES_SPIN)))
         spin->setRange(1, 9999);
-    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(12642)))
+    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_PRINT_NUMBERING_SPIN)))
         spin->setRange(0, 9999);
     InitOptions();
     return TRUE;
 }
 
 void CPrintDlg::CheckRadioPattern(DWORD features, DWORD state, bool firstOnly) {
-    int pattern = 12611;
+    int pattern = IDC_PRINT_MONOCHROME;
     for (const RadioFeature& f : kRadioTable) {
         if (!(features & f.feature))
             continue;
@@ -192,19 +229,20 @@ void CPrintDlg::CheckRadioPattern(DWORD features, DWORD state, bool firstOnly) {
 }
 
 void CPrintDlg::UpdateMonoDraft() {
-    const bool colourChosen = IsDlgButtonChecked(12612) || IsDlgButtonChecked(12613);
-    EnableIds({9570}, m_bMonoLabel && !colourChosen);
+    const bool colourChosen =
+        IsDlgButtonChecked(IDC_PRINT_COLOUR) || IsDlgButtonChecked(IDC_PRINT_FOUR_COLOUR);
+    EnableIds({IDC_PRINT_MONO_DRAFT}, m_bMonoLabel && !colourChosen);
 }
 
 void CPrintDlg::LayoutGroups(DWORD features, DWORD caps) {
-    // Option radios: those of the printer's features, 12611 alone without any.
+    // Option radios: those of the printer's features, IDC_PRINT_MONOCHROME alone without any.
     int placed = 0;
     for (int id : kRadioOrder) {
         bool wanted = false;
         for (const RadioFeature& f : kRadioTable)
             if ((features & f.feature) && (id == f.chosen || id == f.notChosen))
                 wanted = true;
-        if (id == 12611 && !(features & kRadioFeatures))
+        if (id == IDC_PRINT_MONOCHROME && !(features & kRadioFeatures))
             wanted = true;
         if (wanted && placed < 4) {
             ShowIds({id}, true);
@@ -225,7 +263,7 @@ void CPrintDlg::LayoutGroups(DWORD features, DWORD caps) {
         ShowIds({c.id}, has);
         anyCheck = anyCheck || has;
     }
-    ShowIds({12650}, anyCheck);
+    ShowIds({IDC_PRINT_CHECK_GROUP}, anyCheck);
 
     const PrinterModelInfo* model = m_pPrinter ? m_pPrinter->GetModelInfo() : nullptr;
     const int modelMax = model ? model->maxCopies : 0;
@@ -233,12 +271,22 @@ void CPrintDlg::LayoutGroups(DWORD features, DWORD caps) {
     m_bCopies = ((caps & kCapPrinterCopies) || modelMax == 0) && maximum > 1;
     m_bNumbering = m_bCopies && (caps & kCapNumbering) && m_options.numberingCount >= 0;
     m_bRange = m_bCopies && (caps & kCapRanges) && m_nFrom > 0 && m_nTo > 0;
-    ShowIds({12630, 12633, 12631, 12632}, m_bCopies);
-    ShowIds({12640, 12643, 12641, 12642, 12644}, m_bNumbering);
-    ShowIds({12620, 12621, 12624, 12622, 12623, 12625, 12626, 12627, 12628}, m_bRange);
+    ShowIds(
+        {IDC_PRINT_COPIES_GROUP, IDC_PRINT_COPIES_LABEL, IDC_PRINT_COPIES, IDC_PRINT_COPIES_SPIN},
+        m_bCopies);
+    ShowIds({IDC_PRINT_NUMBERING_GROUP, IDC_PRINT_NUMBERING_LABEL, IDC_PRINT_NUMBERING,
+             IDC_PRINT_NUMBERING_SPIN, IDC_PRINT_RESTART_NUMBERING},
+            m_bNumbering);
+    ShowIds({IDC_PRINT_RANGE_GROUP, IDC_PRINT_RANGE_ALL, IDC_PRINT_RANGE_CURRENT,
+             IDC_PRINT_RANGE_MARKED, IDC_PRINT_RANGE_FROM_TO, IDC_PRINT_FROM, IDC_PRINT_TO,
+             IDC_PRINT_FROM_LABEL, IDC_PRINT_TO_LABEL},
+            m_bRange);
     if (!m_bRange)
-        ShowIds({12644}, false);
-    EnableIds({12630, 12633, 12631, 12632, 12640, 12643, 12641, 12642, 12644}, true);
+        ShowIds({IDC_PRINT_RESTART_NUMBERING}, false);
+    EnableIds({IDC_PRINT_COPIES_GROUP, IDC_PRINT_COPIES_LABEL, IDC_PRINT_COPIES,
+               IDC_PRINT_COPIES_SPIN, IDC_PRINT_NUMBERING_GROUP, IDC_PRINT_NUMBERING_LABEL,
+               IDC_PRINT_NUMBERING, IDC_PRINT_NUMBERING_SPIN, IDC_PRINT_RESTART_NUMBERING},
+              true);
     EnableRange(m_bRange);
     // Hidden groups close up: the dialog takes the height its layout needs.
     if (QWidget* w = GetDialogWidget())
@@ -255,28 +303,29 @@ void CPrintDlg::InitOptions() {
     LayoutGroups(features, caps);
 
     std::string name, port;
-    SetDlgItemText(12601, m_pPrinter->DisplayName().c_str());
-    SetDlgItemText(12602, FormatPrinterStatus(m_pPrinter->GetPrinterStatus()));
+    SetDlgItemText(IDC_PRINT_PRINTER_NAME, m_pPrinter->DisplayName().c_str());
+    SetDlgItemText(IDC_PRINT_PRINTER_STATUS, FormatPrinterStatus(m_pPrinter->GetPrinterStatus()));
     if (m_pPrinter->GetPortName(port))
-        SetDlgItemText(12603, port.c_str());
+        SetDlgItemText(IDC_PRINT_PORT, port.c_str());
 
     DWORD state = (features & kFeature80) ? m_pPrinter->GetDriverMask() : m_chosenAtOpen;
     state &= ~kPrintModeBits;
     CheckRadioPattern(features, state, false);
     UpdateMonoDraft();
     if (caps & kCapFixed80) {
-        CheckDlgButton(12614, BST_CHECKED);
-        EnableIds({12614}, false);
-        ShowIds({12615}, false);
+        CheckDlgButton(IDC_PRINT_HIGH_QUALITY, BST_CHECKED);
+        EnableIds({IDC_PRINT_HIGH_QUALITY}, false);
+        ShowIds({IDC_PRINT_STANDARD_QUALITY}, false);
     }
     if (!(caps & kCapMonoDraft)) {
-        ShowIds({9570}, false);
+        ShowIds({IDC_PRINT_MONO_DRAFT}, false);
         CLayoutSheet::s_monoDraft = FALSE;
-    } else if (CWnd* box = GetDlgItem(9570); box && box->IsWindowEnabled()) {
-        CheckDlgButton(9570, CLayoutSheet::s_monoDraft ? BST_CHECKED : BST_UNCHECKED);
+    } else if (CWnd* box = GetDlgItem(IDC_PRINT_MONO_DRAFT); box && box->IsWindowEnabled()) {
+        CheckDlgButton(IDC_PRINT_MONO_DRAFT,
+                       CLayoutSheet::s_monoDraft ? BST_CHECKED : BST_UNCHECKED);
     }
     if (features == kFeature100)
-        ShowIds({state == 0 ? 12617 : 12616}, false);
+        ShowIds({state == 0 ? IDC_PRINT_MIRROR : IDC_PRINT_NO_MIRROR}, false);
     for (const CheckOption& c : kCheckTable)
         CheckDlgButton(c.id, (state & c.option) ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -296,22 +345,22 @@ DWORD CPrintDlg::ComposeOptions() const {
 
 void CPrintDlg::DoDataExchange(CDataExchange* pDX) {
     CDialogHelp::DoDataExchange(pDX);
-    DDX_Check(pDX, 12644, m_nNumberingOption);
-    DDX_Radio(pDX, 12621, m_nRangeMode);
+    DDX_Check(pDX, IDC_PRINT_RESTART_NUMBERING, m_nNumberingOption);
+    DDX_Radio(pDX, IDC_PRINT_RANGE_ALL, m_nRangeMode);
     const UINT firstRecord = UINT(std::max<LONG>(m_options.firstRecord, 0));
     const UINT lastRecord = UINT(std::max<LONG>(m_options.lastRecord, 0));
-    DDX_Text(pDX, 12625, m_nFrom);
+    DDX_Text(pDX, IDC_PRINT_FROM, m_nFrom);
     if (m_nRangeMode == kPrintFromTo)
         DDV_MinMaxUInt(pDX, m_nFrom, firstRecord, lastRecord);
-    DDX_Text(pDX, 12626, m_nTo);
+    DDX_Text(pDX, IDC_PRINT_TO, m_nTo);
     if (m_nRangeMode == kPrintFromTo)
         DDV_MinMaxUInt(pDX, m_nTo, firstRecord, lastRecord);
     const int maximum = MaxTotal();
     if (m_options.numberingCount >= 0) {
-        DDX_Text(pDX, 12641, m_nNumbering);
+        DDX_Text(pDX, IDC_PRINT_NUMBERING, m_nNumbering);
         DDV_MinMaxInt(pDX, m_nNumbering, 0, maximum);
     }
-    DDX_Text(pDX, 12631, m_nCopies);
+    DDX_Text(pDX, IDC_PRINT_COPIES, m_nCopies);
     DDV_MinMaxInt(pDX, m_nCopies, 1, maximum);
     if (!pDX->m_bSaveAndValidate)
         return;
@@ -330,8 +379,8 @@ void CPrintDlg::DoDataExchange(CDataExchange* pDX) {
 
 void CPrintDlg::OnOK() {
     const DWORD options = ComposeOptions();
-    if (CWnd* box = GetDlgItem(9570); box && box->IsWindowEnabled()) {
-        m_options.monoDraft = IsDlgButtonChecked(9570) ? TRUE : FALSE;
+    if (CWnd* box = GetDlgItem(IDC_PRINT_MONO_DRAFT); box && box->IsWindowEnabled()) {
+        m_options.monoDraft = IsDlgButtonChecked(IDC_PRINT_MONO_DRAFT) ? TRUE : FALSE;
         CLayoutSheet::s_monoDraft = m_options.monoDraft;
     } else {
         m_options.monoDraft = FALSE;
@@ -382,11 +431,12 @@ void CPrintDlg::OnDriverSettings() {
     const DWORD features = m_pPrinter->GetFeatures();
     CheckRadioPattern(features, state, true);
     UpdateMonoDraft();
-    if (CWnd* box = GetDlgItem(9570); box && box->IsWindowEnabled())
-        CheckDlgButton(9570, CLayoutSheet::s_monoDraft ? BST_CHECKED : BST_UNCHECKED);
+    if (CWnd* box = GetDlgItem(IDC_PRINT_MONO_DRAFT); box && box->IsWindowEnabled())
+        CheckDlgButton(IDC_PRINT_MONO_DRAFT,
+                       CLayoutSheet::s_monoDraft ? BST_CHECKED : BST_UNCHECKED);
     if (features == kFeature100) {
-        ShowIds({state == 0 ? 12617 : 12616}, false);
-        EnableIds({state == 0 ? 12617 : 12616}, false);
+        ShowIds({state == 0 ? IDC_PRINT_MIRROR : IDC_PRINT_NO_MIRROR}, false);
+        EnableIds({state == 0 ? IDC_PRINT_MIRROR : IDC_PRINT_NO_MIRROR}, false);
     }
     for (const CheckOption& c : kCheckTable)
         CheckDlgButton(c.id, (state & c.option) ? BST_CHECKED : BST_UNCHECKED);
@@ -395,18 +445,18 @@ void CPrintDlg::OnDriverSettings() {
 
 BOOL CPrintDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    if (id >= 12611 && id <= 12617 && m_bMonoLabel) {
-        const bool colour = id == 12612 || id == 12613;
-        EnableIds({9570}, !colour);
+    if (id >= IDC_PRINT_MONOCHROME && id <= IDC_PRINT_MIRROR && m_bMonoLabel) {
+        const bool colour = id == IDC_PRINT_COLOUR || id == IDC_PRINT_FOUR_COLOUR;
+        EnableIds({IDC_PRINT_MONO_DRAFT}, !colour);
     }
     switch (id) {
-    case 12621:
-    case 12622:
-    case 12623:
-    case 12624:
+    case IDC_PRINT_RANGE_ALL:
+    case IDC_PRINT_RANGE_MARKED:
+    case IDC_PRINT_RANGE_FROM_TO:
+    case IDC_PRINT_RANGE_CURRENT:
         OnRangeChoice(id);
         return TRUE;
-    case 12604:
+    case IDC_PRINT_DRIVER_SETTINGS:
         OnDriverSettings();
         return TRUE;
     default:
@@ -423,7 +473,7 @@ CPrintStatusDlg::CPrintStatusDlg(CWnd* owner) : CDialog(IDD_PRINT_STATUS, owner)
 BOOL CPrintStatusDlg::OnInitDialog() {
     SetWindowText(AfxGetAppName());
     CenterWindow();
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItemWidget(9569)))
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItemWidget(IDC_PRINT_STATUS_PROGRESS)))
         bar->setRange(0, 100);
     return CDialog::OnInitDialog();
 }
@@ -434,7 +484,7 @@ void CPrintStatusDlg::OnCancel() {
 }
 
 void CPrintStatusDlg::SetProgress(int percent) {
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItemWidget(9569)))
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItemWidget(IDC_PRINT_STATUS_PROGRESS)))
         bar->setValue(std::clamp(percent, 0, 100));
 }
 
@@ -530,11 +580,14 @@ BOOL RunViewPrintCommand(CWnd* view, CZvDoc& doc, bool askOptions) {
     settings.counters = [&](int copy, int copies, int step, int steps, LONG record, LONG recs) {
         if (!open())
             return;
-        shown->SetDlgItemText(12852, CounterText(IDS_PRINT_COPY_COUNTER, copy, copies));
+        shown->SetDlgItemText(IDC_PRINT_STATUS_COPY_COUNTER,
+                              CounterText(IDS_PRINT_COPY_COUNTER, copy, copies));
         if (options.numberingCount > 0)
-            shown->SetDlgItemText(12851, CounterText(IDS_PRINT_NUMBER_COUNTER, step, steps));
+            shown->SetDlgItemText(IDC_PRINT_STATUS_NUMBERING_COUNTER,
+                                  CounterText(IDS_PRINT_NUMBER_COUNTER, step, steps));
         if (options.merge)
-            shown->SetDlgItemText(12853, CounterText(IDS_PRINT_RECORD_COUNTER, record, recs));
+            shown->SetDlgItemText(IDC_PRINT_STATUS_RECORD_COUNTER,
+                                  CounterText(IDS_PRINT_RECORD_COUNTER, record, recs));
     };
     const LabelJobResult job = PrintLabelJob(doc, options, settings, printer);
     if (main)

@@ -1,9 +1,10 @@
-// The print dialog (template 12600): the printer with its status and port,
+// The print dialog (template IDD_PRINT): the printer with its status and port,
 // the printer's print options, copies, numbering steps and the records of a
-// merge-linked label; and the printing-status window (template 12850) whose
+// merge-linked label; and the printing-status window (template IDD_PRINT_STATUS) whose
 // Cancel sets the process-wide abort flag that the abort procedure polls.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 #include "shell/printing/print_loop.h"
 
@@ -11,19 +12,6 @@
 
 class CLabelPrinterInfo;
 class CZvDoc;
-
-enum : UINT {
-    IDD_PRINT = 12600,
-    IDD_PRINT_STATUS = 12850,
-    IDS_PRINT_TOO_MANY = 12156,
-    IDS_PRINT_RECORD_COUNTER = 12152,
-    IDS_PRINT_NUMBER_COUNTER = 12154,
-    IDS_PRINT_COPY_COUNTER = 12155,
-    IDS_PRINTER_STATUS_FIRST = 12100,
-    IDS_PRINTER_READY = 12125,
-    IDS_PRINT_ON_PORT = 61504,
-    IDS_PRINT_FAILED = 61702,
-};
 
 // The process-wide state of printing.
 struct PrintAbortState {

@@ -8,6 +8,7 @@
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/docks/dock_models.h"
 #include "shell/panelmsg.h"
@@ -28,9 +29,17 @@ namespace {
 // Context help: the template's base plus the control id.
 constexpr DWORD kDriverHelpBase = 0xB19C0000u;
 constexpr DWORD kSetupHelpBase = 0xB2000000u;
-constexpr int kDriverHelpIds[] = {12710, 12711, 12712, 12713, 12714, 12715, 12730};
-constexpr int kSetupHelpIds[] = {12810, 12812, 12813, 12820, 12821, 12822, 12830, 12831,
-                                 12833, 12834, 12836, 12840, 12841, 12842, 12843, 12844};
+constexpr int kDriverHelpIds[] = {IDC_PRINTER_MAKER_RADIO, IDC_PRINTER_OTHER_RADIO,
+                                  IDC_PRINTER_MAKER_LIST,  IDC_PRINTER_MAKER_PROPERTIES,
+                                  IDC_PRINTER_OTHER_LIST,  IDC_PRINTER_OTHER_PROPERTIES,
+                                  IDC_PRINTER_MAKE_DEFAULT};
+constexpr int kSetupHelpIds[] = {
+    IDC_SETUP_ORIENTATION_GROUP, IDC_SETUP_PORTRAIT,    IDC_SETUP_LANDSCAPE,
+    IDC_SETUP_TAPE_GROUP,        IDC_SETUP_TAPE_LIST,   IDC_SETUP_SOURCE_LIST,
+    IDC_SETUP_LENGTH_GROUP,      IDC_SETUP_AUTO_LENGTH, IDC_SETUP_LENGTH,
+    IDC_SETUP_LENGTH_SPIN,       IDC_SETUP_WIDTH_LIST,  IDC_SETUP_MARGIN_GROUP,
+    IDC_SETUP_MARGIN_LEFT,       IDC_SETUP_MARGIN_TOP,  IDC_SETUP_MARGIN_RIGHT,
+    IDC_SETUP_MARGIN_BOTTOM};
 
 template <std::size_t N> std::vector<DWORD> HelpTable(const int (&ids)[N], DWORD base) {
     std::vector<DWORD> table;
@@ -143,9 +152,10 @@ void CZvPrintDriverPage::FillList(int kind, const std::vector<std::string>& name
     list->clear();
     for (const std::string& n : names)
         list->addItem(QString::fromLocal8Bit(n.c_str()));
-    const int before = kind == 0 ? 12710 : 12711, after = kind == 0 ? 12713 : 12715;
+    const int before = kind == 0 ? IDC_PRINTER_MAKER_RADIO : IDC_PRINTER_OTHER_RADIO,
+              after = kind == 0 ? IDC_PRINTER_MAKER_PROPERTIES : IDC_PRINTER_OTHER_PROPERTIES;
     if (names.empty()) {
-        for (int id : {before, kind == 0 ? 12712 : 12714, after})
+        for (int id : {before, kind == 0 ? IDC_PRINTER_MAKER_LIST : IDC_PRINTER_OTHER_LIST, after})
             if (CWnd* w = GetDlgItem(id))
                 w->EnableWindow(FALSE);
         return;
@@ -183,8 +193,8 @@ BOOL CZvPrintDriverPage::OnInitDialog() {
     std::string systemDefault;
     CPrinterList::GetSystemDefault(systemDefault);
     FillList(1, Names(0x1), m_current, {env.GetProfileString("Settings", "DefPrn"), systemDefault});
-    CheckDlgButton(12710, m_nKind == 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(12711, m_nKind == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_PRINTER_MAKER_RADIO, m_nKind == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_PRINTER_OTHER_RADIO, m_nKind == 1 ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 
@@ -203,13 +213,13 @@ void CZvPrintDriverPage::ShowPrinterData(CLabelPrinterInfo* printer) {
 
 void CZvPrintDriverPage::OnPrinterKind() {
     const int previous = m_nKind;
-    const int kind = IsDlgButtonChecked(12711) ? 1 : 0;
+    const int kind = IsDlgButtonChecked(IDC_PRINTER_OTHER_RADIO) ? 1 : 0;
     QComboBox* list = KindList(kind);
     if (!list || list->count() == 0) {
         // The kind without printers cannot be chosen.
         m_nKind = previous;
-        CheckDlgButton(12710, previous == 0 ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(12711, previous == 1 ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_PRINTER_MAKER_RADIO, previous == 0 ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_PRINTER_OTHER_RADIO, previous == 1 ? BST_CHECKED : BST_UNCHECKED);
         return;
     }
     m_nKind = kind;
@@ -259,7 +269,7 @@ BOOL CZvPrintDriverPage::OnKillActive() {
 }
 
 void CZvPrintDriverPage::OnPrinterProperties() {
-    QComboBox* list = List(12712);
+    QComboBox* list = List(IDC_PRINTER_MAKER_LIST);
     if (!list || list->count() == 0)
         return;
     SelectChosenPrinter(0);
@@ -316,7 +326,7 @@ void CZvPrintDriverPage::OnPrinterProperties() {
 }
 
 void CZvPrintDriverPage::OnSetupChanged() {
-    QComboBox* list = List(12714);
+    QComboBox* list = List(IDC_PRINTER_OTHER_LIST);
     if (!list || list->count() == 0)
         return;
     SelectChosenPrinter(1);
@@ -359,25 +369,27 @@ void CZvPrintDriverPage::OnCancel() {
 BOOL CZvPrintDriverPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     switch (id) {
-    case 12710:
-    case 12711:
+    case IDC_PRINTER_MAKER_RADIO:
+    case IDC_PRINTER_OTHER_RADIO:
         OnPrinterKind();
         return TRUE;
-    case 12712:
-    case 12714:
+    case IDC_PRINTER_MAKER_LIST:
+    case IDC_PRINTER_OTHER_LIST:
         if (code == CBN_SELCHANGE) {
-            CheckDlgButton(12710, id == 12712 ? BST_CHECKED : BST_UNCHECKED);
-            CheckDlgButton(12711, id == 12714 ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(IDC_PRINTER_MAKER_RADIO,
+                           id == IDC_PRINTER_MAKER_LIST ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(IDC_PRINTER_OTHER_RADIO,
+                           id == IDC_PRINTER_OTHER_LIST ? BST_CHECKED : BST_UNCHECKED);
             OnPrinterKind();
         }
         return TRUE;
-    case 12713:
+    case IDC_PRINTER_MAKER_PROPERTIES:
         OnPrinterProperties();
         return TRUE;
-    case 12715:
+    case IDC_PRINTER_OTHER_PROPERTIES:
         OnSetupChanged();
         return TRUE;
-    case 12730:
+    case IDC_PRINTER_MAKE_DEFAULT:
         OnKillActive();
         ApplyPrinter(TRUE);
         return TRUE;
@@ -403,7 +415,7 @@ BOOL CZvPrintSetupPage::OnInitDialog() {
     static const std::vector<DWORD> help = HelpTable(kSetupHelpIds, kSetupHelpBase);
     InitDialogWithHelpTable(help.data());
     m_nDisplayUnit = CZvDocTemplate::GetDisplayUnit(FALSE);
-    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(12834))) {
+    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_SETUP_LENGTH_SPIN))) {
         spin->setRange(0, 100);
         spin->setKeyboardTracking(false);
         QObject::connect(spin, &QSpinBox::valueChanged, spin, [this](int position) {
@@ -411,7 +423,7 @@ BOOL CZvPrintSetupPage::OnInitDialog() {
                 OnLengthSpin(position);
         });
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(12833)))
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_SETUP_LENGTH)))
         QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { OnLengthUpdate(); });
     return TRUE;
 }
@@ -422,7 +434,7 @@ BOOL CZvPrintSetupPage::OnSetActive() {
     const PrinterModelInfo* model = Model();
     m_nMaxLength =
         model ? PagePanelMaxLength(model->maxLength, model->yResolution) : PagePanelMaxLength(0, 0);
-    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(12834)))
+    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_SETUP_LENGTH_SPIN)))
         spin->setRange(0, m_unit.ToSpin(int(m_nMaxLength)));
     m_nMode =
         model ? GetPagePanelMode(model->modelCode, model->tableMode, model->capabilities) : 12;
@@ -441,7 +453,9 @@ BOOL CZvPrintSetupPage::OnSetActive() {
 void CZvPrintSetupPage::ShowLengthControls(BOOL shown, BOOL sourceHidden) {
     if (shown != m_bLengthShown) {
         m_bLengthShown = shown;
-        for (int id : {12830, 12832, 12835, 12831, 12833, 12834, 12836})
+        for (int id :
+             {IDC_SETUP_LENGTH_GROUP, IDC_SETUP_LENGTH_LABEL, IDC_SETUP_WIDTH_LABEL,
+              IDC_SETUP_AUTO_LENGTH, IDC_SETUP_LENGTH, IDC_SETUP_LENGTH_SPIN, IDC_SETUP_WIDTH_LIST})
             if (CWnd* w = GetDlgItem(id)) {
                 w->EnableWindow(shown);
                 w->ShowWindow(shown ? SW_SHOWNA : SW_HIDE);
@@ -449,7 +463,7 @@ void CZvPrintSetupPage::ShowLengthControls(BOOL shown, BOOL sourceHidden) {
     }
     if (sourceHidden != m_bSourceHidden) {
         m_bSourceHidden = sourceHidden;
-        for (int id : {12822, 12823})
+        for (int id : {IDC_SETUP_SOURCE_LIST, IDC_SETUP_SOURCE_LABEL})
             if (CWnd* w = GetDlgItem(id)) {
                 w->EnableWindow(!sourceHidden);
                 w->ShowWindow(sourceHidden ? SW_HIDE : SW_SHOWNA);
@@ -458,7 +472,7 @@ void CZvPrintSetupPage::ShowLengthControls(BOOL shown, BOOL sourceHidden) {
 }
 
 void CZvPrintSetupPage::FillTapeList(BOOL mediaMode) {
-    QComboBox* list = List(12821);
+    QComboBox* list = List(IDC_SETUP_TAPE_LIST);
     if (!list || !m_pLayout)
         return;
     list->clear();
@@ -501,7 +515,7 @@ void CZvPrintSetupPage::FillTapeList(BOOL mediaMode) {
 // The paper sources are shown for information; the printer's tapes decide
 // the paper.
 void CZvPrintSetupPage::FillPaperSources(BOOL hidden) {
-    QComboBox* list = List(12822);
+    QComboBox* list = List(IDC_SETUP_SOURCE_LIST);
     if (!list || hidden)
         return;
     list->clear();
@@ -514,7 +528,7 @@ void CZvPrintSetupPage::FillPaperSources(BOOL hidden) {
 }
 
 void CZvPrintSetupPage::FillWidthList(BOOL mediaMode) {
-    QComboBox* list = List(12836);
+    QComboBox* list = List(IDC_SETUP_WIDTH_LIST);
     if (!list || !m_pLayout)
         return;
     list->clear();
@@ -540,7 +554,7 @@ void CZvPrintSetupPage::FillWidthList(BOOL mediaMode) {
 }
 
 const MediaEntry* CZvPrintSetupPage::ChosenMedia() const {
-    QComboBox* list = List(12821);
+    QComboBox* list = List(IDC_SETUP_TAPE_LIST);
     const PrinterModelInfo* model = Model();
     if (!list || !model || list->currentIndex() < 0)
         return nullptr;
@@ -559,13 +573,13 @@ LONG CZvPrintSetupPage::MediaLength(const MediaEntry& m) const {
 }
 
 int CZvPrintSetupPage::WidthListId() const {
-    QComboBox* list = List(12836);
+    QComboBox* list = List(IDC_SETUP_WIDTH_LIST);
     return list && list->currentIndex() >= 0 ? list->currentData().toInt()
                                              : int(m_pLayout->m_nPaperId);
 }
 
 void CZvPrintSetupPage::SelectFirstTape() {
-    if (QComboBox* list = List(12821); list && list->count() > 0) {
+    if (QComboBox* list = List(IDC_SETUP_TAPE_LIST); list && list->count() > 0) {
         list->setCurrentIndex(0);
         m_nTapeChoice = 0;
     }
@@ -586,18 +600,19 @@ void CZvPrintSetupPage::ShowLength(BOOL fromSpin) {
     if (m_bLengthShown) {
         if (const MediaEntry* m = ChosenMedia())
             m_pLayout->m_bAutoLength = m->autoLength != 0;
-        CheckDlgButton(12831, m_pLayout->m_bAutoLength ? BST_CHECKED : BST_UNCHECKED);
-        for (int id : {12833, 12834})
+        CheckDlgButton(IDC_SETUP_AUTO_LENGTH,
+                       m_pLayout->m_bAutoLength ? BST_CHECKED : BST_UNCHECKED);
+        for (int id : {IDC_SETUP_LENGTH, IDC_SETUP_LENGTH_SPIN})
             if (CWnd* w = GetDlgItem(id))
                 w->EnableWindow(!m_pLayout->m_bAutoLength);
     }
     if (m_pLayout->m_bAutoLength) {
-        SetDlgItemText(12833, LoadOr(IDS_SETUP_AUTO_LENGTH, "Auto"));
+        SetDlgItemText(IDC_SETUP_LENGTH, LoadOr(IDS_SETUP_AUTO_LENGTH, "Auto"));
     } else {
         if (!fromSpin)
-            if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(12834)))
+            if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_SETUP_LENGTH_SPIN)))
                 spin->setValue(m_unit.ToSpin(int(m_pLayout->m_nLength)));
-        SetDlgItemText(12833, m_unit.Format(int(m_pLayout->m_nLength), TRUE));
+        SetDlgItemText(IDC_SETUP_LENGTH, m_unit.Format(int(m_pLayout->m_nLength), TRUE));
     }
     ShowMargins();
     m_bShowing = showing;
@@ -606,8 +621,10 @@ void CZvPrintSetupPage::ShowLength(BOOL fromSpin) {
 namespace {
 // The layout keeps margins in the printer's orientation: the edits' sides
 // turn with a landscape label. Index 0 left, 1 top, 2 right, 3 bottom.
-constexpr int kPortraitEdits[4] = {12841, 12842, 12843, 12844};
-constexpr int kLandscapeEdits[4] = {12844, 12841, 12842, 12843};
+constexpr int kPortraitEdits[4] = {IDC_SETUP_MARGIN_LEFT, IDC_SETUP_MARGIN_TOP,
+                                   IDC_SETUP_MARGIN_RIGHT, IDC_SETUP_MARGIN_BOTTOM};
+constexpr int kLandscapeEdits[4] = {IDC_SETUP_MARGIN_BOTTOM, IDC_SETUP_MARGIN_LEFT,
+                                    IDC_SETUP_MARGIN_TOP, IDC_SETUP_MARGIN_RIGHT};
 
 LONG& Side(CRect& r, int side) {
     switch (side) {
@@ -635,16 +652,16 @@ void CZvPrintSetupPage::ShowOrientation() {
     if (!m_pLayout)
         return;
     const bool portrait = m_pLayout->m_bPortrait != 0;
-    if (auto* picture = qobject_cast<QLabel*>(GetDlgItemWidget(12811)))
+    if (auto* picture = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_SETUP_ORIENTATION_PICTURE)))
         if (CResourceLibrary* lib = AfxGetResourceHandle()) {
             const QIcon icon = lib->LoadIcon(portrait ? IDI_SETUP_PORTRAIT : IDI_SETUP_LANDSCAPE);
             picture->setPixmap(icon.pixmap(32, 32));
         }
-    CheckDlgButton(12812, portrait ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(12813, portrait ? BST_UNCHECKED : BST_CHECKED);
+    CheckDlgButton(IDC_SETUP_PORTRAIT, portrait ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_SETUP_LANDSCAPE, portrait ? BST_UNCHECKED : BST_CHECKED);
     const PrinterModelInfo* model = Model();
     const bool turnable = model && (model->changeMask & CHANGE_ORIENTATION);
-    for (int id : {12812, 12813})
+    for (int id : {IDC_SETUP_PORTRAIT, IDC_SETUP_LANDSCAPE})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(turnable);
 }
@@ -675,7 +692,7 @@ void CZvPrintSetupPage::OnMarginEdit(int id) {
 void CZvPrintSetupPage::OnLengthEdit() {
     if (!m_pLayout || m_pLayout->m_bAutoLength)
         return;
-    const CString text = GetDlgItemText(12833);
+    const CString text = GetDlgItemText(IDC_SETUP_LENGTH);
     if (text == m_unit.Format(int(m_pLayout->m_nLength), TRUE))
         return;
     m_pLayout->m_nLength = std::min(
@@ -689,7 +706,7 @@ void CZvPrintSetupPage::OnLengthUpdate() {
     const MediaEntry* m = ChosenMedia();
     if (!m)
         return;
-    const CString text = GetDlgItemText(12833);
+    const CString text = GetDlgItemText(IDC_SETUP_LENGTH);
     const LONG typed = ParsePanelLength(text, m_unit.GetUnit(), m_pLayout->m_nLength, true);
     if (typed != MediaLength(*m)) {
         // Another length than the media's: the label is no longer that media.
@@ -701,7 +718,7 @@ void CZvPrintSetupPage::OnLengthUpdate() {
 void CZvPrintSetupPage::OnLengthSpin(int position) {
     if (!m_pLayout || m_pLayout->m_bAutoLength)
         return;
-    const CString text = GetDlgItemText(12833);
+    const CString text = GetDlgItemText(IDC_SETUP_LENGTH);
     if (text != m_unit.Format(int(m_pLayout->m_nLength), TRUE)) {
         // A typed length is taken first; the spin's step is dropped.
         m_pLayout->m_nLength = std::min(
@@ -726,7 +743,7 @@ void CZvPrintSetupPage::OnAutoLength() {
 }
 
 void CZvPrintSetupPage::OnTapeList() {
-    QComboBox* list = List(12821);
+    QComboBox* list = List(IDC_SETUP_TAPE_LIST);
     if (!list || !m_pLayout || list->currentIndex() < 0)
         return;
     if (list->currentIndex() == m_nTapeChoice)
@@ -746,7 +763,7 @@ void CZvPrintSetupPage::OnTapeList() {
         m_pLayout->m_nLength = MediaLength(*m);
         m_pLayout->m_nPaperId = m->id;
         ShowLength(FALSE);
-        if (QComboBox* widths = List(12836)) {
+        if (QComboBox* widths = List(IDC_SETUP_WIDTH_LIST)) {
             const int before = widths->currentIndex();
             const int index = widths->findData(int(m->tapeId));
             if (index >= 0)
@@ -765,7 +782,7 @@ void CZvPrintSetupPage::OnTapeList() {
         m_pLayout->m_margins.SetRectEmpty();
         m_pLayout->Recalc(CHANGE_PAPER | CHANGE_MARGINS);
         m_bShowing = true;
-        SetDlgItemText(12833, m_unit.Format(int(m_pLayout->m_nLength), TRUE));
+        SetDlgItemText(IDC_SETUP_LENGTH, m_unit.Format(int(m_pLayout->m_nLength), TRUE));
         FillWidthList(FALSE);
         m_bShowing = false;
     }
@@ -793,7 +810,7 @@ void CZvPrintSetupPage::OnWidthList() {
 void CZvPrintSetupPage::OnOrientation() {
     if (!m_pLayout)
         return;
-    m_pLayout->m_bPortrait = IsDlgButtonChecked(12812) ? TRUE : FALSE;
+    m_pLayout->m_bPortrait = IsDlgButtonChecked(IDC_SETUP_PORTRAIT) ? TRUE : FALSE;
     m_pLayout->Recalc(CHANGE_MARGINS | CHANGE_ORIENTATION);
     ShowMargins();
     ShowOrientation();
@@ -804,29 +821,29 @@ BOOL CZvPrintSetupPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (m_bShowing)
         return CPropertyPageHelp::OnCommand(wParam, lParam);
     switch (id) {
-    case 12812:
-    case 12813:
+    case IDC_SETUP_PORTRAIT:
+    case IDC_SETUP_LANDSCAPE:
         OnOrientation();
         return TRUE;
-    case 12841:
-    case 12842:
-    case 12843:
-    case 12844:
+    case IDC_SETUP_MARGIN_LEFT:
+    case IDC_SETUP_MARGIN_TOP:
+    case IDC_SETUP_MARGIN_RIGHT:
+    case IDC_SETUP_MARGIN_BOTTOM:
         if (code == EN_KILLFOCUS)
             OnMarginEdit(id);
         return TRUE;
-    case 12833:
+    case IDC_SETUP_LENGTH:
         if (code == EN_KILLFOCUS)
             OnLengthEdit();
         return TRUE;
-    case 12831:
+    case IDC_SETUP_AUTO_LENGTH:
         OnAutoLength();
         return TRUE;
-    case 12821:
+    case IDC_SETUP_TAPE_LIST:
         if (code == CBN_SELCHANGE)
             OnTapeList();
         return TRUE;
-    case 12836:
+    case IDC_SETUP_WIDTH_LIST:
         if (code == CBN_SELCHANGE)
             OnWidthList();
         return TRUE;

@@ -1,6 +1,6 @@
-// The print setup sheet: the printer page (template 12700: a label printer of
+// The print setup sheet: the printer page (template IDD_PRINT_DRIVER_PAGE: a label printer of
 // the family or any other installed printer, with their driver settings) and
-// the page setup page (template 12800: tape or media, width, length or
+// the page setup page (template IDD_PRINT_SETUP_PAGE: tape or media, width, length or
 // automatic length, margins and orientation). Both work on the sheet's working
 // copy of a layout; every change goes to the printer at once, so the pages show
 // what the printer accepts. On Cancel the printer gets the caller's layout
@@ -14,23 +14,15 @@
 
 #include "document/label/layout_sheet.h"
 #include "document/label/measure_unit.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
+#include "shell/panelmsg.h"
 
 #include <memory>
 #include <vector>
 
 class CLabelPrinterInfo;
 class QComboBox;
-
-enum : UINT {
-    IDD_PRINT_DRIVER_PAGE = 12700,
-    IDD_PRINT_SETUP_PAGE = 12800,
-    IDS_PRINT_SETUP_CAPTION = 12153,
-    IDS_SETUP_NO_MEDIA = 8608,
-    IDS_SETUP_AUTO_LENGTH = 8609,
-    IDI_SETUP_PORTRAIT = 11209,
-    IDI_SETUP_LANDSCAPE = 11210,
-};
 
 class CZvPrintDriverPage : public CPropertyPageHelp {
 public:
@@ -51,13 +43,16 @@ public:
     void FreeOwned();
 
     CLayoutSheet* m_pLayout = nullptr; // the sheet's working layout
-    int m_nKind = -1;                  // 0 label printer (12710), 1 other printer (12711)
+    int m_nKind =
+        -1; // 0 label printer (IDC_PRINTER_MAKER_RADIO), 1 other printer (IDC_PRINTER_OTHER_RADIO)
     CLabelPrinterInfo* m_pMaker = nullptr;
     CLabelPrinterInfo* m_pOther = nullptr;
 
 private:
     QComboBox* List(int id) const;
-    QComboBox* KindList(int kind) const { return List(kind == 0 ? 12712 : 12714); }
+    QComboBox* KindList(int kind) const {
+        return List(kind == 0 ? IDC_PRINTER_MAKER_LIST : IDC_PRINTER_OTHER_LIST);
+    }
     void FillList(int kind, const std::vector<std::string>& names, const std::string& current,
                   const std::vector<std::string>& fallbacks);
     CLabelPrinterInfo* ObjectFor(const std::string& name);
@@ -118,7 +113,7 @@ private:
     BOOL m_bMediaMode = FALSE;
     int m_nMode = 12;
     int m_nTapeChoice = -1; // the index of the entry last chosen in the tape list
-    LONG m_nMaxLength = 28342;
+    LONG m_nMaxLength = kPanelMaxLength;
     bool m_bShowing = false;
 };
 

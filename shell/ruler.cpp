@@ -8,6 +8,7 @@
 #include "platform/framework/wndbridge.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/zoom.h"
 #include "shell/zvview.h"
@@ -269,7 +270,7 @@ void CRulerBar::OnCornerMouse(CPoint pt, bool doubleClick) {
     auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
     if (doubleClick) {
         if (inCorner && main)
-            main->PostMessage(WM_COMMAND, ID_CYCLE_DISPLAY_UNIT, LPARAM(this));
+            main->PostMessage(WM_COMMAND, ID_CYCLE_UNIT, LPARAM(this));
         return;
     }
     SetMarker(-1, 0);
@@ -277,7 +278,7 @@ void CRulerBar::OnCornerMouse(CPoint pt, bool doubleClick) {
     if (inCorner && !m_bCornerCapture) {
         m_bCornerCapture = true;
         if (main)
-            main->SetMessageText(ID_CYCLE_DISPLAY_UNIT);
+            main->SetMessageText(ID_CYCLE_UNIT);
     } else if (!inCorner && m_bCornerCapture) {
         m_bCornerCapture = false;
         if (main)

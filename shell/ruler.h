@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/framework/splitter.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstdint>
 
@@ -13,7 +14,6 @@ class CZvView;
 
 constexpr UINT WM_RULER_CURSOR = WM_USER + 102;
 constexpr UINT WM_RULER_TRACKRECT = WM_USER + 103;
-constexpr UINT ID_CYCLE_DISPLAY_UNIT = 32800;
 constexpr int kRulerMinThickness = 17;
 
 // One record of the ruler unit table.

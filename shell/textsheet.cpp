@@ -1,8 +1,10 @@
 #include "shell/textsheet.h"
+#include "platform/framework/resources.h"
 
 #include "document/objects/zvobj.h"
 #include "platform/framework/textconv.h"
 #include "platform/gdi/dc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "text/textobj.h"
 #include "text/zvstring.h"
 
@@ -23,25 +25,68 @@
 namespace {
 
 constexpr DWORD FontHelp(UINT control) {
-    return 0xB7140000u + control;
+    return ControlHelpId(IDD_TEXT_FONT_PAGE, control);
 }
-const DWORD kFontHelp[] = {14200, FontHelp(14200), 14201, FontHelp(14201), 14202, FontHelp(14202),
-                           14204, FontHelp(14204), 14205, FontHelp(14205), 14206, FontHelp(14206),
-                           14207, FontHelp(14207), 14208, FontHelp(14208), 0,     0};
+const DWORD kFontHelp[] = {IDC_FONT_SB_FACE,
+                           FontHelp(IDC_FONT_SB_FACE),
+                           IDC_FONT_STYLE,
+                           FontHelp(IDC_FONT_STYLE),
+                           IDC_FONT_MB_FACE,
+                           FontHelp(IDC_FONT_MB_FACE),
+                           IDC_FONT_EFFECT,
+                           FontHelp(IDC_FONT_EFFECT),
+                           IDC_FONT_UNDERLINE,
+                           FontHelp(IDC_FONT_UNDERLINE),
+                           IDC_FONT_STRIKEOUT,
+                           FontHelp(IDC_FONT_STRIKEOUT),
+                           IDC_FONT_SAMPLE,
+                           FontHelp(IDC_FONT_SAMPLE),
+                           IDC_FONT_SIZE,
+                           FontHelp(IDC_FONT_SIZE),
+                           0,
+                           0};
+// Two picture buttons of the text page that its layout does not show; their
+// help entries are kept.
+constexpr int IDC_TEXT_PICTURE_BUTTON1 = 14269, IDC_TEXT_PICTURE_BUTTON2 = 14263;
 constexpr DWORD TextHelp(UINT control) {
-    return 0x80000000u + 14101u * 65536u + control;
+    return ControlHelpId(IDD_TEXT_PAGE, control);
 }
-const DWORD kTextHelp[] = {14250, TextHelp(14250), 14251, TextHelp(14251), 14252, TextHelp(14252),
-                           14270, TextHelp(14270), 14269, TextHelp(14269), 14263, TextHelp(14263),
-                           14265, TextHelp(14265), 14266, TextHelp(14266), 14267, TextHelp(14267),
-                           14268, TextHelp(14268), 14253, TextHelp(14253), 14256, TextHelp(14256),
-                           14259, TextHelp(14259), 14260, TextHelp(14260), 0,     0};
+const DWORD kTextHelp[] = {IDC_TEXT_H_ALIGN,
+                           TextHelp(IDC_TEXT_H_ALIGN),
+                           IDC_TEXT_V_ALIGN,
+                           TextHelp(IDC_TEXT_V_ALIGN),
+                           IDC_TEXT_OPTION_FOLLOW,
+                           TextHelp(IDC_TEXT_OPTION_FOLLOW),
+                           IDC_TEXT_DIR_HORIZONTAL,
+                           TextHelp(IDC_TEXT_DIR_HORIZONTAL),
+                           IDC_TEXT_PICTURE_BUTTON1,
+                           TextHelp(IDC_TEXT_PICTURE_BUTTON1),
+                           IDC_TEXT_PICTURE_BUTTON2,
+                           TextHelp(IDC_TEXT_PICTURE_BUTTON2),
+                           IDC_TEXT_CHAR_PITCH,
+                           TextHelp(IDC_TEXT_CHAR_PITCH),
+                           IDC_TEXT_LINE_PITCH,
+                           TextHelp(IDC_TEXT_LINE_PITCH),
+                           IDC_TEXT_CHAR_PITCH_SPIN,
+                           TextHelp(IDC_TEXT_CHAR_PITCH_SPIN),
+                           IDC_TEXT_LINE_PITCH_SPIN,
+                           TextHelp(IDC_TEXT_LINE_PITCH_SPIN),
+                           IDC_TEXT_ALIGN_GROUP,
+                           TextHelp(IDC_TEXT_ALIGN_GROUP),
+                           IDC_TEXT_OPTION_GROUP,
+                           TextHelp(IDC_TEXT_OPTION_GROUP),
+                           IDC_TEXT_DIR_GROUP,
+                           TextHelp(IDC_TEXT_DIR_GROUP),
+                           IDC_TEXT_PITCH_GROUP,
+                           TextHelp(IDC_TEXT_PITCH_GROUP),
+                           0,
+                           0};
 
 // The radio groups of the text page.
-const int kOptionIds[] = {14252, 14257, 14258};
-const int kDirectionIds[] = {14270, 14271, 14272};
-constexpr int kCharPitchEdit = 14265, kLinePitchEdit = 14266;
-constexpr int kCharPitchSpin = 14267, kLinePitchSpin = 14268;
+const int kOptionIds[] = {IDC_TEXT_OPTION_FOLLOW, IDC_TEXT_OPTION_FIXED, IDC_TEXT_OPTION_FILL};
+const int kDirectionIds[] = {IDC_TEXT_DIR_HORIZONTAL, IDC_TEXT_DIR_VERTICAL, IDC_TEXT_DIR_TURNED};
+constexpr int kCharPitchEdit = IDC_TEXT_CHAR_PITCH, kLinePitchEdit = IDC_TEXT_LINE_PITCH;
+constexpr int kCharPitchSpin = IDC_TEXT_CHAR_PITCH_SPIN, kLinePitchSpin = IDC_TEXT_LINE_PITCH_SPIN;
 
 constexpr int kLineSampleW = 64, kLineSampleH = 16;
 
@@ -136,27 +181,27 @@ BOOL CFontDlg::OnInitDialog() {
     if (auto* sheet = dynamic_cast<CZvObjProperty*>(GetSheet()))
         m_bMonochrome = sheet->m_bMonochrome;
     m_bShowing = true;
-    FillLineChoices(Combo(14205));
-    FillLineChoices(Combo(14206));
+    FillLineChoices(Combo(IDC_FONT_UNDERLINE));
+    FillLineChoices(Combo(IDC_FONT_STRIKEOUT));
     m_model.Open();
-    FillFaces(Combo(14200), m_model.SingleByteFaces(), m_model.m_strSingleByteFace);
-    FillFaces(Combo(14202), m_model.MultiByteFaces(), m_model.m_strMultiByteFace);
-    if (QComboBox* mb = Combo(14202))
+    FillFaces(Combo(IDC_FONT_SB_FACE), m_model.SingleByteFaces(), m_model.m_strSingleByteFace);
+    FillFaces(Combo(IDC_FONT_MB_FACE), m_model.MultiByteFaces(), m_model.m_strMultiByteFace);
+    if (QComboBox* mb = Combo(IDC_FONT_MB_FACE))
         mb->setEnabled(m_model.IsMultiByteEnabled());
-    for (int id : {14200, 14202})
+    for (int id : {IDC_FONT_SB_FACE, IDC_FONT_MB_FACE})
         if (QComboBox* face = Combo(id))
             face->installEventFilter(new FocusWatch(face, [this, id] {
-                if (m_bShowing || m_model.m_bSingleByteCurrent == (id == 14200))
+                if (m_bShowing || m_model.m_bSingleByteCurrent == (id == IDC_FONT_SB_FACE))
                     return;
-                m_model.FocusFace(id == 14200);
+                m_model.FocusFace(id == IDC_FONT_SB_FACE);
                 ShowStyles();
                 ShowSample();
             }));
     ShowStyles();
-    if (QComboBox* effect = Combo(14204))
+    if (QComboBox* effect = Combo(IDC_FONT_EFFECT))
         effect->setCurrentIndex(
             m_model.m_nEffect >= 0 && m_model.m_nEffect < effect->count() ? m_model.m_nEffect : -1);
-    if (QComboBox* size = Combo(14208)) {
+    if (QComboBox* size = Combo(IDC_FONT_SIZE)) {
         if (!m_model.IsSizeEnabled()) {
             size->setEnabled(false);
             size->setCurrentIndex(-1);
@@ -168,11 +213,12 @@ BOOL CFontDlg::OnInitDialog() {
                 size->setEditText(zvfw::ToQString(m_model.m_strSize));
         }
     }
-    ShowLineChoice(Combo(14205), m_model.m_nUnderline);
-    ShowLineChoice(Combo(14206), m_model.m_nStrikeout);
+    ShowLineChoice(Combo(IDC_FONT_UNDERLINE), m_model.m_nUnderline);
+    ShowLineChoice(Combo(IDC_FONT_STRIKEOUT), m_model.m_nStrikeout);
     m_bShowing = false;
     ShowSample();
-    if (QComboBox* first = Combo(m_model.m_bSingleByteCurrent ? 14200 : 14202))
+    if (QComboBox* first =
+            Combo(m_model.m_bSingleByteCurrent ? IDC_FONT_SB_FACE : IDC_FONT_MB_FACE))
         first->setFocus();
     m_model.m_bModified = FALSE;
     return FALSE;
@@ -185,7 +231,7 @@ BOOL CFontDlg::OnSetActive() {
 }
 
 void CFontDlg::ShowStyles() {
-    QComboBox* style = Combo(14201);
+    QComboBox* style = Combo(IDC_FONT_STYLE);
     if (!style)
         return;
     const bool was = m_bShowing;
@@ -247,7 +293,7 @@ QImage CFontDlg::RenderSample(QSize size) const {
 }
 
 void CFontDlg::ShowSample() {
-    auto* label = qobject_cast<QLabel*>(GetDlgItemWidget(14207));
+    auto* label = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_FONT_SAMPLE));
     if (!label)
         return;
     const QSize size = label->minimumSize().expandedTo(QSize(40, 20));
@@ -260,36 +306,37 @@ BOOL CFontDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     QComboBox* c = Combo(id);
     switch (id) {
-    case 14200:
-    case 14202:
+    case IDC_FONT_SB_FACE:
+    case IDC_FONT_MB_FACE:
         if (!c || (code != CBN_SELCHANGE && code != CBN_EDITCHANGE))
             return TRUE;
-        if (id == 14202 && code != CBN_SELCHANGE)
+        if (id == IDC_FONT_MB_FACE && code != CBN_SELCHANGE)
             return TRUE;
         // The face box worked in becomes the current one; its styles fill the style box.
-        m_model.FocusFace(id == 14200);
+        m_model.FocusFace(id == IDC_FONT_SB_FACE);
         m_model.ChooseFace(zvfw::FromQString(c->currentText()));
         ShowStyles();
         break;
-    case 14201:
+    case IDC_FONT_STYLE:
         if (c && code == CBN_SELCHANGE)
             m_model.ChooseStyle(c->currentIndex());
         break;
-    case 14208:
+    case IDC_FONT_SIZE:
         if (!c || (code != CBN_SELCHANGE && code != CBN_EDITCHANGE))
             return TRUE;
         m_model.m_strSize = zvfw::FromQString(c->currentText());
         m_model.m_bModified = TRUE;
         break;
-    case 14204:
+    case IDC_FONT_EFFECT:
         if (c && code == CBN_SELCHANGE)
             m_model.m_nEffect = c->currentIndex();
         m_model.m_bModified = TRUE;
         break;
-    case 14205:
-    case 14206:
+    case IDC_FONT_UNDERLINE:
+    case IDC_FONT_STRIKEOUT:
         if (c && code == CBN_SELCHANGE)
-            (id == 14205 ? m_model.m_nUnderline : m_model.m_nStrikeout) = c->currentIndex();
+            (id == IDC_FONT_UNDERLINE ? m_model.m_nUnderline : m_model.m_nStrikeout) =
+                c->currentIndex();
         m_model.m_bModified = TRUE;
         break;
     default:
@@ -313,8 +360,8 @@ BOOL CTextDlg::OnInitDialog() {
         if (auto* c = qobject_cast<QComboBox*>(GetDlgItemWidget(id)))
             c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
     };
-    select(14250, m_model.m_nHAlign);
-    select(14251, m_model.m_nVAlign);
+    select(IDC_TEXT_H_ALIGN, m_model.m_nHAlign);
+    select(IDC_TEXT_V_ALIGN, m_model.m_nVAlign);
     for (int i = 0; i < 3; ++i) {
         CheckDlgButton(kOptionIds[i], m_model.m_nTextOption == i ? 1 : 0);
         CheckDlgButton(kDirectionIds[i], m_model.m_nOrientation == i ? 1 : 0);
@@ -353,9 +400,9 @@ BOOL CTextDlg::OnCommand(WPARAM wParam, LPARAM) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     m_model.OnCommand(code);
     if (auto* c = qobject_cast<QComboBox*>(GetDlgItemWidget(id)); c && code == CBN_SELCHANGE) {
-        if (id == 14250)
+        if (id == IDC_TEXT_H_ALIGN)
             m_model.m_nHAlign = c->currentIndex();
-        else if (id == 14251)
+        else if (id == IDC_TEXT_V_ALIGN)
             m_model.m_nVAlign = c->currentIndex();
         return TRUE;
     }
@@ -388,9 +435,9 @@ DWORD EditTextProperties(CTextObj* text, const CString& caption, UINT command, B
     ok = FALSE;
     if (!text)
         return 0;
-    const UINT first = command == ID_TEXT_SHEET_FONT_PAGE ? 1 : 0;
+    const UINT first = command == ID_FORMAT_FONT ? 1 : 0;
     CTextObjSheet sheet(caption, first);
-    if (command == ID_TEXT_SHEET_FONT_PAGE)
+    if (command == ID_FORMAT_FONT)
         CZvObjProperty::LastPageName().Empty();
     text->ExchangeTextPage(sheet.m_textPage.m_model, FALSE);
     text->ExchangeFontPage(sheet.m_fontPage.m_model, FALSE);

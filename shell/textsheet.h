@@ -4,6 +4,7 @@
 // page and font page models, which hold their logic.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 #include "shell/propsheet/objproperty.h"
 #include "text/fontpage.h"
@@ -15,12 +16,7 @@ class CTextObj;
 class QComboBox;
 
 enum : UINT {
-    IDD_TEXT_FONT_PAGE = 14100,
-    IDD_TEXT_PAGE = 14101,
-    IDS_TEXT_SAMPLE_MULTIBYTE = 14008,
-    IDS_TEXT_SAMPLE_SINGLEBYTE = 14009,
     // The command that opens the sheet at its font page.
-    ID_TEXT_SHEET_FONT_PAGE = 57696,
 };
 
 class CFontDlg : public CPropertyPageHelp {
@@ -71,7 +67,7 @@ public:
 };
 
 // Runs the sheet over a text object; the page it opens at follows the command (the
-// font page for ID_TEXT_SHEET_FONT_PAGE). After OK the object holds the pages' values
+// font page for ID_FORMAT_FONT). After OK the object holds the pages' values
 // and `ok` is TRUE; the result is the groups that changed (0x100 font, 0x200 layout).
 DWORD EditTextProperties(CTextObj* text, const CString& caption, UINT command, BOOL& ok);
 

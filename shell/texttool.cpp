@@ -4,6 +4,7 @@
 #include "document/printers/printer_model.h"
 #include "platform/core/dbcs.h"
 #include "platform/framework/afxres.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/docks/dock_models.h"
 #include "shell/zvview.h"
 #include "text/selecttext.h"
@@ -203,7 +204,7 @@ void CZvTextTool::OnChar(CZvView* view, UINT ch, UINT repeat, UINT flags) {
     text->LoadSelection();
     const BOOL overSelection = text->m_nSelAnchor != text->m_nSelEnd;
     if (overSelection) {
-        BeginEditStep(view, text, IDS_UNDO_TYPE_OVER, TRUE);
+        BeginEditStep(view, text, IDS_UNDO_TEXT, TRUE);
         // Typing after the replacement continues in a typing step of its own.
         CSelectText::s_bNewTypingStep = TRUE;
     } else {
@@ -266,7 +267,7 @@ void CZvView::OnNumberingRange() {
     if (!text || !doc || !text->Query(ZV_QUERY_NUMBERING_RANGE, 0, nullptr))
         return;
     text->LoadSelection();
-    doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+    doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TEXT);
     CSelectText::s_bNewTypingStep = TRUE;
     text->Invalidate(nullptr);
     text->ToggleNumberingRange();

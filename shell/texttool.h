@@ -3,6 +3,7 @@
 // and each run of typing or deleting is one undo step.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/tool.h"
 
 class CTextObj;
@@ -10,7 +11,6 @@ class CTextObj;
 // Undo step names of in-place text editing.
 enum : UINT {
     IDS_UNDO_TYPING = 1201,
-    IDS_UNDO_TYPE_OVER = 1205,
     IDS_UNDO_DELETE_CHARS = 1208,
 };
 

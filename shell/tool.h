@@ -6,6 +6,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/core/wintypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CZvView;
 
@@ -20,25 +21,6 @@ enum : int {
     ZV_TOOL_FREEHAND = 6,
     ZV_TOOL_FRAME = 7,
     ZV_TOOL_TEXT = 8,
-};
-enum : UINT {
-    ID_TOOL_ELLIPSE = 32790,
-    ID_TOOL_FRAME = 32791,
-    ID_TOOL_LINE = 32792,
-    ID_TOOL_POLYGON = 32793,
-    ID_TOOL_FREEHAND = 32794,
-    ID_TOOL_RECT = 32795,
-    ID_TOOL_ROUNDRECT = 32796,
-    ID_TOOL_SELECT = 32797,
-    ID_TOOL_TEXT = 32798,
-    ID_BACKGROUND_PROPERTIES = 32840,
-};
-// Undo step names of the editing tools (the insert step is the document's).
-enum : UINT {
-    IDS_UNDO_PROPERTIES = 1204,
-    IDS_UNDO_MOVE = 1210,
-    IDS_UNDO_SIZE = 1213,
-    IDS_FREEHAND_POINT_LIMIT = 1230,
 };
 // Pointer shapes of the tools (besides the objects' handle cursors).
 enum : UINT {

@@ -9,59 +9,12 @@
 
 #include "platform/core/geometry.h"
 #include "platform/framework/cmdtarget.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CZvView;
 class CZvDoc;
 class CZvObj;
 class COleDataObject;
-
-// Commands of the arrangement.
-enum : UINT {
-    ID_OBJECT_PROPERTIES_COMMON = 32781,
-    ID_OBJECT_PROPERTIES = 32783,
-    ID_OBJECT_COLORS = 32841,
-    ID_OBJECT_SET_DEFAULT = 32842,
-    ID_OBJECT_LINE_FILL = 32843,
-    ID_FORMAT_TEXT = 32846, // the text sheet at its text page; 57696 opens its font page
-    ID_OBJECT_GROUP = 32860,
-    ID_OBJECT_UNGROUP = 32861,
-    ID_OBJECT_BACKWARD = 32862,
-    ID_OBJECT_FORWARD = 32863,
-    ID_OBJECT_TO_BACK = 32864,
-    ID_OBJECT_TO_FRONT = 32865,
-    ID_ROTATE_0 = 32866,
-    ID_TURN_270 = 32867,
-    ID_TURN_90 = 32868,
-    ID_ROTATE_180 = 32869,
-    ID_ROTATE_270 = 32870,
-    ID_ROTATE_90 = 32871,
-    ID_ALIGN_BOTTOM = 32880,
-    ID_ALIGN_HCENTER = 32881,
-    ID_ALIGN_LEFT = 32882,
-    ID_ALIGN_RIGHT = 32883,
-    ID_ALIGN_MODE = 32884,
-    ID_ALIGN_TOP = 32885,
-    ID_ALIGN_VCENTER = 32886,
-    ID_SIZE_GROW = 32890,
-    ID_FIT_TO_LABEL = 32891,
-    ID_FIT_TO_LABEL_KEEP = 32892,
-    ID_SIZE_SHRINK = 32893,
-    ID_OBJECT_NEXT = 32900,
-    ID_OBJECT_PREVIOUS = 32901,
-};
-
-// Undo step names.
-enum : UINT {
-    IDS_OBJECT_ATTRIBUTES = 1166,
-    IDS_UNDO_ALIGN = 1202,
-    IDS_UNDO_TEXT = 1205,
-    IDS_UNDO_COLOR = 1206,
-    IDS_UNDO_DELETE = 1207,
-    IDS_UNDO_GROUP = 1209,
-    IDS_UNDO_ORDER = 1211,
-    IDS_UNDO_ROTATE = 1212,
-    IDS_UNDO_UNGROUP = 1214,
-};
 
 // Steps of the size commands (label units) and their limits.
 constexpr int kGrowStep = 24;
@@ -111,7 +64,7 @@ public:
 
     // --- inserts (inserts.cpp)
     void OnInsert(UINT id);
-    void OnInsertArrangedText() { OnInsert(32820); }
+    void OnInsertArrangedText() { OnInsert(ID_INSERT_ARRANGED_TEXT); }
     void OnUpdateInsert(CCmdUI* ui);
     void OnChangePicture();
     void OnInsertEmbedded();

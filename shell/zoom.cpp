@@ -1,8 +1,10 @@
 #include "shell/zoom.h"
 
+#include "database/window/dbframe.h"
 #include "document/label/zvdoc.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/zvapp.h"
 #include "shell/zvview.h"
@@ -70,7 +72,7 @@ BOOL CZoomToolBar::LoadToolBar(UINT id) {
     if (!CToolBar::LoadToolBar(id))
         return FALSE;
     m_nResource = id;
-    if (id == IDR_DATABASE_TOOLBAR)
+    if (id == IDR_DBTYPE)
         return TRUE;
     m_nZoomButton = CommandToIndex(ID_VIEW_ZOOM);
     QToolBar* tb = GetToolBarWidget();

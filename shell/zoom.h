@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/controlbars.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 
 #include <array>
@@ -11,17 +12,7 @@
 class QComboBox;
 
 enum : UINT {
-    ID_VIEW_ZOOM = 32808,
-    ID_VIEW_ZOOM_PRINTER = 32920,
-    ID_VIEW_ZOOM_IN = 32921,
-    ID_VIEW_ZOOM_OUT = 32922,
     IDC_ZOOM_BOX = 2300,
-    IDC_ZOOM_LIST = 2301,
-    IDD_ZOOM = 362,
-    IDS_ZOOM_STEP_FORMAT = 1254,
-    IDS_ZOOM_PRINTER_DOT = 1302,
-    IDR_LABEL_TOOLBAR = 151,
-    IDR_DATABASE_TOOLBAR = 17000,
 };
 
 inline constexpr std::array<int, 9> kZoomSteps = {25, 50, 75, 100, 125, 150, 200, 300, 400};
@@ -40,7 +31,7 @@ inline bool IsUsableZoom(int zx, int zy) {
 }
 
 // The ten entries of the zoom list: the steps in string 1254's format, then
-// the printer-dot entry (string 1302).
+// the printer-dot entry (string IDS_ZOOM_PRINTER_DOT).
 QStringList ZoomListTexts();
 
 class CZoomToolBar : public CToolBar {

@@ -1,6 +1,4 @@
 #include "shell/zvapp.h"
-#include "graphics/picture/image_obj.h"
-#include "shell/printing/print_command.h"
 
 #include "database/window/dbwindow.h"
 #include "document/label/label_services.h"
@@ -16,6 +14,7 @@
 #include "graphics/barcode/bcddocument.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
+#include "graphics/picture/image_obj.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -24,6 +23,7 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "platform/registry/settingsstore.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/aboutdlg.h"
 #include "shell/autoformat.h"
 #include "shell/bcdsheet.h"
@@ -33,6 +33,7 @@
 #include "shell/framesheet.h"
 #include "shell/mainfrm.h"
 #include "shell/printer_settings_dialog.h"
+#include "shell/printing/print_command.h"
 #include "shell/printsetup.h"
 #include "shell/profile.h"
 #include "shell/propsheet/shell_host.h"
@@ -288,7 +289,7 @@ void CZvApp::ShowSplash() {
         return;
     }
     CString caption;
-    if (caption.LoadString(IDS_SPLASH_CAPTION))
+    if (caption.LoadString(IDR_MAINFRAME))
         m_pSplash->SetWindowText(caption);
     m_pSplash->ShowWindow(SW_SHOW);
     m_pSplash->UpdateWindow();
@@ -303,8 +304,8 @@ void CZvApp::CloseSplash() {
 }
 
 BOOL CZvApp::InitPrinterAndMenus(CZvDocTemplate* tmpl) {
-    // "DefPrn", "DefZvPrn", string 1309, then any installed printer; the
-    // printer list shows message 1310 itself when none binds.
+    // "DefPrn", "DefZvPrn", string IDS_DEFAULT_PRINTER_NAME, then any installed printer; the
+    // printer list shows message IDP_NO_PRINTER itself when none binds.
     if (!GetPrinterList().SelectDefault(""))
         return FALSE;
     CChildFrame::LoadSettings();
@@ -318,7 +319,7 @@ BOOL CZvApp::InitPrinterAndMenus(CZvDocTemplate* tmpl) {
         if (!(zv::Service<BarcodeProbeSlot>() && zv::Service<BarcodeProbeSlot>()()))
             menu->RemoveMenu(ID_INSERT_BARCODE, MF_BYCOMMAND);
         if (!IsPostalLibraryPresent())
-            menu->RemoveMenu(ID_INSERT_POSTAL_TEXT, MF_BYCOMMAND);
+            menu->RemoveMenu(ID_INSERT_POSTAL, MF_BYCOMMAND);
         CLayoutSheet probe(GetPrinterList().GetCurrent());
         if (!(probe.GetPrinterCaps() & 0x40))
             menu->RemoveMenu(ID_NUMBERING_RANGE, MF_BYCOMMAND);
@@ -405,7 +406,7 @@ CZvView* CZvApp::GetActiveLabelView() {
 
 BOOL CZvApp::IsStampEdition() {
     CString title;
-    if (!title.LoadString(IDS_APP_TITLE))
+    if (!title.LoadString(AFX_IDS_APP_TITLE))
         return FALSE;
     return DbcsCompareNoCase(title.c_str(), "Markvale Editor") == 0;
 }

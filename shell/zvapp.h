@@ -11,6 +11,7 @@
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <memory>
 
@@ -22,16 +23,6 @@ class CZvPanel;
 class CZvView;
 
 enum : UINT {
-    IDR_MAINFRAME = 151,
-    IDR_LABELTYPE = 153,
-    IDS_OLE_INIT_FAILED = 100,
-    IDS_REGISTRY_KEY = 1257,
-    IDS_APP_TITLE = 0xE000,
-    ID_FILE_NEW_FROM_TEMPLATE = 32770,
-    ID_INSERT_MONTAGE = 32826,
-    ID_INSERT_BARCODE = 32821,
-    ID_INSERT_POSTAL_TEXT = 32828,
-    ID_NUMBERING_RANGE = 32782,
     IDS_POSTAL_LIBRARY = 9518,
     IDS_CANNOT_OPEN_FILE = 9902,
 };

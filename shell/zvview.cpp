@@ -14,6 +14,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/syscolors.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/clipboard.h"
 #include "shell/database_services.h"
@@ -474,7 +475,7 @@ LRESULT CZvView::ApplyPanelChange(DWORD mask, WPARAM which, CObject* source) {
         return 0;
     if (CTextObj* text = GetEditedText()) {
         text->LoadSelection();
-        doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+        doc->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TEXT);
         text = GetEditedText();
         text->m_bInEdit = TRUE;
         text->LoadAttrsFromPanel(mask, int(which), source);
@@ -522,7 +523,7 @@ BOOL CZvView::PasteIntoEditedText() {
         plain.IsEmpty())
         return FALSE;
     text->LoadSelection();
-    GetDocument()->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TYPE_OVER);
+    GetDocument()->RecordUndo(text, UNDO_TEXT, IDS_UNDO_TEXT);
     text->PasteText(reinterpret_cast<const BYTE*>(native.constData()), size_t(native.size()),
                     &plain);
     text->SyncFontWithCaret();

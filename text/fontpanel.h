@@ -5,6 +5,7 @@
 // small font state the property dock shows and sends back.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "text/fontrec.h"
 
 #include "document/objects/zvpanel.h"
@@ -12,19 +13,6 @@
 
 #include <functional>
 #include <vector>
-
-// Strings of the user-interface library the font defaults read.
-enum : UINT {
-    IDS_FONT_SYNTH_ITALIC = 14001,
-    IDS_FONT_SYNTH_BOLD = 14002,
-    IDS_FONT_SYNTH_BOLDITALIC = 14003,
-    IDS_FONT_DEFAULT_SB_FACE = 14004,
-    IDS_FONT_DEFAULT_MB_FACE = 14005,
-    IDS_FONT_DEFAULT_SB_STYLE = 14006,
-    IDS_FONT_DEFAULT_MB_STYLE = 14007,
-    IDS_FONT_MB_CHARSETS = 14010,
-    IDS_FONT_DEFAULT_MB_CHARSET = 14011,
-};
 
 class CFontStatus : public CObject {
     DECLARE_DYNCREATE(CFontStatus)

@@ -3,6 +3,7 @@
 // carriage return (13) ends a line and is always the last character of its run.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "text/fontobj.h"
 #include "text/zvstring.h"
 
@@ -201,7 +202,6 @@ private:
 };
 
 enum : UINT {
-    IDS_TEXTOBJ_TYPE = 14000,
     IDS_NUMBER_DB_ZERO = 14020,
     IDS_NUMBER_DB_NINE = 14021,
     IDS_NUMBER_DB_BLANK = 14022,

@@ -4,6 +4,7 @@
 // or a test drives.
 #pragma once
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "text/fontpanel.h"
 
 #include "platform/core/cstring.h"
@@ -32,7 +33,7 @@ class CTextPanel : public CFontPanel {
     DECLARE_SERIAL(CTextPanel)
 public:
     static constexpr const char* kSection = "Objects\\Text";
-    static constexpr UINT kNumberMarkBitmap = 14500;
+    static constexpr UINT kNumberMarkBitmap = IDB_NUMBER_MARK;
 
     CTextPanel();
     ~CTextPanel() override;
@@ -59,7 +60,6 @@ CTextPanel* GetTextPanel();
 class CTextPageModel {
 public:
     static constexpr int kMinPitch = -100, kMaxPitch = 300;
-    enum : UINT { IDS_LINE_PITCH_ZERO = 14012, IDS_CHAR_PITCH_ZERO = 14013 };
 
     CTextPageModel();
 

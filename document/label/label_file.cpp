@@ -2,8 +2,10 @@
 
 #include "document/label/ole_item.h"
 #include "platform/core/archive.h"
+#include "platform/framework/afxres.h"
 #include "platform/registry/profile.h"
 #include "platform/storage/olestreamfile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <set>
 
@@ -36,7 +38,7 @@ UINT MessageForFileCause(int cause, bool saving) {
 
 UINT MessageForArchiveCause(int cause, bool saving) {
     if (saving)
-        return IDP_FAILED_TO_SAVE_DOC;
+        return AFX_IDP_FAILED_TO_SAVE_DOC;
     switch (cause) {
     case CArchiveException::endOfFile:
     case CArchiveException::badIndex:
@@ -44,7 +46,7 @@ UINT MessageForArchiveCause(int cause, bool saving) {
     case CArchiveException::badSchema:
         return IDP_FAILED_INVALID_FORMAT;
     default:
-        return IDP_FAILED_TO_OPEN_DOC;
+        return AFX_IDP_FAILED_TO_OPEN_DOC;
     }
 }
 
@@ -215,7 +217,7 @@ BOOL SaveLabelFile(LPCTSTR path, LabelContents& c, UINT* messageId) {
         msg = MessageForFileCause(e.m_cause, true);
         return FALSE;
     } catch (CMemoryException&) {
-        msg = IDP_FAILED_TO_SAVE_DOC;
+        msg = AFX_IDP_FAILED_TO_SAVE_DOC;
         return FALSE;
     }
     return TRUE;
@@ -254,7 +256,7 @@ BOOL OpenLabelFile(LPCTSTR path, LabelContents& c, UINT* messageId) {
         msg = MessageForFileCause(e.m_cause, false);
         return FALSE;
     } catch (CMemoryException&) {
-        msg = IDP_FAILED_TO_OPEN_DOC;
+        msg = AFX_IDP_FAILED_TO_OPEN_DOC;
         return FALSE;
     }
     // A missing or unreadable summary leaves the fresh one.
@@ -269,7 +271,7 @@ BOOL OpenLabelFile(LPCTSTR path, LabelContents& c, UINT* messageId) {
         if (!c.itemStore &&
             FAILED(StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
                                     c.itemStore.Out()))) {
-            msg = IDP_FAILED_TO_OPEN_DOC;
+            msg = AFX_IDP_FAILED_TO_OPEN_DOC;
             return FALSE;
         }
         hr = root->MoveElementTo(name, c.itemStore.Get(), name, STGMOVE_COPY);

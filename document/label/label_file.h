@@ -18,6 +18,7 @@
 #include "platform/core/collections.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/summaryinfo.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,19 +34,6 @@ inline constexpr char kLabelMimeType[] = "application/x-zelvo-label";
 
 constexpr WORD kLabelMagic = 0x5A56;
 constexpr WORD kLabelVersion = 0x0300;
-
-// Message ids of load and save failures (the class library's numbers).
-enum : UINT {
-    IDP_FAILED_TO_OPEN_DOC = 0xF100,
-    IDP_FAILED_TO_SAVE_DOC = 0xF101,
-    IDP_FAILED_INVALID_FORMAT = 0xF120,
-    IDP_FAILED_INVALID_PATH = 0xF121,
-    IDP_FAILED_DISK_FULL = 0xF122,
-    IDP_FAILED_ACCESS_READ = 0xF123,
-    IDP_FAILED_ACCESS_WRITE = 0xF124,
-    IDP_FAILED_IO_ERROR_READ = 0xF125,
-    IDP_FAILED_IO_ERROR_WRITE = 0xF126,
-};
 
 // The classes the body is read with: every list entry must be of the object
 // class, the background is created from its class.

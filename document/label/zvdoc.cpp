@@ -2,6 +2,7 @@
 // copy, export, database relinking and the seams objects and the undo
 // history reach it through.
 #include "document/label/zvdoc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "document/label/ole_item.h"
 #include "document/label/zvdoctempl.h"
@@ -181,7 +182,8 @@ BOOL CZvDoc::OnNewDocument() {
 }
 
 void CZvDoc::ReportFileError(UINT messageId) {
-    AfxMessageBox(messageId ? messageId : UINT(IDP_FAILED_TO_OPEN_DOC), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(messageId ? messageId : UINT(AFX_IDP_FAILED_TO_OPEN_DOC),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
@@ -267,7 +269,7 @@ BOOL CZvDoc::OnSaveDocument(LPCTSTR path) {
     if (ok || dropped)
         m_undo.Clear();
     if (!ok) {
-        ReportFileError(message ? message : UINT(IDP_FAILED_TO_SAVE_DOC));
+        ReportFileError(message ? message : UINT(AFX_IDP_FAILED_TO_SAVE_DOC));
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -360,7 +362,7 @@ BOOL CZvDoc::ExportPictureLabel(LPCTSTR path) {
     while (!picture.IsEmpty())
         static_cast<CZvObj*>(picture.RemoveHead())->Remove();
     if (!ok)
-        ReportFileError(message ? message : UINT(IDP_FAILED_TO_SAVE_DOC));
+        ReportFileError(message ? message : UINT(AFX_IDP_FAILED_TO_SAVE_DOC));
     return ok;
 }
 

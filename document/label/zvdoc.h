@@ -12,6 +12,7 @@
 #include "document/objects/dbmerge.h"
 #include "document/objects/obj_seams.h"
 #include "platform/framework/document.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,25 +29,9 @@ enum : LPARAM {
     ZV_HINT_MERGED = 5,
 };
 
-// String ids of the document's messages and texts.
-enum : UINT {
-    IDS_UNDO_INSERT = 1200,
-    IDP_DATABASE_NOT_FOUND = 1313, // "%1": the database's file name
-    IDS_DATABASE_FILTER = 1314,
-    IDS_EXPORT_FILTER = 1320,
-    IDS_EXPORT_TITLE = 1321,
-};
-
 // Commands of the document (besides the standard Undo and Redo).
 enum : UINT {
-    ID_CYCLE_UNIT = 32800,
-    ID_TOGGLE_MONO = 32806,
-    ID_BACKGROUND_PROPS = 32840,
     // The merge link's record: first, last, next, previous.
-    ID_RECORD_FIRST = 32910,
-    ID_RECORD_LAST = 32911,
-    ID_RECORD_NEXT = 32912,
-    ID_RECORD_PREV = 32913,
 };
 
 // The label statistics record (32 bytes).

@@ -1,6 +1,7 @@
 // The label document's commands: Undo and Redo, the display unit, the
 // monochrome switch, the background and the merge link's record.
 #include "document/label/zvdoc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "document/label/measure_unit.h"
 #include "document/label/zvdoctempl.h"
@@ -16,7 +17,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CZvDoc::OnUpdateEditRedo)
 ON_COMMAND(ID_CYCLE_UNIT, &CZvDoc::OnCycleUnit)
 ON_COMMAND(ID_TOGGLE_MONO, &CZvDoc::OnToggleMono)
 ON_UPDATE_COMMAND_UI(ID_TOGGLE_MONO, &CZvDoc::OnUpdateToggleMono)
-ON_COMMAND(ID_BACKGROUND_PROPS, &CZvDoc::OnBackgroundProperties)
+ON_COMMAND(ID_BACKGROUND_PROPERTIES, &CZvDoc::OnBackgroundProperties)
 ON_COMMAND_RANGE(ID_RECORD_FIRST, ID_RECORD_PREV, &CZvDoc::OnRecordMove)
 ON_UPDATE_COMMAND_UI_RANGE(ID_RECORD_FIRST, ID_RECORD_PREV, &CZvDoc::OnUpdateRecordMove)
 END_MESSAGE_MAP()

@@ -3,6 +3,7 @@
 // label to fields by name. The database side does the database work through
 // the label's ILabelDatabaseService.
 #include "document/label/zvdoc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "document/label/label_view.h"
 #include "document/objects/dbmerge.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr UINT IDP_REPLACE_DATABASE = 17665; // "%1": the linked database's path
 // Database field types (the data layer's type words).
 constexpr WORD kTypeLongBinary = 11;
 

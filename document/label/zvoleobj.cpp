@@ -11,6 +11,7 @@
 #include "platform/gdi/dib.h"
 #include "platform/gdi/pen.h"
 #include "platform/storage/olestreamfile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstring>
 
@@ -18,7 +19,6 @@ IMPLEMENT_SERIAL(CZvOleObj, CZvObj, 0)
 
 namespace {
 
-constexpr UINT IDS_ZVOBJ_OLE = 1167;
 constexpr DWORD kClipDib = 8;
 
 DWORD Dword(const std::vector<BYTE>& s, size_t at) {

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "document/objects/zvobj.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QImage>
 
 class CZvItem;
 
 // Message shown when an embedded object would need its server.
-constexpr UINT IDP_OLE_UNAVAILABLE = 1390;
 
 class CZvOleObj : public CZvObj {
     DECLARE_SERIAL(CZvOleObj)

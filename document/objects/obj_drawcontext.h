@@ -9,11 +9,9 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/pen.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CDC;
-
-// Resource id of the pattern strip: one row of 8x8 cells.
-constexpr UINT IDB_ZV_PATTERNSTRIP = 503;
 
 class CObjDrawContext {
 public:

@@ -9,6 +9,7 @@
 #include "document/objects/obj_seams.h"
 #include "platform/core/geometry.h"
 #include "platform/core/object.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CArchive;
 class CBitmap;
@@ -47,20 +48,7 @@ enum : UINT {
     ZV_CURSOR_SIZENESW = 32643,
     ZV_CURSOR_SIZEWE = 32644,
     ZV_CURSOR_SIZENS = 32645,
-    ZV_CURSOR_HANDLE = 251,
-};
-
-// String ids of the type names.
-enum : UINT {
-    IDS_ZVOBJ_BACKGROUND = 1160,
-    IDS_ZVOBJ_ELLIPSE = 1161,
-    IDS_ZVOBJ_GROUP = 1163,
-    IDS_ZVOBJ_LINE = 1164,
-    IDS_ZVOBJ_OBJECT = 1166,
-    IDS_ZVOBJ_POLYGON = 1168,
-    IDS_ZVOBJ_POLYLINE = 1169,
-    IDS_ZVOBJ_RECTANGLE = 1170,
-    IDS_ZVOBJ_ROUNDRECT = 1171,
+    ZV_CURSOR_HANDLE = IDC_HANDLE,
 };
 
 class CZvObj : public CObject {

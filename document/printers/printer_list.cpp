@@ -1,9 +1,10 @@
 #include "document/printers/printer_list.h"
-#include "platform/print/printer_dc.h"
 
 #include "platform/core/editor_services.h"
+#include "platform/print/printer_dc.h"
 #include "platform/print/spooler.h"
 #include "platform/registry/iniprofile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 int EnumInstalledPrinters(DWORD flags, std::vector<InstalledPrinter>* entries) {
     std::vector<PRINTER_INFO_4> printers;
@@ -75,7 +76,7 @@ BOOL CPrinterList::SelectDefault(const std::string& given) {
     if (name.empty())
         name = env.GetProfileString("Settings", "DefZvPrn");
     if (name.empty())
-        name = env.LoadString(1309);
+        name = env.LoadString(IDS_DEFAULT_PRINTER_NAME);
     CLabelPrinterInfo* p = Load(name, 0);
     if (!p)
         return FALSE;
@@ -126,7 +127,7 @@ CLabelPrinterInfo* CPrinterList::Load(const std::string& name, DWORD modelCode) 
             ok = p->SelectPrinter(other, 0);
     }
     if (!ok) {
-        EditorServices().MessageBox(1310);
+        EditorServices().MessageBox(IDP_NO_PRINTER);
         return nullptr;
     }
     m_printers.push_back(std::move(p));

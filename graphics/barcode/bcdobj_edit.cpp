@@ -1,6 +1,7 @@
 // Numbering and property editing: stepping the marked ranges between labels, the data
 // page's marked text, and the exchange of the five barcode pages with the object.
 #include "graphics/barcode/bcdobj.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "graphics/barcode/bcdpages.h"
 #include "graphics/barcode/bcdpanel.h"
@@ -551,11 +552,11 @@ void CBcdProtocolPage::BuildDescription() {
 
 UINT CBcdPdf417Page::Validate() const {
     if (!ColAuto && (Col < 1 || Col > 30))
-        return 9170;
+        return IDC_PDF417_COLS;
     if (!RowAuto && (Row < 3 || Row > 90))
-        return 9174;
+        return IDC_PDF417_ROWS;
     if (!EcclAuto && (Eccl < 1 || Eccl > 8))
-        return 9178;
+        return IDC_PDF417_LEVEL;
     return 0;
 }
 

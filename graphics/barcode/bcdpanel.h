@@ -8,6 +8,7 @@
 #include "graphics/barcode/bcdsettings.h"
 #include "graphics/barcode/zvlinear.h"
 #include "graphics/barcode/zvpdf417.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "symbol2d/zvmatrix.h"
 
 #include <memory>
@@ -18,20 +19,10 @@ class SharedLibrary;
 
 // String ids of the barcode subsystem.
 enum : UINT {
-    IDS_BCD_TYPE = 9501,
-    IDS_BCD_INVALID = 9502,
-    IDS_BCD_PAGE_CAPTION = 9504,
-    IDS_BCD_CHAR_NAME = 9506,
-    IDS_BCD_FONT_FILE1 = 9516,
-    IDS_BCD_FONT_FILE2 = 9517,
     IDS_BCD_POSTAL_LIBRARY = 9518,
-    IDS_BCD_WRONG_LENGTH = 9521,
-    IDS_BCD_START_STOP_ENDS = 9523,
-    IDS_BCD_START_STOP_INSIDE = 9524,
-    IDS_BCD_NOTHING_TO_ENCODE = 9525,
-    IDS_BCD_SEPARATOR_EMPTY = 9526,
     IDS_BCD_MARKER_KIND = 9532,
-    IDS_BCD_PROTOCOL_NAME = 9600, // + protocol for 0-12; 9613 customer, 9614 PDF417, 9615 QR
+    IDS_BCD_PROTOCOL_NAME =
+        IDS_BCD_PROTOCOL_CODE39, // + protocol for 0-12; 9613 customer, 9614 PDF417, 9615 QR
 };
 
 // The PDF417 entry points, resolved by name on the PDF417 library.

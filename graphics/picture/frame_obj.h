@@ -8,10 +8,7 @@
 
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
-
-enum : UINT {
-    IDS_ZV_FRAME = 1162,
-};
+#include "resources/zvuitext/zvuitext_ids.h"
 
 // Styles per category (looked up with the category modulo 3).
 int FrameStyleCount(int category);

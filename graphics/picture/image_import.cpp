@@ -3,6 +3,7 @@
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
 #include "platform/core/services.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "platform/framework/msgbox.h"
 #include "platform/framework/winapp.h"
@@ -146,7 +147,7 @@ BYTE* CImageImporter::Import() {
         m_progress = std::make_unique<CProgressDlg>(AfxGetMainWnd());
         if (m_progress->CreateModeless()) {
             CString line1;
-            line1.LoadString(6302);
+            line1.LoadString(IDS_PICTURE_LOADING);
             const char* slash = std::strrchr(m_path, '/');
             const char* back = std::strrchr(m_path, '\\');
             const char* name = std::max(slash, back);
@@ -188,33 +189,33 @@ BYTE* CImageImporter::LoadByType() {
         case 0:
             break;
         case 1:
-            ReportError(6301);
+            ReportError(IDP_PICTURE_READ_FAILED);
             break;
         case 2:
             switch (m_type) {
             case kImageFileJpg:
             case kImageFileJpeg:
-                ReportError(6003);
+                ReportError(IDP_PICTURE_BAD_JPEG);
                 break;
             case kImageFileIco:
-                ReportError(6004);
+                ReportError(IDP_PICTURE_BAD_ICON);
                 break;
             case kImageFileTif:
-                ReportError(6006);
+                ReportError(IDP_PICTURE_BAD_TIFF);
                 break;
             case kImageFilePng:
-                ReportError(6010);
+                ReportError(IDP_PICTURE_UNUSABLE);
                 break;
             default:
-                ReportError(6002);
+                ReportError(IDP_PICTURE_BAD_BMP);
                 break;
             }
             break;
         case 3:
-            ReportError(6001);
+            ReportError(IDP_PICTURE_NO_MEMORY);
             break;
         case 4:
-            ReportError(6009);
+            ReportError(IDP_PICTURE_UNSUPPORTED);
             break;
         default:
             break;
@@ -234,6 +235,6 @@ BYTE* CImageImporter::LoadByType() {
         return copy;
     }
     // GIF and unknown names: always said, except in a silent import, which logs it.
-    ShowMessage(6409, m_bShowMessages);
+    ShowMessage(IDP_PICTURE_KIND_UNUSABLE, m_bShowMessages);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "graphics/picture/mono_convert.h"
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "document/label/label_view.h"
 #include "document/label/zvdoc.h"
@@ -819,14 +820,15 @@ BYTE* ImportFile(const char* path, std::size_t* size) {
 bool AskPictureFile(CString& path) {
     CString filter;
     CString part;
-    if (filter.LoadString(6011)) {
+    if (filter.LoadString(IDS_PICTURE_FILTER_ALL)) {
         // The editor does not read GIF files: they leave the filter.
         std::string f = static_cast<LPCTSTR>(filter);
         for (const char* gif : {"*.gif;", "*.gif,"})
             if (auto at = f.find(gif); at != std::string::npos)
                 f.erase(at, std::strlen(gif));
         filter = f.c_str();
-        for (UINT id : {6012u, 6013u, 6015u, 6016u, 6017u})
+        for (UINT id : {IDS_PICTURE_FILTER_BMP, IDS_PICTURE_FILTER_TIFF, IDS_PICTURE_FILTER_JPEG,
+                        IDS_PICTURE_FILTER_WMF, IDS_PICTURE_FILTER_EMF})
             if (part.LoadString(id))
                 filter += part;
         filter += "|";

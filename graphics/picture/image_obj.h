@@ -8,6 +8,7 @@
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
 #include "platform/core/cstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <vector>
 
@@ -15,9 +16,6 @@ class CDC;
 class CPalette;
 class QMimeData;
 class QImage;
-
-// String id of the type name and the property sheet's caption.
-constexpr UINT IDS_ZV_IMAGE = 6501;
 
 // The image kind's defaults for new objects: clipping, the clip line, the clip shape
 // and the transparent colour.

@@ -1,6 +1,7 @@
 #include "graphics/picture/picture_utils.h"
 
 #include "graphics/picture/image_import.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dib.h"
@@ -352,12 +353,12 @@ BYTE* CMetafileFile::CopyIf(bool right, UINT wrongKind) {
         return nullptr;
     };
     if (!m_data)
-        return report(6301);
+        return report(IDP_PICTURE_READ_FAILED);
     if (!right)
         return report(wrongKind);
     BYTE* copy = AllocZero(m_length);
     if (!copy)
-        return report(6001);
+        return report(IDP_PICTURE_NO_MEMORY);
     if (m_importer)
         m_importer->SetProgress(100);
     std::memcpy(copy, m_data, m_length);
@@ -369,9 +370,9 @@ BYTE* CMetafileFile::GetPlaceableCopy() {
     // placeable metafile; the records' own check follows where it is used.
     return CopyIf(m_data && m_length >= 4 && IsPlaceableMetafile(m_data) &&
                       PlaceableDataSize(m_data, m_length) != 0,
-                  6007);
+                  IDP_PICTURE_NOT_WMF);
 }
 
 BYTE* CMetafileFile::GetEnhancedCopy() {
-    return CopyIf(m_data && IsEnhancedMetafile(m_data, m_length), 6008);
+    return CopyIf(m_data && IsEnhancedMetafile(m_data, m_length), IDP_PICTURE_NOT_EMF);
 }

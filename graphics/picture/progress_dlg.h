@@ -3,11 +3,7 @@
 #pragma once
 
 #include "platform/framework/dialog.h"
-
-constexpr UINT IDD_ZV_PROGRESS = 5105;
-constexpr int IDC_ZV_PROGRESS_BAR = 5501;
-constexpr int IDC_ZV_PROGRESS_LINE1 = 5502;
-constexpr int IDC_ZV_PROGRESS_LINE2 = 5503;
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CProgressDlg : public CDialog {
 public:

@@ -227,8 +227,7 @@ QWidget* CResourceLibrary::LoadDialog(UINT templateId, QWidget* parent) const {
         if (id == 0 || id == IDC_STATIC || id == 0xFFFF || id == IDOK || id == IDCANCEL ||
             id == IDHELP)
             continue;
-        DWORD help = 0x80000000u + (DWORD(templateId & 0x7FFF) << 16) + DWORD(id & 0xFFFF);
-        w->setProperty("helpId", qulonglong(help));
+        w->setProperty("helpId", qulonglong(ControlHelpId(templateId, UINT(id))));
     }
     return form;
 }

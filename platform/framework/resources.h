@@ -63,8 +63,8 @@ public:
     QJsonObject ToolbarDescription(UINT id) const;
     // The dialog layout of a template, created as a plain child widget of
     // parent; nullptr when absent. Controls with a control id get the help
-    // id 0x80000000 + template id * 65536 + control id unless they carry their
-    // own "helpId" (0 for none); static texts, OK, Cancel and Help get none.
+    // id ControlHelpId(template id, control id) unless they carry their own
+    // "helpId" (0 for none); static texts, OK, Cancel and Help get none.
     QWidget* LoadDialog(UINT templateId, QWidget* parent) const;
     bool HasDialog(UINT templateId) const;
     QImage LoadBitmap(UINT id) const;
@@ -78,6 +78,12 @@ private:
     std::unordered_map<UINT, CString> m_strings;
     std::unordered_map<DWORD, CString> m_help;
 };
+
+// The help id a control of a dialog template gets when it carries none of its
+// own (see CResourceLibrary::LoadDialog).
+constexpr DWORD ControlHelpId(UINT templateId, UINT ctrlId) {
+    return 0x80000000u + (DWORD(templateId & 0x7FFF) << 16) + DWORD(ctrlId & 0xFFFF);
+}
 
 // The library resources are taken from (set by the application at start-up).
 CResourceLibrary* AfxGetResourceHandle();

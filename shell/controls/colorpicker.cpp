@@ -3,6 +3,7 @@
 #include "platform/framework/commondlg.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/wndbridge.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -28,7 +29,7 @@ const COLORREF kGreys[16] = {0xFFFFFF, 0xDFDFDF, 0xCFCFCF, 0xC0C0C0, 0xB0B0B0, 0
                              0x303030, 0x202020, 0x101010, 0x000000};
 COLORREF* g_customColors = nullptr;
 constexpr int kCell = 16;
-constexpr int kMoreColorsText = 13904;
+constexpr int kMoreColorsText = IDS_MORE_COLORS;
 
 QColor ToQColor(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));

@@ -2,6 +2,7 @@
 
 #include "document/label/measure_unit.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,9 @@ void DragListModel::MoveItem(int source, int target) {
 
 // --- object palette
 
-const UINT kObjectKindCommands[kBuiltinKinds] = {32821, 32822, 32820, 32826, 32827, 32825, 32823};
+const UINT kObjectKindCommands[kBuiltinKinds] = {
+    ID_INSERT_BARCODE,       ID_INSERT_CLIPART, ID_INSERT_ARRANGED_TEXT, ID_INSERT_MONTAGE,
+    ID_INSERT_FRAME_PICTURE, ID_INSERT_PICTURE, ID_INSERT_DATETIME};
 
 ObjectPaletteModel::ObjectPaletteModel() {
     m_available.fill(1);
@@ -395,17 +398,17 @@ PaletteArrays ObjectPaletteModel::Arrays() const {
 
 int GetPagePanelMode(DWORD modelCode, WORD tableMode, DWORD caps) {
     if (modelCode == 0 || (tableMode & 0x2))
-        return 12;
+        return kPagePanelOther;
     if (!(caps & 0x4))
-        return 8;
-    return 4;
+        return kPagePanelNoMedia;
+    return kPagePanelMedia;
 }
 
 LONG PagePanelMaxLength(LONG maxDots, LONG resolution) {
     if (resolution <= 0 || maxDots <= 0)
-        return 28342;
+        return kPanelMaxLength;
     long long v = (long long)maxDots * 720 / resolution;
-    return v <= 0 ? 28342 : LONG(std::min<long long>(v, 0x7FFFFFFF));
+    return v <= 0 ? kPanelMaxLength : LONG(std::min<long long>(v, 0x7FFFFFFF));
 }
 
 LONG ParsePanelLength(const CString& text, int unit, LONG oldValue, bool mustBePositive) {

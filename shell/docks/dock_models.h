@@ -7,6 +7,8 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/geometry.h"
+#include "resources/zvuitext/zvuitext_ids.h"
+#include "shell/panelmsg.h"
 
 #include <array>
 #include <functional>
@@ -125,8 +127,6 @@ public:
 constexpr int kBuiltinKinds = 7;
 // The caption of an embedded-object class (no class registry names one).
 constexpr const char* kUnregisteredClassName = "None";
-// The icon of every embedded-object class in the palette.
-constexpr UINT IDI_OLE_CLASS_DEFAULT = 11201;
 // Insert commands of the built-in kinds in kind order.
 extern const UINT kObjectKindCommands[kBuiltinKinds];
 
@@ -180,11 +180,15 @@ private:
 
 // --- page panel
 
-// 12: a printer outside the family or a table mode with bit 2; 8: no media
-// capability; 4 otherwise.
+// What the page panel offers for a printer.
+enum PagePanelMode : int {
+    kPagePanelMedia = 4,   // media and tape lists, length and margin
+    kPagePanelNoMedia = 8, // a printer of the family without media: its widths
+    kPagePanelOther = 12,  // a printer outside the family, or a table mode with bit 2
+};
 int GetPagePanelMode(DWORD modelCode, WORD tableMode, DWORD caps);
 // The longest label in label units: the model's maximum in dots at its
-// resolution, or 28342 when the model gives none (or no resolution).
+// resolution, or kPanelMaxLength when the model gives none (or no resolution).
 LONG PagePanelMaxLength(LONG maxDots, LONG resolution);
 // A typed length or margin: the parsed value, or the old one when the text
 // is empty, not a number, or (for a length) zero or negative.

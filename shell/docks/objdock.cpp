@@ -1,4 +1,5 @@
 #include "shell/docks/objdock.h"
+#include "shell/options.h"
 
 #include "document/label/zvdoctempl.h"
 #include "platform/framework/frame.h"
@@ -289,18 +290,18 @@ void CObjectDock::DropAt(int row, const QPoint& global) {
 
 void CObjectDock::OnPaletteCommand(UINT id, int row) {
     switch (id) {
-    case 42001:
+    case ID_PALETTE_INSERT:
         InsertItemAt(row);
         break;
-    case 42003:
+    case ID_OPTIONS_OBJECT_DOCK:
         if (CZvApp::GetActiveLabelDoc())
             if (CWnd* main = AfxGetMainWnd())
-                main->PostMessage(WM_COMMAND, 42003, 0);
+                main->PostMessage(WM_COMMAND, ID_OPTIONS_OBJECT_DOCK, 0);
         break;
-    case 42004:
+    case ID_PALETTE_DOCKED:
         SetFloating(IsDocked());
         break;
-    case 42005: {
+    case ID_PALETTE_CAPTIONS: {
         m_model.SetShowCaptions(!m_model.ShowCaptions());
         FillPalette();
         QMainWindow* mw = GetDockingFrame() ? GetDockingFrame()->GetMainWindowWidget() : nullptr;
@@ -335,11 +336,12 @@ void CObjectDock::ShowPaletteMenu(const QPoint& at) {
         }
         a->setData(id);
     };
-    add(42001, "Insert", view && row >= 0, -1);
-    add(42003, "Options...", !(view && row >= 0) && CZvApp::GetActiveLabelDoc(), -1);
+    add(ID_PALETTE_INSERT, "Insert", view && row >= 0, -1);
+    add(ID_OPTIONS_OBJECT_DOCK, "Options...", !(view && row >= 0) && CZvApp::GetActiveLabelDoc(),
+        -1);
     menu.addSeparator();
-    add(42004, "Docked", true, IsDocked() ? 1 : 0);
-    add(42005, "Show Captions", true, m_model.ShowCaptions() ? 1 : 0);
+    add(ID_PALETTE_DOCKED, "Docked", true, IsDocked() ? 1 : 0);
+    add(ID_PALETTE_CAPTIONS, "Show Captions", true, m_model.ShowCaptions() ? 1 : 0);
     if (QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(at)))
         OnPaletteCommand(chosen->data().toUInt(), row);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/framework/controlbars.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/docks/dock_models.h"
 
 #include <functional>
@@ -19,7 +20,14 @@ class CZvView;
 enum : UINT {
     IDW_OBJECT_DOCK = 59492,
     IDD_OBJECT_DOCK = 11000,
-    IDC_OBJECT_PALETTE = 13905,
+};
+
+// Commands of the palette's context menu (their texts: the strings of the
+// same ids, with built-in fallbacks); its options item is ID_OPTIONS_OBJECT_DOCK.
+enum : UINT {
+    ID_PALETTE_INSERT = 42001,
+    ID_PALETTE_DOCKED = 42004,
+    ID_PALETTE_CAPTIONS = 42005,
 };
 
 class CObjectDock : public CDialogBar {

@@ -8,6 +8,7 @@
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/docks/dbpanel_source.h"
 #include "shell/mainfrm.h"
 #include "shell/zvapp.h"
@@ -44,12 +45,17 @@ TextPanelBinding& Binding() {
     return binding;
 }
 
-constexpr UINT kPanelClose[kDockPanelCount] = {8408, 8422, 8437, 8454, 8469, 8476};
-constexpr UINT kPanelButton[kDockPanelCount] = {8402, 8403, 8404, 8405, 8406, 8407};
-constexpr UINT kPanelNames[kDockPanelCount] = {8602, 8603, 8604, 8605, 8606, 8607};
+constexpr UINT kPanelClose[kDockPanelCount] = {IDC_DOCK_PAGE_CLOSE,   IDC_DOCK_FONT_CLOSE,
+                                               IDC_DOCK_LAYOUT_CLOSE, IDC_DOCK_TEXT_CLOSE,
+                                               IDC_DOCK_COLOR_CLOSE,  IDC_DOCK_DATABASE_CLOSE};
+constexpr UINT kPanelButton[kDockPanelCount] = {IDC_DOCK_SHOW_PAGE,   IDC_DOCK_SHOW_FONT,
+                                                IDC_DOCK_SHOW_LAYOUT, IDC_DOCK_SHOW_TEXT,
+                                                IDC_DOCK_SHOW_COLOR,  IDC_DOCK_SHOW_DATABASE};
+constexpr UINT kPanelNames[kDockPanelCount] = {IDS_PANEL_PAGE, IDS_PANEL_FONT,  IDS_PANEL_LAYOUT,
+                                               IDS_PANEL_TEXT, IDS_PANEL_COLOR, IDS_PANEL_DATABASE};
 const char* const kPanelLetters[kDockPanelCount] = {"Pg", "F", "L", "T", "C", "DB"};
 constexpr int kPanelHeight = 74;
-constexpr UINT kPrintSetup = 57606;
+constexpr UINT kPrintSetup = ID_FILE_PRINT_SETUP;
 int g_typingDelay = kDockTypingDelayMs;
 
 // A double click on the strip behind the dock's controls opens the options.
@@ -100,19 +106,30 @@ struct LayoutButton {
     UINT id, command;
     const char* glyph;
 };
-const LayoutButton kLayoutButtons[] = {
-    {8438, 32882, "|<"}, {8439, 32881, "<|"}, {8440, 32883, ">|"}, {8441, 32885, "T"},
-    {8442, 32886, "_"},  {8443, 32880, "+"},  {8446, 32890, "W"},  {8447, 32893, "H"},
-    {8448, 32891, "WH"}, {8449, 32892, "=="}, {8450, 32865, "^"},  {8451, 32864, "v"},
-    {8444, 32867, "<"},  {8445, 32868, ">"},  {8452, 32860, "[]"}, {8453, 32861, "]["}};
+const LayoutButton kLayoutButtons[] = {{IDC_DOCK_ALIGN_LEFT, ID_ALIGN_LEFT, "|<"},
+                                       {IDC_DOCK_ALIGN_HCENTER, ID_ALIGN_HCENTER, "<|"},
+                                       {IDC_DOCK_ALIGN_RIGHT, ID_ALIGN_RIGHT, ">|"},
+                                       {IDC_DOCK_ALIGN_TOP, ID_ALIGN_TOP, "T"},
+                                       {IDC_DOCK_ALIGN_VCENTER, ID_ALIGN_VCENTER, "_"},
+                                       {IDC_DOCK_ALIGN_BOTTOM, ID_ALIGN_BOTTOM, "+"},
+                                       {IDC_DOCK_GROW, ID_SIZE_GROW, "W"},
+                                       {IDC_DOCK_SHRINK, ID_SIZE_SHRINK, "H"},
+                                       {IDC_DOCK_FIT, ID_FIT_TO_LABEL, "WH"},
+                                       {IDC_DOCK_FIT_KEEP, ID_FIT_TO_LABEL_KEEP, "=="},
+                                       {IDC_DOCK_TO_FRONT, ID_OBJECT_TO_FRONT, "^"},
+                                       {IDC_DOCK_TO_BACK, ID_OBJECT_TO_BACK, "v"},
+                                       {IDC_DOCK_TURN_LEFT, ID_TURN_270, "<"},
+                                       {IDC_DOCK_TURN_RIGHT, ID_TURN_90, ">"},
+                                       {IDC_DOCK_GROUP, ID_OBJECT_GROUP, "[]"},
+                                       {IDC_DOCK_UNGROUP, ID_OBJECT_UNGROUP, "]["}};
 struct DbButton {
     UINT id, labelCommand, dbCommand;
     const char* glyph;
 };
-const DbButton kDbButtons[] = {{8477, 32910, 44004, "|<"},
-                               {8478, 32913, 44008, "<"},
-                               {8479, 32912, 44007, ">"},
-                               {8480, 32911, 44005, ">|"}};
+const DbButton kDbButtons[] = {{IDC_DOCK_RECORD_FIRST, ID_RECORD_FIRST, 44004, "|<"},
+                               {IDC_DOCK_RECORD_PREV, ID_RECORD_PREV, 44008, "<"},
+                               {IDC_DOCK_RECORD_NEXT, ID_RECORD_NEXT, 44007, ">"},
+                               {IDC_DOCK_RECORD_LAST, ID_RECORD_LAST, 44005, ">|"}};
 
 CString PartAfterNewline(UINT id) {
     CString s;
@@ -255,10 +272,11 @@ void CPropertyDock::BuildPanels() {
     m_panels = {BuildPagePanel(), BuildFontPanel(),  BuildLayoutPanel(),
                 BuildTextPanel(), BuildColorPanel(), BuildDatabasePanel()};
     // The length, margin, point size and pitch edits apply typing after a pause.
-    for (int id : {8410, 8415, 8490, 8491})
+    for (int id : {IDC_DOCK_PAGE_LENGTH, IDC_DOCK_PAGE_MARGIN, IDC_DOCK_TEXT_CHAR_PITCH,
+                   IDC_DOCK_TEXT_LINE_PITCH})
         if (auto* e = qobject_cast<QLineEdit*>(Item(id)))
             WatchTyping(e);
-    if (auto* size = qobject_cast<QComboBox*>(Item(8424)))
+    if (auto* size = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_SIZE)))
         if (QLineEdit* e = size->lineEdit())
             WatchTyping(e);
     std::array<int, kDockPanelCount> widths{};
@@ -268,23 +286,23 @@ void CPropertyDock::BuildPanels() {
 }
 
 QFrame* CPropertyDock::BuildPagePanel() {
-    QFrame* p = PanelFrame(m_pContent, 250, 8408, 8602);
+    QFrame* p = PanelFrame(m_pContent, 250, IDC_DOCK_PAGE_CLOSE, IDS_PANEL_PAGE);
     auto* list = new QComboBox(p);
-    list->setProperty("ctrlId", 8409);
+    list->setProperty("ctrlId", IDC_DOCK_PAGE_LIST);
     list->setGeometry(4, 18, 150, 22);
     auto* tape = new QComboBox(p);
-    tape->setProperty("ctrlId", 8413);
+    tape->setProperty("ctrlId", IDC_DOCK_PAGE_TAPE);
     tape->setGeometry(158, 18, 88, 22);
     auto* width = new QLabel(p);
     width->setObjectName("widthText");
     width->setGeometry(158, 18, 88, 22);
     width->hide();
     auto* length = new QLineEdit(p);
-    length->setProperty("ctrlId", 8410);
+    length->setProperty("ctrlId", IDC_DOCK_PAGE_LENGTH);
     length->setGeometry(4, 44, 70, 22);
-    QSpinBox* lengthSpin = ArrowSpin(p, 8411, QRect(74, 44, 16, 22));
+    QSpinBox* lengthSpin = ArrowSpin(p, IDC_DOCK_PAGE_LENGTH_SPIN, QRect(74, 44, 16, 22));
     QObject::connect(lengthSpin, &QSpinBox::valueChanged, p, [this](int v) {
-        if (m_bShowing || m_page.autoLength || m_page.mode != 4)
+        if (m_bShowing || m_page.autoLength || m_page.mode != kPagePanelMedia)
             return;
         // A spin step: the length in the display unit's steps, never zero.
         LONG length = std::min<LONG>(Unit().FromSpin(v, 0), m_page.maxLength);
@@ -292,45 +310,46 @@ QFrame* CPropertyDock::BuildPagePanel() {
             return;
         m_page.length = length;
         m_bShowing = true;
-        if (auto* e = qobject_cast<QLineEdit*>(Item(8410)))
+        if (auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_LENGTH)))
             e->setText(ToQString(Unit().Format(int(length), TRUE)));
         m_bShowing = false;
-        PostPage(1, length);
+        PostPage(ZV_PAGE_LENGTH, length);
     });
     auto* autoLen = new QCheckBox(p);
-    autoLen->setProperty("ctrlId", 8412);
+    autoLen->setProperty("ctrlId", IDC_DOCK_PAGE_AUTO_LENGTH);
     autoLen->setGeometry(92, 46, 18, 18);
     autoLen->setToolTip("Auto");
     auto* margin = new QLineEdit(p);
-    margin->setProperty("ctrlId", 8415);
+    margin->setProperty("ctrlId", IDC_DOCK_PAGE_MARGIN);
     margin->setGeometry(112, 44, 60, 22);
-    QSpinBox* marginSpin = ArrowSpin(p, 8416, QRect(172, 44, 16, 22));
+    QSpinBox* marginSpin = ArrowSpin(p, IDC_DOCK_PAGE_MARGIN_SPIN, QRect(172, 44, 16, 22));
     auto* marginTimer = new QTimer(p);
     marginTimer->setSingleShot(true);
     marginTimer->setInterval(2000);
-    QObject::connect(marginTimer, &QTimer::timeout, p, [this] { PostPage(256, m_page.margin); });
+    QObject::connect(marginTimer, &QTimer::timeout, p,
+                     [this] { PostPage(ZV_PAGE_MARGIN_RECALC, m_page.margin); });
     QObject::connect(marginSpin, &QSpinBox::valueChanged, p, [this, marginTimer](int v) {
-        if (m_bShowing || m_page.mode != 4)
+        if (m_bShowing || m_page.mode != kPagePanelMedia)
             return;
         m_page.margin = std::max<LONG>(0, Unit().FromSpin(v, 0));
         m_bShowing = true;
-        if (auto* e = qobject_cast<QLineEdit*>(Item(8415)))
+        if (auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_MARGIN)))
             e->setText(ToQString(Unit().Format(int(m_page.margin), TRUE)));
         m_bShowing = false;
-        PostPage(4, m_page.margin);
+        PostPage(ZV_PAGE_MARGIN, m_page.margin);
         // The full recalculation follows when the steps have settled.
         marginTimer->start();
     });
-    ToolButton(p, 8417, "L", true, QRect(192, 44, 18, 22));
-    ToolButton(p, 8418, "P", true, QRect(210, 44, 18, 22));
-    ToolButton(p, 8414, "...", false, QRect(228, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_PAGE_LANDSCAPE, "L", true, QRect(192, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_PAGE_PORTRAIT, "P", true, QRect(210, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_PAGE_PRINTER, "...", false, QRect(228, 44, 18, 22));
     return p;
 }
 
 QFrame* CPropertyDock::BuildFontPanel() {
-    QFrame* p = PanelFrame(m_pContent, 232, 8422, 8603);
+    QFrame* p = PanelFrame(m_pContent, 232, IDC_DOCK_FONT_CLOSE, IDS_PANEL_FONT);
     auto* face = new QComboBox(p);
-    face->setProperty("ctrlId", 8423);
+    face->setProperty("ctrlId", IDC_DOCK_FONT_FACE);
     face->setGeometry(4, 18, 160, 22);
     GetFontPanel();
     if (CFontPanel::s_pFontList)
@@ -338,20 +357,20 @@ QFrame* CPropertyDock::BuildFontPanel() {
             face->addItem(QString::fromLocal8Bit(e.elfLogFont.lfFaceName));
     auto* size = new QComboBox(p);
     size->setEditable(true);
-    size->setProperty("ctrlId", 8424);
+    size->setProperty("ctrlId", IDC_DOCK_FONT_SIZE);
     size->setGeometry(168, 18, 60, 22);
     for (int s : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
         size->addItem(QString::number(s));
     if (QLineEdit* e = size->lineEdit())
         QObject::connect(e, &QLineEdit::editingFinished, e, [this] { ApplyPointSize(); });
-    ToolButton(p, 8425, "B", true, QRect(4, 44, 18, 22));
-    ToolButton(p, 8426, "I", true, QRect(22, 44, 18, 22));
-    ToolButton(p, 8427, "U", true, QRect(44, 44, 18, 22));
-    ToolButton(p, 8428, "UU", true, QRect(62, 44, 22, 22));
-    ToolButton(p, 8429, "S", true, QRect(88, 44, 18, 22));
-    ToolButton(p, 8430, "SS", true, QRect(106, 44, 22, 22));
+    ToolButton(p, IDC_DOCK_FONT_BOLD, "B", true, QRect(4, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_FONT_ITALIC, "I", true, QRect(22, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_FONT_UNDERLINE, "U", true, QRect(44, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_FONT_DOUBLE_UNDERLINE, "UU", true, QRect(62, 44, 22, 22));
+    ToolButton(p, IDC_DOCK_FONT_STRIKEOUT, "S", true, QRect(88, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_FONT_DOUBLE_STRIKEOUT, "SS", true, QRect(106, 44, 22, 22));
     for (int k = 0; k < 6; ++k)
-        ToolButton(p, UINT(8431 + k), QString::number(k + 1), true,
+        ToolButton(p, UINT(IDC_DOCK_FONT_EFFECT1 + k), QString::number(k + 1), true,
                    QRect(132 + k * 16, 44, 16, 22));
     GetFontPanel()->GetFontStatus(*m_fontStatus);
     FontPanelState s;
@@ -366,7 +385,7 @@ QFrame* CPropertyDock::BuildFontPanel() {
 }
 
 QFrame* CPropertyDock::BuildLayoutPanel() {
-    QFrame* p = PanelFrame(m_pContent, 8 + 8 * 22, 8437, 8604);
+    QFrame* p = PanelFrame(m_pContent, 8 + 8 * 22, IDC_DOCK_LAYOUT_CLOSE, IDS_PANEL_LAYOUT);
     int i = 0;
     for (const LayoutButton& b : kLayoutButtons) {
         QToolButton* tb =
@@ -383,26 +402,26 @@ QFrame* CPropertyDock::BuildLayoutPanel() {
 }
 
 QFrame* CPropertyDock::BuildTextPanel() {
-    QFrame* p = PanelFrame(m_pContent, 252, 8454, 8605);
+    QFrame* p = PanelFrame(m_pContent, 252, IDC_DOCK_TEXT_CLOSE, IDS_PANEL_TEXT);
     const char* glyphs[] = {"L", "C", "R", "T", "M", "B", "-", "0", "+", "H", "V", "1", "2", "3"};
     for (int k = 0; k < 14; ++k)
-        ToolButton(p, UINT(8455 + k), glyphs[k], true,
+        ToolButton(p, UINT(IDC_DOCK_TEXT_HALIGN + k), glyphs[k], true,
                    QRect(4 + (k % 7) * 20, 18 + (k / 7) * 26, 20, 24));
     auto* cp = new QLineEdit(p);
-    cp->setProperty("ctrlId", 8490);
+    cp->setProperty("ctrlId", IDC_DOCK_TEXT_CHAR_PITCH);
     cp->setGeometry(150, 18, 80, 22);
-    QSpinBox* charSpin = ArrowSpin(p, 8492, QRect(230, 18, 16, 22));
+    QSpinBox* charSpin = ArrowSpin(p, IDC_DOCK_TEXT_CHAR_PITCH_SPIN, QRect(230, 18, 16, 22));
     charSpin->setRange(-100, 300);
     auto* lp = new QLineEdit(p);
-    lp->setProperty("ctrlId", 8491);
+    lp->setProperty("ctrlId", IDC_DOCK_TEXT_LINE_PITCH);
     lp->setGeometry(150, 44, 80, 22);
-    QSpinBox* lineSpin = ArrowSpin(p, 8493, QRect(230, 44, 16, 22));
+    QSpinBox* lineSpin = ArrowSpin(p, IDC_DOCK_TEXT_LINE_PITCH_SPIN, QRect(230, 44, 16, 22));
     lineSpin->setRange(-100, 100);
     // A spin step is applied to the pitch shown in the edit beside it.
     QObject::connect(charSpin, &QSpinBox::valueChanged, p, [this](int v) {
         if (m_bShowing)
             return;
-        auto* e = qobject_cast<QLineEdit*>(Item(8490));
+        auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_TEXT_CHAR_PITCH));
         int step = v > m_text.State().charPitch ? 1 : -1;
         PostText(m_text.ApplyCharPitch(e ? FromQString(e->text()) : CString(), step));
         ShowText();
@@ -410,13 +429,13 @@ QFrame* CPropertyDock::BuildTextPanel() {
     QObject::connect(lineSpin, &QSpinBox::valueChanged, p, [this](int v) {
         if (m_bShowing)
             return;
-        auto* e = qobject_cast<QLineEdit*>(Item(8491));
+        auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_TEXT_LINE_PITCH));
         int step = v > m_text.State().linePitch ? 1 : -1;
         PostText(m_text.ApplyLinePitch(e ? FromQString(e->text()) : CString(), step));
         ShowText();
     });
     for (QWidget* w : p->findChildren<QWidget*>())
-        if (zvfw::WidgetCtrlId(w) != 8454 && !qobject_cast<QLabel*>(w))
+        if (zvfw::WidgetCtrlId(w) != IDC_DOCK_TEXT_CLOSE && !qobject_cast<QLabel*>(w))
             w->setEnabled(bool(Binding().makeStatus));
     if (Binding().makeStatus) {
         m_textStatus.reset(Binding().makeStatus());
@@ -427,8 +446,8 @@ QFrame* CPropertyDock::BuildTextPanel() {
 }
 
 QFrame* CPropertyDock::BuildColorPanel() {
-    QFrame* p = PanelFrame(m_pContent, 200, 8469, 8606);
-    const UINT ids[3] = {8471, 8470, 8472};
+    QFrame* p = PanelFrame(m_pContent, 200, IDC_DOCK_COLOR_CLOSE, IDS_PANEL_COLOR);
+    const UINT ids[3] = {IDC_DOCK_BRUSH_COLOR, IDC_DOCK_PEN_COLOR, IDC_DOCK_BACK_COLOR};
     const char* labels[3] = {"Fill", "Line", "Back"};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(labels[i], p);
@@ -441,22 +460,22 @@ QFrame* CPropertyDock::BuildColorPanel() {
 }
 
 QFrame* CPropertyDock::BuildDatabasePanel() {
-    QFrame* p = PanelFrame(m_pContent, 150, 8476, 8607);
+    QFrame* p = PanelFrame(m_pContent, 150, IDC_DOCK_DATABASE_CLOSE, IDS_PANEL_DATABASE);
     int i = 0;
     for (const DbButton& b : kDbButtons) {
         ToolButton(p, b.id, b.glyph, false, QRect(4 + i * 22, 18, 22, 22))->setEnabled(false);
         ++i;
     }
     auto* names = new QRadioButton("Names", p);
-    names->setProperty("ctrlId", 8481);
+    names->setProperty("ctrlId", IDC_DOCK_FIELD_NAMES);
     names->setGeometry(4, 44, 70, 20);
     auto* values = new QRadioButton("Values", p);
-    values->setProperty("ctrlId", 8482);
+    values->setProperty("ctrlId", IDC_DOCK_FIELD_VALUES);
     values->setGeometry(74, 44, 72, 20);
     names->setEnabled(false);
     values->setEnabled(false);
     auto* pos = new QLabel(p);
-    pos->setProperty("ctrlId", 8486);
+    pos->setProperty("ctrlId", IDC_DOCK_RECORD_POSITION);
     pos->setGeometry(96, 20, 52, 18);
     pos->hide();
     return p;
@@ -524,11 +543,11 @@ BOOL CPropertyDock::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (m_bShowing)
         return TRUE;
-    if (id >= 8408 && id <= 8421) {
+    if (id >= IDC_DOCK_PAGE_CLOSE && id <= IDC_DOCK_PAGE_LAST) {
         OnPageCommand(id, code);
         return TRUE;
     }
-    if (id >= 8422 && id <= 8436) {
+    if (id >= IDC_DOCK_FONT_CLOSE && id <= IDC_DOCK_FONT_EFFECT6) {
         OnFontCommand(id, code);
         return TRUE;
     }
@@ -538,11 +557,12 @@ BOOL CPropertyDock::OnCommand(WPARAM wParam, LPARAM lParam) {
                 main->PostMessage(WM_COMMAND, b.command, 0);
             return TRUE;
         }
-    if ((id >= 8455 && id <= 8468) || (id >= 8490 && id <= 8493)) {
+    if ((id >= IDC_DOCK_TEXT_HALIGN && id <= IDC_DOCK_TEXT_OPTION_LAST) ||
+        (id >= IDC_DOCK_TEXT_CHAR_PITCH && id <= IDC_DOCK_TEXT_LINE_PITCH_SPIN)) {
         OnTextCommand(id, code);
         return TRUE;
     }
-    const int pickerIds[3] = {8471, 8470, 8472};
+    const int pickerIds[3] = {IDC_DOCK_BRUSH_COLOR, IDC_DOCK_PEN_COLOR, IDC_DOCK_BACK_COLOR};
     for (int i = 0; i < 3; ++i)
         if (id == pickerIds[i] && code == 1) {
             m_colors[size_t(i)] = m_pickers[i].GetSelectedColor();
@@ -557,10 +577,10 @@ BOOL CPropertyDock::OnCommand(WPARAM wParam, LPARAM lParam) {
                 main->PostMessage(WM_COMMAND, database ? b.dbCommand : b.labelCommand, 0);
             return TRUE;
         }
-    if (id == 8481 || id == 8482) {
+    if (id == IDC_DOCK_FIELD_NAMES || id == IDC_DOCK_FIELD_VALUES) {
         if (CZvApp* app = CZvApp::Get())
             if (CZvDocTemplate* t = app->GetLabelTemplate())
-                t->SetShowFieldNames(id == 8481);
+                t->SetShowFieldNames(id == IDC_DOCK_FIELD_NAMES);
         return TRUE;
     }
     return CDialogBar::OnCommand(wParam, lParam);
@@ -574,41 +594,42 @@ void CPropertyDock::PostPage(int code, LPARAM value) {
 }
 
 void CPropertyDock::OnPageCommand(int id, int code) {
-    auto* list = qobject_cast<QComboBox*>(Item(8409));
-    auto* tape = qobject_cast<QComboBox*>(Item(8413));
+    auto* list = qobject_cast<QComboBox*>(Item(IDC_DOCK_PAGE_LIST));
+    auto* tape = qobject_cast<QComboBox*>(Item(IDC_DOCK_PAGE_TAPE));
     switch (id) {
-    case 8409:
+    case IDC_DOCK_PAGE_LIST:
         if (code != CBN_SELCHANGE || !list || list->currentIndex() < 0)
             return;
-        if (m_page.mode == 4 && list->currentIndex() == 0) {
+        if (m_page.mode == kPagePanelMedia && list->currentIndex() == 0) {
             if (tape && tape->currentIndex() >= 0)
-                PostPage(128, tape->currentData().toInt());
+                PostPage(ZV_PAGE_MEDIA, tape->currentData().toInt());
         } else {
-            PostPage(m_page.mode == 4 ? 16 : 128, list->currentData().toInt());
+            PostPage(m_page.mode == kPagePanelMedia ? ZV_PAGE_PAPER : ZV_PAGE_MEDIA,
+                     list->currentData().toInt());
         }
         break;
-    case 8413:
+    case IDC_DOCK_PAGE_TAPE:
         if (code == CBN_SELCHANGE && tape && tape->currentIndex() >= 0)
-            PostPage(128, tape->currentData().toInt());
+            PostPage(ZV_PAGE_MEDIA, tape->currentData().toInt());
         break;
-    case 8412:
-        PostPage(8, IsChecked(8412) ? 1 : 0);
+    case IDC_DOCK_PAGE_AUTO_LENGTH:
+        PostPage(ZV_PAGE_AUTOLENGTH, IsChecked(IDC_DOCK_PAGE_AUTO_LENGTH) ? 1 : 0);
         break;
-    case 8417:
-    case 8418:
-        SetChecked(8417, id == 8417);
-        SetChecked(8418, id == 8418);
-        PostPage(32, id == 8418 ? 1 : 0);
+    case IDC_DOCK_PAGE_LANDSCAPE:
+    case IDC_DOCK_PAGE_PORTRAIT:
+        SetChecked(IDC_DOCK_PAGE_LANDSCAPE, id == IDC_DOCK_PAGE_LANDSCAPE);
+        SetChecked(IDC_DOCK_PAGE_PORTRAIT, id == IDC_DOCK_PAGE_PORTRAIT);
+        PostPage(ZV_PAGE_PORTRAIT, id == IDC_DOCK_PAGE_PORTRAIT ? 1 : 0);
         break;
-    case 8410:
+    case IDC_DOCK_PAGE_LENGTH:
         if (code == EN_KILLFOCUS)
             ApplyLength();
         break;
-    case 8415:
+    case IDC_DOCK_PAGE_MARGIN:
         if (code == EN_KILLFOCUS)
             ApplyMargin();
         break;
-    case 8414:
+    case IDC_DOCK_PAGE_PRINTER:
         if (CWnd* main = AfxGetMainWnd())
             main->PostMessage(WM_COMMAND, kPrintSetup, 0);
         break;
@@ -618,7 +639,7 @@ void CPropertyDock::OnPageCommand(int id, int code) {
 }
 
 void CPropertyDock::ApplyLength() {
-    auto* e = qobject_cast<QLineEdit*>(Item(8410));
+    auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_LENGTH));
     if (!e || e->isReadOnly() || m_page.autoLength)
         return;
     CMeasureUnit u = Unit();
@@ -630,18 +651,18 @@ void CPropertyDock::ApplyLength() {
     v = std::min(v, m_page.maxLength);
     m_bShowing = true;
     e->setText(ToQString(u.Format(int(v), TRUE)));
-    if (auto* spin = qobject_cast<QSpinBox*>(Item(8411)))
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_PAGE_LENGTH_SPIN)))
         spin->setValue(u.ToSpin(int(v)));
     m_bShowing = false;
     if (v != m_page.length) {
         m_page.length = v;
-        PostPage(1, v);
+        PostPage(ZV_PAGE_LENGTH, v);
     }
 }
 
 void CPropertyDock::ApplyMargin() {
-    auto* e = qobject_cast<QLineEdit*>(Item(8415));
-    if (!e || m_page.mode != 4)
+    auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_MARGIN));
+    if (!e || m_page.mode != kPagePanelMedia)
         return;
     CMeasureUnit u = Unit();
     CString text = FromQString(e->text());
@@ -651,29 +672,30 @@ void CPropertyDock::ApplyMargin() {
     v = std::min(v, m_page.maxLength / 2);
     m_bShowing = true;
     e->setText(ToQString(u.Format(int(v), TRUE)));
-    if (auto* spin = qobject_cast<QSpinBox*>(Item(8416)))
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_PAGE_MARGIN_SPIN)))
         spin->setValue(u.ToSpin(int(v)));
     m_bShowing = false;
     m_page.margin = v;
-    PostPage(256, v);
+    PostPage(ZV_PAGE_MARGIN_RECALC, v);
 }
 
 BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
     if (!layout || !m_pContent)
         return FALSE;
     // A layout shown ends the typing still pending in the length and margin.
-    for (int id : {8410, 8415})
+    for (int id : {IDC_DOCK_PAGE_LENGTH, IDC_DOCK_PAGE_MARGIN})
         if (QWidget* e = Item(id))
             e->setProperty("zvTyped", false);
     m_bShowing = true;
     const int unit = GetDisplayUnit(FALSE);
     const PrinterModelInfo* info =
         layout->m_pPrinter ? layout->m_pPrinter->GetModelInfo() : nullptr;
-    m_page.mode =
-        info ? GetPagePanelMode(info->modelCode, info->tableMode, info->capabilities) : 12;
-    m_page.maxLength = info ? PagePanelMaxLength(info->maxLength, info->yResolution) : 28342;
-    auto* list = qobject_cast<QComboBox*>(Item(8409));
-    auto* tape = qobject_cast<QComboBox*>(Item(8413));
+    m_page.mode = info ? GetPagePanelMode(info->modelCode, info->tableMode, info->capabilities)
+                       : kPagePanelOther;
+    m_page.maxLength =
+        info ? PagePanelMaxLength(info->maxLength, info->yResolution) : kPanelMaxLength;
+    auto* list = qobject_cast<QComboBox*>(Item(IDC_DOCK_PAGE_LIST));
+    auto* tape = qobject_cast<QComboBox*>(Item(IDC_DOCK_PAGE_TAPE));
     auto* widthText = m_panels[0]->findChild<QLabel*>("widthText");
     list->clear();
     tape->clear();
@@ -681,9 +703,10 @@ BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
         return QString::fromLocal8Bit(unit == 0 ? mm : inch);
     };
     BOOL found = TRUE;
-    if (m_page.mode == 4) {
-        list->addItem(ToQString(PartAfterNewline(8608).IsEmpty() ? CString("Continuous")
-                                                                 : PartAfterNewline(8608)),
+    if (m_page.mode == kPagePanelMedia) {
+        list->addItem(ToQString(PartAfterNewline(IDS_SETUP_NO_MEDIA).IsEmpty()
+                                    ? CString("Continuous")
+                                    : PartAfterNewline(IDS_SETUP_NO_MEDIA)),
                       0);
         for (const MediaEntry& m : info->media)
             list->addItem(name(m.mmName, m.inchName), int(m.id));
@@ -714,13 +737,14 @@ BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
         else
             found = FALSE;
     }
-    const bool m4 = m_page.mode == 4;
+    const bool m4 = m_page.mode == kPagePanelMedia;
     tape->setVisible(m4);
     widthText->setVisible(!m4);
     CMeasureUnit u = Unit();
     m_page.width = layout->m_nWidth;
     widthText->setText(ToQString(u.Format(int(m_page.width), TRUE)));
-    for (int id : {8411, 8412, 8415, 8416})
+    for (int id : {IDC_DOCK_PAGE_LENGTH_SPIN, IDC_DOCK_PAGE_AUTO_LENGTH, IDC_DOCK_PAGE_MARGIN,
+                   IDC_DOCK_PAGE_MARGIN_SPIN})
         if (QWidget* w = Item(id)) {
             w->setVisible(m4);
             w->setEnabled(m4);
@@ -728,15 +752,15 @@ BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
     m_page.autoLength = layout->m_bAutoLength;
     m_page.length = layout->m_nLength;
     m_page.portrait = layout->m_bPortrait;
-    auto* length = qobject_cast<QLineEdit*>(Item(8410));
+    auto* length = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_LENGTH));
     length->setReadOnly(!m4 || m_page.autoLength);
     CString autoText;
-    if (!autoText.LoadString(8609))
+    if (!autoText.LoadString(IDS_SETUP_AUTO_LENGTH))
         autoText = "Auto";
     length->setText(m4 && m_page.autoLength ? ToQString(autoText)
                                             : ToQString(u.Format(int(m_page.length), TRUE)));
-    SetChecked(8412, m_page.autoLength);
-    if (auto* spin = qobject_cast<QSpinBox*>(Item(8411))) {
+    SetChecked(IDC_DOCK_PAGE_AUTO_LENGTH, m_page.autoLength);
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_PAGE_LENGTH_SPIN))) {
         spin->setRange(0, u.ToSpin(int(m_page.maxLength)));
         spin->setValue(u.ToSpin(int(m_page.length)));
     }
@@ -746,22 +770,22 @@ BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
         if (info && info->xResolution > 0)
             minMargin = LONG((long long)info->currentFeed.length * 720 / info->xResolution);
         m_page.marginBold = m_page.margin >= minMargin;
-        auto* margin = qobject_cast<QLineEdit*>(Item(8415));
+        auto* margin = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_MARGIN));
         margin->setText(ToQString(u.Format(int(m_page.margin), TRUE)));
         QFont f = margin->font();
         f.setBold(m_page.marginBold);
         margin->setFont(f);
-        if (auto* spin = qobject_cast<QSpinBox*>(Item(8416))) {
+        if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_PAGE_MARGIN_SPIN))) {
             spin->setRange(0, u.ToSpin(int(m_page.maxLength / 2)));
             spin->setValue(u.ToSpin(int(m_page.margin)));
         }
     }
     const bool orientation = info && (info->changeMask & 0x10);
-    for (int id : {8417, 8418})
+    for (int id : {IDC_DOCK_PAGE_LANDSCAPE, IDC_DOCK_PAGE_PORTRAIT})
         if (QWidget* w = Item(id))
             w->setVisible(orientation);
-    SetChecked(8418, m_page.portrait);
-    SetChecked(8417, !m_page.portrait);
+    SetChecked(IDC_DOCK_PAGE_PORTRAIT, m_page.portrait);
+    SetChecked(IDC_DOCK_PAGE_LANDSCAPE, !m_page.portrait);
     m_page.listIndex = list->currentIndex();
     m_page.tapeIndex = tape->currentIndex();
     m_shownPrinter = layout->GetPrinterName();
@@ -774,24 +798,24 @@ BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
 void CPropertyDock::ShowFont() {
     m_bShowing = true;
     const FontPanelState& s = m_font.State();
-    if (auto* face = qobject_cast<QComboBox*>(Item(8423))) {
+    if (auto* face = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_FACE))) {
         int i = face->findText(ToQString(s.face), Qt::MatchFixedString | Qt::MatchCaseSensitive);
         if (i >= 0)
             face->setCurrentIndex(i);
     }
-    if (auto* size = qobject_cast<QComboBox*>(Item(8424))) {
+    if (auto* size = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_SIZE))) {
         CMeasureUnit points;
         points.Set(2, 720);
         size->setEditText(ToQString(points.Format(int(s.point), FALSE)));
     }
-    SetChecked(8426, s.style & 1);
-    SetChecked(8425, s.style & 2);
-    SetChecked(8427, s.underline == 1);
-    SetChecked(8428, s.underline == 2);
-    SetChecked(8429, s.strikeout == 1);
-    SetChecked(8430, s.strikeout == 2);
+    SetChecked(IDC_DOCK_FONT_ITALIC, s.style & 1);
+    SetChecked(IDC_DOCK_FONT_BOLD, s.style & 2);
+    SetChecked(IDC_DOCK_FONT_UNDERLINE, s.underline == 1);
+    SetChecked(IDC_DOCK_FONT_DOUBLE_UNDERLINE, s.underline == 2);
+    SetChecked(IDC_DOCK_FONT_STRIKEOUT, s.strikeout == 1);
+    SetChecked(IDC_DOCK_FONT_DOUBLE_STRIKEOUT, s.strikeout == 2);
     for (int k = 1; k <= 6; ++k)
-        SetChecked(8430 + k, int(s.effect) == k);
+        SetChecked(IDC_DOCK_FONT_EFFECT1 - 1 + k, int(s.effect) == k);
     m_bShowing = false;
 }
 
@@ -809,7 +833,7 @@ void CPropertyDock::PostFont(DWORD which) {
 void CPropertyDock::ApplyPointSize() {
     if (m_bShowing)
         return;
-    auto* size = qobject_cast<QComboBox*>(Item(8424));
+    auto* size = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_SIZE));
     if (!size)
         return;
     PostFont(m_font.ApplyPointText(FromQString(size->currentText())));
@@ -825,35 +849,39 @@ void CPropertyDock::ApplyPointSize() {
 
 void CPropertyDock::OnFontCommand(int id, int code) {
     switch (id) {
-    case 8423:
+    case IDC_DOCK_FONT_FACE:
         if (code == CBN_SELCHANGE)
-            if (auto* face = qobject_cast<QComboBox*>(Item(8423)))
+            if (auto* face = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_FACE)))
                 PostFont(m_font.ChooseFace(FromQString(face->currentText())));
         break;
-    case 8424:
+    case IDC_DOCK_FONT_SIZE:
         if (code == CBN_SELCHANGE)
             ApplyPointSize();
         break;
-    case 8425:
-    case 8426:
-        PostFont(m_font.SetStyle(IsChecked(8425), IsChecked(8426)));
+    case IDC_DOCK_FONT_BOLD:
+    case IDC_DOCK_FONT_ITALIC:
+        PostFont(m_font.SetStyle(IsChecked(IDC_DOCK_FONT_BOLD), IsChecked(IDC_DOCK_FONT_ITALIC)));
         break;
-    case 8427:
-    case 8428:
-        SetChecked(id == 8427 ? 8428 : 8427, false);
-        PostFont(m_font.ClickUnderline(id == 8427 ? 1 : 2, IsChecked(id)));
+    case IDC_DOCK_FONT_UNDERLINE:
+    case IDC_DOCK_FONT_DOUBLE_UNDERLINE:
+        SetChecked(id == IDC_DOCK_FONT_UNDERLINE ? IDC_DOCK_FONT_DOUBLE_UNDERLINE
+                                                 : IDC_DOCK_FONT_UNDERLINE,
+                   false);
+        PostFont(m_font.ClickUnderline(id == IDC_DOCK_FONT_UNDERLINE ? 1 : 2, IsChecked(id)));
         break;
-    case 8429:
-    case 8430:
-        SetChecked(id == 8429 ? 8430 : 8429, false);
-        PostFont(m_font.ClickStrikeout(id == 8429 ? 1 : 2, IsChecked(id)));
+    case IDC_DOCK_FONT_STRIKEOUT:
+    case IDC_DOCK_FONT_DOUBLE_STRIKEOUT:
+        SetChecked(id == IDC_DOCK_FONT_STRIKEOUT ? IDC_DOCK_FONT_DOUBLE_STRIKEOUT
+                                                 : IDC_DOCK_FONT_STRIKEOUT,
+                   false);
+        PostFont(m_font.ClickStrikeout(id == IDC_DOCK_FONT_STRIKEOUT ? 1 : 2, IsChecked(id)));
         break;
     default:
-        if (id >= 8431 && id <= 8436) {
-            for (int k = 8431; k <= 8436; ++k)
+        if (id >= IDC_DOCK_FONT_EFFECT1 && id <= IDC_DOCK_FONT_EFFECT6) {
+            for (int k = IDC_DOCK_FONT_EFFECT1; k <= IDC_DOCK_FONT_EFFECT6; ++k)
                 if (k != id)
                     SetChecked(k, false);
-            PostFont(m_font.ClickEffect(id - 8430, IsChecked(id)));
+            PostFont(m_font.ClickEffect(id - IDC_DOCK_FONT_EFFECT1 + 1, IsChecked(id)));
         }
         break;
     }
@@ -866,25 +894,25 @@ void CPropertyDock::ShowText() {
     m_bShowing = true;
     const TextPanelState& s = m_text.State();
     for (int k = 0; k < 3; ++k) {
-        SetChecked(8455 + k, s.hAlign == k);
-        SetChecked(8458 + k, s.vAlign == k);
-        SetChecked(8461 + k, m_text.LinePreset() == k);
-        SetChecked(8466 + k, s.option == k);
+        SetChecked(IDC_DOCK_TEXT_HALIGN + k, s.hAlign == k);
+        SetChecked(IDC_DOCK_TEXT_VALIGN + k, s.vAlign == k);
+        SetChecked(IDC_DOCK_TEXT_PITCH_PRESET + k, m_text.LinePreset() == k);
+        SetChecked(IDC_DOCK_TEXT_OPTION + k, s.option == k);
     }
-    SetChecked(8464, s.vertical == 0);
-    SetChecked(8465, s.vertical == 1);
+    SetChecked(IDC_DOCK_TEXT_HORIZONTAL, s.vertical == 0);
+    SetChecked(IDC_DOCK_TEXT_VERTICAL, s.vertical == 1);
     CString zeroChar, zeroLine;
-    if (!zeroChar.LoadString(14013))
+    if (!zeroChar.LoadString(IDS_CHAR_PITCH_ZERO))
         zeroChar = "Normal";
-    if (!zeroLine.LoadString(14012))
+    if (!zeroLine.LoadString(IDS_LINE_PITCH_ZERO))
         zeroLine = "Normal";
-    if (auto* e = qobject_cast<QLineEdit*>(Item(8490)))
+    if (auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_TEXT_CHAR_PITCH)))
         e->setText(s.charPitch ? QString::number(s.charPitch) : ToQString(zeroChar));
-    if (auto* e = qobject_cast<QLineEdit*>(Item(8491)))
+    if (auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_TEXT_LINE_PITCH)))
         e->setText(s.linePitch ? QString::number(s.linePitch) : ToQString(zeroLine));
-    if (auto* spin = qobject_cast<QSpinBox*>(Item(8492)))
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_TEXT_CHAR_PITCH_SPIN)))
         spin->setValue(s.charPitch);
-    if (auto* spin = qobject_cast<QSpinBox*>(Item(8493)))
+    if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_TEXT_LINE_PITCH_SPIN)))
         spin->setValue(s.linePitch);
     m_bShowing = false;
 }
@@ -897,27 +925,27 @@ void CPropertyDock::PostText(DWORD which) {
 }
 
 void CPropertyDock::OnTextCommand(int id, int code) {
-    if ((id == 8490 || id == 8491) && code != EN_KILLFOCUS)
+    if ((id == IDC_DOCK_TEXT_CHAR_PITCH || id == IDC_DOCK_TEXT_LINE_PITCH) && code != EN_KILLFOCUS)
         return; // typing: applied when the edit is left
     DWORD which = 0;
     auto text = [this](int edit) {
         auto* e = qobject_cast<QLineEdit*>(Item(edit));
         return e ? FromQString(e->text()) : CString();
     };
-    if (id >= 8455 && id <= 8457)
-        which = m_text.SetHAlign(id - 8455);
-    else if (id >= 8458 && id <= 8460)
-        which = m_text.SetVAlign(id - 8458);
-    else if (id >= 8461 && id <= 8463)
-        which = m_text.SetLinePreset((id - 8462) * 25);
-    else if (id == 8464 || id == 8465)
-        which = m_text.SetVertical(id - 8464);
-    else if (id >= 8466 && id <= 8468)
-        which = m_text.SetOption(id - 8466);
-    else if (id == 8490 && code == EN_KILLFOCUS)
-        which = m_text.ApplyCharPitch(text(8490), 0);
-    else if (id == 8491 && code == EN_KILLFOCUS)
-        which = m_text.ApplyLinePitch(text(8491), 0);
+    if (id >= IDC_DOCK_TEXT_HALIGN && id < IDC_DOCK_TEXT_HALIGN + 3)
+        which = m_text.SetHAlign(id - IDC_DOCK_TEXT_HALIGN);
+    else if (id >= IDC_DOCK_TEXT_VALIGN && id < IDC_DOCK_TEXT_VALIGN + 3)
+        which = m_text.SetVAlign(id - IDC_DOCK_TEXT_VALIGN);
+    else if (id >= IDC_DOCK_TEXT_PITCH_PRESET && id < IDC_DOCK_TEXT_PITCH_PRESET + 3)
+        which = m_text.SetLinePreset((id - IDC_DOCK_TEXT_PITCH_PRESET - 1) * 25);
+    else if (id == IDC_DOCK_TEXT_HORIZONTAL || id == IDC_DOCK_TEXT_VERTICAL)
+        which = m_text.SetVertical(id - IDC_DOCK_TEXT_HORIZONTAL);
+    else if (id >= IDC_DOCK_TEXT_OPTION && id <= IDC_DOCK_TEXT_OPTION_LAST)
+        which = m_text.SetOption(id - IDC_DOCK_TEXT_OPTION);
+    else if (id == IDC_DOCK_TEXT_CHAR_PITCH && code == EN_KILLFOCUS)
+        which = m_text.ApplyCharPitch(text(IDC_DOCK_TEXT_CHAR_PITCH), 0);
+    else if (id == IDC_DOCK_TEXT_LINE_PITCH && code == EN_KILLFOCUS)
+        which = m_text.ApplyLinePitch(text(IDC_DOCK_TEXT_LINE_PITCH), 0);
     if (which)
         PostText(which);
     ShowText();
@@ -965,13 +993,13 @@ void CPropertyDock::RefreshDatabasePanel() {
     if (doc)
         doc->GetStatistics(stats, FALSE);
     const bool merged = doc && stats.mergedCount > 0;
-    for (int id : {8481, 8482})
+    for (int id : {IDC_DOCK_FIELD_NAMES, IDC_DOCK_FIELD_VALUES})
         if (QWidget* w = Item(id))
             w->setEnabled(merged);
     CZvApp* app = CZvApp::Get();
     CZvDocTemplate* t = app ? app->GetLabelTemplate() : nullptr;
-    SetChecked(8481, merged && t && t->m_bFieldName);
-    SetChecked(8482, merged && t && !t->m_bFieldName);
+    SetChecked(IDC_DOCK_FIELD_NAMES, merged && t && t->m_bFieldName);
+    SetChecked(IDC_DOCK_FIELD_VALUES, merged && t && !t->m_bFieldName);
     for (const DbButton& b : kDbButtons)
         if (QWidget* w = Item(int(b.id))) {
             CCmdUI ui;
@@ -989,7 +1017,7 @@ void CPropertyDock::RefreshDatabasePanel() {
         doc->GetRecordPosition(current, count);
     else if (database)
         DatabaseRecordPosition(database, current, count);
-    if (auto* pos = qobject_cast<QLabel*>(Item(8486))) {
+    if (auto* pos = qobject_cast<QLabel*>(Item(IDC_DOCK_RECORD_POSITION))) {
         const QString text = RecordPositionText(current, count);
         pos->setText(text);
         pos->setVisible(!text.isEmpty());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/framework/controlbars.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/colorpicker.h"
 #include "shell/docks/dock_models.h"
 
@@ -29,7 +30,89 @@ class QFrame;
 enum : UINT {
     IDW_PROPERTY_DOCK = 59512,
     IDD_PROPERTY_DOCK = 8001,
-    IDS_PROPERTY_DOCK_TITLE = 8601,
+};
+
+// The controls of the dock, which builds its panels itself (no dialog
+// template); a panel's commands are the ids from its close button up.
+enum : UINT {
+    // The column of buttons that show and hide the panels, in panel order.
+    IDC_DOCK_SHOW_PAGE = 8402,
+    IDC_DOCK_SHOW_FONT = 8403,
+    IDC_DOCK_SHOW_LAYOUT = 8404,
+    IDC_DOCK_SHOW_TEXT = 8405,
+    IDC_DOCK_SHOW_COLOR = 8406,
+    IDC_DOCK_SHOW_DATABASE = 8407,
+    // Page panel.
+    IDC_DOCK_PAGE_CLOSE = 8408,
+    IDC_DOCK_PAGE_LIST = 8409, // widths or media, by the printer's mode
+    IDC_DOCK_PAGE_LENGTH = 8410,
+    IDC_DOCK_PAGE_LENGTH_SPIN = 8411,
+    IDC_DOCK_PAGE_AUTO_LENGTH = 8412,
+    IDC_DOCK_PAGE_TAPE = 8413,
+    IDC_DOCK_PAGE_PRINTER = 8414,
+    IDC_DOCK_PAGE_MARGIN = 8415,
+    IDC_DOCK_PAGE_MARGIN_SPIN = 8416,
+    IDC_DOCK_PAGE_LANDSCAPE = 8417,
+    IDC_DOCK_PAGE_PORTRAIT = 8418,
+    IDC_DOCK_PAGE_LAST = 8421,
+    // Font panel.
+    IDC_DOCK_FONT_CLOSE = 8422,
+    IDC_DOCK_FONT_FACE = 8423,
+    IDC_DOCK_FONT_SIZE = 8424,
+    IDC_DOCK_FONT_BOLD = 8425,
+    IDC_DOCK_FONT_ITALIC = 8426,
+    IDC_DOCK_FONT_UNDERLINE = 8427,
+    IDC_DOCK_FONT_DOUBLE_UNDERLINE = 8428,
+    IDC_DOCK_FONT_STRIKEOUT = 8429,
+    IDC_DOCK_FONT_DOUBLE_STRIKEOUT = 8430,
+    IDC_DOCK_FONT_EFFECT1 = 8431, // effects 1 to 6 in a row
+    IDC_DOCK_FONT_EFFECT6 = 8436,
+    // Layout panel: its buttons send the arrangement commands.
+    IDC_DOCK_LAYOUT_CLOSE = 8437,
+    IDC_DOCK_ALIGN_LEFT = 8438,
+    IDC_DOCK_ALIGN_HCENTER = 8439,
+    IDC_DOCK_ALIGN_RIGHT = 8440,
+    IDC_DOCK_ALIGN_TOP = 8441,
+    IDC_DOCK_ALIGN_VCENTER = 8442,
+    IDC_DOCK_ALIGN_BOTTOM = 8443,
+    IDC_DOCK_TURN_LEFT = 8444,
+    IDC_DOCK_TURN_RIGHT = 8445,
+    IDC_DOCK_GROW = 8446,
+    IDC_DOCK_SHRINK = 8447,
+    IDC_DOCK_FIT = 8448,
+    IDC_DOCK_FIT_KEEP = 8449,
+    IDC_DOCK_TO_FRONT = 8450,
+    IDC_DOCK_TO_BACK = 8451,
+    IDC_DOCK_GROUP = 8452,
+    IDC_DOCK_UNGROUP = 8453,
+    // Text panel: three buttons each for the horizontal and vertical alignment,
+    // the line pitch presets (narrow, normal, wide) and the text option.
+    IDC_DOCK_TEXT_CLOSE = 8454,
+    IDC_DOCK_TEXT_HALIGN = 8455,
+    IDC_DOCK_TEXT_VALIGN = 8458,
+    IDC_DOCK_TEXT_PITCH_PRESET = 8461,
+    IDC_DOCK_TEXT_HORIZONTAL = 8464,
+    IDC_DOCK_TEXT_VERTICAL = 8465,
+    IDC_DOCK_TEXT_OPTION = 8466,
+    IDC_DOCK_TEXT_OPTION_LAST = 8468,
+    IDC_DOCK_TEXT_CHAR_PITCH = 8490,
+    IDC_DOCK_TEXT_LINE_PITCH = 8491,
+    IDC_DOCK_TEXT_CHAR_PITCH_SPIN = 8492,
+    IDC_DOCK_TEXT_LINE_PITCH_SPIN = 8493,
+    // Colour panel.
+    IDC_DOCK_COLOR_CLOSE = 8469,
+    IDC_DOCK_PEN_COLOR = 8470,
+    IDC_DOCK_BRUSH_COLOR = 8471,
+    IDC_DOCK_BACK_COLOR = 8472,
+    // Database panel.
+    IDC_DOCK_DATABASE_CLOSE = 8476,
+    IDC_DOCK_RECORD_FIRST = 8477,
+    IDC_DOCK_RECORD_PREV = 8478,
+    IDC_DOCK_RECORD_NEXT = 8479,
+    IDC_DOCK_RECORD_LAST = 8480,
+    IDC_DOCK_FIELD_NAMES = 8481,
+    IDC_DOCK_FIELD_VALUES = 8482,
+    IDC_DOCK_RECORD_POSITION = 8486,
 };
 
 // The text object's part of the text panel: its state record (the lParam of
@@ -55,8 +138,8 @@ constexpr int kDockTypingDelayMs = 2000;
 
 // Commands of the menu of the strip behind the property dock's controls.
 enum : UINT {
-    kCaptionDocked = 41001,  // docked (checked) or floating
-    kCaptionOptions = 41002, // the options, at the property dock's page
+    kCaptionDocked = ID_PROPDOCK_DOCKED,        // docked (checked) or floating
+    kCaptionOptions = ID_OPTIONS_PROPERTY_DOCK, // the options, at the property dock's page
 };
 
 class CPropertyDock : public CDialogBar {
@@ -91,11 +174,11 @@ public:
     TextPanelModel& TextModel() { return m_text; }
     // What the page panel shows.
     struct PageShown {
-        int mode = 4;
+        int mode = kPagePanelMedia;
         LONG length = 0, margin = 0, width = 0;
         BOOL autoLength = FALSE, portrait = FALSE;
         int listIndex = -1, tapeIndex = -1;
-        LONG maxLength = 28342;
+        LONG maxLength = kPanelMaxLength;
         bool marginBold = false;
     };
     const PageShown& PageState() const { return m_page; }
@@ -148,7 +231,7 @@ private:
     TextPanelModel m_text;
     std::unique_ptr<CFontStatus> m_fontStatus;
     std::unique_ptr<CObject> m_textStatus;
-    CColorPicker m_pickers[3]; // fill 8471, line 8470, back 8472
+    CColorPicker m_pickers[3]; // fill, line, back
     std::array<COLORREF, 3> m_colors{};
     bool m_monoSeen = true;
     PageShown m_page;

@@ -1,4 +1,5 @@
 #include "shell/propsheet/objproperty.h"
+#include "platform/framework/resources.h"
 
 #include "document/label/layout_sheet.h"
 #include "document/label/measure_unit.h"
@@ -12,6 +13,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -25,33 +27,74 @@
 #include <typeinfo>
 
 namespace {
-constexpr DWORD Help(UINT page, UINT control) {
-    return 0x80000000u + page * 65536u + control;
-}
-const DWORD kDrawHelp[] = {2061, Help(341, 2061), 2060, Help(341, 2060), 2063, Help(341, 2063),
-                           2064, Help(341, 2064), 2066, Help(341, 2066), 2068, Help(341, 2068),
-                           2069, Help(341, 2069), 2071, Help(341, 2071), 2065, Help(341, 2065),
-                           2073, Help(341, 2073), 2074, Help(341, 2074), 0,    0};
-const DWORD kColorHelp[] = {
-    2040, Help(340, 2040), 2042, Help(340, 2042), 2044, Help(340, 2044), 2046, Help(340, 2046), 0,
-    0};
-const DWORD kPosHelp[] = {2171, Help(342, 2171),
-                          2172, Help(342, 2172),
-                          2173, Help(342, 2173),
-                          2174, Help(342, 2174),
-                          2175, Help(342, 2175),
-                          2176, Help(342, 2176),
-                          2177, Help(342, 2177),
-                          2178, Help(342, 2178),
-                          2180, Help(342, 2180),
-                          2179, Help(342, 2179),
-                          2181, Help(342, 2181),
-                          2182, Help(342, 2182),
-                          2183, Help(342, 2183),
-                          2184, Help(342, 2184),
-                          2185, Help(342, 2185),
-                          2170, Help(342, 2170),
-                          0,    0};
+const DWORD kDrawHelp[] = {IDC_DRAW_PATTERN,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_PATTERN),
+                           IDC_DRAW_BRUSH_GROUP,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_BRUSH_GROUP),
+                           IDC_DRAW_MODE_GROUP,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_MODE_GROUP),
+                           IDC_DRAW_TRANSPARENT,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_TRANSPARENT),
+                           IDC_DRAW_HIDDEN1,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_HIDDEN1),
+                           IDC_DRAW_WIDTH_SPIN,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_WIDTH_SPIN),
+                           IDC_DRAW_LINE_STYLE,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_LINE_STYLE),
+                           IDC_DRAW_WIDTH,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_WIDTH),
+                           IDC_DRAW_PEN_GROUP,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_PEN_GROUP),
+                           IDC_DRAW_INVERTED,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_INVERTED),
+                           IDC_DRAW_FILL,
+                           ControlHelpId(IDD_OBJ_DRAW_PAGE, IDC_DRAW_FILL),
+                           0,
+                           0};
+const DWORD kColorHelp[] = {IDC_COLOR_BACK,
+                            ControlHelpId(IDD_OBJ_COLOR_PAGE, IDC_COLOR_BACK),
+                            IDC_COLOR_BRUSH,
+                            ControlHelpId(IDD_OBJ_COLOR_PAGE, IDC_COLOR_BRUSH),
+                            IDC_COLOR_PEN,
+                            ControlHelpId(IDD_OBJ_COLOR_PAGE, IDC_COLOR_PEN),
+                            IDC_COLOR_MORE,
+                            ControlHelpId(IDD_OBJ_COLOR_PAGE, IDC_COLOR_MORE),
+                            0,
+                            0};
+const DWORD kPosHelp[] = {IDC_POS_ROTATE_0,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_ROTATE_0),
+                          IDC_POS_ROTATE_90,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_ROTATE_90),
+                          IDC_POS_ROTATE_180,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_ROTATE_180),
+                          IDC_POS_ROTATE_270,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_ROTATE_270),
+                          IDC_POS_ROTATION_GROUP,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_ROTATION_GROUP),
+                          IDC_POS_HEIGHT,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_HEIGHT),
+                          IDC_POS_HEIGHT_SPIN,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_HEIGHT_SPIN),
+                          IDC_POS_LEFT,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_LEFT),
+                          IDC_POS_LEFT_LABEL,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_LEFT_LABEL),
+                          IDC_POS_LEFT_SPIN,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_LEFT_SPIN),
+                          IDC_POS_GROUP,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_GROUP),
+                          IDC_POS_TOP,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_TOP),
+                          IDC_POS_TOP_SPIN,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_TOP_SPIN),
+                          IDC_POS_WIDTH,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_WIDTH),
+                          IDC_POS_WIDTH_SPIN,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_WIDTH_SPIN),
+                          IDC_POS_KEEP_ASPECT,
+                          ControlHelpId(IDD_OBJ_POS_PAGE, IDC_POS_KEEP_ASPECT),
+                          0,
+                          0};
 
 constexpr int kSampleW = 64, kSampleH = 16;
 
@@ -140,12 +183,13 @@ BOOL CDrawDlg::OnInitDialog() {
     InitDialogWithHelpTable(kDrawHelp);
     const BOOL mono = m_bMonoSample;
     FillCombo(
-        Combo(2061), m_model.Patterns(), [](int v) { return PatternSample(v); }, 0);
+        Combo(IDC_DRAW_PATTERN), m_model.Patterns(), [](int v) { return PatternSample(v); }, 0);
     FillCombo(
-        Combo(2074), m_model.Fills(), [mono](int v) { return FillSample(v, mono); }, 0);
+        Combo(IDC_DRAW_FILL), m_model.Fills(), [mono](int v) { return FillSample(v, mono); }, 0);
     FillCombo(
-        Combo(2069), m_model.LineStyles(), [](int v) { return LineSample(v); }, ZV_PS_NULL);
-    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(2068))) {
+        Combo(IDC_DRAW_LINE_STYLE), m_model.LineStyles(), [](int v) { return LineSample(v); },
+        ZV_PS_NULL);
+    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_DRAW_WIDTH_SPIN))) {
         spin->setRange(1, 20);
         QObject::connect(spin, &QSpinBox::valueChanged, spin, [this](int v) {
             if (m_bShowing)
@@ -154,16 +198,18 @@ BOOL CDrawDlg::OnInitDialog() {
             ShowModel();
         });
     }
-    for (int id : {2060, 2061, 2062, 2074, 2075})
+    for (int id : {IDC_DRAW_BRUSH_GROUP, IDC_DRAW_PATTERN, IDC_DRAW_PATTERN_LABEL, IDC_DRAW_FILL,
+                   IDC_DRAW_FILL_LABEL})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_data.m_bBrushEnabled);
-    for (int id : {2065, 2069, 2070, 2072, 2071, 2068})
+    for (int id : {IDC_DRAW_PEN_GROUP, IDC_DRAW_LINE_STYLE, IDC_DRAW_STYLE_LABEL,
+                   IDC_DRAW_WIDTH_LABEL, IDC_DRAW_WIDTH, IDC_DRAW_WIDTH_SPIN})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_data.m_bPenEnabled);
-    for (int id : {2063, 2064, 2073})
+    for (int id : {IDC_DRAW_MODE_GROUP, IDC_DRAW_TRANSPARENT, IDC_DRAW_INVERTED})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_data.m_bModeEnabled);
-    for (int id : {2066, 2067})
+    for (int id : {IDC_DRAW_HIDDEN1, IDC_DRAW_HIDDEN2})
         if (QWidget* w = GetDlgItemWidget(id))
             w->hide();
     ShowModel();
@@ -172,20 +218,20 @@ BOOL CDrawDlg::OnInitDialog() {
 
 void CDrawDlg::ShowModel() {
     m_bShowing = true;
-    if (QComboBox* c = Combo(2061))
+    if (QComboBox* c = Combo(IDC_DRAW_PATTERN))
         c->setCurrentIndex(m_model.PatternIndex());
-    if (QComboBox* c = Combo(2074))
+    if (QComboBox* c = Combo(IDC_DRAW_FILL))
         c->setCurrentIndex(m_model.FillIndex());
-    if (QComboBox* c = Combo(2069))
+    if (QComboBox* c = Combo(IDC_DRAW_LINE_STYLE))
         c->setCurrentIndex(m_model.LineStyleIndex());
     CString w;
     w.Format("%d", m_model.Width());
-    if (GetDlgItemText(2071) != w)
-        SetDlgItemText(2071, w);
-    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(2068)))
+    if (GetDlgItemText(IDC_DRAW_WIDTH) != w)
+        SetDlgItemText(IDC_DRAW_WIDTH, w);
+    if (auto* spin = qobject_cast<QSpinBox*>(GetDlgItemWidget(IDC_DRAW_WIDTH_SPIN)))
         spin->setValue(m_model.Width());
-    CheckDlgButton(2064, m_model.Transparent() ? 1 : 0);
-    CheckDlgButton(2073, m_model.Inverted() ? 1 : 0);
+    CheckDlgButton(IDC_DRAW_TRANSPARENT, m_model.Transparent() ? 1 : 0);
+    CheckDlgButton(IDC_DRAW_INVERTED, m_model.Inverted() ? 1 : 0);
     m_bShowing = false;
 }
 
@@ -196,7 +242,7 @@ void CDrawDlg::DoDataExchange(CDataExchange* dx) {
     }
     CString w;
     w.Format("%d", m_model.Width());
-    CString typed = GetDlgItemText(2071);
+    CString typed = GetDlgItemText(IDC_DRAW_WIDTH);
     if (typed != w)
         m_model.SetWidthText(typed);
 }
@@ -207,29 +253,29 @@ BOOL CDrawDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     QComboBox* c = Combo(id);
     switch (id) {
-    case 2061:
+    case IDC_DRAW_PATTERN:
         if (c && code == CBN_SELCHANGE)
             m_model.ChoosePattern(c->currentIndex());
         break;
-    case 2074:
+    case IDC_DRAW_FILL:
         if (c && code == CBN_SELCHANGE)
             m_model.ChooseFill(c->currentIndex());
         break;
-    case 2069:
+    case IDC_DRAW_LINE_STYLE:
         if (c && code == CBN_SELCHANGE)
             m_model.ChooseLineStyle(c->currentIndex());
         break;
-    case 2071:
+    case IDC_DRAW_WIDTH:
         if (code == EN_KILLFOCUS)
-            m_model.SetWidthText(GetDlgItemText(2071));
+            m_model.SetWidthText(GetDlgItemText(IDC_DRAW_WIDTH));
         else
             return TRUE;
         break;
-    case 2064:
-        m_model.SetTransparent(IsDlgButtonChecked(2064) != 0);
+    case IDC_DRAW_TRANSPARENT:
+        m_model.SetTransparent(IsDlgButtonChecked(IDC_DRAW_TRANSPARENT) != 0);
         break;
-    case 2073:
-        m_model.SetInverted(IsDlgButtonChecked(2073) != 0);
+    case IDC_DRAW_INVERTED:
+        m_model.SetInverted(IsDlgButtonChecked(IDC_DRAW_INVERTED) != 0);
         break;
     default:
         return CPropertyPageHelp::OnCommand(wParam, lParam);
@@ -246,8 +292,8 @@ void CDrawDlg::OnOK() {
 
 BOOL CColorDlg::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    const int ids[3] = {2042, 2044, 2040};
-    const int labels[3] = {2043, 2045, 2041};
+    const int ids[3] = {IDC_COLOR_BRUSH, IDC_COLOR_PEN, IDC_COLOR_BACK};
+    const int labels[3] = {IDC_COLOR_BRUSH_LABEL, IDC_COLOR_PEN_LABEL, IDC_COLOR_BACK_LABEL};
     for (int i = 0; i < 3; ++i)
         m_pickers[i].CreateFromPlaceholder(this, ids[i]);
     InitDialogWithHelpTable(kColorHelp);
@@ -279,13 +325,13 @@ void CColorDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CColorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
-    const int ids[3] = {2042, 2044, 2040};
+    const int ids[3] = {IDC_COLOR_BRUSH, IDC_COLOR_PEN, IDC_COLOR_BACK};
     for (int i = 0; i < 3; ++i)
         if (id == ids[i] && HIWORD(wParam) == 1) {
             m_model.SetColor(ColorPageModel::Which(i), m_pickers[i].GetSelectedColor());
             return TRUE;
         }
-    if (id == 2046) {
+    if (id == IDC_COLOR_MORE) {
         OnMoreColors();
         return TRUE;
     }
@@ -319,10 +365,10 @@ struct PosField {
     int edit, spin;
     PosPageModel::Field field;
 };
-const PosField kPosFields[] = {{2178, 2179, PosPageModel::kLeft},
-                               {2182, 2183, PosPageModel::kTop},
-                               {2184, 2185, PosPageModel::kWidth},
-                               {2176, 2177, PosPageModel::kHeight}};
+const PosField kPosFields[] = {{IDC_POS_LEFT, IDC_POS_LEFT_SPIN, PosPageModel::kLeft},
+                               {IDC_POS_TOP, IDC_POS_TOP_SPIN, PosPageModel::kTop},
+                               {IDC_POS_WIDTH, IDC_POS_WIDTH_SPIN, PosPageModel::kWidth},
+                               {IDC_POS_HEIGHT, IDC_POS_HEIGHT_SPIN, PosPageModel::kHeight}};
 CMeasureUnit DisplayUnit() {
     CMeasureUnit u;
     u.Set(GetDisplayUnit(FALSE), 720);
@@ -345,11 +391,12 @@ BOOL CPosDlg::OnInitDialog() {
                 ShowValues();
             });
         }
-    for (int id : {2175, 2171, 2172, 2173, 2174})
+    for (int id : {IDC_POS_ROTATION_GROUP, IDC_POS_ROTATE_0, IDC_POS_ROTATE_90, IDC_POS_ROTATE_180,
+                   IDC_POS_ROTATE_270})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_model.RotationEnabled());
     if (m_model.Rotation() >= 0 && m_model.Rotation() < 4)
-        CheckDlgButton(2171 + m_model.Rotation(), 1);
+        CheckDlgButton(IDC_POS_ROTATE_0 + m_model.Rotation(), 1);
     ShowValues();
     return TRUE;
 }
@@ -357,11 +404,13 @@ BOOL CPosDlg::OnInitDialog() {
 BOOL CPosDlg::OnSetActive() {
     CPropertyPageHelp::OnSetActive();
     ShowValues();
-    for (int id : {2181, 2178, 2179, 2182, 2183, 2184, 2185, 2176, 2177, 2170, 2180})
+    for (int id : {IDC_POS_GROUP, IDC_POS_LEFT, IDC_POS_LEFT_SPIN, IDC_POS_TOP, IDC_POS_TOP_SPIN,
+                   IDC_POS_WIDTH, IDC_POS_WIDTH_SPIN, IDC_POS_HEIGHT, IDC_POS_HEIGHT_SPIN,
+                   IDC_POS_KEEP_ASPECT, IDC_POS_LEFT_LABEL})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_model.PositionEnabled());
     if (m_bSizeLocked)
-        for (int id : {2184, 2185, 2176, 2177})
+        for (int id : {IDC_POS_WIDTH, IDC_POS_WIDTH_SPIN, IDC_POS_HEIGHT, IDC_POS_HEIGHT_SPIN})
             if (QWidget* w = GetDlgItemWidget(id))
                 w->setEnabled(false);
     return TRUE;
@@ -408,12 +457,12 @@ BOOL CPosDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         }
-    if (id == 2170) {
-        m_model.SetKeepAspect(IsDlgButtonChecked(2170) != 0);
+    if (id == IDC_POS_KEEP_ASPECT) {
+        m_model.SetKeepAspect(IsDlgButtonChecked(IDC_POS_KEEP_ASPECT) != 0);
         return TRUE;
     }
-    if (id >= 2171 && id <= 2174) {
-        m_model.SetRotation(id - 2171);
+    if (id >= IDC_POS_ROTATE_0 && id <= IDC_POS_ROTATE_270) {
+        m_model.SetRotation(id - IDC_POS_ROTATE_0);
         return TRUE;
     }
     return CPropertyPageHelp::OnCommand(wParam, lParam);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "document/objects/obj_seams.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/colorpicker.h"
 #include "shell/dialoghelp.h"
 #include "shell/propsheet/page_models.h"
@@ -15,13 +16,6 @@
 
 class CZvObj;
 class QComboBox;
-
-enum : UINT {
-    IDD_OBJ_COLOR_PAGE = 340,
-    IDD_OBJ_DRAW_PAGE = 341,
-    IDD_OBJ_POS_PAGE = 342,
-    IDS_ATTR_NONE = 1307,
-};
 
 // Page mask bits of CZvObjProperty::DoModal.
 enum : UINT { kObjPageDraw = 1, kObjPageColor = 2, kObjPagePosition = 4 };
@@ -63,12 +57,12 @@ public:
 
     void LoadModel() { m_model.Load(m_data); }
     void SaveModel() { m_model.Save(m_data); }
-    // The colour dialog (button 2046): its colour goes to the group worked on last.
+    // The colour dialog (button IDC_COLOR_MORE): its colour goes to the group worked on last.
     void OnMoreColors();
 
     CColorDlgData m_data;
     ColorPageModel m_model;
-    CColorPicker m_pickers[3]; // brush 2042, pen 2044, back 2040
+    CColorPicker m_pickers[3]; // brush IDC_COLOR_BRUSH, pen IDC_COLOR_PEN, back IDC_COLOR_BACK
 };
 
 class CPosDlg : public CPropertyPageHelp {

@@ -84,7 +84,7 @@ TEST_F(OptionsTest, CommandsOpenAtTheirPageFilledAndCancelStoresNothing) {
     const struct {
         UINT command;
         UINT page;
-    } cases[] = {{ID_OPTIONS, 0}, {ID_OPTIONS_PROPERTY_DOCK, 2}, {ID_OPTIONS_OBJECT_DOCK, 3}};
+    } cases[] = {{ID_DB_OPTIONS, 0}, {ID_OPTIONS_PROPERTY_DOCK, 2}, {ID_OPTIONS_OBJECT_DOCK, 3}};
     tmpl->m_bObjectFrame = TRUE;
     doc->GetLayout().m_monoInk = RGB(10, 20, 30);
     doc->SetModifiedFlag(FALSE);
@@ -133,7 +133,7 @@ TEST_F(OptionsTest, OkStoresEveryPage) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const int unit = CZvDocTemplate::GetDisplayUnit(TRUE);
     const int newUnit = (unit + 1) % 3;
-    EXPECT_EQ(Run(ID_OPTIONS,
+    EXPECT_EQ(Run(ID_DB_OPTIONS,
                   [&](COptionsSheet& s) {
                       s.m_display.m_bObjectFrame = TRUE;
                       s.m_display.m_bObjectIcon = FALSE;
@@ -172,7 +172,7 @@ TEST_F(OptionsTest, OkStoresEveryPage) {
 }
 
 TEST_F(OptionsTest, UnchangedFolderIsNotWrittenAndFileDialogsFollowIt) {
-    EXPECT_EQ(Run(ID_OPTIONS, [](COptionsSheet&) { return INT_PTR(IDOK); }), 1);
+    EXPECT_EQ(Run(ID_DB_OPTIONS, [](COptionsSheet&) { return INT_PTR(IDOK); }), 1);
     EXPECT_TRUE(StoredFolder().IsEmpty()) << "the documents folder is followed if it moves";
     EXPECT_EQ(SplitPathFolder("/some/where/label.lbl"), CString("/some/where"));
     EXPECT_EQ(SplitPathFolder("label.lbl"), GetDefaultFolder());
@@ -210,7 +210,7 @@ TEST_F(OptionsTest, RealSheetLooksAsBeforeAndRefusesAMissingFolder) {
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
     tmpl->m_bObjectFrame = FALSE;
-    view->SendMessage(WM_COMMAND, ID_OPTIONS);
+    view->SendMessage(WM_COMMAND, ID_DB_OPTIONS);
     Pump();
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(boxes.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(OptionsTest, ASecondEditorFindsWhatOkStored) {
     const QString folder = dir.filePath("kept");
     ASSERT_TRUE(QDir().mkpath(folder));
     const int newUnit = (CZvDocTemplate::GetDisplayUnit(TRUE) + 1) % 3;
-    Run(ID_OPTIONS, [&](COptionsSheet& s) {
+    Run(ID_DB_OPTIONS, [&](COptionsSheet& s) {
         s.m_display.m_bObjectFrame = TRUE;
         s.m_display.m_nUnit = newUnit;
         s.m_folder.m_strPath = zvfw::FromQString(folder);

@@ -431,21 +431,21 @@ TEST_F(PrintPreviewTest, AMergedLabelShowsOnePagePerRecordAndSteps) {
     EXPECT_EQ(Preview()->GetPageCount(), 7);
     EXPECT_EQ(Preview()->GetPage(), 0);
     const QImage first = Shot();
-    Bar(ID_PREVIEW_NEXT);
+    Bar(AFX_ID_PREVIEW_NEXT);
     EXPECT_EQ(Preview()->GetPage(), 1);
     const QImage second = Shot();
     EXPECT_NE(first, second) << "each page shows its own record";
-    Bar(ID_PREVIEW_PREV);
+    Bar(AFX_ID_PREVIEW_PREV);
     EXPECT_EQ(Shot(), first);
     // Stepping stops at either end.
-    Bar(ID_PREVIEW_PREV);
+    Bar(AFX_ID_PREVIEW_PREV);
     EXPECT_EQ(Preview()->GetPage(), 0);
     for (int i = 0; i < 10; ++i)
-        Bar(ID_PREVIEW_NEXT);
+        Bar(AFX_ID_PREVIEW_NEXT);
     EXPECT_EQ(Preview()->GetPage(), 6);
     CompareGolden(first, "preview_merged_first.png");
     // The label window shows the field names again, and nothing was printed.
-    Bar(ID_PREVIEW_CLOSE);
+    Bar(AFX_ID_PREVIEW_CLOSE);
     Pump();
     EXPECT_EQ(Preview(), nullptr);
     EXPECT_EQ(Pages(), 0);
@@ -477,14 +477,14 @@ TEST_F(PrintPreviewTest, ZoomClicksPrintSetupAndPrintFromThePreview) {
     EXPECT_DOUBLE_EQ(preview->Scale(), fit);
     EXPECT_EQ(preview->ScrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     // The bar's buttons step the same states and stop at the ends.
-    Bar(ID_PREVIEW_ZOOMOUT);
+    Bar(AFX_ID_PREVIEW_ZOOMOUT);
     EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomOut);
-    Bar(ID_PREVIEW_ZOOMIN);
-    Bar(ID_PREVIEW_ZOOMIN);
-    Bar(ID_PREVIEW_ZOOMIN);
+    Bar(AFX_ID_PREVIEW_ZOOMIN);
+    Bar(AFX_ID_PREVIEW_ZOOMIN);
+    Bar(AFX_ID_PREVIEW_ZOOMIN);
     EXPECT_EQ(preview->GetZoomState(), CZvPreviewView::kZoomIn);
-    Bar(ID_PREVIEW_ZOOMOUT);
-    Bar(ID_PREVIEW_ZOOMOUT);
+    Bar(AFX_ID_PREVIEW_ZOOMOUT);
+    Bar(AFX_ID_PREVIEW_ZOOMOUT);
 
     // Print setup from the preview: another tape gives the page its new size.
     const QSize before = preview->ShownPage().size();
@@ -508,7 +508,7 @@ TEST_F(PrintPreviewTest, ZoomClicksPrintSetupAndPrintFromThePreview) {
         if (auto* ok = dlg->findChild<QPushButton*>("ok"))
             ok->click();
     });
-    Bar(ID_PREVIEW_PRINT);
+    Bar(AFX_ID_PREVIEW_PRINT);
     Pump();
     EXPECT_FALSE(previewOpenAtPrint);
     EXPECT_EQ(Preview(), nullptr);
@@ -551,7 +551,7 @@ TEST_F(PrintPreviewTest, AutomaticLengthLabelsPreviewAtTheirOwnLength) {
         Pump();
         ASSERT_NE(Preview(), nullptr) << names[i];
         sizes[i] = Preview()->ShownPage().size();
-        Bar(ID_PREVIEW_CLOSE);
+        Bar(AFX_ID_PREVIEW_CLOSE);
         Pump();
     }
     const int shortLength = std::max(sizes[0].width(), sizes[0].height());

@@ -136,7 +136,7 @@ TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
     ASSERT_NE(menu, nullptr);
     // No barcode library, no postal library, no face fonts, and a virtual
     // printer whose model has no numbering range.
-    for (UINT id : {ID_INSERT_BARCODE, ID_INSERT_POSTAL_TEXT, ID_INSERT_MONTAGE})
+    for (UINT id : {ID_INSERT_BARCODE, ID_INSERT_POSTAL, ID_INSERT_MONTAGE})
         EXPECT_EQ(menu->FindAction(id), nullptr) << id;
     CLayoutSheet layout(GetPrinterList().GetCurrent());
     EXPECT_EQ(menu->FindAction(ID_NUMBERING_RANGE) != nullptr,
@@ -157,7 +157,7 @@ TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
     EXPECT_NE(menu->FindAction(ID_INSERT_BARCODE), nullptr);
     EXPECT_NE(menu->FindAction(ID_INSERT_MONTAGE), nullptr);
     EXPECT_TRUE(AreMontageFontsInstalled());
-    EXPECT_EQ(menu->FindAction(ID_INSERT_POSTAL_TEXT), nullptr);
+    EXPECT_EQ(menu->FindAction(ID_INSERT_POSTAL), nullptr);
 }
 
 TEST(FontFiles, TheLastEditorToLetGoDeletesTheSharedCopy) {

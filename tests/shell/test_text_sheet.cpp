@@ -250,7 +250,7 @@ TEST_F(TextSheetTest, PropertiesCommandAndTheFontPageFirst) {
         sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     BOOL ok = TRUE;
-    EXPECT_EQ(EditTextProperties(text, "Text", ID_TEXT_SHEET_FONT_PAGE, ok), 0u);
+    EXPECT_EQ(EditTextProperties(text, "Text", ID_FORMAT_FONT, ok), 0u);
     EXPECT_FALSE(ok);
     EXPECT_EQ(first, 1);
 }
@@ -265,7 +265,7 @@ TEST_F(TextSheetTest, FormatCommandsSetDefaultsAndSelectionInOneStep) {
         bool ok;
     };
     const Case cases[] = {
-        {ID_FORMAT_TEXT, 0, true}, {ID_TEXT_SHEET_FONT_PAGE, 1, true}, {ID_FORMAT_TEXT, 0, false}};
+        {ID_FORMAT_TEXT, 0, true}, {ID_FORMAT_FONT, 1, true}, {ID_FORMAT_TEXT, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         view->SelectObj(text, FALSE);

@@ -135,7 +135,7 @@ TEST_F(TextToolTest, TypingDeletingAndSelectingEachUndoAndRedo) {
     before = Saved(doc);
     Type(view, "Z");
     EXPECT_EQ(Text(Edited()), CString("ZbXc"));
-    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TYPE_OVER));
+    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TEXT));
     ExpectUndoRedo(before, "typing over a selection");
 
     // Delete at the caret, then Enter makes a second line.
@@ -421,7 +421,7 @@ TEST_F(TextToolTest, NumberingRangeIsMarkedFramedUndoneAndPrintedInSteps) {
     ASSERT_EQ(t->m_ranges.size(), 1u);
     EXPECT_EQ(t->m_ranges[0].first, 3);
     EXPECT_EQ(t->m_ranges[0].end, 6);
-    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TYPE_OVER));
+    EXPECT_EQ(doc->GetUndoHistory().GetCurrentStringId(), UINT(IDS_UNDO_TEXT));
     EXPECT_NE(grab(), unframed) << "the range is framed";
     ExpectUndoRedo(before, "numbering range");
 

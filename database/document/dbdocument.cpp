@@ -28,54 +28,11 @@ IMPLEMENT_DYNCREATE(CDBDocument, CDocument)
 
 namespace {
 
-struct DBNoticeSinkSlot {
-    using Value = IDBNoticeSink*;
-};
-struct PasswordPromptSlot {
-    using Value = DBPasswordPrompt;
-};
 DWORD g_nextId = 1;
 
 std::map<DWORD, CDBDocument*>& LiveDocuments() {
     static std::map<DWORD, CDBDocument*> docs;
     return docs;
-}
-
-constexpr SCODE kBadPassword = SCODE(0x800A0BD7);
-
-// Opens a database file with the password held, asking for another while the
-// file refuses it (when asking is allowed); a cancelled prompt forgets it.
-BOOL OpenAskingPassword(const CString& path, BOOL exclusive, BOOL readOnly, CDBPassword& password,
-                        BOOL askPassword, const std::function<void(CDaoException&)>& report,
-                        std::unique_ptr<CDaoDatabase>& out) {
-    int refusals = 0;
-    for (;;) {
-        auto db = std::make_unique<CDaoDatabase>();
-        try {
-            password.WithConnect(
-                [&](const char* connect) { db->Open(path, exclusive, readOnly, connect); });
-            out = std::move(db);
-            return TRUE;
-        } catch (CDaoException& e) {
-            if (e.m_scode != kBadPassword || !askPassword) {
-                report(e);
-                return FALSE;
-            }
-        }
-        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
-                      MB_OK);
-        CString typed;
-        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
-        BOOL ok = prompt ? prompt(typed) : FALSE;
-        if (ok)
-            password.Set(typed);
-        if (typed.GetLength() > 0)
-            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
-        if (!ok) {
-            password.Clear();
-            return FALSE;
-        }
-    }
 }
 
 std::string Canonical(const CString& path) {
@@ -123,51 +80,6 @@ CString FormatFileTime(time_t t) {
 }
 
 } // namespace
-
-void SetDBNoticeSink(IDBNoticeSink* sink) {
-    zv::CurrentServices().Set<DBNoticeSinkSlot>(sink);
-}
-
-IDBNoticeSink* GetDBNoticeSink() {
-    return zv::Service<DBNoticeSinkSlot>();
-}
-
-void SetDBPasswordPrompt(DBPasswordPrompt prompt) {
-    zv::CurrentServices().Set<PasswordPromptSlot>(std::move(prompt));
-}
-
-// ---- password ----
-
-void CDBPassword::Set(const CString& password) {
-    Clear();
-    m_value.assign((LPCTSTR)password, size_t(password.GetLength()));
-}
-
-void CDBPassword::Clear() {
-    if (!m_value.empty())
-        explicit_bzero(m_value.data(), m_value.size());
-    m_value.clear();
-    m_value.shrink_to_fit();
-}
-
-void CDBPassword::WithConnect(const std::function<void(const char*)>& fn) const {
-    if (m_value.empty()) {
-        fn("");
-        return;
-    }
-    // The layer takes everything after "PWD=" as the password, so a ';' in
-    // it cannot add a clause.
-    std::string connect;
-    connect.reserve(5 + m_value.size());
-    connect.append(";PWD=").append(m_value);
-    try {
-        fn(connect.c_str());
-    } catch (...) {
-        explicit_bzero(connect.data(), connect.size());
-        throw;
-    }
-    explicit_bzero(connect.data(), connect.size());
-}
 
 // ---- life cycle ----
 
@@ -232,7 +144,7 @@ void CDBDocument::ReadFileTimes(const CString& path) {
 
 BOOL CDBDocument::OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,
                                    BOOL askPassword) {
-    return OpenAskingPassword(
+    return DBOpenAskingPassword(
         path, TRUE, m_bReadOnly, m_password, askPassword,
         [this](CDaoException& e) { ReportDaoException(e); }, out);
 }
@@ -466,7 +378,7 @@ BOOL CDBDocument::CompactDatabase() {
 }
 
 BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
-    if (zv::Service<DBNoticeSinkSlot>() && zv::Service<DBNoticeSinkSlot>()->CountLinks(m_nId) > 0)
+    if (GetDBNoticeSink() && GetDBNoticeSink()->CountLinks(m_nId) > 0)
         return FALSE;
     if (!ConfirmDropCut())
         return FALSE;
@@ -1024,13 +936,13 @@ int CDBDocument::SendChangeNotice(DWORD code, const CString& object, BOOL post, 
     notice.m_nCode = code;
     notice.m_nDocumentId = m_nId;
     notice.m_strDatabase = m_strPath;
-    if (!zv::Service<DBNoticeSinkSlot>())
+    if (!GetDBNoticeSink())
         return 0;
     if (post) {
-        zv::Service<DBNoticeSinkSlot>()->PostNotice(message, notice);
+        GetDBNoticeSink()->PostNotice(message, notice);
         return 0;
     }
-    return zv::Service<DBNoticeSinkSlot>()->SendNotice(message, notice);
+    return GetDBNoticeSink()->SendNotice(message, notice);
 }
 
 // ---- structure: names, identities, composite fields ----
@@ -1375,7 +1287,7 @@ void CDBDocument::PurgeHiddenObjects() {
 BOOL CDBDocument::OpenOtherDatabase(const CString& path, std::unique_ptr<CDaoDatabase>& out,
                                     BOOL readOnly) {
     CDBPassword password;
-    return OpenAskingPassword(
+    return DBOpenAskingPassword(
         path, FALSE, readOnly, password, TRUE, [](CDaoException& e) { DBReportDaoException(e); },
         out);
 }

@@ -14,7 +14,10 @@
 #include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbjoint.h"
+#include "database/document/dbnoticesink.h"
+#include "database/document/dbpassword.h"
 #include "database/document/dbrecordindex.h"
+#include "database/document/dbrowstore.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbdata.h"
 #include "platform/dao/dao.h"
@@ -36,8 +39,6 @@ constexpr UINT IDS_DB_QUERY_WORD = 17606;
 constexpr UINT IDS_DB_NEW_FIELD = 17607;
 constexpr UINT IDP_DB_NO_FREE_NAME = 17687;
 constexpr UINT IDS_DB_YESNO_WORDS = 17616;
-constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
-constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;
 constexpr UINT IDP_DB_COPY_FAILED = 17668;
 constexpr UINT IDP_DB_NO_EXTENSION = 17683;
 constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
@@ -46,69 +47,6 @@ constexpr UINT IDP_DB_DISK_FULL = 61730;
 constexpr UINT IDP_DB_DROP_CUT = 17688;
 // "Record %1 cannot be deleted: ..." (other records depend on it).
 constexpr UINT IDP_DB_RECORD_STAYS = 17660;
-
-// The main window's side of the change notices. The notice is a copy; a
-// posted notice is queued by value and may outlive the document.
-class IDBNoticeSink {
-public:
-    virtual ~IDBNoticeSink() = default;
-    // Sent: the answer is the number of label documents that took it.
-    virtual int SendNotice(UINT message, const DBCHANGENOTICE& notice) = 0;
-    virtual void PostNotice(UINT message, const DBCHANGENOTICE& notice) = 0;
-    // The number of label documents whose merge link uses the document.
-    virtual int CountLinks(DWORD documentId) = 0;
-};
-void SetDBNoticeSink(IDBNoticeSink* sink);
-IDBNoticeSink* GetDBNoticeSink();
-
-// Asks the user for a database password (the password dialog); FALSE on
-// Cancel. Installed by the database window; without one, Cancel.
-using DBPasswordPrompt = std::function<BOOL(CString& password)>;
-void SetDBPasswordPrompt(DBPasswordPrompt prompt);
-
-// A password held only as long as the database needs it and wiped from
-// memory when dropped. It is handed to the data-access layer at the call and
-// never stored in a connect string, a log or a message.
-class CDBPassword {
-public:
-    CDBPassword() = default;
-    ~CDBPassword() { Clear(); }
-    CDBPassword(const CDBPassword&) = delete;
-    CDBPassword& operator=(const CDBPassword&) = delete;
-    void Set(const CString& password);
-    void Clear();
-    BOOL IsEmpty() const { return m_value.empty(); }
-    // Runs fn with the connect clause built for this one call, wiped after it.
-    void WithConnect(const std::function<void(const char* connect)>& fn) const;
-
-private:
-    std::string m_value;
-};
-
-// The record edit controller's side of the document: rows typed into the
-// record list and not yet written. Everything that leaves the rows (closing,
-// saving, a structure change, opening another table) stores them first and
-// stops when that fails.
-class IDBRowStore {
-public:
-    virtual ~IDBRowStore() = default;
-    // Writes every changed and new row; FALSE (the user told, the rows kept)
-    // at the first row the database refuses.
-    virtual BOOL CommitRows(int mode) = 0;
-    // Undo first takes back the typing of an open cell editor; TRUE when
-    // there was typing to take back.
-    virtual BOOL UndoTyping() { return FALSE; }
-    // Whether there is typing for UndoTyping to take back.
-    virtual BOOL HasTyping() const { return FALSE; }
-    // An undo step of the kind (DBUNDO_*) ran: the list shows the records again.
-    virtual void AfterUndo(DWORD kind) { (void)kind; }
-    // A record edit's undo step was recorded: the record list keeps its
-    // column selection of the moment for the undo.
-    virtual void SaveColumnSelection() {}
-    // A record edit's undo ran: bring back the column selection kept with
-    // the step (restore) or clear it.
-    virtual void RestoreColumnSelection(BOOL restore) { (void)restore; }
-};
 
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)

@@ -338,9 +338,6 @@ private:
     BOOL CheckWritable();
     void ReadFileTimes(const CString& path);
 
-    BOOL WriteSettingsTable(const CString& settingsTable, BOOL dropOld,
-                            CDBCompositeFields& composite, const CDBFieldModel& model);
-
     DWORD m_nId;
     std::unique_ptr<CDBJointManager> m_pJoint;
     std::unique_ptr<CDBFieldModel> m_pModel;

@@ -474,8 +474,8 @@ BOOL CDBDocument::CloseSource(CDaoDatabase* newDatabase) {
         const CString name = GetSourceName();
         // Fields out of the list are still the table's until they are
         // dropped: their identities and the templates naming them stay.
-        if (!DBNamesDiffer(name, m_strRemovedTable))
-            for (const RemovedField& r : m_removed)
+        if (m_removed.AreOf(name))
+            for (const RemovedField& r : m_removed.GetFields())
                 m_pModel->fields.push_back(r.node);
         if (!name.IsEmpty())
             SaveViewSettings(name, *m_pComposite, *m_pModel);
@@ -533,7 +533,7 @@ BOOL CDBDocument::OpenTable(LPCTSTR name) {
     if (!m_pDatabase || !CommitPending())
         return FALSE;
     // Leaving a table drops the fields removed from it.
-    if (!m_removed.empty() && DBNamesDiffer(name, m_strRemovedTable) && !DropRemovedFields())
+    if (!m_removed.IsEmpty() && !m_removed.AreOf(name) && !DropRemovedFields())
         return FALSE;
     CloseSource();
     auto table = std::make_unique<CDaoTableDef>(m_pDatabase.get());
@@ -561,7 +561,7 @@ BOOL CDBDocument::OpenTable(LPCTSTR name) {
     m_pComposite = std::move(composite);
     m_nSourceKind = 1;
     m_bRowsLoaded = TRUE;
-    if (!m_removed.empty() && !ShowWithoutRemovedFields()) {
+    if (!m_removed.IsEmpty() && !ShowWithoutRemovedFields()) {
         CloseSource();
         return FALSE;
     }
@@ -1111,210 +1111,5 @@ BOOL CDBDocument::SortOpenTable(const std::vector<CString>& names,
     }
     SetUndoAction(std::make_unique<CDBUndoSort>(this, previousOrder));
     SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE, WM_DB_DATACHANGED2);
-    return TRUE;
-}
-
-// ---- fields removed from the open table until it is committed ----
-
-const CDBDocument::RemovedField* CDBDocument::FindRemovedField(const GUID& guid) const {
-    for (const RemovedField& r : m_removed)
-        if (r.node.guid == guid)
-            return &r;
-    return nullptr;
-}
-
-void CDBDocument::MarkRemovedFieldPasted(const CString& name) {
-    for (RemovedField& r : m_removed)
-        if (r.node.storedName == name)
-            r.unpasted = FALSE;
-}
-
-BOOL CDBDocument::ShowWithoutRemovedFields() {
-    if (!m_pModel || !m_pTableDef || !m_pTableDef->IsOpen() || !m_pRecordset)
-        return FALSE;
-    auto isRemoved = [this](const CString& name) {
-        return std::any_of(m_removed.begin(), m_removed.end(),
-                           [&](const RemovedField& r) { return r.node.storedName == name; });
-    };
-    std::vector<DBFieldNode> shown;
-    CString list;
-    auto rs = std::make_unique<CDaoRecordset>(m_pDatabase.get());
-    try {
-        for (short i = 0, n = m_pTableDef->GetFieldCount(); i < n; ++i) {
-            DBFieldNode node;
-            m_pTableDef->GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
-            if (isRemoved(node.info.m_strName))
-                continue;
-            // A field keeps its identity; one the model lacks gets a new one.
-            const int known = m_pModel->FindByStoredName(node.info.m_strName);
-            if (known >= 0) {
-                node = m_pModel->fields[size_t(known)];
-            } else {
-                node.displayName = node.storedName = node.info.m_strName;
-                node.guid = DBNewGuid();
-            }
-            list += (list.IsEmpty() ? "[" : ",[") + node.storedName + "]";
-            shown.push_back(std::move(node));
-        }
-        if (shown.empty())
-            return FALSE;
-        // The records keep their order and the current record stays.
-        COleVariant current;
-        const long row = m_index.GetCurrentRow();
-        if (row >= 0)
-            current = m_index.BookmarkOfRow(row);
-        rs->m_strSort = m_pRecordset->m_strSort;
-        rs->Open(dbOpenDynaset, "SELECT " + list + " FROM [" + m_pTableDef->GetName() + "]");
-        const std::vector<CDBRecordIndex::Key> marks = m_index.GetMarkedKeys();
-        if (row >= 0 && current.vt != VT_EMPTY)
-            rs->SetBookmark(current);
-        m_index.Build(*rs);
-        m_index.SetMarkedKeys(marks);
-        if (m_index.GetCurrentRow() >= 0)
-            rs->SetBookmark(m_index.BookmarkOfRow(m_index.GetCurrentRow()));
-    } catch (CDaoException& e) {
-        ReportDaoException(e);
-        return FALSE;
-    }
-    if (m_pRecordset->IsOpen())
-        m_pRecordset->Close();
-    m_pRecordset = std::move(rs);
-    // The composite fields point at the model: it changes in place.
-    m_pModel->fields = std::move(shown);
-    return TRUE;
-}
-
-BOOL CDBDocument::RemoveFields(const std::vector<CString>& names, BOOL cut) {
-    if (!m_bRowsLoaded || m_nSourceKind != 1 || !m_pModel || names.empty() || !CheckWritable())
-        return FALSE;
-    const CString table = GetSourceName();
-    if (!m_removed.empty() && DBNamesDiffer(table, m_strRemovedTable))
-        return FALSE;
-    const std::vector<RemovedField> before = m_removed;
-    for (const CString& name : names) {
-        const int at = m_pModel->FindByStoredName(name);
-        if (at < 0)
-            return FALSE;
-        RemovedField r;
-        r.node = m_pModel->fields[size_t(at)];
-        r.unpasted = cut;
-        m_removed.push_back(std::move(r));
-    }
-    m_strRemovedTable = table;
-    // The search engine reads the stored table by its own field numbers:
-    // it is made anew once the removal is committed.
-    m_pFind.reset();
-    if (!ShowWithoutRemovedFields()) {
-        m_removed = before;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CDBDocument::RestoreFields(const std::vector<CString>& names) {
-    if (!m_bRowsLoaded || !m_pModel || DBNamesDiffer(GetSourceName(), m_strRemovedTable))
-        return FALSE;
-    const std::vector<RemovedField> before = m_removed;
-    const std::vector<DBFieldNode> fields = m_pModel->fields;
-    for (const CString& name : names) {
-        auto it = std::find_if(m_removed.begin(), m_removed.end(),
-                               [&](const RemovedField& r) { return r.node.storedName == name; });
-        if (it == m_removed.end())
-            return FALSE;
-        m_pModel->fields.push_back(it->node);
-        m_removed.erase(it);
-    }
-    if (!ShowWithoutRemovedFields()) {
-        m_removed = before;
-        m_pModel->fields = fields;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CDBDocument::DropRemovedFieldsKeepingSource() {
-    const CString source = GetSourceName();
-    const BOOL dropped = DropRemovedFields();
-    if (!source.IsEmpty() && !m_bRowsLoaded)
-        OpenTable(source);
-    return dropped;
-}
-
-BOOL CDBDocument::DropRemovedFields() {
-    if (m_removed.empty())
-        return TRUE;
-    if (!m_pDatabase || !m_pDatabase->IsOpen() || IsWriteProtected()) {
-        // Nothing can be dropped: the fields simply stay in the table.
-        m_removed.clear();
-        return TRUE;
-    }
-    CString unpasted;
-    for (const RemovedField& r : m_removed)
-        if (r.unpasted)
-            unpasted += (unpasted.IsEmpty() ? "" : ", ") + r.node.storedName;
-    if (!unpasted.IsEmpty()) {
-        CString text;
-        AfxFormatString1(text, IDP_DB_DROP_CUT, unpasted);
-        if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDP_DB_DROP_CUT) != IDYES)
-            return FALSE;
-        for (RemovedField& r : m_removed)
-            r.unpasted = FALSE; // asked once: the same close does not ask again
-    }
-    const CString table = m_strRemovedTable;
-    const BOOL open = m_bRowsLoaded && m_nSourceKind == 1 && !DBNamesDiffer(GetSourceName(), table);
-    if (open) {
-        // The table must be free of the window's recordset to change.
-        if (!CommitPending())
-            return FALSE;
-        CloseSource();
-    }
-    CDaoWorkspace* ws = m_pDatabase->m_pWorkspace;
-    BOOL dropped = FALSE;
-    try {
-        ws->BeginTrans();
-        CDBFieldModel before;
-        std::vector<CString> origins;
-        {
-            CDaoTableDef def(m_pDatabase.get());
-            def.Open(table);
-            before.Load(def);
-            for (const RemovedField& r : m_removed)
-                def.DeleteField(r.node.storedName);
-            def.Close();
-        }
-        for (const DBFieldNode& f : before.fields)
-            if (std::none_of(m_removed.begin(), m_removed.end(), [&](const RemovedField& r) {
-                    return r.node.storedName == f.storedName;
-                }))
-                origins.push_back(f.storedName);
-        if (CarryViewSettings(table, before, table, origins)) {
-            ws->CommitTrans();
-            dropped = TRUE;
-        } else {
-            ws->Rollback(); // the settings write has told the user why
-        }
-    } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
-        ReportDaoException(e);
-    }
-    if (!dropped) {
-        // Still removed, still in the table: the window shows it as before.
-        if (open)
-            OpenTable(table);
-        return FALSE;
-    }
-    m_removed.clear();
-    m_strRemovedTable.Empty();
-    // Linked labels read the table's fields again.
-    if (!m_bClosing)
-        SendChangeNotice(DBN_OBJECT_STORED, table);
-    // The undo of the removal has nothing left to bring back.
-    if (m_pUndo && m_pUndo->GetKind() == DBUNDO_RECORDS_REMOVED)
-        m_pUndo.reset();
     return TRUE;
 }

@@ -17,6 +17,7 @@
 #include "database/document/dbnoticesink.h"
 #include "database/document/dbpassword.h"
 #include "database/document/dbrecordindex.h"
+#include "database/document/dbremovedfields.h"
 #include "database/document/dbrowstore.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbdata.h"
@@ -180,11 +181,7 @@ public:
     // table opened, the window closed, saved or compacted, a table tree or
     // design change), when they are dropped in one transaction. Until then
     // the removal can be undone and a cut pasted from the fields' own values.
-    struct RemovedField {
-        DBFieldNode node;
-        // Cut, and no paste has taken its values yet: dropping it is asked.
-        BOOL unpasted = FALSE;
-    };
+    using RemovedField = DBRemovedField;
     // Takes the fields (stored names of the open table) out of the record
     // list. FALSE (reported, nothing changed) when the table cannot be read
     // without them.
@@ -192,7 +189,7 @@ public:
     // Brings removed fields back into the record list at their places in
     // the table.
     BOOL RestoreFields(const std::vector<CString>& names);
-    const std::vector<RemovedField>& GetRemovedFields() const { return m_removed; }
+    const std::vector<RemovedField>& GetRemovedFields() const { return m_removed.GetFields(); }
     const RemovedField* FindRemovedField(const GUID& guid) const;
     // A paste took the values of the removed field: it goes unasked.
     void MarkRemovedFieldPasted(const CString& name);
@@ -371,9 +368,13 @@ private:
     BOOL m_bCutPasted = FALSE;
     std::unique_ptr<CDBFindReplace> m_pFind;
     CString m_strQueryName;
-    // Fields removed from m_strRemovedTable and not yet dropped.
-    std::vector<RemovedField> m_removed;
-    CString m_strRemovedTable;
+    // Fields removed from the open table and not yet dropped.
+    CDBRemovedFields m_removed;
     // The open table's recordset and field model without the removed fields.
     BOOL ShowWithoutRemovedFields();
+    // Asks whether cut fields no paste took may go; TRUE when none or Yes.
+    BOOL ConfirmDropUnpastedFields();
+    // Drops the removed fields and carries the table's settings, in one
+    // transaction; FALSE (reported) leaves the table as it was.
+    BOOL DeleteRemovedFieldsFromTable();
 };

@@ -1,28 +1,19 @@
 #include "database/document/dbdocument.h"
 
+#include "database/document/dbfilecopy.h"
 #include "database/document/dbfindreplace.h"
 #include "database/document/dbobjectdesc.h"
 #include "database/document/dbsettings.h"
-#include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
-#include "database/engine/dbstring.h"
-#include "database/engine/dbstructinfo.h"
 #include "platform/core/codepage.h"
-#include "platform/core/dbcs.h"
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
-#include "platform/core/services.h"
 #include "platform/core/timeval.h"
 #include "platform/framework/msgbox.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <map>
-#include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CDBDocument, CDocument)
 
@@ -33,45 +24,6 @@ DWORD g_nextId = 1;
 std::map<DWORD, CDBDocument*>& LiveDocuments() {
     static std::map<DWORD, CDBDocument*> docs;
     return docs;
-}
-
-std::string Canonical(const CString& path) {
-    std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(std::filesystem::path(NativePath(path)), ec);
-    return ec ? NativePath(path) : p.string();
-}
-
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash < 0 ? CString("./") : path.Left(slash + 1);
-}
-
-// A folder only this user can enter, beside the file, for a copy that is
-// renamed into place when complete.
-class PrivateFolderBeside {
-public:
-    explicit PrivateFolderBeside(const CString& file) {
-        std::string templ = NativePath(FolderOf(file)) + ".zvdb-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            m_native = buf.data();
-    }
-    ~PrivateFolderBeside() {
-        if (!m_native.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(m_native, ec);
-        }
-    }
-    bool Ok() const { return !m_native.empty(); }
-    CString File() const { return PathFromNative(m_native + "/copy.zvdb"); }
-
-private:
-    std::string m_native;
-};
-
-bool RenameOver(const CString& from, const CString& to) {
-    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
 // The file's times as "%y/%m/%d %H:%M:%S".
@@ -112,7 +64,7 @@ CDBDocument* CDBDocument::FromId(DWORD id) {
 BOOL CDBDocument::IsSameFile(const CString& a, const CString& b) {
     // The same name is the same file: the merge link asks for every field of
     // every printed record, and resolving the names each time is what it costs.
-    return !a.IsEmpty() && !b.IsEmpty() && (a == b || Canonical(a) == Canonical(b));
+    return !a.IsEmpty() && !b.IsEmpty() && (a == b || DBCanonicalPath(a) == DBCanonicalPath(b));
 }
 
 CDBDocument* CDBDocument::FindByPath(const CString& path) {
@@ -212,7 +164,7 @@ BOOL CDBDocument::OnNewDocument() {
 
     // Built complete in a private folder, then renamed over what was there,
     // so a failed creation never costs the old file.
-    PrivateFolderBeside folder(path);
+    CDBPrivateFolder folder(path);
     if (!folder.Ok()) {
         AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
         return FALSE;
@@ -225,7 +177,7 @@ BOOL CDBDocument::OnNewDocument() {
         ReportDaoException(e);
         return FALSE;
     }
-    if (!RenameOver(folder.File(), path)) {
+    if (!DBRenameOver(folder.File(), path)) {
         AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
         return FALSE;
     }
@@ -266,143 +218,6 @@ BOOL CDBDocument::OnOpenDocument(LPCTSTR pathName) {
     InstallDatabase(std::move(db), path);
     SetPathName(path, FALSE);
     return TRUE;
-}
-
-BOOL CDBDocument::ReopenAfterFailure(const CString& path) {
-    if (m_pDatabase && m_pDatabase->IsOpen())
-        return TRUE;
-    std::unique_ptr<CDaoDatabase> db;
-    if (!OpenDatabaseFile(path, db, FALSE))
-        return FALSE;
-    InstallDatabase(std::move(db), path);
-    return TRUE;
-}
-
-BOOL CDBDocument::WriteCopy(const CString& copyPath, BOOL report) {
-    try {
-        m_password.WithConnect([&](const char* connect) {
-            CDaoWorkspace::CompactDatabase(m_strPath, copyPath, nullptr, 0, connect);
-        });
-        return TRUE;
-    } catch (CDaoException& e) {
-        if (report)
-            ReportDaoException(e);
-        return FALSE;
-    }
-}
-
-BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
-    CString newPath = newPathName ? newPathName : "";
-    if (!m_pDatabase || newPath.IsEmpty())
-        return FALSE;
-    if (newPath.Find('.') < 0)
-        AfxMessageBox(IDP_DB_NO_EXTENSION, MB_OK);
-    if (Canonical(newPath) == Canonical(m_strPath)) {
-        AfxMessageBox(IDP_DB_SAVE_AS_SELF, MB_OK);
-        return FALSE;
-    }
-    if (!ConfirmDropCut() || !CommitPending())
-        return FALSE;
-    CString source = GetSourceName();
-    // The copy holds the table as the window shows it.
-    if (!DropRemovedFieldsKeepingSource())
-        return FALSE;
-    PurgeHiddenObjects();
-    PrivateFolderBeside folder(newPath);
-    BOOL copied =
-        folder.Ok() && WriteCopy(folder.File(), FALSE) && RenameOver(folder.File(), newPath);
-    if (!copied) {
-        AfxMessageBox(IDP_DB_COPY_FAILED, MB_OK);
-        return FALSE; // the open database stays as it was
-    }
-    std::unique_ptr<CDaoDatabase> db;
-    if (!OpenDatabaseFile(newPath, db, FALSE))
-        return FALSE; // the old database is still the open one
-    InstallDatabase(std::move(db), newPath);
-    SetPathName(newPath, FALSE);
-    m_bNewDatabase = FALSE;
-    if (!IsWriteProtected())
-        AddWritableFile(newPath);
-    if (!source.IsEmpty())
-        OpenTable(source);
-    return TRUE;
-}
-
-BOOL CDBDocument::CompactDatabase() {
-    // Compaction keeps every record, so write protection does not stand in
-    // its way; a read-only file cannot be replaced.
-    if (!m_pDatabase || m_bReadOnly)
-        return FALSE;
-    if (!ConfirmDropCut() || !CommitPending())
-        return FALSE;
-    CString source = GetSourceName();
-    if (!DropRemovedFieldsKeepingSource())
-        return FALSE;
-    PurgeHiddenObjects();
-    CString path = m_strPath;
-    PrivateFolderBeside folder(path);
-    BOOL done = FALSE;
-    if (folder.Ok() && WriteCopy(folder.File(), TRUE)) {
-        CloseSource();
-        m_pDatabase->Close();
-        done = RenameOver(folder.File(), path);
-    }
-    if (!done)
-        AfxMessageBox(IDP_DB_COMPACT_FAILED, MB_OK);
-    // Whatever happened, the window goes on with the file under its name:
-    // the compacted copy, or the original that was never replaced.
-    if (!m_pDatabase->IsOpen()) {
-        std::unique_ptr<CDaoDatabase> db;
-        if (!OpenDatabaseFile(path, db, FALSE))
-            return FALSE;
-        InstallDatabase(std::move(db), path);
-    }
-    if (!source.IsEmpty())
-        OpenTable(source);
-    return done;
-}
-
-BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
-    if (GetDBNoticeSink() && GetDBNoticeSink()->CountLinks(m_nId) > 0)
-        return FALSE;
-    if (!ConfirmDropCut())
-        return FALSE;
-    m_bClosing = TRUE;
-    if (!CommitPending() || !DropRemovedFields()) {
-        m_bClosing = FALSE;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CDBDocument::SaveModified() {
-    if (!ConfirmDropCut())
-        return FALSE;
-    m_bClosing = TRUE;
-    if (!CommitPending() || !DropRemovedFields()) {
-        m_bClosing = FALSE;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CDBDocument::OnCloseDocument() {
-    m_bClosing = TRUE;
-    if (m_pDatabase && m_pDatabase->IsOpen() && (!CommitPending() || !DropRemovedFields()))
-        return;
-    if (m_bNewDatabase)
-        AddWritableFile(m_strPath);
-    if (!m_strPath.IsEmpty()) {
-        if (!IsWriteProtected())
-            AddWritableFile(m_strPath);
-        else
-            RemoveWritableFile(m_strPath);
-    }
-    PurgeHiddenObjects();
-    DBReleaseClipboardObject(m_nId, TRUE);
-    m_pUndo.reset();
-    m_password.Clear();
-    CDocument::OnCloseDocument();
 }
 
 // ---- write protection and display ----

@@ -323,17 +323,46 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The member functions live in one file per concern: dbdocument.cpp (life
+    // cycle, display, notices), dbdocsave.cpp (save as, compaction, close),
+    // dbdocsource.cpp (the source), dbdocrecords.cpp (records, sort),
+    // dbdoctables.cpp (tables, free names), dbdocsettings.cpp (table
+    // settings), dbdoctreeclip.cpp (the table tree's cut and cleared
+    // objects), dbremovedfields.cpp (fields out of the record list),
+    // dbundo.cpp (the undo step) and dbconnect.cpp (linking a label).
+
+    // ---- dbdocument.cpp ----
     BOOL OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,
                           BOOL askPassword);
     BOOL CreateScratchDatabase();
     void DropScratchDatabase();
     void InstallDatabase(std::unique_ptr<CDaoDatabase> database, const CString& path);
-    BOOL CommitPending();
-    // A copy of the open database without free space, at a path that does not exist yet.
-    BOOL WriteCopy(const CString& copyPath, BOOL report);
-    BOOL ReopenAfterFailure(const CString& path);
     BOOL CheckWritable();
     void ReadFileTimes(const CString& path);
+
+    // ---- dbdocsave.cpp ----
+    // A copy of the open database without free space, at a path that does not exist yet.
+    BOOL WriteCopy(const CString& copyPath, BOOL report);
+    // Opens the file again when a failed compaction left it closed.
+    BOOL ReopenIfClosed(const CString& path);
+    // Before a copy of the file: the cut object asked about, pending rows
+    // stored, removed fields dropped, hidden objects purged. source: the
+    // source to open again in the copy.
+    BOOL PrepareCopy(CString& source);
+
+    // ---- dbdocsource.cpp ----
+    // Stores the rows the row store holds and the recordset's open edit;
+    // FALSE (the user told) when a row is refused.
+    BOOL CommitPending();
+
+    // ---- dbremovedfields.cpp ----
+    // The open table's recordset and field model without the removed fields.
+    BOOL ShowWithoutRemovedFields();
+    // Asks whether cut fields no paste took may go; TRUE when none or Yes.
+    BOOL ConfirmDropUnpastedFields();
+    // Drops the removed fields and carries the table's settings, in one
+    // transaction; FALSE (reported) leaves the table as it was.
+    BOOL DeleteRemovedFieldsFromTable();
 
     DWORD m_nId;
     std::unique_ptr<CDBJointManager> m_pJoint;
@@ -370,11 +399,4 @@ private:
     CString m_strQueryName;
     // Fields removed from the open table and not yet dropped.
     CDBRemovedFields m_removed;
-    // The open table's recordset and field model without the removed fields.
-    BOOL ShowWithoutRemovedFields();
-    // Asks whether cut fields no paste took may go; TRUE when none or Yes.
-    BOOL ConfirmDropUnpastedFields();
-    // Drops the removed fields and carries the table's settings, in one
-    // transaction; FALSE (reported) leaves the table as it was.
-    BOOL DeleteRemovedFieldsFromTable();
 };

@@ -5,6 +5,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbfindreplace.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/framework/msgbox.h"
 
 #include <algorithm>
@@ -220,12 +221,7 @@ BOOL CDBDocument::DeleteRemovedFieldsFromTable() {
         }
         ws->Rollback(); // the settings write has told the user why
     } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBRollbackQuietly(ws);
         ReportDaoException(e);
     }
     return FALSE;

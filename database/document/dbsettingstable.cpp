@@ -3,6 +3,7 @@
 #include "database/document/dbjoint.h"
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
 
@@ -147,12 +148,8 @@ BOOL DBWriteSettingsTable(CDaoDatabase* database, const CString& settingsTable, 
         if (ownTransaction)
             ws->CommitTrans();
     } catch (CDaoException& e) {
-        if (ownTransaction && ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        if (ownTransaction)
+            DBRollbackQuietly(ws);
         DBReportDaoException(e);
         return FALSE;
     }

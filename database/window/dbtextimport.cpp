@@ -2,6 +2,7 @@
 
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/editor_services.h"
@@ -576,12 +577,9 @@ BOOL CDBTextImport::StoreTable(CDaoDatabase* database, CDBDelimitedReader& reade
         if (ownTransaction)
             workspace->CommitTrans();
     } catch (CDaoException& e) {
-        if (ownTransaction && workspace->InTransaction()) {
-            try {
-                workspace->Rollback();
-            } catch (CDaoException&) {
-            }
-        } else if (created) {
+        if (ownTransaction && workspace->InTransaction())
+            DBRollbackQuietly(workspace);
+        else if (created) {
             try {
                 database->DeleteTableDef(tableName);
             } catch (CDaoException&) {
@@ -596,12 +594,8 @@ BOOL CDBTextImport::StoreTable(CDaoDatabase* database, CDBDelimitedReader& reade
         return FALSE;
     } catch (...) {
         // Anything else still leaves no table behind.
-        if (ownTransaction && workspace->InTransaction()) {
-            try {
-                workspace->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        if (ownTransaction)
+            DBRollbackQuietly(workspace);
         throw;
     }
     return TRUE;

@@ -19,12 +19,28 @@ IMPLEMENT_DYNCREATE(CDBDocument, CDocument)
 
 namespace {
 
-DWORD g_nextId = 1;
+// The live database documents by id. An id is never given twice in a
+// process: a queued notice or a clipboard block that names a closed
+// document's id finds nothing, whatever services a test puts in place.
+class LiveDocuments {
+public:
+    static LiveDocuments& Get() {
+        static LiveDocuments live;
+        return live;
+    }
+    DWORD NewId() { return m_nextId++; }
+    void Add(DWORD id, CDBDocument* document) { m_documents[id] = document; }
+    void Remove(DWORD id) { m_documents.erase(id); }
+    CDBDocument* Find(DWORD id) const {
+        auto it = m_documents.find(id);
+        return it == m_documents.end() ? nullptr : it->second;
+    }
+    const std::map<DWORD, CDBDocument*>& All() const { return m_documents; }
 
-std::map<DWORD, CDBDocument*>& LiveDocuments() {
-    static std::map<DWORD, CDBDocument*> docs;
-    return docs;
-}
+private:
+    std::map<DWORD, CDBDocument*> m_documents;
+    DWORD m_nextId = 1;
+};
 
 // The file's times as "%y/%m/%d %H:%M:%S".
 CString FormatFileTime(time_t t) {
@@ -35,15 +51,16 @@ CString FormatFileTime(time_t t) {
 
 // ---- life cycle ----
 
-CDBDocument::CDBDocument() : m_nId(g_nextId++), m_pData(std::make_unique<CDBData>(this)) {
-    LiveDocuments()[m_nId] = this;
+CDBDocument::CDBDocument()
+    : m_nId(LiveDocuments::Get().NewId()), m_pData(std::make_unique<CDBData>(this)) {
+    LiveDocuments::Get().Add(m_nId, this);
     m_nDisplayType = DBCurrentDisplayOptions().optionType;
     m_nDisplayLocale = DBCurrentDisplayOptions().optionLocale;
     ApplyBooleanWords(m_nDisplayType);
 }
 
 CDBDocument::~CDBDocument() {
-    LiveDocuments().erase(m_nId);
+    LiveDocuments::Get().Remove(m_nId);
     try {
         CloseSource();
         m_pJoint.reset();
@@ -56,9 +73,7 @@ CDBDocument::~CDBDocument() {
 }
 
 CDBDocument* CDBDocument::FromId(DWORD id) {
-    auto& docs = LiveDocuments();
-    auto it = docs.find(id);
-    return it == docs.end() ? nullptr : it->second;
+    return LiveDocuments::Get().Find(id);
 }
 
 BOOL CDBDocument::IsSameFile(const CString& a, const CString& b) {
@@ -68,7 +83,7 @@ BOOL CDBDocument::IsSameFile(const CString& a, const CString& b) {
 }
 
 CDBDocument* CDBDocument::FindByPath(const CString& path) {
-    for (auto& [id, doc] : LiveDocuments())
+    for (auto& [id, doc] : LiveDocuments::Get().All())
         if (doc->m_pDatabase && doc->m_pDatabase->IsOpen() && IsSameFile(doc->m_strPath, path))
             return doc;
     return nullptr;

@@ -51,6 +51,18 @@ BOOL IsAutoNumber(CDaoRecordset& rs, int field) {
     return (info.m_lAttributes & dbAutoIncrField) != 0;
 }
 
+// Puts a saved record's values back into its record; AutoNumber fields keep
+// theirs.
+void WriteBack(CDaoRecordset& rs, const DBSavedRecord& saved) {
+    rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
+    rs.Edit();
+    int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
+    for (int i = 0; i < n; ++i)
+        if (!IsAutoNumber(rs, i))
+            rs.SetFieldValue(i, saved.values[size_t(i)]);
+    rs.Update();
+}
+
 } // namespace
 
 std::vector<COleVariant> DBReadRecordValues(CDaoRecordset& rs) {
@@ -130,15 +142,7 @@ BOOL CDBUndoRecordEdit::RestoreRow() {
     CDBRecordIndex& index = m_pDocument->GetRecordIndex();
     if (index.RowOfKey(saved.key) < 0)
         return FALSE; // the record has gone since
-    BOOL ok = InTransaction(*m_pDocument, [&](CDaoRecordset& rs) {
-        rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
-        rs.Edit();
-        int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
-        for (int i = 0; i < n; ++i)
-            if (!IsAutoNumber(rs, i))
-                rs.SetFieldValue(i, saved.values[size_t(i)]);
-        rs.Update();
-    });
+    BOOL ok = InTransaction(*m_pDocument, [&](CDaoRecordset& rs) { WriteBack(rs, saved); });
     if (ok) {
         GoToRow(*m_pDocument, index.RowOfKey(saved.key));
     }
@@ -265,13 +269,7 @@ BOOL CDBUndoTableEdit::Undo() {
         for (const DBSavedRecord& saved : m_pInfo->m_records) {
             if (index.RowOfKey(saved.key) < 0)
                 continue; // deleted since; nothing to put back
-            rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
-            rs.Edit();
-            int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
-            for (int i = 0; i < n; ++i)
-                if (!IsAutoNumber(rs, i))
-                    rs.SetFieldValue(i, saved.values[size_t(i)]);
-            rs.Update();
+            WriteBack(rs, saved);
         }
     });
     if (!ok) {

@@ -63,22 +63,15 @@ const char16_t kKana[] = u"ヲァィゥェォャュョッーアイウエオカ�
 BYTE HalfWidthOfUnicode(unsigned u) {
     if (u >= 0xFF01 && u <= 0xFF5E)
         return BYTE(u - 0xFEE0);
-    if (u == 0x3000)
-        return 0x20;
-    if (u == 0x3002)
-        return 0xA1;
-    if (u == 0x300C)
-        return 0xA2;
-    if (u == 0x300D)
-        return 0xA3;
-    if (u == 0x3001)
-        return 0xA4;
-    if (u == 0x30FB)
-        return 0xA5;
-    if (u == 0x309B)
-        return 0xDE;
-    if (u == 0x309C)
-        return 0xDF;
+    // The ideographic blank, the Japanese punctuation and the voicing marks.
+    static constexpr struct {
+        unsigned full;
+        BYTE half;
+    } kMarks[] = {{0x3000, 0x20}, {0x3002, 0xA1}, {0x300C, 0xA2}, {0x300D, 0xA3},
+                  {0x3001, 0xA4}, {0x30FB, 0xA5}, {0x309B, 0xDE}, {0x309C, 0xDF}};
+    for (const auto& mark : kMarks)
+        if (u == mark.full)
+            return mark.half;
     for (int i = 0; kKana[i]; ++i)
         if (kKana[i] == u)
             return BYTE(0xA6 + i);

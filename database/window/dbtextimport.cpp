@@ -300,18 +300,30 @@ BOOL CDBTextImport::ConvertNumber(const CString& text, double& value) {
     return TRUE;
 }
 
+namespace {
+
+// The next record; one over the record bound is noted in the report.
+CDBDelimitedReader::Status ReadRecord(CDBDelimitedReader& reader, CString& record,
+                                      DBImportReport& report) {
+    const auto status = reader.ReadRecord(record);
+    if (status == CDBDelimitedReader::TooLong) {
+        report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
+        report.errorLine = reader.GetRecordLine();
+    }
+    return status;
+}
+
+} // namespace
+
 BOOL CDBTextImport::Preview(CDBDelimitedReader& reader, std::vector<std::vector<CString>>& rows,
                             DBImportReport& report) {
     ResetColumns();
     rows.clear();
     CString record;
     if (m_settings.firstLineNames) {
-        auto status = reader.ReadRecord(record);
-        if (status == CDBDelimitedReader::TooLong) {
-            report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
-            report.errorLine = reader.GetRecordLine();
+        auto status = ReadRecord(reader, record, report);
+        if (status == CDBDelimitedReader::TooLong)
             return FALSE;
-        }
         if (status != CDBDelimitedReader::Record)
             return status == CDBDelimitedReader::End;
         Parse(record, reader.GetRecordLine(), report);
@@ -319,12 +331,9 @@ BOOL CDBTextImport::Preview(CDBDelimitedReader& reader, std::vector<std::vector<
             MakeColumnName(m_line.GetField(i));
     }
     for (int r = 0; r < kDBImportPreviewRows; ++r) {
-        auto status = reader.ReadRecord(record);
-        if (status == CDBDelimitedReader::TooLong) {
-            report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
-            report.errorLine = reader.GetRecordLine();
+        auto status = ReadRecord(reader, record, report);
+        if (status == CDBDelimitedReader::TooLong)
             return FALSE;
-        }
         if (status != CDBDelimitedReader::Record)
             break;
         Parse(record, reader.GetRecordLine(), report);
@@ -427,14 +436,11 @@ BOOL CDBTextImport::Scan(CDBDelimitedReader& reader, DBImportReport& report,
     bool first = true;
     CDBImportProgress read(counter, progress);
     for (;;) {
-        auto status = reader.ReadRecord(record);
+        auto status = ReadRecord(reader, record, report);
         if (status == CDBDelimitedReader::End)
             break;
-        if (status == CDBDelimitedReader::TooLong) {
-            report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
-            report.errorLine = reader.GetRecordLine();
+        if (status == CDBDelimitedReader::TooLong)
             return FALSE;
-        }
         if (status == CDBDelimitedReader::ReadError) {
             report.errorMessage = IDP_DB_IMPORT_READ_FAILED;
             return FALSE;

@@ -1,6 +1,7 @@
 #include "database/document/dbundo.h"
 
 #include "database/document/dbdocument.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/afxres.h"
@@ -23,24 +24,10 @@ BOOL InTransaction(CDBDocument& doc, const std::function<void(CDaoRecordset&)>& 
         ws->CommitTrans();
         return TRUE;
     } catch (CDaoException& e) {
-        if (rs->GetEditMode() != CDaoRecordset::dbEditNone)
-            rs->CancelUpdate();
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBCancelAndRollback(*rs);
         doc.ReportDaoException(e);
     } catch (CException&) {
-        if (rs->GetEditMode() != CDaoRecordset::dbEditNone)
-            rs->CancelUpdate();
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBCancelAndRollback(*rs);
     }
     return FALSE;
 }

@@ -2,6 +2,7 @@
 
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbtransaction.h"
 #include "database/window/dblistfont.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
@@ -26,18 +27,6 @@ CString LoadText(UINT id) {
     if (!s.LoadString(id))
         s.Format("%u", id);
     return s;
-}
-
-void RollBack(CDaoRecordset& rs) {
-    if (rs.GetEditMode() != CDaoRecordset::dbEditNone)
-        rs.CancelUpdate();
-    CDaoWorkspace* ws = rs.m_pDatabase->m_pWorkspace;
-    if (ws->InTransaction()) {
-        try {
-            ws->Rollback();
-        } catch (CDaoException&) {
-        }
-    }
 }
 
 } // namespace
@@ -469,7 +458,7 @@ BOOL CDBRecordEdit::StoreRow(BOOL keepUndo) {
         if (m_bNewRow)
             added = CDBRecordIndex::KeyOfBookmark(rs->GetLastModifiedBookmark());
     } catch (CDaoException& e) {
-        RollBack(*rs);
+        DBCancelAndRollback(*rs);
         ReportRefusedRow(row, DBDaoExceptionText(e));
         return FALSE;
     }

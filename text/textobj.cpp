@@ -288,8 +288,7 @@ void CTextObj::Serialize(CArchive& ar) {
     RecalcLayout(TRUE, 0);
 }
 
-void CTextObj::RepairLoaded() {
-    // Runs: none empty, and a carriage return only at the end of a run.
+void CTextObj::DropEmptyRuns() {
     for (POSITION p = m_runs.GetHeadPosition(); p;) {
         POSITION here = p;
         CZvString* run = Run(p);
@@ -297,8 +296,18 @@ void CTextObj::RepairLoaded() {
         if (run->GetSize() == 0) {
             m_runs.RemoveAt(here);
             delete run;
-            continue;
         }
+    }
+}
+
+void CTextObj::RepairLoaded() {
+    // Runs: none empty, and a carriage return only at the end of a run (the pieces of
+    // a split run are never empty).
+    DropEmptyRuns();
+    for (POSITION p = m_runs.GetHeadPosition(); p;) {
+        POSITION here = p;
+        CZvString* run = Run(p);
+        m_runs.GetNext(p);
         for (int i = 0; i + 1 < int(run->GetSize()); ++i) {
             if (run->GetAt(i) != kCR)
                 continue;
@@ -792,15 +801,7 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     dc.CreateIC(ScreenDeviceInfo());
     // A run without characters holds nothing to show; dropping it changes no index,
     // where padding it with a blank would shift the numbering ranges.
-    for (POSITION p = m_runs.GetHeadPosition(); p;) {
-        POSITION here = p;
-        CZvString* run = Run(p);
-        m_runs.GetNext(p);
-        if (run->GetSize() == 0) {
-            m_runs.RemoveAt(here);
-            delete run;
-        }
-    }
+    DropEmptyRuns();
     // Coordinates beyond any label (a damaged file) are brought within reach, so
     // the frame arithmetic below cannot overflow.
     constexpr LONG kReach = 1 << 28;

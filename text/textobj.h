@@ -193,6 +193,7 @@ public:
 private:
     void InitTextFields();
     void DeleteRuns();
+    void DropEmptyRuns();
     // Brings a loaded text back to the rules editing relies on.
     void RepairLoaded();
     // MoveTo and MoveHandleTo.

@@ -13,6 +13,7 @@ Usage: function-lengths.py [--list N] [folder ...]
 import argparse
 import collections
 import os
+import shutil
 import subprocess
 import sys
 
@@ -63,6 +64,10 @@ def main():
     ap.add_argument("--list", type=int, metavar="N")
     ap.add_argument("folders", nargs="*")
     args = ap.parse_args()
+    if not shutil.which("ctags"):
+        print("function-lengths: needs Universal Ctags (Debian package universal-ctags)",
+              file=sys.stderr)
+        return 2
     folders = args.folders or list(DEFAULT_FOLDERS)
     found = list(functions(tracked_sources(folders)))
     counts = collections.OrderedDict()

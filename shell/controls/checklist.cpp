@@ -2,10 +2,10 @@
 
 #include "platform/framework/textconv.h"
 #include "platform/framework/wndbridge.h"
+#include "shell/controls/placeholder.h"
 
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -100,19 +100,10 @@ BOOL CCheckListCtrl::Create(QWidget* parent, int controlId) {
 }
 
 BOOL CCheckListCtrl::ReplaceControl(CWnd* dialog, int controlId) {
-    QWidget* placeholder = dialog ? dialog->GetDlgItemWidget(controlId) : nullptr;
-    if (!placeholder || !placeholder->parentWidget())
-        return FALSE;
-    QWidget* parent = placeholder->parentWidget();
-    Create(parent, controlId);
-    m_pWidget->setGeometry(placeholder->geometry());
-    if (QLayout* lay = parent->layout())
-        delete lay->replaceWidget(placeholder, m_pWidget);
-    placeholder->setProperty("ctrlId", QVariant());
-    placeholder->hide();
-    placeholder->deleteLater();
-    m_pWidget->show();
-    return TRUE;
+    return ReplacePlaceholder(dialog, controlId, [&](QWidget* parent) {
+        Create(parent, controlId);
+        return m_pWidget;
+    });
 }
 
 void CCheckListCtrl::Sync() {

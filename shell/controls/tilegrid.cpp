@@ -1,10 +1,10 @@
 #include "shell/controls/tilegrid.h"
 
 #include "platform/framework/wndbridge.h"
+#include "shell/controls/placeholder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -226,20 +226,10 @@ BOOL CTileGrid::Create(QWidget* parent, int controlId) {
 }
 
 BOOL CTileGrid::ReplaceControl(CWnd* dialog, int controlId) {
-    QWidget* placeholder = dialog ? dialog->GetDlgItemWidget(controlId) : nullptr;
-    if (!placeholder || !placeholder->parentWidget())
-        return FALSE;
-    QWidget* parent = placeholder->parentWidget();
-    Create(parent, controlId);
-    m_pWidget->setGeometry(placeholder->geometry());
-    m_pWidget->setToolTip(placeholder->toolTip());
-    if (QLayout* lay = parent->layout())
-        delete lay->replaceWidget(placeholder, m_pWidget);
-    placeholder->setProperty("ctrlId", QVariant());
-    placeholder->hide();
-    placeholder->deleteLater();
-    m_pWidget->show();
-    return TRUE;
+    return ReplacePlaceholder(dialog, controlId, [&](QWidget* parent) {
+        Create(parent, controlId);
+        return m_pWidget;
+    });
 }
 
 void CTileGrid::SetItemCount(int count, int columns, int visibleRows, bool clear) {

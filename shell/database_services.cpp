@@ -6,13 +6,12 @@
 #include "database/window/dbimporttables.h"
 #include "document/label/label_view.h"
 #include "document/objects/dbmerge.h"
+#include "platform/core/services.h"
 #include "shell/mergedlg.h"
 
 #include <memory>
 
 namespace {
-
-std::unique_ptr<CDBMergeService> g_mergeService;
 
 // The label side of a database window's "Link to a label".
 class CLayoutConnector : public IDBLayoutConnector {
@@ -22,24 +21,35 @@ public:
         ::ConnectDatabaseToLayout(source);
     }
 };
-CLayoutConnector g_layoutConnector;
+
+// The label side of the database services while they are installed.
+struct DatabaseServices {
+    std::unique_ptr<CDBMergeService> merge;
+    CLayoutConnector connector;
+};
+
+DatabaseServices& Installed() {
+    return zv::CurrentServices().Own<DatabaseServices>();
+}
 
 } // namespace
 
 void InstallDatabaseServices() {
-    if (!g_mergeService)
-        g_mergeService = std::make_unique<CDBMergeService>();
-    SetLabelDatabaseService(g_mergeService.get());
+    DatabaseServices& installed = Installed();
+    if (!installed.merge)
+        installed.merge = std::make_unique<CDBMergeService>();
+    SetLabelDatabaseService(installed.merge.get());
     SetMergeFieldListBuilder(&DBBuildFieldList);
-    SetDBLayoutConnector(&g_layoutConnector);
+    SetDBLayoutConnector(&installed.connector);
 }
 
 void RemoveDatabaseServices() {
-    if (GetLabelDatabaseService() == g_mergeService.get())
+    DatabaseServices& installed = Installed();
+    if (GetLabelDatabaseService() == installed.merge.get())
         SetLabelDatabaseService(nullptr);
-    g_mergeService.reset();
+    installed.merge.reset();
     SetMergeFieldListBuilder(nullptr);
-    if (GetDBLayoutConnector() == &g_layoutConnector)
+    if (GetDBLayoutConnector() == &installed.connector)
         SetDBLayoutConnector(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "document/label/zvdoc.h"
 #include "document/objects/dbmerge.h"
 #include "document/objects/zvobj.h"
+#include "platform/core/services.h"
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/document.h"
 #include "platform/framework/winapp.h"
@@ -13,7 +14,10 @@
 
 namespace {
 
-MergeFieldListBuilder g_builder = nullptr;
+// The database side's builder of a source's field list, set while it is installed.
+struct FieldListBuilderSlot {
+    using Value = MergeFieldListBuilder;
+};
 
 template <typename Fn> void ForEachDocument(const CRuntimeClass* documentClass, Fn fn) {
     CWinApp* app = AfxGetApp();
@@ -125,7 +129,7 @@ void ConnectDatabaseToLayout(CDBMergeList& source) {
 // ---- the field dialog ----
 
 void SetMergeFieldListBuilder(MergeFieldListBuilder builder) {
-    g_builder = builder;
+    zv::CurrentServices().Set<FieldListBuilderSlot>(builder);
 }
 
 BEGIN_MESSAGE_MAP(CSelectMergeDlg, CDialogHelp)
@@ -172,7 +176,8 @@ void CSelectMergeDlg::OnKindChanged() {
     QListWidget* fields = Fields();
     if (mask != m_nListedMask && fields) {
         fields->clear();
-        if (g_builder && g_builder(m_source, mask)) {
+        if (auto builder = zv::Service<FieldListBuilderSlot>();
+            builder && builder(m_source, mask)) {
             for (CDBMergeField* f : m_source.GetFields()) {
                 auto* item = new QListWidgetItem(
                     QString::fromStdString(m_source.GetFieldName(f).str()), fields);

@@ -2,6 +2,7 @@
 
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
 #include "platform/gdi/font.h"
@@ -369,29 +370,36 @@ void CFontFileInstaller::Uninstall() {
 }
 
 namespace {
-CFontFileInstaller g_faceFonts[4];
+// The four face fonts the montage installs for the process.
+struct MontageFonts {
+    CFontFileInstaller fonts[4];
+};
+
+CFontFileInstaller (&FaceFonts())[4] {
+    return zv::CurrentServices().Own<MontageFonts>().fonts;
 }
+} // namespace
 
 BOOL InstallMontageFonts() {
     for (int i = 0; i < 4; ++i) {
-        if (g_faceFonts[i].IsInstalled())
+        if (FaceFonts()[i].IsInstalled())
             continue;
         CString name;
         name.Format("vtfacej%d", i + 1);
-        if (!g_faceFonts[i].Install(name.c_str()))
+        if (!FaceFonts()[i].Install(name.c_str()))
             return FALSE;
     }
     return TRUE;
 }
 
 BOOL AreMontageFontsInstalled() {
-    for (const auto& f : g_faceFonts)
+    for (const auto& f : FaceFonts())
         if (!f.IsInstalled())
             return FALSE;
     return TRUE;
 }
 
 void UninstallMontageFonts() {
-    for (auto& f : g_faceFonts)
+    for (auto& f : FaceFonts())
         f.Uninstall();
 }

@@ -2,6 +2,7 @@
 
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "platform/core/services.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
@@ -30,7 +31,14 @@ const RulerUnit kUnits[4] = {
     {"in", 9, 10000, 10, 10, 5},
 };
 
-int g_rulerUnit = 0;
+// The unit every ruler shows.
+struct RulerState {
+    int unit = 0;
+};
+
+int& RulerUnitIndex() {
+    return zv::CurrentServices().Own<RulerState>().unit;
+}
 
 // A step above this would overflow the tick arithmetic; nothing is that small.
 constexpr int kMaxStep = 100000000;
@@ -84,11 +92,11 @@ int64_t RulerTickOffset(const RulerScale& s, int64_t i, int zoom, int ppi) {
 // --- CRulerBar ----------------------------------------------------------------------------------
 
 void CRulerBar::SetRulerUnit(int unit) {
-    g_rulerUnit = unit;
+    RulerUnitIndex() = unit;
 }
 
 int CRulerBar::GetRulerUnitIndex() {
-    return g_rulerUnit;
+    return RulerUnitIndex();
 }
 
 BOOL CRulerBar::Create(CWnd* splitter, UINT nID, const CRect& rect) {
@@ -144,7 +152,7 @@ void CRulerBar::Render(QImage& image) const {
         p.setPen(shadow);
         p.drawLine(W - 1, 0, W - 1, H - 1);
     }
-    const RulerUnit& unitRecord = GetRulerUnit(g_rulerUnit % 3);
+    const RulerUnit& unitRecord = GetRulerUnit(RulerUnitIndex() % 3);
     QFont font("Small Fonts");
     font.setPixelSize(unitRecord.fontHeight);
     p.setFont(font);
@@ -171,7 +179,7 @@ void CRulerBar::Render(QImage& image) const {
         p.restore();
     }
     const int ppi = ScreenPixelsPerInch(horz);
-    const RulerScale scale = ComputeRulerScale(g_rulerUnit, m_nZoom, ppi);
+    const RulerScale scale = ComputeRulerScale(RulerUnitIndex(), m_nZoom, ppi);
     if (scale.step > 0) {
         const RulerUnit& u = *scale.unit;
         const int length = horz ? W : H;

@@ -5,6 +5,7 @@
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
 #include "graphics/picture/frame_obj.h"
+#include "platform/core/services.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/msgbox.h"
 #include "shell/drawtools.h"
@@ -28,7 +29,9 @@ struct PolyDrawing {
     CPolyObj* poly = nullptr;
     std::uint64_t serial = 0;
 };
-PolyDrawing g_drawing;
+PolyDrawing& PolyInProgress() {
+    return zv::CurrentServices().Own<PolyDrawing>();
+}
 
 } // namespace
 
@@ -132,25 +135,26 @@ void CZvLineTool::OnMouseMove(CZvView* view, UINT flags, CPoint point) {
 // --- polygons and freehand lines ---------------------------------------------------------------
 
 CPolyObj* CZvPolyTool::Drawing(CZvView* view) {
-    if (!g_drawing.poly || g_drawing.view != view)
+    const PolyDrawing& drawing = PolyInProgress();
+    if (!drawing.poly || drawing.view != view)
         return nullptr;
     CZvDoc* doc = view->GetDocument();
-    if (!doc || !doc->GetObjects().Find(g_drawing.poly) ||
-        g_drawing.poly->GetCreationSerial() != g_drawing.serial)
+    if (!doc || !doc->GetObjects().Find(drawing.poly) ||
+        drawing.poly->GetCreationSerial() != drawing.serial)
         return nullptr;
-    return g_drawing.poly;
+    return drawing.poly;
 }
 
 void CZvPolyTool::Remember(CZvView* view, CPolyObj* poly) {
-    g_drawing = PolyDrawing{view, poly, poly->GetCreationSerial()};
+    PolyInProgress() = PolyDrawing{view, poly, poly->GetCreationSerial()};
 }
 
 void CZvPolyTool::Forget() {
-    g_drawing = PolyDrawing{};
+    PolyInProgress() = PolyDrawing{};
 }
 
 void CZvTool::ReleaseIfObjectGone(CZvView* view) {
-    if (!g_drawing.poly || g_drawing.view != view)
+    if (const PolyDrawing& drawing = PolyInProgress(); !drawing.poly || drawing.view != view)
         return;
     CPolyObj* poly = CZvPolyTool::Drawing(view);
     if (!poly || !view->IsSelected(poly)) {

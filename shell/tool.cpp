@@ -3,6 +3,7 @@
 #include "document/label/zvdoc.h"
 #include "document/objects/rectobj.h"
 #include "document/objects/zvobj.h"
+#include "platform/core/services.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/splitter.h"
 #include "platform/gdi/gdidefs.h"
@@ -15,25 +16,30 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <vector>
 
 namespace {
-std::vector<CZvTool*>& Tools() {
-    static std::vector<CZvTool*> tools;
-    return tools;
-}
-int g_currentTool = 0;
-// One instance of each tool for the process.
-CZvSelectTool g_selectTool;
-CZvLineTool g_lineTool;
-CZvRectTool g_rectTool(ZV_TOOL_RECT);
-CZvRectTool g_roundRectTool(ZV_TOOL_ROUNDRECT);
-CZvRectTool g_ellipseTool(ZV_TOOL_ELLIPSE);
-CZvRectTool g_frameTool(ZV_TOOL_FRAME);
-CZvPolyTool g_polygonTool(ZV_TOOL_POLYGON);
-CZvPolyTool g_freehandTool(ZV_TOOL_FREEHAND);
-CZvTextTool g_textTool;
+// The tool in use in every label window.
+struct CurrentTool {
+    int id = 0;
+};
+// One instance of each tool, owned by the services and made on first use.
+struct ToolSet {
+    CZvSelectTool select;
+    CZvLineTool line;
+    CZvRectTool rect{ZV_TOOL_RECT};
+    CZvRectTool roundRect{ZV_TOOL_ROUNDRECT};
+    CZvRectTool ellipse{ZV_TOOL_ELLIPSE};
+    CZvRectTool frame{ZV_TOOL_FRAME};
+    CZvPolyTool polygon{ZV_TOOL_POLYGON};
+    CZvPolyTool freehand{ZV_TOOL_FREEHAND};
+    CZvTextTool text;
+
+    std::array<CZvTool*, 9> All() {
+        return {&select, &line, &rect, &roundRect, &ellipse, &frame, &polygon, &freehand, &text};
+    }
+};
 
 bool KeyRepeats(UINT flags) {
     return (flags & 0x4000) != 0;
@@ -68,30 +74,23 @@ ToolDragState& GetToolDragState() {
     return state;
 }
 
-CZvTool::CZvTool(int id) : m_nId(id) {
-    Tools().push_back(this);
-}
+CZvTool::CZvTool(int id) : m_nId(id) {}
 
-CZvTool::~CZvTool() {
-    auto& t = Tools();
-    t.erase(std::remove(t.begin(), t.end(), this), t.end());
-}
+CZvTool::~CZvTool() = default;
 
 CZvTool* CZvTool::FindTool(int id) {
-    // The latest registration of an id wins, so a real tool replaces the default.
-    auto& t = Tools();
-    for (auto it = t.rbegin(); it != t.rend(); ++it)
-        if ((*it)->m_nId == id)
-            return *it;
+    for (CZvTool* tool : zv::CurrentServices().Own<ToolSet>().All())
+        if (tool->m_nId == id)
+            return tool;
     return nullptr;
 }
 
 int CZvTool::GetCurrentId() {
-    return g_currentTool;
+    return zv::CurrentServices().Own<CurrentTool>().id;
 }
 
 void CZvTool::SetCurrentId(int id) {
-    g_currentTool = id;
+    zv::CurrentServices().Own<CurrentTool>().id = id;
 }
 
 void CZvTool::OnLButtonDown(CZvView* view, UINT flags, CPoint point) {

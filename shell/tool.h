@@ -45,7 +45,7 @@ public:
     CZvTool& operator=(const CZvTool&) = delete;
 
     int GetId() const { return m_nId; }
-    // The registered tool with the id, or nullptr.
+    // The tool with the id, or nullptr.
     static CZvTool* FindTool(int id);
     static int GetCurrentId();
     static void SetCurrentId(int id);

@@ -74,7 +74,6 @@ namespace {
 struct BarcodeProbeSlot {
     using Value = AvailabilityProbe;
 };
-int g_colorPanelDefault = 0;
 } // namespace
 
 void SetBarcodeAvailabilityProbe(AvailabilityProbe probe) {
@@ -140,7 +139,8 @@ CZvApp* CZvApp::Get() {
 }
 
 int CZvApp::GetColorPanelDefault() {
-    return g_colorPanelDefault;
+    const CZvApp* app = Get();
+    return app ? app->m_nColorPanelDefault : 0;
 }
 
 BOOL CZvApp::InitInstance() {
@@ -325,7 +325,7 @@ BOOL CZvApp::InitPrinterAndMenus(CZvDocTemplate* tmpl) {
             menu->RemoveMenu(ID_NUMBERING_RANGE, MF_BYCOMMAND);
     }
     CLabelPrinterInfo* printer = GetPrinterList().GetCurrent();
-    g_colorPanelDefault = printer && (printer->GetCapsMask() & 0x48) ? 1 : 0;
+    m_nColorPanelDefault = printer && (printer->GetCapsMask() & 0x48) ? 1 : 0;
     // The code page of the labels is double-byte: the time locale stays "C".
     return TRUE;
 }

@@ -102,4 +102,5 @@ protected:
     CAppEditorServices m_services;
     CAboutDlg* m_pSplash = nullptr;
     int m_nExitCode = 0;
+    int m_nColorPanelDefault = 0;
 };

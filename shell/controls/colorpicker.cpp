@@ -1,5 +1,6 @@
 #include "shell/controls/colorpicker.h"
 
+#include "platform/core/services.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/wndbridge.h"
@@ -27,7 +28,10 @@ const COLORREF kStandard[16] = {0xFFFFFF, 0x000000, 0xC0C0C0, 0x808080, 0x0000FF
 const COLORREF kGreys[16] = {0xFFFFFF, 0xDFDFDF, 0xCFCFCF, 0xC0C0C0, 0xB0B0B0, 0xA0A0A0,
                              0x909090, 0x808080, 0x707070, 0x606060, 0x505050, 0x404040,
                              0x303030, 0x202020, 0x101010, 0x000000};
-COLORREF* g_customColors = nullptr;
+// The label template's sixteen custom colours, set while a label sets them.
+struct CustomColorsSlot {
+    using Value = COLORREF*;
+};
 constexpr int kCell = 16;
 constexpr int kMoreColorsText = IDS_MORE_COLORS;
 
@@ -41,11 +45,12 @@ const COLORREF* ColorPaletteEntries(int mode) {
 }
 
 void SetColorPickerCustomColors(COLORREF* sixteen) {
-    g_customColors = sixteen;
+    zv::CurrentServices().Set<CustomColorsSlot>(sixteen);
 }
 
 COLORREF* GetColorPickerCustomColors() {
-    return g_customColors ? g_customColors : CColorDialog::GetSavedCustomColors();
+    COLORREF* custom = zv::Service<CustomColorsSlot>();
+    return custom ? custom : CColorDialog::GetSavedCustomColors();
 }
 
 // --- ColorPaletteModel

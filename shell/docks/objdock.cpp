@@ -1,4 +1,5 @@
 #include "shell/docks/objdock.h"
+#include "platform/core/services.h"
 #include "shell/options.h"
 
 #include "document/label/zvdoctempl.h"
@@ -23,7 +24,14 @@
 #include <QPixmap>
 
 namespace {
-CObjectDock* g_objectDock = nullptr;
+// The object dock of the main frame.
+struct ObjectDockState {
+    CObjectDock* dock = nullptr;
+};
+
+CObjectDock*& ObjectDockInPlace() {
+    return zv::CurrentServices().Own<ObjectDockState>().dock;
+}
 // Captions when the insert commands carry none.
 const char* const kFallbackNames[kBuiltinKinds] = {
     "Barcode", "Clip Art", "Arranged Text", "Montage", "Illustration", "Picture", "Date/Time"};
@@ -135,7 +143,7 @@ CZvView* ViewAt(const QPoint& global, QPoint& client) {
 } // namespace
 
 CObjectDock* GetObjectDock() {
-    return g_objectDock;
+    return ObjectDockInPlace();
 }
 
 CObjectDock::CObjectDock() {
@@ -147,14 +155,14 @@ CObjectDock::CObjectDock() {
 CObjectDock::~CObjectDock() {
     m_model.Save(AfxGetApp());
     WriteProfileRect("ObjectDock", "FloatRect", m_floatRect);
-    if (g_objectDock == this)
-        g_objectDock = nullptr;
+    if (ObjectDockInPlace() == this)
+        ObjectDockInPlace() = nullptr;
 }
 
 BOOL CObjectDock::CreateDock(CWnd* frame) {
     if (!Create(frame, 0, CBRS_LEFT | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC, IDW_OBJECT_DOCK))
         return FALSE;
-    g_objectDock = this;
+    ObjectDockInPlace() = this;
     CString title = CaptionOf(IDC_OBJECT_PALETTE);
     GetDockWidget()->setWindowTitle(zvfw::ToQString(title.IsEmpty() ? CString("Objects") : title));
     EnableDocking(CBRS_ALIGN_ANY);

@@ -5,6 +5,7 @@
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
 #include "document/printers/label_printer_info.h"
+#include "platform/core/services.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
@@ -39,7 +40,15 @@ using zvfw::FromQString;
 using zvfw::ToQString;
 
 namespace {
-CPropertyDock* g_dock = nullptr;
+// The property dock of the main frame, and how long typing waits before it applies.
+struct PropertyDockState {
+    CPropertyDock* dock = nullptr;
+    int typingDelay = kDockTypingDelayMs;
+};
+
+PropertyDockState& DockState() {
+    return zv::CurrentServices().Own<PropertyDockState>();
+}
 TextPanelBinding& Binding() {
     static TextPanelBinding binding;
     return binding;
@@ -56,7 +65,6 @@ constexpr UINT kPanelNames[kDockPanelCount] = {IDS_PANEL_PAGE, IDS_PANEL_FONT,  
 const char* const kPanelLetters[kDockPanelCount] = {"Pg", "F", "L", "T", "C", "DB"};
 constexpr int kPanelHeight = 74;
 constexpr UINT kPrintSetup = ID_FILE_PRINT_SETUP;
-int g_typingDelay = kDockTypingDelayMs;
 
 // A double click on the strip behind the dock's controls opens the options.
 class CaptionDoubleClick : public QObject {
@@ -84,7 +92,7 @@ void WatchTyping(QLineEdit* edit) {
     timer->setSingleShot(true);
     QObject::connect(edit, &QLineEdit::textEdited, timer, [edit, timer] {
         edit->setProperty("zvTyped", true);
-        timer->start(g_typingDelay);
+        timer->start(DockState().typingDelay);
     });
     QObject::connect(edit, &QLineEdit::editingFinished, timer, [edit, timer] {
         edit->setProperty("zvTyped", false);
@@ -189,11 +197,11 @@ void RegisterTextPanel(TextPanelBinding binding) {
 }
 
 CPropertyDock* GetPropertyDock() {
-    return g_dock;
+    return DockState().dock;
 }
 
 void CPropertyDock::SetTypingDelay(int ms) {
-    g_typingDelay = ms > 0 ? ms : kDockTypingDelayMs;
+    DockState().typingDelay = ms > 0 ? ms : kDockTypingDelayMs;
 }
 
 CPropertyDock::CPropertyDock() : m_fontStatus(std::make_unique<CFontStatus>()) {
@@ -204,8 +212,8 @@ CPropertyDock::CPropertyDock() : m_fontStatus(std::make_unique<CFontStatus>()) {
 
 CPropertyDock::~CPropertyDock() {
     m_model.SaveSettings(AfxGetApp());
-    if (g_dock == this)
-        g_dock = nullptr;
+    if (DockState().dock == this)
+        DockState().dock = nullptr;
 }
 
 QWidget* CPropertyDock::Item(int id) const {
@@ -232,7 +240,7 @@ BOOL CPropertyDock::CreateDock(CWnd* frame) {
     if (!Create(frame, 0, CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
                 IDW_PROPERTY_DOCK))
         return FALSE;
-    g_dock = this;
+    DockState().dock = this;
     CString title;
     if (!title.LoadString(IDS_PROPERTY_DOCK_TITLE))
         title = "Properties";

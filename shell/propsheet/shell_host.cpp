@@ -1,6 +1,7 @@
 #include "shell/propsheet/shell_host.h"
 
 #include "document/objects/obj_seams.h"
+#include "platform/core/services.h"
 #include "platform/framework/afxres.h"
 #include "shell/propsheet/objproperty.h"
 
@@ -38,7 +39,9 @@ public:
     }
 };
 
-ShellHost g_host;
+ShellHost& Host() {
+    return zv::CurrentServices().Own<ShellHost>();
+}
 } // namespace
 
 void SetPropertyDockSink(PropertyDockSink sink) {
@@ -51,11 +54,11 @@ void SendToPropertyDock(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void InstallObjectShellHost() {
-    SetObjShellHost(&g_host);
+    SetObjShellHost(&Host());
 }
 
 void RemoveObjectShellHost() {
-    if (GetObjShellHost() == &g_host)
+    if (GetObjShellHost() == &Host())
         SetObjShellHost(nullptr);
     SetPropertyDockSink(nullptr);
 }

@@ -25,24 +25,23 @@ function(zv_add_resource_library name)
   add_custom_target(${name} ALL DEPENDS ${ARG_DESTINATION})
 endfunction()
 
-# zv_add_resource_ids(<library> SOURCE_DIR <dir> [DEFINED_IN <headers...>])
+# zv_add_resource_ids(<library> SOURCE_DIR <dir>)
 # Writes the header of named identifiers of a resource library,
 # <build>/generated/resources/<library>/<library>_ids.h, from the names in its
 # resource files (scripts/resource_ids.py; a bad or missing name fails the
 # build), and makes the interface target <library>_ids that puts it on the
 # include path: code links <library>_ids and includes
-# "resources/<library>/<library>_ids.h". Names that DEFINED_IN headers define
-# (besides the class library's) must have the same value there and are not
-# written again.
+# "resources/<library>/<library>_ids.h". Names the class library defines
+# must have the same value there and are not written again.
 function(zv_add_resource_ids name)
-  cmake_parse_arguments(ARG "" "SOURCE_DIR" "DEFINED_IN" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE_DIR" "" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_SOURCE_DIR}/*)
   set(root ${CMAKE_BINARY_DIR}/generated)
   set(header ${root}/resources/${name}/${name}_ids.h)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_ids.stamp)
   set(script ${CMAKE_SOURCE_DIR}/scripts/resource_ids.py)
   set(framework ${CMAKE_SOURCE_DIR}/platform/framework/afxres.h
-                ${CMAKE_SOURCE_DIR}/platform/core/wintypes.h ${ARG_DEFINED_IN})
+                ${CMAKE_SOURCE_DIR}/platform/core/wintypes.h)
   # The header is rewritten only when a name or number changes; the stamp
   # keeps the step from running again when only a text changed.
   add_custom_command(OUTPUT ${stamp}

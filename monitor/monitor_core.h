@@ -7,6 +7,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/print/status_protocol.h"
+#include "resources/zvpcu/zvpcu_ids.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,34 +45,34 @@ enum WorkAreaCorner : int {
 
 // Control ids of the monitor windows.
 enum MonitorControl : int {
-    kCtlTapeText1 = 1000,
-    kCtlStatePicture = 1003,
-    kCtlStatusText = 1004,
-    kCtlTapeText2 = 1005,
-    kCtlHelp = 1006,
-    kCtlProgress = 1007,
-    kCtlPercent = 1009,
-    kCtlPause = 1010,
-    kCtlResume = 1011,
-    kCtlDelete = 1012,
-    kCtlTapePicture1 = 1013,
-    kCtlPageCount = 1014,
-    kCtlNumber = 1015,
-    kCtlDocumentName = 1016,
-    kCtlTapePicture2 = 1017,
-    kCtlFilePicture = 1018,
+    kCtlTapeText1 = IDC_TAPE_TEXT1,
+    kCtlStatePicture = IDC_STATE_PICTURE,
+    kCtlStatusText = IDC_STATUS_TEXT,
+    kCtlTapeText2 = IDC_TAPE_TEXT2,
+    kCtlHelp = IDC_ADVANCED,
+    kCtlProgress = IDC_PROGRESS,
+    kCtlPercent = IDC_PERCENT,
+    kCtlPause = IDC_PAUSE,
+    kCtlResume = IDC_RESUME,
+    kCtlDelete = IDC_DELETE,
+    kCtlTapePicture1 = IDC_TAPE_PICTURE1,
+    kCtlPageCount = IDC_PAGE_COUNT,
+    kCtlNumber = IDC_NUMBER,
+    kCtlDocumentName = IDC_DOCUMENT_NAME,
+    kCtlTapePicture2 = IDC_TAPE_PICTURE2,
+    kCtlFilePicture = IDC_FILE_PICTURE,
 };
 
 // Texts of the text library the monitor uses itself.
 enum MonitorString : unsigned {
-    kStrNoErrors = 0,
-    kStrPrinterNotFound = 305,
-    kStrConfirmDelete = 308,
-    kStrMappingFailed = 309,
-    kStrFatal = 310,
-    kStrStringMissing = 311,
-    kStrErrorCaption = 400,
-    kStrConfirmCaption = 401,
+    kStrNoErrors = IDS_STATUS_NO_ERRORS,
+    kStrPrinterNotFound = IDS_PRINTER_NOT_FOUND,
+    kStrConfirmDelete = IDS_CONFIRM_DELETE,
+    kStrMappingFailed = IDS_MAPPING_FAILED,
+    kStrFatal = IDS_FATAL_ERROR,
+    kStrStringMissing = IDS_STRING_MISSING,
+    kStrErrorCaption = IDS_ERROR_CAPTION,
+    kStrConfirmCaption = IDS_CONFIRM_CAPTION,
     kStrFatalFormat = 1000,
 };
 

@@ -14,8 +14,8 @@ alone (strings and commands share one such space; so do the files of one
 kind, and the controls of one dialog), or when two string tables give one
 number two texts (the later table would win unseen). Names that the given headers
 define already (the class library's platform/framework/afxres.h and
-platform/core/wintypes.h, and code not yet using the generated names) must
-have the same value there and are not written again.
+platform/core/wintypes.h) must have the same value there and are not written
+again.
 
 Usage: resource_ids.py <library folder> <header to write> [<header defining names>...]
 The header is rewritten only when its text changes, so that a changed string

@@ -1,4 +1,5 @@
 #include "setup/launcher_commands.h"
+#include "resources/zvsetup/zvsetup_ids.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,8 +38,8 @@ UINT SubfolderStringId(UINT component) {
         return 401;
     case 2004:
         return 403;
-    case 2000:
-    case 2003:
+    case IDC_COMPONENT_EDITOR:
+    case IDC_COMPONENT_DRIVER:
     case 2005:
         return 400;
     default:
@@ -55,7 +56,7 @@ UINT DriverSetupStringId(UINT model, UINT component, int osKind) {
     static const PerKind kPerKind[] = {
         {2100, {0, 0, 622, 623, 622, 623}},     {2101, {600, 601, 600, 601, 600, 601}},
         {2102, {0, 0, 612, 613, 612, 613}},     {2103, {0, 0, 630, 631, 630, 631}},
-        {2104, {641, 642, 643, 644, 643, 644}}, {2111, {690, 691, 690, 691, 690, 692}},
+        {2104, {641, 642, 643, 644, 643, 644}}, {IDC_MODEL_ZVPC, {690, 691, 690, 691, 690, 692}},
     };
     if (model == 2104 && component == IDC_COMPONENT_DRIVER)
         return 640;

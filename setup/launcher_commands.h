@@ -5,6 +5,7 @@
 
 #include "platform/core/sysversion.h"
 #include "platform/core/wintypes.h"
+#include "resources/zvsetup/zvsetup_ids.h"
 
 #include <string>
 #include <vector>
@@ -23,13 +24,10 @@ enum OsKind : int {
 };
 
 // Component buttons (and the component ids the flow passes on).
-constexpr UINT IDC_COMPONENT_EDITOR = 2000;
-constexpr UINT IDC_COMPONENT_DRIVER = 2003;
-constexpr UINT IDC_COMPONENT_FIRST = 2000, IDC_COMPONENT_LAST = 2005;
+constexpr UINT IDC_COMPONENT_FIRST = IDC_COMPONENT_EDITOR, IDC_COMPONENT_LAST = 2005;
 // The component whose installer takes the driver installer as a property.
 constexpr UINT IDC_COMPONENT_PROPERTY = 2005;
-constexpr UINT IDC_MODEL_FIRST = 2100, IDC_MODEL_LAST = 2111;
-constexpr UINT IDC_MODEL_ZVPC = 2111;
+constexpr UINT IDC_MODEL_FIRST = 2100, IDC_MODEL_LAST = IDC_MODEL_ZVPC;
 
 // The kind of system a version record describes.
 int OsKindFromVersion(const OSVERSIONINFOA& info);

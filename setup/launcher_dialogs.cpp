@@ -4,6 +4,7 @@
 #include "platform/core/paths.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
+#include "resources/zvsetup/zvsetup_ids.h"
 #include "setup/launcher_commands.h"
 
 #include <QAbstractButton>
@@ -22,11 +23,17 @@ namespace {
 
 // The order decides which button counts as the last one.
 const std::vector<ButtonIcon> kComponentIcons = {
-    {2000, 1000}, {2002, 1003}, {2003, 1002}, {2001, 1004}, {2004, 1007}, {2005, 1008},
+    {IDC_COMPONENT_EDITOR, IDI_COMPONENT_EDITOR},
+    {2002, 1003},
+    {IDC_COMPONENT_DRIVER, IDI_COMPONENT_DRIVER},
+    {2001, 1004},
+    {2004, 1007},
+    {2005, 1008},
 };
 const std::vector<ButtonIcon> kModelIcons = {
-    {2102, 1108}, {2101, 1107}, {2100, 1104}, {2103, 1109}, {2104, 1110}, {2105, 1100},
-    {2106, 1111}, {2107, 1112}, {2108, 1113}, {2109, 1114}, {2110, 1115}, {2111, 1116},
+    {2102, 1108}, {2101, 1107}, {2100, 1104}, {2103, 1109},
+    {2104, 1110}, {2105, 1100}, {2106, 1111}, {2107, 1112},
+    {2108, 1113}, {2109, 1114}, {2110, 1115}, {IDC_MODEL_ZVPC, IDI_MODEL_ZVPC},
 };
 
 CString LoadText(UINT id) {

@@ -5,6 +5,7 @@
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvsetup/zvsetup_ids.h"
 
 #include <functional>
 #include <memory>
@@ -14,12 +15,6 @@
 class CResourceLibrary;
 
 namespace zv::setup {
-
-constexpr UINT IDD_LAUNCHER = 200, IDD_COMPONENTS = 201, IDD_MODELS = 202;
-constexpr int IDC_CHOICE_CANCEL = 10, IDC_CHOICE_BACK = 11;
-constexpr UINT IDB_CHOICE_PICTURE = 50;
-constexpr UINT IDI_LAUNCHER = 1;
-constexpr UINT IDS_START_FAILED = 700;
 
 struct ButtonIcon {
     UINT button, icon;

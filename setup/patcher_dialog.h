@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/dialog.h"
+#include "resources/zvpatcher/zvpatcher_ids.h"
 #include "setup/patcher_update.h"
 
 #include <memory>
@@ -13,11 +14,6 @@ class CResourceLibrary;
 class QProgressDialog;
 
 namespace zv::patcher {
-
-// The dialog template of "MAIN" in the resource library.
-constexpr UINT IDD_PATCHER_MAIN = 100;
-constexpr int IDC_PATCHER_MODULE = 1002;
-constexpr int IDC_PATCHER_STATUS = 1005;
 
 // The text of message id with its "%s" replaced by arg (the text is the library's,
 // the argument is never read as a format).

@@ -12,28 +12,13 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "resources/zvpatcher/zvpatcher_ids.h"
 #include "setup/patcher_data.h"
 
 #include <string>
 #include <vector>
 
 namespace zv::patcher {
-
-// Message ids of the update program's resource library.
-enum : UINT {
-    IDS_UPDATE_DONE = 1,        // success message
-    IDS_UPDATE_RUNNING = 2,     // status while the update runs
-    IDS_UPDATE_FINISHED = 3,    // status after success
-    IDS_FILE_MISSING = 11,      // a listed file or part is missing (%s: its name)
-    IDS_COPY_FAILED = 12,       // the copy failed
-    IDS_NO_MACHINE_ACCESS = 13, // the machine-wide settings cannot be written
-    IDS_SETTING_FAILED = 14,    // a settings value could not be written
-    IDS_TARGET_FAILED = 15,     // editor's folder unknown, or a copy failed or was cancelled
-    IDS_NAME_OUTSIDE = 16,      // a name leads outside its folder (%s: the name)
-    IDS_KEY_FOREIGN = 17,       // a settings key is not the editor's (%s: the key)
-    IDS_DATA_INVALID = 18,      // the data file breaks a limit (%s: what)
-    IDS_SUCCESS_CAPTION = 50,
-};
 
 // What the update shows and asks while it runs.
 class IUpdateUi {

@@ -13,6 +13,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
 #include "platform/dao/variant.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <array>
 #include <cstddef>
@@ -29,10 +30,6 @@ constexpr DWORD DBCLIP_COLUMNS_CUT = 5;
 // The store modes of StoreRecords.
 constexpr int DBCLIP_STORE_COPY = 6;
 constexpr int DBCLIP_STORE_CUT = 7;
-
-// "The records on the clipboard cannot be pasted here: they come from a
-// window that has closed, from another program, or a later copy replaced them."
-constexpr UINT IDP_DB_CLIP_REFUSED = 17761;
 
 // A field identity: DWORD, WORD, WORD, 8 bytes.
 struct DBFieldId {

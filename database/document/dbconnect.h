@@ -7,10 +7,9 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CDBMergeList;
-
-constexpr UINT ID_DB_CONNECT_LAYOUT = 44020;
 
 class IDBLayoutConnector {
 public:

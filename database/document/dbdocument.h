@@ -24,6 +24,7 @@
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/document.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 #include <memory>
@@ -33,21 +34,6 @@
 class CDBDocument;
 class CDBObjectDesc;
 class CDBFindReplace;
-
-// Message and string ids of the database document.
-constexpr UINT IDS_DB_NEW_NAME = 17605;
-constexpr UINT IDS_DB_QUERY_WORD = 17606;
-constexpr UINT IDS_DB_NEW_FIELD = 17607;
-constexpr UINT IDP_DB_NO_FREE_NAME = 17687;
-constexpr UINT IDS_DB_YESNO_WORDS = 17616;
-constexpr UINT IDP_DB_COPY_FAILED = 17668;
-constexpr UINT IDP_DB_NO_EXTENSION = 17683;
-constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
-constexpr UINT IDP_DB_COMPACT_FAILED = 17685;
-constexpr UINT IDP_DB_DISK_FULL = 61730;
-constexpr UINT IDP_DB_DROP_CUT = 17688;
-// "Record %1 cannot be deleted: ..." (other records depend on it).
-constexpr UINT IDP_DB_RECORD_STAYS = 17660;
 
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)

@@ -16,14 +16,13 @@
 
 #include "database/document/dbsettings.h"
 #include "platform/core/cstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 #include <vector>
 
 class CDBDocument;
 class CDaoRecordset;
-
-constexpr UINT IDP_DB_NOT_FOUND = 17633;
 
 class CDBFindReplace {
 public:

@@ -13,6 +13,7 @@
 #include "database/document/dbrecordset.h"
 #include "document/label/label_view.h"
 #include "platform/dao/dao.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <map>
 #include <memory>
@@ -21,8 +22,6 @@
 class CDBMerge;
 class CDBMergeField;
 struct CDaoFieldInfo;
-
-constexpr UINT IDP_DB_CONNECT_FAILED = 17686;
 
 class CDBMergeService : public ILabelDatabaseService {
 public:

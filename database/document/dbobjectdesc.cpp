@@ -234,7 +234,7 @@ BOOL CDBObjectDesc::CopyInto(CDBDocument* target) {
         source = target->GetDatabase();
     else {
         if (!IsRegularFile(m_strPath)) {
-            AfxMessageBox(IDP_DB_OBJECT_GONE, MB_OK);
+            AfxMessageBox(IDP_DB_NO_FREE_NAME, MB_OK);
             return FALSE;
         }
         if (!CDBDocument::OpenOtherDatabase(m_strPath, opened, TRUE))
@@ -245,7 +245,7 @@ BOOL CDBObjectDesc::CopyInto(CDBDocument* target) {
     BOOL ok = FALSE;
     try {
         if (!HasObject(source, stored, IsTable(m_nKind))) {
-            AfxMessageBox(IDP_DB_OBJECT_GONE, MB_OK);
+            AfxMessageBox(IDP_DB_NO_FREE_NAME, MB_OK);
         } else {
             const CString newName = DBMakeUniqueTableName(target->GetDatabase(), m_strName);
             if (!newName.IsEmpty()) {

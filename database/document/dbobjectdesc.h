@@ -14,6 +14,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/object.h"
 #include "platform/core/wintypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QByteArray>
 
@@ -36,9 +37,6 @@ constexpr const char* kDBHiddenClearName = "~~#HIDDEN_CLEAR_ZVDB";
 
 // The largest payload read; a real one is a few hundred bytes.
 constexpr int kDBObjectPayloadMax = 16384;
-
-constexpr UINT IDS_DB_COPYING = 17619;
-constexpr UINT IDP_DB_OBJECT_GONE = 17687;
 
 // A table or query name that no table or query of the database has: the
 // base itself when free, else the base with its trailing number counted up

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 #include <memory>
@@ -16,10 +17,6 @@ class CDaoException;
 // Cancel. Installed by the database window; without one, Cancel.
 using DBPasswordPrompt = std::function<BOOL(CString& password)>;
 void SetDBPasswordPrompt(DBPasswordPrompt prompt);
-
-// Message ids: the first refusal of a password, and every later one.
-constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
-constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;
 
 // A password held only as long as the database needs it and wiped from
 // memory when dropped. It is handed to the data-access layer at the call and

@@ -4,8 +4,10 @@
 #include "platform/core/file.h"
 #include "platform/core/services.h"
 #include "platform/dao/daoinfo.h"
+#include "platform/framework/afxres.h"
 #include "platform/framework/msgbox.h"
 #include "platform/registry/profile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <algorithm>
 #include <iterator>
@@ -71,7 +73,7 @@ void SaveDisplayOptions() {
 
 void DBBooleanWordsOf(int displayType, CString& trueWord, CString& falseWord) {
     CString list;
-    if (!list.LoadString(17616) || list.IsEmpty())
+    if (!list.LoadString(IDS_DB_YESNO_WORDS) || list.IsEmpty())
         list = "Yes/No\nTrue/False\nOn/Off";
     std::vector<CString> entries;
     int start = 0;
@@ -167,15 +169,35 @@ CString DBMakeNewDatabaseName(const CString& oldPath) {
     }
 }
 
+// The database window's own commands (44001-44021) are numbered here: their
+// names belong to the window layer above this one.
 BOOL DBIsCommandAllowedMinimized(UINT id) {
-    static const UINT refused[] = {57643, 57634, 57635, 57637, 57632, 57642, 44009,
-                                   57641, 44028, 44013, 44019, 44018, 44021};
+    static const UINT refused[] = {ID_EDIT_UNDO,  ID_EDIT_COPY,  ID_EDIT_CUT,
+                                   ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL,
+                                   44009,         57641,         ID_DB_RECORD_FORM,
+                                   44013,         44019,         44018,
+                                   44021};
     return std::find(std::begin(refused), std::end(refused), id) == std::end(refused);
 }
 
 BOOL DBIsCommandAllowedRenaming(UINT id) {
-    static const UINT refused[] = {57642, 44013, 44019, 44018, 44021, 44020, 44003, 32845, 44004,
-                                   44005, 44007, 44008, 44006, 44009, 57641, 44010, 44028};
+    static const UINT refused[] = {ID_EDIT_SELECT_ALL,
+                                   44013,
+                                   44019,
+                                   44018,
+                                   44021,
+                                   ID_DB_CONNECT_LAYOUT,
+                                   44003,
+                                   ID_DB_OPTIONS,
+                                   44004,
+                                   44005,
+                                   44007,
+                                   44008,
+                                   44006,
+                                   44009,
+                                   57641,
+                                   44010,
+                                   ID_DB_RECORD_FORM};
     return std::find(std::begin(refused), std::end(refused), id) == std::end(refused);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
 #include "platform/dao/variant.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 #include <memory>
@@ -22,9 +23,6 @@ constexpr DWORD DBUNDO_RECORDS_PASTED = 4;
 constexpr DWORD DBUNDO_ROW_ADDED = 8;
 constexpr DWORD DBUNDO_ROW_EDITED = 16;
 constexpr DWORD DBUNDO_CELL_EDITED = 8192;
-
-// "The last edit could not be undone. The table is as it was before."
-constexpr UINT IDP_DB_UNDO_FAILED = 17760;
 
 // One record as it was: its key in the record index, its row in the list
 // and the value of every field of the table, in field order.

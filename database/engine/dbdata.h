@@ -8,6 +8,7 @@
 
 #include "database/engine/dbdocumentbase.h"
 #include "platform/dao/daorecordset.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <map>
 #include <vector>
@@ -19,8 +20,6 @@ constexpr int DBCLOSE_STRUCTURE = 0x4;
 constexpr int DBCLOSE_SETTINGS = 0x8;
 constexpr int DBCLOSE_DETACHED = 0x10;
 constexpr int DBCLOSE_DONE = 0x1000;
-
-constexpr UINT IDS_DB_COMMIT_FAILED = 17629;
 
 // What CDBData asks of its document beyond CDBDocumentBase: the parts of the
 // document, its record view and its table model that the commit drives.

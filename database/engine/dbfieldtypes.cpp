@@ -1,24 +1,25 @@
 #include "database/engine/dbfieldtypes.h"
 
 #include "database/engine/dbstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstring>
 
 namespace {
 const DBFieldTypeRow kTypes[] = {
-    {17640, dbText, 0x5, 0x200, 0x1F, VT_BSTR},
-    {17652, dbMemo, 0x5, 0x800, 0x1F, VT_BSTR},
-    {17641, dbByte, 0x3, 0x2, 0x10, VT_UI1},
-    {17642, dbInteger, 0x3, 0x4, 0x10, VT_I2},
-    {17643, dbLong, 0x3, 0x8, 0x1F, VT_I4},
-    {17644, dbSingle, 0x3, 0x20, 0x10, VT_R4},
-    {17645, dbDouble, 0x3, 0x40, 0x1F, VT_R8},
-    {17646, dbGUID, 0x0, 0x1000, 0x10, VT_UNKNOWN},
-    {17647, dbDate, 0x3, 0x80, 0x1F, VT_DATE},
-    {17648, dbCurrency, 0x3, 0x10, 0x1F, VT_CY},
-    {17649, dbLong, 0x2, 0x8, 0x3, VT_I4},
-    {17650, dbBoolean, 0x0, 0x1, 0x1F, VT_BOOL},
-    {17651, dbLongBinary, 0x4, 0x400, 0x10, VT_UNKNOWN},
+    {IDS_DBTYPE_TEXT, dbText, 0x5, 0x200, 0x1F, VT_BSTR},
+    {IDS_DBTYPE_MEMO, dbMemo, 0x5, 0x800, 0x1F, VT_BSTR},
+    {IDS_DBTYPE_BYTE, dbByte, 0x3, 0x2, 0x10, VT_UI1},
+    {IDS_DBTYPE_INTEGER, dbInteger, 0x3, 0x4, 0x10, VT_I2},
+    {IDS_DBTYPE_LONG, dbLong, 0x3, 0x8, 0x1F, VT_I4},
+    {IDS_DBTYPE_SINGLE, dbSingle, 0x3, 0x20, 0x10, VT_R4},
+    {IDS_DBTYPE_DOUBLE, dbDouble, 0x3, 0x40, 0x1F, VT_R8},
+    {IDS_DBTYPE_GUID, dbGUID, 0x0, 0x1000, 0x10, VT_UNKNOWN},
+    {IDS_DBTYPE_DATETIME, dbDate, 0x3, 0x80, 0x1F, VT_DATE},
+    {IDS_DBTYPE_CURRENCY, dbCurrency, 0x3, 0x10, 0x1F, VT_CY},
+    {IDS_DBTYPE_AUTONUMBER, dbLong, 0x2, 0x8, 0x3, VT_I4},
+    {IDS_DBTYPE_YESNO, dbBoolean, 0x0, 0x1, 0x1F, VT_BOOL},
+    {IDS_DBTYPE_LONGBINARY, dbLongBinary, 0x4, 0x400, 0x10, VT_UNKNOWN},
     {0xFFFFFFFF, dbLongBinary, 0, 0, 0, VT_UNKNOWN},
 };
 constexpr int kAutoRow = 10;
@@ -32,9 +33,10 @@ const short kSettingsTypes[14] = {dbByte, dbLong, dbMemo, dbLong, dbInteger, dbI
                                   dbByte, dbByte, dbByte, dbByte, dbByte,    dbByte,    dbByte};
 
 const std::pair<std::uint32_t, UINT> kDaoErrors[] = {
-    {0x800A0BCE, 17692}, {0x800A0BD2, 17693}, {0x800A0C06, 17694}, {0x800A0C35, 17711},
-    {0x800A0C80, 17695}, {0x800A0C81, 17701}, {0x800A0C8B, 17700}, {0x800A0CD1, 17697},
-    {0x800A0BF2, 17699}, {0x800A0CF2, 17699}, {0x800A0CF3, 17699}, {0x800A0CF4, 17628},
+    {0x800A0BCE, 17692}, {0x800A0BD2, 17693}, {0x800A0C06, 17694},
+    {0x800A0C35, 17711}, {0x800A0C80, 17695}, {0x800A0C81, 17701},
+    {0x800A0C8B, 17700}, {0x800A0CD1, 17697}, {0x800A0BF2, 17699},
+    {0x800A0CF2, 17699}, {0x800A0CF3, 17699}, {0x800A0CF4, IDP_DB_CONVERT_FAILED},
     {0xFFFFFFFF, 0}};
 
 // The row of a type: the first whose DAO type matches, else the end row.

@@ -5,6 +5,7 @@
 #include "platform/core/cstring.h"
 #include "platform/dao/daoinfo.h"
 #include "platform/dao/variant.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 // What the value-text conversions need of a database document: its words for
 // Yes/No values. The database document implements it.
@@ -19,9 +20,6 @@ public:
 constexpr DWORD DBCLASS_TEXTCELL = 0x1;
 constexpr DWORD DBCLASS_NUMERIC = 0x2;
 constexpr DWORD DBCLASS_LONGDATA = 0x4;
-
-// Name string ids of the types (each "short name\nsecond text").
-constexpr UINT IDS_DBTYPE_AUTONUMBER = 17649;
 
 struct DBFieldTypeRow {
     UINT nameId;

@@ -12,20 +12,12 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <vector>
 
 class CDBDocument;
 
-// "the selected fields"
-constexpr UINT IDS_DB_SELECTED_FIELDS = 17609;
-// Why a field cannot be removed: AutoNumber, relation, index, required.
-constexpr UINT IDS_DB_REASON_AUTONUMBER = 17610;
-constexpr UINT IDS_DB_REASON_RELATION = 17611;
-constexpr UINT IDS_DB_REASON_INDEX = 17612;
-constexpr UINT IDS_DB_REASON_REQUIRED = 17613;
-// "%1" cannot be removed %2 (the field stays in the table).
-constexpr UINT IDP_DB_FIELD_STAYS = 17659;
 // A table holds at most this many fields; a paste that would pass it does nothing.
 constexpr int DB_MAX_TABLE_FIELDS = 255;
 // The undo kinds of a structure change.

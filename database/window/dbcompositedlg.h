@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/framework/dialog.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <vector>
 
@@ -13,20 +14,6 @@ class CDBCompositeFields;
 class CDBDocument;
 class QListWidget;
 
-constexpr UINT IDD_DB_COMPOSITE_EDIT = 17203;
-constexpr UINT IDD_DB_COMPOSITE_LIST = 17209;
-constexpr UINT IDC_DB_COMPOSITE_INSERT = 17300;
-constexpr UINT IDC_DB_COMPOSITE_TEMPLATE = 17301;
-constexpr UINT IDC_DB_COMPOSITE_FIELDS = 17302;
-constexpr UINT IDC_DB_COMPOSITE_NEW = 17342;
-constexpr UINT IDC_DB_COMPOSITE_DELETE = 17343;
-constexpr UINT IDC_DB_COMPOSITE_DOWN = 17344;
-constexpr UINT IDC_DB_COMPOSITE_EDIT = 17345;
-constexpr UINT IDC_DB_COMPOSITE_LIST = 17346;
-constexpr UINT IDC_DB_COMPOSITE_UP = 17347;
-constexpr UINT IDS_DB_COMPOSITE_EDIT_CAPTION = 17614;
-constexpr UINT IDP_DB_COMPOSITE_DUPLICATE = 17657;
-constexpr UINT IDP_DB_COMPOSITE_INVALID = 17658;
 constexpr UINT ID_DB_COMPOSITE_FIELDS = 44018;
 
 class CDBCompositeFieldEditDlg : public CDialog {

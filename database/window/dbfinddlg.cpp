@@ -293,18 +293,18 @@ void CDBReplaceDlg::Step(int how) {
 // ---- CDBSortDlg ----
 
 BEGIN_MESSAGE_MAP(CDBSortDlg, CDialog)
-ON_CBN_SELCHANGE(IDC_DB_SORT_FIELD, &CDBSortDlg::OnField0)
-ON_CBN_SELCHANGE(IDC_DB_SORT_FIELD + 1, &CDBSortDlg::OnField1)
-ON_CBN_SELCHANGE(IDC_DB_SORT_FIELD + 2, &CDBSortDlg::OnField2)
-ON_CONTROL(CBN_EDITCHANGE, IDC_DB_SORT_FIELD, &CDBSortDlg::OnEdit0)
-ON_CONTROL(CBN_EDITCHANGE, IDC_DB_SORT_FIELD + 1, &CDBSortDlg::OnEdit1)
-ON_CONTROL(CBN_EDITCHANGE, IDC_DB_SORT_FIELD + 2, &CDBSortDlg::OnEdit2)
+ON_CBN_SELCHANGE(IDC_DB_SORT_FIELD1, &CDBSortDlg::OnField0)
+ON_CBN_SELCHANGE(IDC_DB_SORT_FIELD1 + 1, &CDBSortDlg::OnField1)
+ON_CBN_SELCHANGE(IDC_DB_SORT_FIELD1 + 2, &CDBSortDlg::OnField2)
+ON_CONTROL(CBN_EDITCHANGE, IDC_DB_SORT_FIELD1, &CDBSortDlg::OnEdit0)
+ON_CONTROL(CBN_EDITCHANGE, IDC_DB_SORT_FIELD1 + 1, &CDBSortDlg::OnEdit1)
+ON_CONTROL(CBN_EDITCHANGE, IDC_DB_SORT_FIELD1 + 2, &CDBSortDlg::OnEdit2)
 END_MESSAGE_MAP()
 
 CDBSortDlg::CDBSortDlg(CWnd* parent) : CDialog(IDD_DB_SORT, parent) {}
 
 QComboBox* CDBSortDlg::Box(int row) const {
-    return qobject_cast<QComboBox*>(GetDlgItemWidget(int(IDC_DB_SORT_FIELD) + row));
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(int(IDC_DB_SORT_FIELD1) + row));
 }
 
 int CDBSortDlg::ChosenOrdinal(int row) const {
@@ -315,7 +315,7 @@ int CDBSortDlg::ChosenOrdinal(int row) const {
 }
 
 void CDBSortDlg::EnableRow(int row, BOOL enable) {
-    for (UINT id : {IDC_DB_SORT_ASC + row, IDC_DB_SORT_DESC + row})
+    for (UINT id : {IDC_DB_SORT_ASC1 + row, IDC_DB_SORT_DESC1 + row})
         if (CWnd* b = GetDlgItem(int(id)))
             b->EnableWindow(enable);
 }
@@ -367,8 +367,8 @@ BOOL CDBSortDlg::OnInitDialog() {
         box->setCurrentIndex(std::max(0, index));
         box->blockSignals(false);
         EnableRow(row, index > 0);
-        CheckDlgButton(IDC_DB_SORT_ASC + row, 1);
-        CheckDlgButton(IDC_DB_SORT_DESC + row, 0);
+        CheckDlgButton(IDC_DB_SORT_ASC1 + row, 1);
+        CheckDlgButton(IDC_DB_SORT_DESC1 + row, 0);
     }
     UpdateOk();
     return TRUE;
@@ -431,7 +431,7 @@ void CDBSortDlg::OnOK() {
         if (m_spec.names.size() < size_t(row))
             m_spec.names.resize(size_t(row));
         m_spec.names.push_back(info.m_strName);
-        m_spec.ascending[row] = IsDlgButtonChecked(IDC_DB_SORT_ASC + row) ? TRUE : FALSE;
+        m_spec.ascending[row] = IsDlgButtonChecked(IDC_DB_SORT_ASC1 + row) ? TRUE : FALSE;
     }
     EndDialog(IDOK);
 }

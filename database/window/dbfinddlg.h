@@ -7,33 +7,16 @@
 
 #include "database/document/dbsettings.h"
 #include "platform/framework/dialog.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <vector>
 
 class CDBDocument;
 class QComboBox;
 
-constexpr UINT IDD_DB_REPLACE = 17215;
-constexpr UINT IDD_DB_FIND = 17216;
-constexpr UINT IDD_DB_SORT = 17220;
 constexpr UINT ID_DB_FIND = 44009;
 constexpr UINT ID_DB_REPLACE = 57641;
 constexpr UINT ID_DB_SORT = 44021;
-constexpr UINT IDC_DB_FIND_CASE = 17311;
-constexpr UINT IDC_DB_FIND_WIDTH = 17312;
-constexpr UINT IDC_DB_FIND_WHOLE = 17313;
-constexpr UINT IDC_DB_FIND_SELECTED = 17314;
-constexpr UINT IDC_DB_FIND_TEXT = 17319;
-constexpr UINT IDC_DB_FIND_NEXT = 17351;
-constexpr UINT IDC_DB_REPLACE_ALL = 17355;
-constexpr UINT IDC_DB_REPLACE_TEXT = 17356;
-constexpr UINT IDC_DB_REPLACE_ONE = 17357;
-constexpr UINT IDC_DB_FIND_ALL = 17358;
-constexpr UINT IDC_DB_SORT_FIELD = 17361; // + row
-constexpr UINT IDC_DB_SORT_ASC = 17364;   // + row
-constexpr UINT IDC_DB_SORT_DESC = 17367;  // + row
-constexpr UINT IDS_DB_SORT_NONE = 17617;
-constexpr UINT IDP_DB_FIND_BAD_CHAR = 17634;
 
 // A search or replacement text that would end the engine's pattern: a
 // double quote, "|", "[" or the full-width left square bracket (checked on

@@ -6,13 +6,12 @@
 
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CView;
 
-constexpr UINT IDR_DBTYPE = 17000;
 constexpr UINT ID_DB_IMPORT = 44001;
 constexpr UINT ID_DB_WRITEPROTECT = 44010;
-constexpr UINT IDS_DB_IMPORT_FILTER = 17621;
 
 class CDBFrame : public CMDIChildWnd {
     DECLARE_DYNCREATE(CDBFrame)

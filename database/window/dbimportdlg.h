@@ -8,18 +8,10 @@
 #include "database/document/dbobjectdesc.h"
 #include "database/window/dbtextimport.h"
 #include "platform/framework/dialog.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CDBDocument;
 class QTableWidget;
-
-constexpr UINT IDD_DB_IMPORT_TEXT = 17205;
-constexpr UINT IDD_DB_PROGRESS = 17214;
-constexpr UINT IDC_DB_IMPORT_DELIMITER = 17316;
-constexpr UINT IDC_DB_IMPORT_FIRSTLINE = 17317;
-constexpr UINT IDC_DB_IMPORT_ENCODING = 17318;
-constexpr UINT IDC_DB_IMPORT_PREVIEW = 17501;
-constexpr UINT IDC_DB_PROGRESS_BAR = 17354;
-constexpr UINT IDC_DB_PROGRESS_TEXT = 17403;
 
 class CDBProgressDlg : public CDialog {
 public:

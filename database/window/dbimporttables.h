@@ -6,13 +6,13 @@
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/treectrl.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <memory>
 
 class CDBDocument;
 class CDaoDatabase;
 
-constexpr UINT IDD_DB_TABLES = 17219;
 constexpr UINT IDC_DB_TABLES_TREE = 17370;
 
 // Item data of the dialogs' tree items.

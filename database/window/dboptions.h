@@ -4,14 +4,7 @@
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/propsheet.h"
-
-constexpr UINT IDD_DB_OPTIONS_PAGE = 17212;
-constexpr UINT IDD_DB_PASSWORD = 17213;
-constexpr UINT IDC_DB_OPTION_WORDS = 17352;
-constexpr UINT IDC_DB_OPTION_LOCALE = 17353;
-constexpr UINT IDC_DB_PASSWORD = 17406;
-constexpr UINT IDS_DB_OPTIONS_CAPTION = 17745;
-constexpr UINT ID_DB_OPTIONS = 32845;
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CDBOption;
 

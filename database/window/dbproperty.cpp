@@ -96,7 +96,7 @@ void CDBProperty::AddPages(CDBDocument* document) {
     int kind = document->AreRowsLoaded() ? document->GetSourceKind() : 0;
     if (kind != 1 && kind != 2)
         return;
-    m_pPage2 = new CDBPropertyPage2(kind == 1 ? IDS_DB_TABLE_TITLE : IDS_DB_QUERY_TITLE);
+    m_pPage2 = new CDBPropertyPage2(kind == 1 ? IDS_DB_NEW_NAME : IDS_DB_QUERY_WORD);
     CString name = document->GetSourceName();
     try {
         COleVariant created, updated;

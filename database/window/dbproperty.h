@@ -7,25 +7,13 @@
 
 #include "platform/core/cstring.h"
 #include "platform/framework/propsheet.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 
 class CDBDocument;
 
 constexpr UINT ID_DB_PROPERTIES = 44002;
-constexpr UINT IDS_DB_PROPERTIES_CAPTION = 17615;
-constexpr UINT IDS_DB_TABLE_TITLE = 17605;
-constexpr UINT IDS_DB_QUERY_TITLE = 17606;
-constexpr UINT IDD_DB_PROPERTY_PAGE1 = 17201;
-constexpr UINT IDD_DB_PROPERTY_PAGE2 = 17202;
-constexpr UINT IDC_DB_PROP_DATABASE = 17303;
-constexpr UINT IDC_DB_PROP_VERSION = 17304;
-constexpr UINT IDC_DB_PROP_FILE_CREATED = 17305;
-constexpr UINT IDC_DB_PROP_FILE_WRITTEN = 17306;
-constexpr UINT IDC_DB_PROP_NAME = 17307;
-constexpr UINT IDC_DB_PROP_CREATED = 17308;
-constexpr UINT IDC_DB_PROP_UPDATED = 17309;
-constexpr UINT IDC_DB_PROP_RECORDS = 17310;
 
 // A path shortened until fits() accepts it: the head (up to the first
 // separator, or past server and share for a network path), then "..." and

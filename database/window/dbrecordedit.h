@@ -19,15 +19,11 @@
 #include "database/document/dbdocument.h"
 #include "database/window/dbcelledit.h"
 #include "database/window/dbwindefs.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 #include <map>
 #include <memory>
-
-// "The value typed does not fit the field's type..."
-constexpr UINT IDP_DB_CONVERT_FAILED = 17628;
-// "Record %1 could not be stored: %2 ..."
-constexpr UINT IDP_DB_ROW_REFUSED = 17762;
 
 // MoveTo results.
 constexpr LRESULT DBMOVE_OK = 0;

@@ -9,6 +9,7 @@
 #include "database/window/dbcellbutton.h"
 #include "platform/core/cstring.h"
 #include "platform/framework/dialog.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <array>
 #include <functional>
@@ -22,24 +23,7 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 
-constexpr UINT IDD_DB_RECORD_FORM = 17208;
-constexpr UINT IDC_DB_FORM_NEW = 17330;
-constexpr UINT IDC_DB_FORM_FIRST = 17331;
-constexpr UINT IDC_DB_FORM_NEXT = 17332;
-constexpr UINT IDC_DB_FORM_PREVIOUS = 17333;
-constexpr UINT IDC_DB_FORM_LAST = 17334;
-constexpr UINT IDC_DB_FORM_FIELDS = 17339;
-constexpr UINT IDC_DB_FORM_NUMBER = 17340;
-constexpr UINT IDC_DB_FORM_COUNT = 17329;
-constexpr UINT IDC_DB_FORM_SCROLL = 17341;
 constexpr UINT IDC_DB_FORM_SLOT_FIRST = 17502;
-constexpr UINT IDC_DB_FORM_CLOSE = 17342;
-// The navigation buttons' bitmaps: new, first, next, previous, last.
-constexpr UINT IDB_DB_FORM_NEW = 17101;
-constexpr UINT IDB_DB_FORM_FIRST = 17102;
-constexpr UINT IDB_DB_FORM_NEXT = 17103;
-constexpr UINT IDB_DB_FORM_PREVIOUS = 17104;
-constexpr UINT IDB_DB_FORM_LAST = 17105;
 // The focus stops of the form in Tab order: the fields entered from their
 // end, the buttons and the record number, then the fields from their start.
 constexpr UINT DBFORM_STOP_FIELDS_END = 1;

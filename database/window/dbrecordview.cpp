@@ -33,7 +33,6 @@ namespace {
 constexpr UINT kVkF2 = 0x71;
 constexpr UINT kVkF3 = 0x72;
 constexpr UINT kVkF5 = 0x74;
-constexpr UINT kIdTreeRename = 44026;
 
 DBRecordEditFactory& EditFactory() {
     static DBRecordEditFactory factory = nullptr;

@@ -8,6 +8,7 @@
 
 #include "database/window/dbwindefs.h"
 #include "platform/framework/view.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <memory>
 #include <vector>
@@ -24,15 +25,8 @@ constexpr UINT IDB_DB_ROW_CURRENT = 17106;
 constexpr UINT IDB_DB_ROW_APPEND = 17107;
 constexpr UINT IDB_DB_ROW_CHANGED = 17108;
 // Commands of the record view.
-constexpr UINT ID_DB_RECORD_FORM = 44028;
 constexpr UINT ID_DB_CANCEL_EDIT = 32768;
 constexpr UINT ID_DB_FIND = 44009;
-constexpr UINT IDR_DB_RECORD_MENU = 17001;
-// Messages.
-constexpr UINT IDP_DB_NO_EDITABLE_FIELDS = 17636;
-constexpr UINT IDP_DB_NO_SELECTED_FIELDS = 17638;
-constexpr UINT IDS_DB_SELECTED_RECORDS = 17608;
-constexpr UINT IDP_DB_CONFIRM_CLEAR = 17626;
 
 class CDBRecordView : public CView, public IDBRecordView {
     DECLARE_DYNCREATE(CDBRecordView)

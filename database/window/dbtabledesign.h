@@ -6,6 +6,7 @@
 
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/dialog.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <functional>
 #include <vector>
@@ -15,23 +16,6 @@ class CDaoRecordset;
 class CDBDocument;
 class QTreeWidget;
 
-constexpr UINT IDD_DB_FIELD_DEF = 17206;
-constexpr UINT IDD_DB_TABLE_DESIGN = 17207;
-constexpr UINT IDC_DB_FIELD_NAME = 17320;
-constexpr UINT IDC_DB_FIELD_DESCRIPTION = 17321;
-constexpr UINT IDC_DB_FIELD_TYPE = 17322;
-constexpr UINT IDC_DB_DESIGN_ADD = 17323;
-constexpr UINT IDC_DB_DESIGN_DELETE = 17324;
-constexpr UINT IDC_DB_DESIGN_DOWN = 17325;
-constexpr UINT IDC_DB_DESIGN_EDIT = 17326;
-constexpr UINT IDC_DB_DESIGN_LIST = 17327;
-constexpr UINT IDC_DB_DESIGN_UP = 17328;
-constexpr UINT IDS_DB_DESIGN_COLUMNS = 17639;
-constexpr UINT IDS_DB_EDIT_FIELD_CAPTION = 17653;
-constexpr UINT IDP_DB_DELETE_FIELD = 17627;
-constexpr UINT IDP_DB_FIELD_NAME_TAKEN = 17655;
-constexpr UINT IDP_DB_FIELD_NAME_INVALID = 17656;
-constexpr UINT IDP_DB_VALUES_LOST = 17746;
 constexpr UINT ID_DB_NEW_TABLE = 44019;
 
 // One field of a design: its information, and for a stored field the name

@@ -9,6 +9,7 @@
 #include "platform/core/paths.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -214,7 +215,7 @@ void CDBTextImport::ResetColumns() {
 }
 
 CString CDBTextImport::BaseFieldName() const {
-    std::string base = EditorServices().LoadString(IDS_DB_FIELD_BASE);
+    std::string base = EditorServices().LoadString(IDS_DB_NEW_FIELD);
     return CString(base.empty() ? "Field" : base.c_str());
 }
 
@@ -718,7 +719,7 @@ CString CDBTextImport::TableNameFromPath(const CString& path) {
     if (dot >= 0)
         name = name.Left(dot);
     if (HasForbiddenNameChar(name) || name.IsEmpty()) {
-        std::string base = EditorServices().LoadString(17605);
+        std::string base = EditorServices().LoadString(IDS_DB_NEW_NAME);
         name = CString(base.empty() ? "Database" : base.c_str()) + "1";
     }
     return name;

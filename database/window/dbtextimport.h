@@ -9,6 +9,7 @@
 
 #include "database/engine/dbstring.h"
 #include "platform/core/cstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,18 +29,6 @@ constexpr size_t kDBImportCacheBytes = size_t(192) << 20;
 // One record, its quoted line breaks included, is at most this long.
 constexpr int kDBImportMaxRecordBytes = 65534;
 constexpr int kDBImportPreviewRows = 5;
-
-constexpr UINT IDS_DB_FIELD_BASE = 17607;
-// "The record that starts on line %1 has no closing quote or is too long; nothing was imported."
-constexpr UINT IDP_DB_IMPORT_RECORD_TOO_LONG = 17740;
-// "The record on line %1 could not be stored; nothing was imported."
-constexpr UINT IDP_DB_IMPORT_STORE_FAILED = 17741;
-// "%1 fields longer than 255 bytes were cut (first on line %2)."
-constexpr UINT IDP_DB_IMPORT_FIELDS_CUT = 17742;
-// "Records with more than 255 fields: the fields after the 255th were left out (first on line %1)."
-constexpr UINT IDP_DB_IMPORT_COLUMNS_DROPPED = 17743;
-// "The file could not be read."
-constexpr UINT IDP_DB_IMPORT_READ_FAILED = 17744;
 
 // The encoding of the text file; the user chooses it.
 enum class DBTextEncoding { ShiftJis = 0, Utf8 = 1 };

@@ -466,7 +466,7 @@ void CDBTreeView::OnEditClear() {
         const CString openName = doc->GetSourceName();
         const CString label = m_tree.GetItemText(item);
         CString question;
-        AfxFormatString1(question, IDP_DB_CLEAR_OBJECT, label);
+        AfxFormatString1(question, IDP_DB_CONFIRM_CLEAR, label);
         if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
             m_bReady = TRUE;
             return;

@@ -8,23 +8,13 @@
 #include "database/window/dbwindefs.h"
 #include "platform/framework/treectrl.h"
 #include "platform/framework/view.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 class CDBDocument;
 class CDBFrame;
 class CMenu;
 class QMimeData;
 class QObject;
-
-constexpr UINT IDB_DB_TREE_IMAGES = 17109;
-constexpr UINT IDS_DB_TABLES_FOLDER = 17602;
-constexpr UINT IDS_DB_QUERIES_FOLDER = 17603;
-constexpr UINT IDS_DB_OPENING = 17618;
-constexpr UINT ID_DB_TREE_OPEN = 44024;
-constexpr UINT ID_DB_TREE_RENAME = 44026;
-constexpr UINT ID_DB_TREE_COPY = 44022;
-constexpr UINT ID_DB_TREE_CUT = 44023;
-constexpr UINT IDP_DB_CLEAR_OBJECT = 17626;
-constexpr UINT IDR_DB_TREE_MENU = 17002;
 
 // Kinds of the tree's undo steps.
 constexpr UINT DBUNDO_TREE_CUT = 512;

@@ -248,7 +248,7 @@ void MonitorApp::LoadAccelerators() {
         connect(shortcut, &QShortcut::activated, this, [this, id] {
             if (id == kCtlHelp)
                 ShowHelp();
-            else if (id == 40008)
+            else if (id == ID_NEXT_CONTROL)
                 m_core.OnTab(MonitorWindow::Full);
         });
     }
@@ -558,9 +558,9 @@ ConfirmAnswer MonitorApp::Confirm() {
         return ConfirmAnswer::Failed;
     dialog.setFixedSize(form->size());
     dialog.setWindowTitle(FromCodePage(LoadText(kStrConfirmCaption).value_or("")));
-    if (auto* text = qobject_cast<QLabel*>(FindControl(form, 1028)))
+    if (auto* text = qobject_cast<QLabel*>(FindControl(form, IDC_MESSAGE_TEXT)))
         text->setText(FromCodePage(LoadText(kStrConfirmDelete).value_or("")));
-    if (auto* icon = qobject_cast<QLabel*>(FindControl(form, 135)))
+    if (auto* icon = qobject_cast<QLabel*>(FindControl(form, IDC_MESSAGE_ICON)))
         icon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     if (auto* ok = qobject_cast<QAbstractButton*>(FindControl(form, IDOK)))
         connect(ok, &QAbstractButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });

@@ -141,14 +141,14 @@ TEST_F(MonitorCoreTest, WarningAndFatalAlerts) {
 
     Send(kClassFatal, kFatalErrorNumberFlag | 0x2A);
     EXPECT_TRUE(core.State().fatal);
-    EXPECT_EQ(core.State().statusTextId, 1000u);
+    EXPECT_EQ(core.State().statusTextId, unsigned(kStrFatalFormat));
     EXPECT_EQ(host.statusText, "Printer error 42.");
     EXPECT_EQ(core.State().statePicture, kStateFatal);
     EXPECT_TRUE(Called("disable resume full"));
     EXPECT_TRUE(Called("disable resume mini"));
 
     // A library that has its own format is used, with one number only.
-    host.texts[1000] = "Error %d (%s)";
+    host.texts[kStrFatalFormat] = "Error %d (%s)";
     Send(kClassFatal, kFatalErrorNumberFlag | 3);
     EXPECT_EQ(host.statusText, "Error 3 (%s)");
     Send(kClassFatal, 20);

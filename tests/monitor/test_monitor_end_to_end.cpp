@@ -34,6 +34,7 @@
 
 #include "platform/ipc/local_socket.h"
 #include "platform/print/status_protocol.h"
+#include "resources/zvpcu/zvpcu_ids.h"
 
 using namespace zv::monitor;
 
@@ -181,28 +182,28 @@ TEST_F(MonitorEndToEnd, ShowsTheJobAndAPauseHoldsItUntilResumed) {
     Gate gate;
     PrintFiveStoppingAtThirdPage(gate);
     // Two pages are out; the monitor shows the job, its tape and its progress.
-    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1014) == "2"; }));
-    EXPECT_EQ(m_monitor.ControlText(1016), "Five labels");
-    EXPECT_EQ(m_monitor.ControlText(1009), "40");
-    EXPECT_EQ(m_monitor.ControlText(1004), "Printing...");
-    EXPECT_EQ(m_monitor.ControlText(1015), "5");
-    EXPECT_TRUE(m_monitor.ControlText(1000).endsWith("Laminated "));
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(IDC_PAGE_COUNT) == "2"; }));
+    EXPECT_EQ(m_monitor.ControlText(IDC_DOCUMENT_NAME), "Five labels");
+    EXPECT_EQ(m_monitor.ControlText(IDC_PERCENT), "40");
+    EXPECT_EQ(m_monitor.ControlText(IDC_STATUS_TEXT), "Printing...");
+    EXPECT_EQ(m_monitor.ControlText(IDC_NUMBER), "5");
+    EXPECT_TRUE(m_monitor.ControlText(IDC_TAPE_TEXT1).endsWith("Laminated "));
     EXPECT_TRUE(m_monitor.FullWindow()->isVisible());
 
-    Click(1010); // pause
+    Click(IDC_PAUSE); // pause
     gate.Open();
     PumpFor(400);
     EXPECT_EQ(PagesWritten(), 2) << "a paused job writes nothing";
     EXPECT_FALSE(m_done.load());
     EXPECT_EQ(m_monitor.Core().State().buttonState, kButtonPaused);
 
-    Click(1011); // resume
+    Click(IDC_RESUME); // resume
     FinishPrinting();
     EXPECT_TRUE(m_printed.load());
     EXPECT_EQ(PagesWritten(), 5);
     EXPECT_TRUE(m_monitor.Ended()) << "a finished job ends the monitor";
-    EXPECT_EQ(m_monitor.ControlText(1014), "5");
-    EXPECT_EQ(m_monitor.ControlText(1009), "100");
+    EXPECT_EQ(m_monitor.ControlText(IDC_PAGE_COUNT), "5");
+    EXPECT_EQ(m_monitor.ControlText(IDC_PERCENT), "100");
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -216,7 +217,7 @@ TEST_F(MonitorEndToEnd, DeleteFromTheMonitorCancelsTheJob) {
     Gate gate;
     PrintFiveStoppingAtThirdPage(gate);
     ASSERT_TRUE(PumpUntil([&] { return m_monitor.Core().State().jobPresent; }));
-    Click(1012);
+    Click(IDC_DELETE);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(m_monitor.Ended());
     gate.Open();
@@ -229,12 +230,13 @@ TEST_F(MonitorEndToEnd, AWarningHoldsTheJobUntilResumed) {
     VirtualLabelPrinter::SetInjectedFailureForTesting(
         VirtualLabelPrinter::InjectedFailure{1, false, 5});
     Print(3);
-    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1004) == "End of tape."; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_monitor.ControlText(IDC_STATUS_TEXT) == "End of tape."; }));
     EXPECT_EQ(m_monitor.Core().State().statePicture, kStateError);
     EXPECT_TRUE(m_monitor.Core().State().alertShown);
     PumpFor(300);
     EXPECT_EQ(PagesWritten(), 1);
-    Click(1011);
+    Click(IDC_RESUME);
     FinishPrinting();
     EXPECT_EQ(PagesWritten(), 3);
     EXPECT_TRUE(m_monitor.Ended());
@@ -249,7 +251,7 @@ TEST_F(MonitorEndToEnd, AnInjectedFatalErrorShowsTheFatalMessageAndEndsTheMonito
     EXPECT_FALSE(m_printed.load() && PagesWritten() == 5);
     EXPECT_EQ(PagesWritten(), 2);
     ASSERT_TRUE(PumpUntil([&] { return m_monitor.Ended(); }));
-    EXPECT_EQ(m_monitor.ControlText(1004), "Printer error 7.");
+    EXPECT_EQ(m_monitor.ControlText(IDC_STATUS_TEXT), "Printer error 7.");
     EXPECT_EQ(m_monitor.Core().State().statePicture, kStateFatal);
     EXPECT_TRUE(m_monitor.Core().State().fatal);
 }
@@ -286,7 +288,7 @@ TEST_F(MonitorEndToEnd, AnotherUsersMessageIsRefused) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(PumpUntil([&] { return m_monitor.RefusedConnections() == 1; }, 3000));
     PumpFor(100);
-    EXPECT_EQ(m_monitor.ControlText(1004), "No errors.");
+    EXPECT_EQ(m_monitor.ControlText(IDC_STATUS_TEXT), "No errors.");
     EXPECT_EQ(m_monitor.Core().State().statePicture, kStateNormal);
     chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
     chmod((m_runtime.path() + "/zelvo").toLocal8Bit().constData(), 0700);
@@ -319,12 +321,13 @@ TEST_F(MonitorEndToEnd, PicturesOfAJobMatchTheGoldenImage) {
     link.Announce(ProgressRecord{0, 2, 37});
     link.Send(kClassWindow, 4, 50);
     link.Send(kClassWarning, 20);
-    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(1004) == "Cover open."; }));
-    EXPECT_EQ(m_monitor.ControlText(1000), "12 mm Laminated ");
-    EXPECT_EQ(m_monitor.ControlText(1005), "24 mm  ");
-    EXPECT_EQ(m_monitor.ControlText(1009), "37");
+    ASSERT_TRUE(PumpUntil([&] { return m_monitor.ControlText(IDC_STATUS_TEXT) == "Cover open."; }));
+    EXPECT_EQ(m_monitor.ControlText(IDC_TAPE_TEXT1), "12 mm Laminated ");
+    EXPECT_EQ(m_monitor.ControlText(IDC_TAPE_TEXT2), "24 mm  ");
+    EXPECT_EQ(m_monitor.ControlText(IDC_PERCENT), "37");
 
-    const int ids[] = {1003, 1007, 1013, 1017, 1018};
+    const int ids[] = {IDC_STATE_PICTURE, IDC_PROGRESS, IDC_TAPE_PICTURE1, IDC_TAPE_PICTURE2,
+                       IDC_FILE_PICTURE};
     int width = 0, height = 0;
     std::vector<QImage> parts;
     for (int id : ids) {

@@ -3,6 +3,7 @@
 #include "monitor/zvwatch/monitor_app.h"
 #include "platform/core/paths.h"
 #include "platform/print/printer_store.h"
+#include "resources/zvpcu/zvpcu_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,9 @@ TEST_F(MonitorWindow, WithoutAMiniWindowTheFullWindowShowsWhateverThePreference)
     EXPECT_EQ(app->FullWindow()->windowTitle(), "Vantrel ZELVO PC");
     EXPECT_EQ(app->Core().State().display, kDisplayFull);
     // The help button is usable from the start; the job buttons wait for a job.
-    EXPECT_TRUE(Control(*app, 1006)->isEnabled());
-    EXPECT_FALSE(Control(*app, 1010)->isEnabled());
-    EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(*app, 1011))->isChecked());
+    EXPECT_TRUE(Control(*app, IDC_ADVANCED)->isEnabled());
+    EXPECT_FALSE(Control(*app, IDC_PAUSE)->isEnabled());
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(*app, IDC_RESUME))->isChecked());
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -117,7 +118,7 @@ TEST_F(MonitorWindow, TabMovesTheFocusAndAltAOpensHelp) {
     window->activateWindow();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    const int expected[] = {1012, 1006, 1010, 1011, 1012};
+    const int expected[] = {IDC_DELETE, IDC_ADVANCED, IDC_PAUSE, IDC_RESUME, IDC_DELETE};
     for (int id : expected) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
                         Qt::Key_Tab);
@@ -126,7 +127,7 @@ TEST_F(MonitorWindow, TabMovesTheFocusAndAltAOpensHelp) {
     EXPECT_EQ(app->Core().State().buttonState, kButtonResumed);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
     QTest::qWait(250); // a mnemonic presses its button with a short animation
-    EXPECT_EQ(QApplication::focusWidget(), Control(*app, 1006));
+    EXPECT_EQ(QApplication::focusWidget(), Control(*app, IDC_ADVANCED));
     EXPECT_EQ(app->Core().State().focusFull, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
+#include "resources/zvpcu/zvpcu_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -175,16 +176,17 @@ protected:
             label->resize(w, h);
             return label;
         };
-        add(1000, 120, 13);
-        m_state = add(1003, 132, 70);
-        add(1005, 116, 13);
-        add(1015, 26, 13);
-        m_tape1 = add(1013, 22, 24);
-        m_file = add(1018, 22, 24);
-        m_progress = add(1007, 123, 13);
-        m_tape2 = add(1017, 22, 16);
-        Call(kInfSetControlIds, 1003 << 16 | 1000, 1015 << 16 | 1005, 1018 << 16 | 1013,
-             1017 << 16 | 1007);
+        add(IDC_TAPE_TEXT1, 120, 13);
+        m_state = add(IDC_STATE_PICTURE, 132, 70);
+        add(IDC_TAPE_TEXT2, 116, 13);
+        add(IDC_NUMBER, 26, 13);
+        m_tape1 = add(IDC_TAPE_PICTURE1, 22, 24);
+        m_file = add(IDC_FILE_PICTURE, 22, 24);
+        m_progress = add(IDC_PROGRESS, 123, 13);
+        m_tape2 = add(IDC_TAPE_PICTURE2, 22, 16);
+        Call(kInfSetControlIds, IDC_STATE_PICTURE << 16 | IDC_TAPE_TEXT1,
+             IDC_NUMBER << 16 | IDC_TAPE_TEXT2, IDC_FILE_PICTURE << 16 | IDC_TAPE_PICTURE1,
+             IDC_TAPE_PICTURE2 << 16 | IDC_PROGRESS);
         m_face = GetSysColor(COLOR_BTNFACE);
     }
     void TearDown() override {
@@ -267,13 +269,13 @@ TEST_F(ZvpcnLibrary, TapeTextGoesToItsControls) {
     ASSERT_TRUE(lib);
     Call(kInfSetResourceModule, reinterpret_cast<std::intptr_t>(lib.get()));
     Call(kInfShowTapeText, 0, 12, 101 << 16, 1 << 16 | 42, 0, 1);
-    EXPECT_EQ(Text(1000), "1/2 \" Laminated ");
-    EXPECT_EQ(Text(1015), "42");
+    EXPECT_EQ(Text(IDC_TAPE_TEXT1), "1/2 \" Laminated ");
+    EXPECT_EQ(Text(IDC_NUMBER), "42");
     Call(kInfShowTapeText, 0, 24, 105 << 16 | 1, 0, 0, 2);
-    EXPECT_EQ(Text(1005), "24 mm ");
+    EXPECT_EQ(Text(IDC_TAPE_TEXT2), "24 mm ");
     Call(kInfShowTapeText, 0, 9, 103 << 16, 0xFFFF, 0, 1);
-    EXPECT_EQ(Text(1000), "9 mm Non-Laminated ");
-    EXPECT_EQ(Text(1015), "65535");
+    EXPECT_EQ(Text(IDC_TAPE_TEXT1), "9 mm Non-Laminated ");
+    EXPECT_EQ(Text(IDC_NUMBER), "65535");
     Call(kInfSetResourceModule, 0);
 }
 

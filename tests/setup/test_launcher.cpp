@@ -3,6 +3,7 @@
 // installer from a medium whose folder has a blank in its name.
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
+#include "resources/zvsetup/zvsetup_ids.h"
 #include "setup/launcher_commands.h"
 #include "setup/launcher_dialogs.h"
 
@@ -60,8 +61,15 @@ TEST(LauncherCommands, KindOfSystem) {
 }
 
 TEST(LauncherCommands, SubfolderAndDriverInstallerTables) {
-    const UINT subfolders[][2] = {{2000, 400}, {2001, 402}, {2002, 401}, {2003, 400}, {2004, 403},
-                                  {2005, 400}, {1999, 0},   {2006, 0},   {0, 0}};
+    const UINT subfolders[][2] = {{IDC_COMPONENT_EDITOR, 400},
+                                  {2001, 402},
+                                  {2002, 401},
+                                  {IDC_COMPONENT_DRIVER, 400},
+                                  {2004, 403},
+                                  {2005, 400},
+                                  {1999, 0},
+                                  {2006, 0},
+                                  {0, 0}};
     for (const auto& s : subfolders)
         EXPECT_EQ(SubfolderStringId(s[0]), s[1]) << s[0];
 
@@ -81,18 +89,18 @@ TEST(LauncherCommands, SubfolderAndDriverInstallerTables) {
         {2108, {680, 680, 680, 680, 680, 680, 680, 680}},
         {2109, {681, 681, 681, 681, 681, 681, 681, 681}},
         {2110, {682, 682, 682, 682, 682, 682, 682, 682}},
-        {2111, {0, 690, 691, 690, 691, 690, 692, 0}},
+        {IDC_MODEL_ZVPC, {0, 690, 691, 690, 691, 690, 692, 0}},
         {2099, {0, 0, 0, 0, 0, 0, 0, 0}},
         {0, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& d : drivers)
         for (int kind = 0; kind < 8; ++kind)
-            for (UINT component : {2000u, 2005u})
+            for (UINT component : {UINT(IDC_COMPONENT_EDITOR), IDC_COMPONENT_PROPERTY})
                 EXPECT_EQ(DriverSetupStringId(d.model, component, kind), d.ids[kind])
                     << d.model << " kind " << kind;
     for (int kind = 0; kind < 8; ++kind)
-        EXPECT_EQ(DriverSetupStringId(2104, 2003, kind), 640u) << kind;
-    EXPECT_EQ(DriverSetupStringId(2111, 2003, kOsWinXP), 692u);
+        EXPECT_EQ(DriverSetupStringId(2104, IDC_COMPONENT_DRIVER, kind), 640u) << kind;
+    EXPECT_EQ(DriverSetupStringId(IDC_MODEL_ZVPC, IDC_COMPONENT_DRIVER, kOsWinXP), 692u);
 }
 
 TEST(LauncherCommands, CommandsAreArgumentVectorsOfThisSystemsPaths) {
@@ -103,11 +111,11 @@ TEST(LauncherCommands, CommandsAreArgumentVectorsOfThisSystemsPaths) {
         const char* driver;
         Argv argv;
     } cases[] = {
-        {2000,
+        {IDC_COMPONENT_EDITOR,
          "\\Zelvo",
          "\\Driver\\ZVPC\\Win95\\Drvsetup.exe",
          {medium + "/Zelvo/zvinstall", "Driver/ZVPC/Win95/Drvsetup.exe"}},
-        {2003,
+        {IDC_COMPONENT_DRIVER,
          "\\Zelvo",
          "\\Driver\\ZVPC\\WinXP\\Drvsetup.exe",
          {medium + "/Zelvo/Driver/ZVPC/WinXP/Drvsetup.exe"}},
@@ -119,7 +127,10 @@ TEST(LauncherCommands, CommandsAreArgumentVectorsOfThisSystemsPaths) {
          "\\Brisa",
          "\\Driver\\ZV8340\\Dsetuph.exe",
          {medium + "/Brisa/zvinstall", "Driver/ZV8340/Dsetuph.exe"}},
-        {2003, "\\Zelvo", "", {medium + "/Zelvo"}}, // no driver: the subfolder alone
+        {IDC_COMPONENT_DRIVER,
+         "\\Zelvo",
+         "",
+         {medium + "/Zelvo"}}, // no driver: the subfolder alone
         {2002, "\\Ky", "", {medium + "/Ky/zvinstall"}},
         {0, "", "", {medium + "/zvinstall"}}, // nothing chosen
         {2005, "\\Zelvo", "", {medium + "/Zelvo/zvinstall", "/vDRV_PATH="}},
@@ -192,18 +203,20 @@ TEST_F(LauncherDialogs, ChoicesAnswerThemselvesUnlessThereIsAChoice) {
             shot = w->grab().toImage();
             iconsShown = true;
             for (auto* b : w->findChildren<QAbstractButton*>())
-                if (int id = b->property("ctrlId").toInt(); id == 2000 || id == 2003)
+                if (int id = b->property("ctrlId").toInt();
+                    id == IDC_COMPONENT_EDITOR || id == IDC_COMPONENT_DRIVER)
                     iconsShown = iconsShown && !b->icon().isNull();
         }
     });
-    ClickSoon(2003);
-    EXPECT_EQ(components.DoModal(), 2003);
+    ClickSoon(IDC_COMPONENT_DRIVER);
+    EXPECT_EQ(components.DoModal(), IDC_COMPONENT_DRIVER);
     EXPECT_TRUE(iconsShown);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(ZV_BIN_DIR "/../tests/setup-components.png"));
-    EXPECT_EQ(components.ShownButtons(), (std::vector<UINT>{2000, 2003}));
+    EXPECT_EQ(components.ShownButtons(),
+              (std::vector<UINT>{IDC_COMPONENT_EDITOR, IDC_COMPONENT_DRIVER}));
     CModelDlg model;
-    EXPECT_EQ(model.DoModal(), 2111) << "one model: chosen without showing";
+    EXPECT_EQ(model.DoModal(), IDC_MODEL_ZVPC) << "one model: chosen without showing";
 
     CComponentDlg again;
     ClickSoon(10);
@@ -217,7 +230,7 @@ TEST_F(LauncherDialogs, ChoicesAnswerThemselvesUnlessThereIsAChoice) {
     CModelDlg several;
     ClickSoon(11);
     EXPECT_EQ(several.DoModal(), 11) << "Back";
-    EXPECT_EQ(several.ShownButtons(), (std::vector<UINT>{2100, 2107, 2111}));
+    EXPECT_EQ(several.ShownButtons(), (std::vector<UINT>{2100, 2107, IDC_MODEL_ZVPC}));
     CModelDlg pick;
     ClickSoon(2107);
     EXPECT_EQ(pick.DoModal(), 2107) << "every model button chooses its model";
@@ -230,15 +243,21 @@ TEST_F(LauncherDialogs, FlowBuildsAndStartsOneCommand) {
         Argv started;
         size_t dialogs;
     } cases[] = {
-        {{2000, 2111}, {medium + "/Zelvo/zvinstall", "Driver/ZVPC/WinXP/Drvsetup.exe"}, 2},
-        {{2003, 2111}, {medium + "/Zelvo/Driver/ZVPC/WinXP/Drvsetup.exe"}, 2},
-        {{2000, 11, 2003, 2104}, {medium + "/Zelvo/Driver/ZV1930/Dsetuph.exe"}, 4},
+        {{IDC_COMPONENT_EDITOR, IDC_MODEL_ZVPC},
+         {medium + "/Zelvo/zvinstall", "Driver/ZVPC/WinXP/Drvsetup.exe"},
+         2},
+        {{IDC_COMPONENT_DRIVER, IDC_MODEL_ZVPC},
+         {medium + "/Zelvo/Driver/ZVPC/WinXP/Drvsetup.exe"},
+         2},
+        {{IDC_COMPONENT_EDITOR, 11, IDC_COMPONENT_DRIVER, 2104},
+         {medium + "/Zelvo/Driver/ZV1930/Dsetuph.exe"},
+         4},
         {{2005, 2102},
          {medium + "/Zelvo/zvinstall", "/vDRV_PATH=Driver/GX5280PC/Win2000/DSETUPU.EXE"},
          2},
         {{0, 0}, {medium + "/zvinstall"}, 2},
         {{IDCANCEL}, {}, 1},
-        {{2000, IDCANCEL}, {}, 2},
+        {{IDC_COMPONENT_EDITOR, IDCANCEL}, {}, 2},
     };
     for (const auto& c : cases) {
         std::vector<Argv> starts;
@@ -265,7 +284,7 @@ TEST_F(LauncherDialogs, FlowBuildsAndStartsOneCommand) {
     // A start that fails is said.
     CLauncherDlg failing(medium, [](const Argv&, int*) { return ENOENT; });
     failing.m_runChoice = [](CChoiceDlg& d) {
-        return d.GetTemplateId() == IDD_COMPONENTS ? 2000 : 2111;
+        return d.GetTemplateId() == IDD_COMPONENTS ? IDC_COMPONENT_EDITOR : IDC_MODEL_ZVPC;
     };
     failing.DoModal();
     EXPECT_EQ(m_boxes, std::vector<std::string>{"The installer " + medium +
@@ -291,7 +310,7 @@ TEST_F(LauncherDialogs, RealStartInstallsAnEditorThatStarts) {
     ::unsetenv("XDG_DATA_HOME");
 
     CLauncherDlg dlg(medium.string());
-    ClickSoon(2000);
+    ClickSoon(IDC_COMPONENT_EDITOR);
     EXPECT_EQ(dlg.DoModal(), 0);
     ::setenv("HOME", oldHome.c_str(), 1);
     ASSERT_GT(dlg.StartedProcess(), 0);

@@ -11,6 +11,7 @@
 #include "platform/framework/afxres.h"
 #include "platform/framework/textconv.h"
 #include "platform/registry/profile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/autoformat.h"
 #include "shell/mainfrm.h"
 #include "shell/zvapp.h"
@@ -196,16 +197,18 @@ TEST_F(AutoFormatTest, WizardMakesANewLabelFromATemplate) {
         auto shot = [&] {
             // The pictures show the template's name, not the run's temporary folder.
             for (CWnd* page : {static_cast<CWnd*>(&w->m_text), static_cast<CWnd*>(&w->m_option)})
-                if (auto* path = qobject_cast<QLabel*>(page->GetDlgItemWidget(2018)))
+                if (auto* path = qobject_cast<QLabel*>(page->GetDlgItemWidget(IDC_FORM_PATH)))
                     path->setText("Business card.lbl");
             QCoreApplication::processEvents();
             shots.push_back(dlg->grab().toImage().convertToFormat(QImage::Format_RGB32));
         };
-        auto* list = qobject_cast<QListWidget*>(w->m_category.GetDlgItemWidget(2010));
+        auto* list =
+            qobject_cast<QListWidget*>(w->m_category.GetDlgItemWidget(IDC_FORM_CATEGORIES));
         ASSERT_NE(list, nullptr);
         for (int i = 0; i < list->count(); ++i)
             categories.push_back(list->item(i)->text());
-        auto* fill = qobject_cast<QAbstractButton*>(w->m_category.GetDlgItemWidget(2020));
+        auto* fill =
+            qobject_cast<QAbstractButton*>(w->m_category.GetDlgItemWidget(IDC_FORM_FILL_TEXTS));
         ASSERT_NE(fill, nullptr);
         fillOffered = fill->isEnabled();
         fill->setChecked(true);
@@ -218,19 +221,20 @@ TEST_F(AutoFormatTest, WizardMakesANewLabelFromATemplate) {
         w->m_template.OnSelectionChanged();
         shot();
         w->PressButton(PSBTN_NEXT);
-        auto* edit = qobject_cast<QLineEdit*>(w->m_text.GetDlgItemWidget(2031));
+        auto* edit = qobject_cast<QLineEdit*>(w->m_text.GetDlgItemWidget(IDC_AUTO_TEXT));
         ASSERT_NE(edit, nullptr);
         // The topmost text is the company line; the name below it was filled in.
-        w->m_text.SendMessage(WM_COMMAND, 2032, 0);
+        w->m_text.SendMessage(WM_COMMAND, IDC_AUTO_NEXT, 0);
         filled = edit->text();
-        if (auto* kind = qobject_cast<QLabel*>(w->m_text.GetDlgItemWidget(2019)))
+        if (auto* kind = qobject_cast<QLabel*>(w->m_text.GetDlgItemWidget(IDC_FORM_TEXT_KIND)))
             kindShown = kind->text();
-        w->m_text.SendMessage(WM_COMMAND, 2034, 0);
+        w->m_text.SendMessage(WM_COMMAND, IDC_AUTO_PREVIOUS, 0);
         edit->setText("Zelvo Ltd");
         edit->setModified(true);
         shot();
         w->PressButton(PSBTN_NEXT);
-        if (auto* mono = qobject_cast<QAbstractButton*>(w->m_option.GetDlgItemWidget(2012)))
+        if (auto* mono =
+                qobject_cast<QAbstractButton*>(w->m_option.GetDlgItemWidget(IDC_FORM_MONOCHROME)))
             mono->setChecked(true);
         shot();
         w->PressButton(PSBTN_FINISH);
@@ -266,7 +270,8 @@ TEST_F(AutoFormatTest, ACategoryWithoutTemplatesKeepsTheFirstPage) {
     QTimer::singleShot(0, [&] {
         CAutoFormatWizard* w = OpenWizard();
         ASSERT_NE(w, nullptr);
-        auto* list = qobject_cast<QListWidget*>(w->m_category.GetDlgItemWidget(2010));
+        auto* list =
+            qobject_cast<QListWidget*>(w->m_category.GetDlgItemWidget(IDC_FORM_CATEGORIES));
         // "Folders" holds a sub-folder: it becomes the root and lists "Office".
         list->setCurrentRow(1);
         w->PressButton(PSBTN_NEXT);

@@ -11,6 +11,7 @@
 #include "platform/framework/afxres.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/mainfrm.h"
 #include "shell/mergedlg.h"
 
@@ -22,7 +23,7 @@ bool SameDatabaseFile(const CString& a, const std::string& b);
 
 namespace {
 
-constexpr UINT kConnectLayout = 44020;
+constexpr UINT kConnectLayout = ID_DB_CONNECT_LAYOUT;
 
 class ConnectLayoutTest : public EditorTest {
 protected:

@@ -336,8 +336,8 @@ TEST_F(DatabaseTreeClipTest, RenameIsUndoneAndHostilePayloadsAreRefused) {
         CMenu* popup = menu.GetSubMenu(0);
         Tree(f)->PrepareContextMenu(*popup);
         std::vector<UINT> on;
-        for (UINT id :
-             {ID_DB_TREE_OPEN, ID_DB_TREE_RENAME, ID_DB_TREE_CUT, ID_DB_TREE_COPY, ID_EDIT_PASTE})
+        for (UINT id : std::initializer_list<UINT>{ID_DB_TREE_OPEN, ID_DB_TREE_RENAME,
+                                                   ID_DB_TREE_CUT, ID_DB_TREE_COPY, ID_EDIT_PASTE})
             if (popup->FindAction(id) && popup->FindAction(id)->isEnabled())
                 on.push_back(id);
         return on;

@@ -761,18 +761,18 @@ TEST_F(DatabaseWindowTest, FindsReplacesAndSortsThroughTheDialogs) {
     // Sort: Qty descending in the first box, Qty again in the third (passed over).
     std::vector<std::string> entries;
     bool okAtStart = true;
-    OnDialog(IDC_DB_SORT_FIELD, [&](QDialog* d) {
-        auto* box = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD));
+    OnDialog(IDC_DB_SORT_FIELD1, [&](QDialog* d) {
+        auto* box = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD1));
         for (int i = 0; i < box->count(); ++i)
             entries.push_back(box->itemText(i).toStdString());
         okAtStart = Control(d, IDOK)->isEnabled();
         box->setCurrentIndex(box->findText("Qty"));
         emit box->activated(box->currentIndex());
-        qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_DESC))->setChecked(true);
+        qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_DESC1))->setChecked(true);
         // Typed text chooses the entry it names.
-        auto* third = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD + 2));
+        auto* third = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD1 + 2));
         third->setEditText("Qty");
-        EXPECT_TRUE(Control(d, IDC_DB_SORT_ASC + 2)->isEnabled());
+        EXPECT_TRUE(Control(d, IDC_DB_SORT_ASC1 + 2)->isEnabled());
         Click(d, IDOK);
     });
     DBFrame()->SendMessage(WM_COMMAND, ID_DB_SORT);

@@ -1,4 +1,5 @@
 // Dialog, page and sheet bases with pop-up help; button icons.
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 #include "shell/fileutil.h"
 
@@ -68,18 +69,18 @@ TEST_F(HelpTest, TableFromTheDialogsControlsUsesTheHelpIdFormula) {
     QTimer::singleShot(0, [&] {
         const CHelpIdTable* table = dlg.GetHelpTable();
         ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->Find(2061), 0x8155080Du);
-        EXPECT_EQ(table->Find(2061), 2169833485u);
-        EXPECT_EQ(table->Find(2062), 0u) << "a control marked without help";
+        EXPECT_EQ(table->Find(IDC_DRAW_PATTERN), 0x8155080Du);
+        EXPECT_EQ(table->Find(IDC_DRAW_PATTERN), 2169833485u);
+        EXPECT_EQ(table->Find(IDC_DRAW_PATTERN_LABEL), 0u) << "a control marked without help";
         EXPECT_EQ(table->Find(-1), 0u) << "static texts have none";
         EXPECT_EQ(table->Find(IDCANCEL), DWORD(IDCANCEL));
-        SendF1(dlg, 2061);
-        SendF1(dlg, 2062); // nothing
-        SendF1(dlg, IDOK); // the standard topic
+        SendF1(dlg, IDC_DRAW_PATTERN);
+        SendF1(dlg, IDC_DRAW_PATTERN_LABEL); // nothing
+        SendF1(dlg, IDOK);                   // the standard topic
         // A right-click on the dialog's own background opens nothing.
         QContextMenuEvent bg(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
         dlg.SendMessage(WM_CONTEXTMENU, WPARAM(&dlg), 0);
-        dlg.SendMessage(WM_CONTEXTMENU, WPARAM(dlg.GetDlgItem(2061)), 0);
+        dlg.SendMessage(WM_CONTEXTMENU, WPARAM(dlg.GetDlgItem(IDC_DRAW_PATTERN)), 0);
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();
@@ -92,15 +93,17 @@ TEST_F(HelpTest, TableFromTheDialogsControlsUsesTheHelpIdFormula) {
 }
 
 TEST_F(HelpTest, StaticTableSearchStopsAtTheEndPair) {
-    static const DWORD table[] = {2062, 0x80000001u, 0, 0, 2061, 0x80000002u};
+    static const DWORD table[] = {IDC_DRAW_PATTERN_LABEL, 0x80000001u, 0, 0,
+                                  IDC_DRAW_PATTERN,       0x80000002u};
     struct Dlg : CDialogHelp {
         Dlg() : CDialogHelp(341) {}
         BOOL OnInitDialog() override { return InitDialogWithHelpTable(table); }
     } dlg;
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(dlg.GetHelpTable()->Find(2062), 0x80000001u);
-        EXPECT_EQ(dlg.GetHelpTable()->Find(2061), 0u) << "entries after (0, 0) are not searched";
-        SendF1(dlg, 2061);
+        EXPECT_EQ(dlg.GetHelpTable()->Find(IDC_DRAW_PATTERN_LABEL), 0x80000001u);
+        EXPECT_EQ(dlg.GetHelpTable()->Find(IDC_DRAW_PATTERN), 0u)
+            << "entries after (0, 0) are not searched";
+        SendF1(dlg, IDC_DRAW_PATTERN);
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();
@@ -118,7 +121,7 @@ TEST_F(HelpTest, SheetShowsNeitherApplyNorHelpAndPagesLoseTheirHelpFlag) {
         apply = sheet.GetDlgItemWidget(ID_APPLY_NOW) != nullptr;
         help = sheet.GetDlgItemWidget(IDHELP) != nullptr;
         hasContextButton = sheet.GetWidget()->windowFlags() & Qt::WindowContextHelpButtonHint;
-        SendF1(page, 2061); // pages answer help for their controls
+        SendF1(page, IDC_DRAW_PATTERN); // pages answer help for their controls
         sheet.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);

@@ -10,6 +10,7 @@
 #include "document/objects/rectobj.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/textconv.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/framesheet.h"
 #include "shell/zvview.h"
 
@@ -132,12 +133,12 @@ TEST_F(FrameStyleTest, RealPageOffersTheStylesOfEachKind) {
         ASSERT_NE(sheet, nullptr);
         dlg->resize(360, 340);
         CFrameDlg& page = sheet->m_framePage;
-        auto* combo = qobject_cast<QComboBox*>(page.GetDlgItemWidget(2090));
-        auto* centre = qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(2092));
+        auto* combo = qobject_cast<QComboBox*>(page.GetDlgItemWidget(IDC_FRAME_CATEGORY));
+        auto* centre = qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(IDC_FRAME_CENTER));
         ASSERT_TRUE(combo && centre);
         for (int category : {0, 1, 2}) {
             combo->setCurrentIndex(category);
-            page.SendMessage(WM_COMMAND, MAKEWPARAM(2090, CBN_SELCHANGE), 0);
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FRAME_CATEGORY, CBN_SELCHANGE), 0);
             counts.push_back(page.m_grid.Model().GetCount());
             centreEnabled.push_back(centre->isEnabled());
             centreChecked.push_back(centre->isChecked());
@@ -147,7 +148,7 @@ TEST_F(FrameStyleTest, RealPageOffersTheStylesOfEachKind) {
         shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
         // The line frames' cells show the frames themselves.
         combo->setCurrentIndex(0);
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(2090, CBN_SELCHANGE), 0);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FRAME_CATEGORY, CBN_SELCHANGE), 0);
         QCoreApplication::processEvents();
         lines = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
         sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);

@@ -13,6 +13,7 @@
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
 #include "platform/gdi/dc.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/docprops.h"
 #include "shell/mainfrm.h"
@@ -352,7 +353,7 @@ TEST_F(EditorTest, TheSummaryPageEditsWhatOtherToolsRead) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
                 for (QLineEdit* e : d->findChildren<QLineEdit*>())
-                    if (e->property("ctrlId").toInt() == 2203)
+                    if (e->property("ctrlId").toInt() == IDC_SUMMARY_KEYWORDS)
                         e->setText("shelf, aisle");
                 for (QPushButton* b : d->findChildren<QPushButton*>())
                     if (b->text().remove('&') == "OK")

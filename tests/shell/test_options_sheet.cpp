@@ -14,6 +14,7 @@
 #include "platform/framework/textconv.h"
 #include "platform/registry/profile.h"
 #include "printer_world.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/docks/objdock.h"
 #include "shell/docks/propdock.h"
 #include "shell/mainfrm.h"
@@ -189,7 +190,8 @@ TEST_F(OptionsTest, RealSheetLooksAsBeforeAndRefusesAMissingFolder) {
         QWidget* dlg = sheet->GetWidget();
         dlg->resize(540, 380);
         // The documents folder differs from run to run; the picture shows a fixed one.
-        if (auto* edit = qobject_cast<QLineEdit*>(sheet->m_folder.GetDlgItemWidget(3350)))
+        if (auto* edit =
+                qobject_cast<QLineEdit*>(sheet->m_folder.GetDlgItemWidget(IDC_OPTION_FOLDER)))
             edit->setText("/home/user/Labels");
         for (int i = 0; i < sheet->GetPageCount(); ++i) {
             sheet->SetActivePage(i);
@@ -197,7 +199,7 @@ TEST_F(OptionsTest, RealSheetLooksAsBeforeAndRefusesAMissingFolder) {
             shots.push_back(dlg->grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
         // The folder page is active: a folder that is not there.
-        auto* edit = qobject_cast<QLineEdit*>(sheet->m_folder.GetDlgItemWidget(3350));
+        auto* edit = qobject_cast<QLineEdit*>(sheet->m_folder.GetDlgItemWidget(IDC_OPTION_FOLDER));
         ASSERT_NE(edit, nullptr);
         edit->setText(dir.filePath("no-such-folder"));
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
@@ -205,7 +207,8 @@ TEST_F(OptionsTest, RealSheetLooksAsBeforeAndRefusesAMissingFolder) {
         stayedOpen = OpenSheet() == sheet && sheet->GetActiveIndex() == 4;
         edit->setText(zvfw::ToQString(sheet->m_folder.m_strLoadedPath));
         sheet->SetActivePage(0);
-        if (auto* frames = qobject_cast<QAbstractButton*>(sheet->m_display.GetDlgItemWidget(2081)))
+        if (auto* frames = qobject_cast<QAbstractButton*>(
+                sheet->m_display.GetDlgItemWidget(IDC_OPTION_SHOW_FRAMES)))
             frames->setChecked(true);
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });

@@ -9,6 +9,7 @@
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
 #include "document/printers/printer_list.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/mainfrm.h"
 #include "shell/preview.h"
 #include "shell/printsetup.h"
@@ -117,23 +118,23 @@ TEST_F(PrintSetupTest, ChangesPrinterTapeAndOrientationOfTheLabel) {
         ASSERT_EQ(sheet->GetPageCount(), 2);
         QCoreApplication::processEvents();
         printerPage = dlg->grab().toImage();
-        Choose(sheet->m_printerPage, 12712, kPrinterB);
-        EXPECT_TRUE(sheet->m_printerPage.IsDlgButtonChecked(12710));
+        Choose(sheet->m_printerPage, IDC_PRINTER_MAKER_LIST, kPrinterB);
+        EXPECT_TRUE(sheet->m_printerPage.IsDlgButtonChecked(IDC_PRINTER_MAKER_RADIO));
         // Leaving the printer page hands the chosen printer to the working layout.
         sheet->SetActivePage(1);
         EXPECT_EQ(sheet->m_layout.GetPrinterName(), kPrinterB);
         CZvPrintSetupPage& page = sheet->m_setupPage;
         mode = page.Mode();
-        Choose(page, 12836, "24 mm");
+        Choose(page, IDC_SETUP_WIDTH_LIST, "24 mm");
         // Automatic length off: the length can be typed.
-        Click(page, 12831);
-        lengthEditable = page.GetDlgItem(12833)->IsWindowEnabled();
-        if (auto* length = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(12833))) {
+        Click(page, IDC_SETUP_AUTO_LENGTH);
+        lengthEditable = page.GetDlgItem(IDC_SETUP_LENGTH)->IsWindowEnabled();
+        if (auto* length = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(IDC_SETUP_LENGTH))) {
             length->setText("60");
             emit length->editingFinished();
         }
-        turnable = page.GetDlgItem(12813)->IsWindowEnabled();
-        Click(page, wasPortrait ? 12813 : 12812);
+        turnable = page.GetDlgItem(IDC_SETUP_LANDSCAPE)->IsWindowEnabled();
+        Click(page, wasPortrait ? IDC_SETUP_LANDSCAPE : IDC_SETUP_PORTRAIT);
         QCoreApplication::processEvents();
         setupPage = dlg->grab().toImage();
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
@@ -199,21 +200,21 @@ TEST_F(PrintSetupTest, PrinterObjectsSurviveEveryPathThroughOkAndCancel) {
             ASSERT_NE(sheet, nullptr);
             CZvPrintDriverPage& printers = sheet->m_printerPage;
             if (c.printer) {
-                Choose(printers, 12712, c.printer);
+                Choose(printers, IDC_PRINTER_MAKER_LIST, c.printer);
                 sheet->SetActivePage(1);
                 if (c.backAgain) {
                     sheet->SetActivePage(0);
-                    Choose(printers, 12712, before);
+                    Choose(printers, IDC_PRINTER_MAKER_LIST, before);
                     sheet->SetActivePage(1);
                     sheet->SetActivePage(0);
-                    Choose(printers, 12712,
+                    Choose(printers, IDC_PRINTER_MAKER_LIST,
                            c.printer == std::string(kPrinterA) ? kPrinterB : kPrinterA);
                     sheet->SetActivePage(1);
                 }
             }
             if (c.tape) {
                 sheet->SetActivePage(1);
-                Choose(sheet->m_setupPage, 12836, c.tape);
+                Choose(sheet->m_setupPage, IDC_SETUP_WIDTH_LIST, c.tape);
             }
             switch (c.end) {
             case kOk:
@@ -227,7 +228,7 @@ TEST_F(PrintSetupTest, PrinterObjectsSurviveEveryPathThroughOkAndCancel) {
                 break;
             case kApplyDefault:
                 sheet->SetActivePage(0);
-                Click(printers, 12730);
+                Click(printers, IDC_PRINTER_MAKE_DEFAULT);
                 sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
                 break;
             }
@@ -273,10 +274,10 @@ TEST_F(PrintSetupTest, DriverSettingsOfTheLabelPrinterReachTheWorkingLayout) {
         CZvPrintSetupSheet* sheet = SheetOf(dlg);
         ASSERT_NE(sheet, nullptr);
         answerDriver(false);
-        Click(sheet->m_printerPage, 12713);
+        Click(sheet->m_printerPage, IDC_PRINTER_MAKER_PROPERTIES);
         afterCancel = sheet->m_layout.m_nPaperId;
         answerDriver(true);
-        Click(sheet->m_printerPage, 12713);
+        Click(sheet->m_printerPage, IDC_PRINTER_MAKER_PROPERTIES);
         afterOk = sheet->m_layout.m_nPaperId;
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
@@ -299,13 +300,13 @@ TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
         // No other printer is installed: its list and radio are disabled, and
         // choosing that kind anyway is refused.
         CZvPrintDriverPage& page = sheet->m_printerPage;
-        otherDisabled = !page.GetDlgItem(12714)->IsWindowEnabled() &&
-                        !page.GetDlgItem(12711)->IsWindowEnabled();
-        page.CheckDlgButton(12711, BST_CHECKED);
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(12711, BN_CLICKED), 0);
-        otherRefused =
-            page.IsDlgButtonChecked(12710) && !page.IsDlgButtonChecked(12711) && page.m_nKind == 0;
-        Choose(sheet->m_printerPage, 12712, kPrinterB);
+        otherDisabled = !page.GetDlgItem(IDC_PRINTER_OTHER_LIST)->IsWindowEnabled() &&
+                        !page.GetDlgItem(IDC_PRINTER_OTHER_RADIO)->IsWindowEnabled();
+        page.CheckDlgButton(IDC_PRINTER_OTHER_RADIO, BST_CHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PRINTER_OTHER_RADIO, BN_CLICKED), 0);
+        otherRefused = page.IsDlgButtonChecked(IDC_PRINTER_MAKER_RADIO) &&
+                       !page.IsDlgButtonChecked(IDC_PRINTER_OTHER_RADIO) && page.m_nKind == 0;
+        Choose(sheet->m_printerPage, IDC_PRINTER_MAKER_LIST, kPrinterB);
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
     EXPECT_TRUE(RunAppPrintSetup());
@@ -320,7 +321,7 @@ TEST_F(PrintSetupTest, WithoutALabelThePrinterPageChoosesTheCurrentPrinter) {
     WhenModalShows("Page12700", [&](QWidget* dlg) {
         CZvPrintSetupSheet* sheet = SheetOf(dlg);
         ASSERT_NE(sheet, nullptr);
-        Choose(sheet->m_printerPage, 12712, kPrinterA);
+        Choose(sheet->m_printerPage, IDC_PRINTER_MAKER_LIST, kPrinterA);
         sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_FALSE(RunAppPrintSetup());
@@ -340,7 +341,7 @@ TEST_F(PrintSetupTest, PaperSourcesAreTheChosenPrintersBins) {
     };
     auto shown = [](CZvPrintSetupPage& page) {
         Shown s;
-        auto* list = qobject_cast<QComboBox*>(page.GetDlgItemWidget(12822));
+        auto* list = qobject_cast<QComboBox*>(page.GetDlgItemWidget(IDC_SETUP_SOURCE_LIST));
         if (!list)
             return s;
         s.visible = list->isVisibleTo(list->window());
@@ -359,12 +360,12 @@ TEST_F(PrintSetupTest, PaperSourcesAreTheChosenPrintersBins) {
         CZvPrintSetupPage& page = sheet->m_setupPage;
         sheet->SetActivePage(1);
         label = shown(page);
-        labelCaption = page.GetDlgItemWidget(12823)->isVisibleTo(dlg);
+        labelCaption = page.GetDlgItemWidget(IDC_SETUP_SOURCE_LABEL)->isVisibleTo(dlg);
         sheet->SetActivePage(0);
-        Choose(sheet->m_printerPage, 12714, "Office Printer");
+        Choose(sheet->m_printerPage, IDC_PRINTER_OTHER_LIST, "Office Printer");
         sheet->SetActivePage(1);
         office = shown(page);
-        officeCaption = page.GetDlgItemWidget(12823)->isVisibleTo(dlg);
+        officeCaption = page.GetDlgItemWidget(IDC_SETUP_SOURCE_LABEL)->isVisibleTo(dlg);
         QCoreApplication::processEvents();
         officePage = dlg->grab().toImage();
         sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -391,7 +392,7 @@ TEST_F(PrintSetupTest, PaperSourcesAreTheChosenPrintersBins) {
     WhenModalShows("Page12700", [&](QWidget* dlg) {
         CZvPrintSetupSheet* sheet = SheetOf(dlg);
         ASSERT_NE(sheet, nullptr);
-        Choose(sheet->m_printerPage, 12714, "Office Printer");
+        Choose(sheet->m_printerPage, IDC_PRINTER_OTHER_LIST, "Office Printer");
         sheet->SetActivePage(1);
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
@@ -492,7 +493,7 @@ TEST_F(PrintPreviewTest, ZoomClicksPrintSetupAndPrintFromThePreview) {
         CZvPrintSetupSheet* sheet = SheetOf(dlg);
         ASSERT_NE(sheet, nullptr);
         sheet->SetActivePage(1);
-        Choose(sheet->m_setupPage, 12836, "6 mm");
+        Choose(sheet->m_setupPage, IDC_SETUP_WIDTH_LIST, "6 mm");
         sheet->SendMessage(WM_COMMAND, IDOK, 0);
     });
     Bar(ID_FILE_PRINT_SETUP);

@@ -5,6 +5,7 @@
 // and look as the golden pictures show.
 #include "editing_fixture.h"
 #include "golden_compare.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "view_input.h"
 
 #include "document/label/zvdoc.h"
@@ -162,13 +163,13 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
         }
         sheet->SetActivePage(0);
         CTextDlg& page = sheet->m_textPage;
-        auto* line = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(14266));
-        auto* chars = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(14265));
+        auto* line = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(IDC_TEXT_LINE_PITCH));
+        auto* chars = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(IDC_TEXT_CHAR_PITCH));
         ASSERT_TRUE(line && chars);
         chars->setText("0");
         zeroShown = chars->text();
         line->setText("500");
-        if (auto* h = qobject_cast<QComboBox*>(page.GetDlgItemWidget(14250))) {
+        if (auto* h = qobject_cast<QComboBox*>(page.GetDlgItemWidget(IDC_TEXT_H_ALIGN))) {
             h->setCurrentIndex(2);
             emit h->activated(2);
         }
@@ -177,22 +178,22 @@ TEST_F(TextSheetTest, RealPagesTakeTypedValuesAndLookAsBefore) {
         sheet->SetActivePage(1);
         QCoreApplication::processEvents();
         CFontDlg& font = sheet->m_fontPage;
-        if (auto* sample = qobject_cast<QLabel*>(font.GetDlgItemWidget(14207))) {
+        if (auto* sample = qobject_cast<QLabel*>(font.GetDlgItemWidget(IDC_FONT_SAMPLE))) {
             const QImage picture = sample->pixmap().toImage();
             for (int y = 0; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
                     redInSample += picture.pixel(x, y) == qRgb(255, 0, 0);
         }
         // Working in the Western face box makes its face the current one.
-        if (QWidget* western = font.GetDlgItemWidget(14200)) {
+        if (QWidget* western = font.GetDlgItemWidget(IDC_FONT_SB_FACE)) {
             QFocusEvent in(QEvent::FocusIn);
             QApplication::sendEvent(western, &in);
         }
         westernCurrent = font.m_model.m_bSingleByteCurrent;
         westernFace = zvfw::ToQString(font.m_model.m_strSingleByteFace);
-        if (auto* size = qobject_cast<QComboBox*>(font.GetDlgItemWidget(14208)))
+        if (auto* size = qobject_cast<QComboBox*>(font.GetDlgItemWidget(IDC_FONT_SIZE)))
             size->setEditText("10.55");
-        if (auto* strike = qobject_cast<QComboBox*>(font.GetDlgItemWidget(14206))) {
+        if (auto* strike = qobject_cast<QComboBox*>(font.GetDlgItemWidget(IDC_FONT_STRIKEOUT))) {
             strike->setCurrentIndex(1);
             emit strike->activated(1);
         }

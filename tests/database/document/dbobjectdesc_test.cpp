@@ -207,7 +207,7 @@ TEST_F(DBObjectDescTest, CopiesTablesAndQueriesUnderFreeNames) {
     CDBObjectDesc gone(DBKIND_TABLE, source->GetDatabasePath(), "Nothing", DBOBJ_COPIED,
                        source->GetDocumentId());
     EXPECT_FALSE(gone.CopyInto(target.get()));
-    EXPECT_EQ(Count(IDP_DB_OBJECT_GONE), 1);
+    EXPECT_EQ(Count(IDP_DB_NO_FREE_NAME), 1);
     EXPECT_EQ(target->GetTableNames().size(), 5u);
 }
 

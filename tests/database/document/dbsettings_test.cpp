@@ -2,6 +2,8 @@
 
 #include "dbdoc_fixture.h"
 #include "platform/dao/daoinfo.h"
+#include "platform/framework/afxres.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <fstream>
 
@@ -75,8 +77,9 @@ TEST_F(DBSettingsTest, CommandFilters) {
     struct Case {
         UINT id;
         BOOL minimized, renaming;
-    } cases[] = {{57643, FALSE, TRUE},  {57642, FALSE, FALSE}, {44020, TRUE, FALSE},
-                 {44028, FALSE, FALSE}, {32845, TRUE, FALSE},  {57600, TRUE, TRUE}};
+    } cases[] = {{ID_EDIT_UNDO, FALSE, TRUE},         {ID_EDIT_SELECT_ALL, FALSE, FALSE},
+                 {ID_DB_CONNECT_LAYOUT, TRUE, FALSE}, {ID_DB_RECORD_FORM, FALSE, FALSE},
+                 {ID_DB_OPTIONS, TRUE, FALSE},        {ID_FILE_NEW, TRUE, TRUE}};
     for (auto& c : cases) {
         EXPECT_EQ(DBIsCommandAllowedMinimized(c.id), c.minimized) << c.id;
         EXPECT_EQ(DBIsCommandAllowedRenaming(c.id), c.renaming) << c.id;

@@ -1,4 +1,5 @@
 #include "database/engine/dbfieldtypes.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,13 @@ namespace {
 
 bool TestStrings(UINT id, CString& out) {
     static const std::map<UINT, const char*> s = {
-        {17640, "Text\nCharacters"},        {17643, "Long\nLong integer"},
-        {17649, "AutoNumber\nCounter"},     {17650, "Yes/No"},
-        {17692, "Duplicate value"},         {17699, "A value is required"},
-        {17628, "The value is not allowed"}};
+        {IDS_DBTYPE_TEXT, "Text\nCharacters"},
+        {IDS_DBTYPE_LONG, "Long\nLong integer"},
+        {IDS_DBTYPE_AUTONUMBER, "AutoNumber\nCounter"},
+        {IDS_DBTYPE_YESNO, "Yes/No"},
+        {17692, "Duplicate value"},
+        {17699, "A value is required"},
+        {IDP_DB_CONVERT_FAILED, "The value is not allowed"}};
     auto it = s.find(id);
     if (it == s.end())
         return false;

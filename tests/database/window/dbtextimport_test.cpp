@@ -9,6 +9,7 @@
 #include "platform/core/services.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,8 +30,8 @@ class TextImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        EditorServices().strings[17607] = "Field";
-        EditorServices().strings[17605] = "Table";
+        EditorServices().strings[IDS_DB_NEW_FIELD] = "Field";
+        EditorServices().strings[IDS_DB_NEW_NAME] = "Table";
         db.Create((dir.path() + "/t.zvdb").toUtf8().constData());
     }
     CString Write(const std::string& name, const std::string& bytes) {

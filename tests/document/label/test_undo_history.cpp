@@ -2,6 +2,7 @@
 // step limits, discarding, and ownership of held objects (run under
 // AddressSanitizer to catch leaks and use after free).
 #include "document/label/undo_history.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ public:
     FakeObj* At(int index) { return F(list.GetAt(list.FindIndex(index))); }
 
     void Add(int id) {
-        history.BeginGroup(1200);
+        history.BeginGroup(IDS_UNDO_INSERT);
         auto* o = new FakeObj(id, CRect(0, 0, 10, 10));
         list.AddTail(o);
         history.Record(&list, o, UNDO_ADDED);
@@ -117,19 +118,19 @@ public:
         list.RemoveAt(list.Find(o));
     }
     void Move(int index) {
-        history.BeginGroup(1202);
+        history.BeginGroup(IDS_UNDO_ALIGN);
         FakeObj* o = At(index);
         history.Record(&list, o, UNDO_RECT);
         o->rect.OffsetRect(7, 9);
     }
     void Resize(int index) {
-        history.BeginGroup(1213);
+        history.BeginGroup(IDS_UNDO_SIZE);
         FakeObj* o = At(index);
         history.Record(&list, o, UNDO_CHANGED);
         o->rect.right += 40;
     }
     void ToTop(int index) {
-        history.BeginGroup(1211);
+        history.BeginGroup(IDS_UNDO_ORDER);
         FakeObj* o = At(index);
         history.Record(&list, o, UNDO_TAKEN_OUT);
         list.RemoveAt(list.Find(o));
@@ -141,7 +142,7 @@ public:
         for (int i : indexes)
             sel.push_back(At(i));
         auto* g = new FakeObj(90, CRect(), true);
-        history.BeginGroup(1209);
+        history.BeginGroup(IDS_UNDO_GROUP);
         list.InsertBefore(list.Find(sel.back()), g);
         history.Record(&list, g, UNDO_ADDED);
         for (FakeObj* o : sel) {
@@ -156,7 +157,7 @@ public:
     }
     void Ungroup(int index) {
         FakeObj* g = At(index);
-        history.BeginGroup(1214);
+        history.BeginGroup(IDS_UNDO_UNGROUP);
         POSITION at = list.Find(g);
         for (POSITION p = g->members.GetHeadPosition(); p;) {
             CObject* m = g->members.GetNext(p);
@@ -170,7 +171,7 @@ public:
         list.RemoveAt(list.Find(g));
     }
     void EditText(int index) {
-        history.BeginGroup(1205);
+        history.BeginGroup(IDS_UNDO_TEXT);
         FakeObj* o = At(index);
         history.Record(&list, o, UNDO_TEXT);
         o->text += "x";
@@ -267,7 +268,7 @@ TEST(UndoHistory, NewStepDropsUndoneSteps) {
     d.Move(0);
     EXPECT_EQ(d.history.GetRedoCount(), 0);
     EXPECT_EQ(d.history.GetUndoCount(), 1);
-    EXPECT_EQ(d.history.GetCurrentStringId(), 1202u);
+    EXPECT_EQ(d.history.GetCurrentStringId(), UINT(IDS_UNDO_ALIGN));
     EXPECT_EQ(d.list.GetCount(), 4);
 }
 
@@ -288,7 +289,7 @@ TEST(UndoHistory, FailuresRecordNothing) {
     UndoDoc d;
     FakeObj stranger(99, CRect());
     EXPECT_FALSE(d.history.Record(&d.list, &stranger, UNDO_CHANGED)); // no step yet
-    d.history.BeginGroup(1204);
+    d.history.BeginGroup(IDS_UNDO_PROPERTIES);
     EXPECT_FALSE(d.history.Record(&d.list, &stranger, UNDO_CHANGED));
     d.host.failClone = true;
     EXPECT_FALSE(d.history.Record(&d.list, d.At(0), UNDO_CHANGED));
@@ -305,23 +306,23 @@ TEST(UndoHistory, DiscardUntilAndDiscardHolding) {
     d.Add(7);
     d.Move(0);
     d.Move(1);
-    d.history.DiscardUntil(1200);
+    d.history.DiscardUntil(IDS_UNDO_INSERT);
     EXPECT_EQ(d.history.GetGroupCount(), 0);
 
     d.Move(0);
     d.Move(1);
-    d.history.DiscardUntil(1200, TRUE); // absent: keep the history
+    d.history.DiscardUntil(IDS_UNDO_INSERT, TRUE); // absent: keep the history
     EXPECT_EQ(d.history.GetGroupCount(), 2);
     d.history.DiscardUntil(0);
     EXPECT_EQ(d.history.GetGroupCount(), 2);
-    d.history.DiscardUntil(1200); // absent: everything goes
+    d.history.DiscardUntil(IDS_UNDO_INSERT); // absent: everything goes
     EXPECT_EQ(d.history.GetGroupCount(), 0);
 
     // Undone steps older than the one found are dropped too.
     d.Add(7);
     d.Move(0);
     d.history.Undo(2);
-    d.history.DiscardUntil(1202);
+    d.history.DiscardUntil(IDS_UNDO_ALIGN);
     EXPECT_EQ(d.history.GetGroupCount(), 0);
 
     d.ToTop(0);

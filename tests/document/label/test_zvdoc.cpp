@@ -16,6 +16,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/registry/profile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -54,20 +55,20 @@ void Delete(CZvDoc& d, CZvObj* o) {
     d.RemoveObject(o, FALSE);
 }
 void Move(CZvDoc& d, CZvObj* o) {
-    d.RecordUndo(o, UNDO_RECT, 1202);
+    d.RecordUndo(o, UNDO_RECT, IDS_UNDO_ALIGN);
     CRect r = o->m_position;
     r.OffsetRect(35, -20);
     o->MoveTo(r);
 }
 void Resize(CZvDoc& d, CZvObj* o) {
-    d.RecordUndo(o, UNDO_CHANGED, 1213);
+    d.RecordUndo(o, UNDO_CHANGED, IDS_UNDO_SIZE);
     CRect r = o->m_position;
     r.right += 100;
     r.bottom += 50;
     o->MoveTo(r);
 }
 void BringToFront(CZvDoc& d, std::vector<CZvObj*> sel) {
-    d.GetUndoHistory().BeginGroup(1211);
+    d.GetUndoHistory().BeginGroup(IDS_UNDO_ORDER);
     CObList block;
     for (CZvObj* o : sel)
         block.AddTail(o);
@@ -75,7 +76,7 @@ void BringToFront(CZvDoc& d, std::vector<CZvObj*> sel) {
     d.InsertObjectsAfter(block, d.GetObjects().GetTailPosition());
 }
 void SendToBack(CZvDoc& d, std::vector<CZvObj*> sel) {
-    d.GetUndoHistory().BeginGroup(1211);
+    d.GetUndoHistory().BeginGroup(IDS_UNDO_ORDER);
     CObList block;
     for (CZvObj* o : sel)
         block.AddTail(o);
@@ -84,7 +85,7 @@ void SendToBack(CZvDoc& d, std::vector<CZvObj*> sel) {
 }
 CGrpObj* Group(CZvDoc& d, std::vector<CZvObj*> sel) {
     auto* g = new CGrpObj;
-    d.GetUndoHistory().BeginGroup(1209);
+    d.GetUndoHistory().BeginGroup(IDS_UNDO_GROUP);
     d.AddObject(g, FALSE, sel.back());
     CObList block;
     for (CZvObj* o : sel)
@@ -97,7 +98,7 @@ CGrpObj* Group(CZvDoc& d, std::vector<CZvObj*> sel) {
     return g;
 }
 void Ungroup(CZvDoc& d, CGrpObj* g) {
-    d.GetUndoHistory().BeginGroup(1214);
+    d.GetUndoHistory().BeginGroup(IDS_UNDO_UNGROUP);
     CObList members;
     for (POSITION p = g->GetMembers().GetHeadPosition(); p;)
         members.AddTail(g->GetMembers().GetNext(p));
@@ -252,7 +253,7 @@ TEST_F(DocTest, ListOperationsKeepOrderAndBeginStepsWhenAsked) {
     EXPECT_TRUE(doc.IsModified());
     // Three fields dropped: one step for all, selected in order.
     doc.GetUndoHistory().Clear();
-    UINT id = 1200;
+    UINT id = IDS_UNDO_INSERT;
     CRect r(0, 0, 100, 30);
     for (int i = 0; i < 3; ++i) {
         CRectObj* o = Rect(r.left, r.top, r.right, r.bottom);
@@ -266,7 +267,7 @@ TEST_F(DocTest, ListOperationsKeepOrderAndBeginStepsWhenAsked) {
     doc.GetUndoHistory().Undo(1);
     EXPECT_EQ(doc.GetObjects().GetCount(), 3);
     // Objects outside the list record nothing.
-    EXPECT_FALSE(doc.RecordUndo(&stranger, UNDO_CHANGED, 1204));
+    EXPECT_FALSE(doc.RecordUndo(&stranger, UNDO_CHANGED, IDS_UNDO_PROPERTIES));
 }
 
 TEST_F(DocTest, HitTestingCyclesThroughStackedObjects) {

@@ -5,6 +5,7 @@
 
 #include "document/printers/label_printer_info.h"
 #include "platform/registry/iniprofile.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(PrinterListTest, SelectionOrder) {
         profile.WriteMachineProfileString("Settings", "DefPrn", c.machineDefPrn);
         profile.WriteProfileString("Settings", "DefZvPrn", c.defZvPrn);
         if (c.string1309)
-            env.strings[1309] = c.string1309;
+            env.strings[IDS_DEFAULT_PRINTER_NAME] = c.string1309;
         ASSERT_TRUE(GetPrinterList().SelectDefault("")) << c.expected;
         EXPECT_EQ(Current(), c.expected);
     }
@@ -77,7 +78,7 @@ TEST_F(PrinterListTest, NothingOpensShowsMessage1310) {
     GetPrinterSettingsStore()->DeleteKey(StoreRoot::Machine, kPrintersKey);
     EXPECT_FALSE(GetPrinterList().SelectDefault(""));
     ASSERT_EQ(env.messages.size(), 1u);
-    EXPECT_EQ(env.messages.back(), 1310u);
+    EXPECT_EQ(env.messages.back(), UINT(IDP_NO_PRINTER));
     std::string name;
     EXPECT_FALSE(GetPrinterList().GetCurrentName(name));
     EXPECT_EQ(GetPrinterList().Load("Alpha", 0), nullptr);

@@ -7,6 +7,7 @@
 #include "graphics/barcode/bcddocument.h"
 #include "graphics/barcode/bcdpages.h"
 #include "platform/core/exceptions.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -539,7 +540,11 @@ TEST_F(BarcodeTest, DataPageTogglesRangesAndChecksCodabarLetters) {
     const struct {
         const char* data;
         int message;
-    } codabar[] = {{"A123B", 0}, {"123B", 9523}, {"A12C3B", 9524}, {"a123B", 9523}, {"", 0}};
+    } codabar[] = {{"A123B", 0},
+                   {"123B", IDS_BCD_START_STOP_ENDS},
+                   {"A12C3B", IDS_BCD_START_STOP_INSIDE},
+                   {"a123B", IDS_BCD_START_STOP_ENDS},
+                   {"", 0}};
     for (const auto& c : codabar)
         EXPECT_EQ(CBcdObj::CheckStartStop(c.data, FALSE), c.message) << c.data;
     EXPECT_EQ(CBcdObj::CheckStartStop("\xD5"
@@ -618,7 +623,7 @@ TEST_F(BarcodeTest, SettingsPagesExchange) {
     pdf.widthButton = 0;
     pdf.ColAuto = 0;
     pdf.Col = 31;
-    EXPECT_EQ(pdf.Validate(), 9170u);
+    EXPECT_EQ(pdf.Validate(), UINT(IDC_PDF417_COLS));
     pdf.Col = 30;
     EXPECT_EQ(pdf.Validate(), 0u);
     EXPECT_FALSE(pdf.IsRowEnabled());
@@ -730,18 +735,19 @@ TEST_F(BarcodeTest, QrDataAtOkCountsCharactersWithoutSeparators) {
         UINT message;
     } cases[] = {
         {"1,2.3 4-5", 0, 0x0F, "", 0, 0, 16, 0},
-        {", . -", 1, 0x0F, "", 0, 0, 16, 9525},    // nothing but separators
-        {", . -", 1, 0x07, "", 0, 0, 16, 0},       // the hyphen is kept
-        {"\r\n\r\n", 1, 0x10, "", 0, 0, 16, 9525}, // line breaks as pairs
-        {"\r\r", 1, 0x10, "", 0, 0, 16, 0},        // a CR alone is no line break
-        {"ab//ab", 1, 0x20, "ab", 0, 0, 16, 0},    // "//" stays
-        {"abab", 1, 0x20, "ab", 0, 0, 16, 9525},
-        {"[>,<]", 1, 0x01, "", 0, 0, 16, 9525}, // markers are no characters either
-        {"[NUL]", 1, 0x0F, "", 0, 0, 16, 0},    // a zero byte is a character
-        {"A-B-C", 1, 0x08, "", 1, 0, 3, 0},     // three characters for three symbols
-        {"A-B-C", 1, 0x08, "", 1, 0, 4, 9521},
-        {"\x82\xA0\x82\xA2", 0, 0, "", 1, 0, 3, 9521}, // two double-byte characters
-        {"\x82\xA0\x82\xA2", 0, 0, "", 1, 1, 16, 0},   // automatic joining: no count
+        {", . -", 1, 0x0F, "", 0, 0, 16, IDS_BCD_NOTHING_TO_ENCODE},    // nothing but separators
+        {", . -", 1, 0x07, "", 0, 0, 16, 0},                            // the hyphen is kept
+        {"\r\n\r\n", 1, 0x10, "", 0, 0, 16, IDS_BCD_NOTHING_TO_ENCODE}, // line breaks as pairs
+        {"\r\r", 1, 0x10, "", 0, 0, 16, 0},     // a CR alone is no line break
+        {"ab//ab", 1, 0x20, "ab", 0, 0, 16, 0}, // "//" stays
+        {"abab", 1, 0x20, "ab", 0, 0, 16, IDS_BCD_NOTHING_TO_ENCODE},
+        {"[>,<]", 1, 0x01, "", 0, 0, 16,
+         IDS_BCD_NOTHING_TO_ENCODE},         // markers are no characters either
+        {"[NUL]", 1, 0x0F, "", 0, 0, 16, 0}, // a zero byte is a character
+        {"A-B-C", 1, 0x08, "", 1, 0, 3, 0},  // three characters for three symbols
+        {"A-B-C", 1, 0x08, "", 1, 0, 4, IDS_BCD_WRONG_LENGTH},
+        {"\x82\xA0\x82\xA2", 0, 0, "", 1, 0, 3, IDS_BCD_WRONG_LENGTH}, // two double-byte characters
+        {"\x82\xA0\x82\xA2", 0, 0, "", 1, 1, 16, 0}, // automatic joining: no count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);

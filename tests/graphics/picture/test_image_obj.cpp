@@ -2,6 +2,7 @@
 // and rotation, drawing on colour and one-bit targets, and the picture sources.
 #include "picture_test_util.h"
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "tests/document/objects/objects_test_util.h"
 
 #include "document/label/label_view.h"
@@ -440,7 +441,7 @@ TEST_F(ImageObj, FilesOfEveryKind) {
     EXPECT_FALSE(o->LoadFromFile(bad.c_str(), nullptr));
     EXPECT_EQ(o->m_strSource, name);
     EXPECT_EQ(Bytes(o->GetPictureData(), o->GetPictureData() + o->GetDataSize()), before);
-    EXPECT_EQ(messages, (std::vector<UINT>{6003, 6003}));
+    EXPECT_EQ(messages, (std::vector<UINT>{IDP_PICTURE_BAD_JPEG, IDP_PICTURE_BAD_JPEG}));
     // A metafile writes no bitmap file.
     auto wmf = FromFile("shapes.wmf");
     EXPECT_FALSE(wmf->SaveDibToFile(dir.filePath("x.bmp").toUtf8().constData()));

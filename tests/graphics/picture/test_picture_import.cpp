@@ -14,6 +14,7 @@
 
 #include "platform/framework/resources.h"
 #include "platform/framework/wnd.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <random>
 
@@ -167,18 +168,18 @@ TEST_F(PictureImport, FailuresAreReportedOnceWithTheirMessage) {
         BOOL show;
         std::vector<std::pair<UINT, bool>> expected;
     } cases[] = {
-        {write("cut.jpg", damagedJpeg), TRUE, {{6003, true}}},
-        {write("text.bmp", text), TRUE, {{6002, true}}},
-        {write("text.tif", text), TRUE, {{6006, true}}},
-        {write("text.ico", text), TRUE, {{6004, true}}},
-        {dir.filePath("missing.bmp").toStdString(), TRUE, {{6301, true}}},
-        {write("plain.wmf", text), TRUE, {{6007, true}}},
-        {write("plain.emf", text), TRUE, {{6008, true}}},
-        {write("picture.gif", text), TRUE, {{6409, true}}},
-        {write("noext", text), TRUE, {{6409, true}}},
+        {write("cut.jpg", damagedJpeg), TRUE, {{IDP_PICTURE_BAD_JPEG, true}}},
+        {write("text.bmp", text), TRUE, {{IDP_PICTURE_BAD_BMP, true}}},
+        {write("text.tif", text), TRUE, {{IDP_PICTURE_BAD_TIFF, true}}},
+        {write("text.ico", text), TRUE, {{IDP_PICTURE_BAD_ICON, true}}},
+        {dir.filePath("missing.bmp").toStdString(), TRUE, {{IDP_PICTURE_READ_FAILED, true}}},
+        {write("plain.wmf", text), TRUE, {{IDP_PICTURE_NOT_WMF, true}}},
+        {write("plain.emf", text), TRUE, {{IDP_PICTURE_NOT_EMF, true}}},
+        {write("picture.gif", text), TRUE, {{IDP_PICTURE_KIND_UNUSABLE, true}}},
+        {write("noext", text), TRUE, {{IDP_PICTURE_KIND_UNUSABLE, true}}},
         // Without messages: nothing modal, and an unknown kind only leaves a log line.
-        {write("cut2.jpg", damagedJpeg), FALSE, {{6003, false}}},
-        {write("clip.gif", text), FALSE, {{6409, false}}},
+        {write("cut2.jpg", damagedJpeg), FALSE, {{IDP_PICTURE_BAD_JPEG, false}}},
+        {write("clip.gif", text), FALSE, {{IDP_PICTURE_KIND_UNUSABLE, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

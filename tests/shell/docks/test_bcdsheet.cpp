@@ -10,6 +10,7 @@
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/textconv.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
 #include "shell/tool.h"
@@ -245,7 +246,7 @@ TEST_F(BcdSheetTest, PostnetLengthStepsAndLockedSize) {
             seen.push_back(edit->text());
         }
         ASSERT_TRUE(s.SetActivePage(&s.m_posPage));
-        sizeEnabled = s.m_posPage.GetDlgItemWidget(2184)->isEnabled();
+        sizeEnabled = s.m_posPage.GetDlgItemWidget(IDC_POS_WIDTH)->isEnabled();
     });
     EXPECT_EQ(seen, (std::vector<QString>{"9", "11", "11", "9", "5", "5"}));
     EXPECT_FALSE(sizeEnabled);
@@ -386,7 +387,7 @@ TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
     Open(qr, [&](CBcdSheet& s, QDialog& dlg) {
         auto* edit = dlg.findChild<QPlainTextEdit*>("data");
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), edit);
+        EXPECT_EQ(s.inputPage.GetDlgItemWidget(IDC_BCD_DATA), edit);
         EXPECT_EQ(edit->blockCount(), 2);
         // Five lines of the page's text high.
         EXPECT_GE(edit->height(), 5 * s.inputPage.GetWidget()->fontMetrics().lineSpacing());
@@ -409,7 +410,7 @@ TEST_F(BcdSheetTest, TwoDimensionalDataIsEditedOnSeveralLines) {
         EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("data"), nullptr);
         auto* line = dlg.findChild<QLineEdit*>("data");
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(s.inputPage.GetDlgItemWidget(9103), line);
+        EXPECT_EQ(s.inputPage.GetDlgItemWidget(IDC_BCD_DATA), line);
         EXPECT_NE(line->font().family(), "OCR B");
         Type(dlg, "data", "ABC");
         EXPECT_TRUE(s.IsOkEnabled());

@@ -3,6 +3,7 @@
 // reorders, a release outside the list leaves the order.
 #include "../editor_fixture.h"
 
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/controls/checklist.h"
 
 #include <QListWidget>
@@ -16,7 +17,7 @@ protected:
         TestQt();
         parent = std::make_unique<QWidget>();
         parent->resize(200, 200);
-        ASSERT_TRUE(list.Create(parent.get(), 8483));
+        ASSERT_TRUE(list.Create(parent.get(), IDC_PROPDOCK_PANELS));
         list.GetWidget()->setGeometry(0, 0, 200, 200);
         PaletteArrays p;
         p.availability = {1, 1, 1, 1, 1};

@@ -3,6 +3,7 @@
 // and the panels' values.
 #include "document/label/measure_unit.h"
 #include "platform/framework/winapp.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/docks/dock_models.h"
 
 #include <QLocale>
@@ -166,7 +167,7 @@ TEST(ObjectPalette, NaturalOrderWithoutProfileAndUnavailableKinds) {
     EXPECT_EQ(m.AddOleClass("{00000000-0000-0000-0000-000000000001}", "Sheet"), -1);
     EXPECT_EQ(m.Items().back(), 7);
     EXPECT_EQ(std::string(m.Caption(7).c_str()), "Sheet");
-    EXPECT_EQ(ObjectPaletteModel::CommandOf(0), 32821u);
+    EXPECT_EQ(ObjectPaletteModel::CommandOf(0), UINT(ID_INSERT_BARCODE));
     EXPECT_EQ(ObjectPaletteModel::CommandOf(7), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "graphics/barcode/bcdpages.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/wndbridge.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/docks/objdock.h"
 #include "shell/docks/propdock.h"
@@ -376,7 +377,7 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
     // an answer).
     int row = 0;
     while (row + 1 < list->count() &&
-           ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == 32821)
+           ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == ID_INSERT_BARCODE)
         ++row;
     const int image = obj->Model().Items()[size_t(row)];
     obj->InsertItemAt(row);

@@ -12,6 +12,7 @@
 #include "document/objects/obj_attrs.h"
 #include "document/objects/polyobj.h"
 #include "document/objects/rectobj.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
 #include "shell/drawtools.h"
 #include "shell/propsheet/objproperty.h"
@@ -197,7 +198,7 @@ TEST_F(ObjSheetTest, WidgetsClampTheWidthAndTheLastPageIsRemembered) {
         ASSERT_NE(dlg, nullptr);
         auto* sheet = dynamic_cast<CZvObjProperty*>(CWnd::FromWidget(dlg));
         ASSERT_NE(sheet, nullptr);
-        auto* width = qobject_cast<QLineEdit*>(sheet->m_drawPage.GetDlgItemWidget(2071));
+        auto* width = qobject_cast<QLineEdit*>(sheet->m_drawPage.GetDlgItemWidget(IDC_DRAW_WIDTH));
         ASSERT_NE(width, nullptr);
         width->setText("25");
         emit width->editingFinished();

@@ -9,6 +9,7 @@
 #include "document/objects/dbmerge.h"
 #include "document/objects/rectobj.h"
 #include "platform/framework/msgbox.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/printing/label_merge_source.h"
 #include "shell/printing/page_render.h"
 #include "shell/printing/print_command.h"
@@ -237,7 +238,7 @@ TEST_F(MergePrintTest, InsertingFieldsOfAnotherTableAsksAndCancelRestores) {
     answer = IDCANCEL;
     EXPECT_FALSE(doc->InsertMergeField(other, nullptr));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], 17665u);
+    EXPECT_EQ(boxes[0], UINT(IDP_REPLACE_DATABASE));
     EXPECT_EQ(doc->GetObjects().GetCount(), 4);
     EXPECT_EQ(doc->GetMerge().GetTableName(), "Items");
     answer = IDOK;

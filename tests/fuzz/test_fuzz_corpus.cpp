@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"delimited_text", ZvFuzzDelimitedText}, Target{"patcher_data", ZvFuzzPatcherData},
         Target{"status_monitor", ZvFuzzStatusMonitor}, Target{"portmon", ZvFuzzPortmon},
         Target{"text_string", ZvFuzzTextString}, Target{"text_object", ZvFuzzTextObject},
+        Target{"art_object", ZvFuzzArtObject},
         Target{"native_text", ZvFuzzNativeText}, Target{"merge_payload", ZvFuzzMergePayload},
         Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
         Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace arttest;
@@ -515,6 +516,43 @@ TEST_F(ArtObjTest, PageClicks) {
     EXPECT_TRUE(page.input.m_bGuideShown);
     EXPECT_FALSE(page.OnClicked(12522)) << "fit is read with the other values, not on a click";
     EXPECT_FALSE(page.setup.OnClicked(12519));
+}
+
+// Writes damaged records as seeds of the arranged text's fuzz target when asked (the
+// fixtures above are its other seeds).
+TEST(ArtObjSeeds, FuzzSeeds) {
+    const char* dir = std::getenv("ZV_WRITE_FUZZ_SEEDS");
+    if (!dir)
+        GTEST_SKIP() << "set ZV_WRITE_FUZZ_SEEDS to a folder to write them";
+    ArtRecord badValues;
+    badValues.style = 200;
+    badValues.orientation = -7;
+    badValues.spacing = 1 << 30;
+    badValues.guide = {2000000000, -5, 95, -2000000000, 7, 0};
+    ArtRecord giant;
+    giant.rect = CRect(-2000000000, -2000000000, 2000000000, 2000000000);
+    giant.style = 5;
+    ArtRecord longText;
+    longText.text = std::string(250, 'W') + "\x93";
+    longText.style = 2;
+    longText.orientation = 2;
+    ArtRecord flat;
+    flat.rect = CRect(100, 100, 100, 900);
+    flat.style = 3;
+    flat.guide = {0, 0, 0, 0, 0, 0};
+    Bytes cut = ArtRecord().Build();
+    cut.resize(cut.size() - 9);
+    const std::pair<const char*, Bytes> seeds[] = {{"bad_values", badValues.Build()},
+                                                   {"giant_frame", giant.Build()},
+                                                   {"long_text", longText.Build()},
+                                                   {"flat_ring", flat.Build()},
+                                                   {"cut_short", cut}};
+    for (const auto& [name, b] : seeds) {
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
 }
 
 TEST(ArtObjClasses, LabelFilesCanCreateTheArrangedText) {

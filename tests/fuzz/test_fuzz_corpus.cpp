@@ -89,7 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"delimited_text", ZvFuzzDelimitedText}, Target{"patcher_data", ZvFuzzPatcherData},
         Target{"status_monitor", ZvFuzzStatusMonitor}, Target{"portmon", ZvFuzzPortmon},
         Target{"text_string", ZvFuzzTextString}, Target{"text_object", ZvFuzzTextObject},
-        Target{"art_object", ZvFuzzArtObject},
         Target{"native_text", ZvFuzzNativeText}, Target{"merge_payload", ZvFuzzMergePayload},
         Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
         Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},
@@ -98,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText},
         Target{"object_payload", ZvFuzzObjectPayload}, Target{"shared_answer", ZvFuzzSharedAnswer},
         Target{"composite_template", ZvFuzzCompositeTemplate},
-        Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures}),
+        Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures},
+        Target{"art_object", ZvFuzzArtObject}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -30,9 +30,16 @@ const DWORD kInputHelp[] = {IDC_ARNG_PREVIEW,
                             Help(IDC_ARNG_GUIDE_SHOWN),
                             0,
                             0};
-constexpr UINT kSetupControls[] = {12521, 12501, 12502, 12503, 12504, 12505, 12506,
-                                   12507, 12508, 12509, 12510, 12511, 12512, 12514,
-                                   12515, 12516, 12517, 12518, 12520, 12522};
+constexpr UINT kSetupControls[] = {IDC_ARNG_SETUP_HELP,       IDC_ARNG_STYLE_FIRST,
+                                   IDC_ARNG_STYLE_FIRST + 1,  IDC_ARNG_STYLE_FIRST + 2,
+                                   IDC_ARNG_STYLE_FIRST + 3,  IDC_ARNG_STYLE_FIRST + 4,
+                                   IDC_ARNG_STYLE_FIRST + 5,  IDC_ARNG_ORIENT_FIRST,
+                                   IDC_ARNG_ORIENT_FIRST + 1, IDC_ARNG_ORIENT_FIRST + 2,
+                                   IDC_ARNG_ORIENT_FIRST + 3, IDC_ARNG_ORIENT_FIRST + 4,
+                                   IDC_ARNG_ORIENT_FIRST + 5, IDC_ARNG_ORDER_FIRST,
+                                   IDC_ARNG_ORDER_FIRST + 1,  IDC_ARNG_SPACE_FIRST,
+                                   IDC_ARNG_SPACE_FIRST + 1,  IDC_ARNG_SPACE_FIRST + 2,
+                                   IDC_ARNG_SQUARE,           IDC_ARNG_FIT};
 
 std::vector<DWORD> HelpTable(bool input, bool setup) {
     std::vector<DWORD> t;
@@ -58,11 +65,22 @@ const std::vector<DWORD>& CombinedHelp() {
 }
 
 // The picture buttons in the order of their icons.
-constexpr UINT kPictureButtons[17] = {12501, 12502, 12503, 12504, 12505, 12506, 12507, 12508, 12509,
-                                      12510, 12511, 12512, 12516, 12517, 12518, 12514, 12515};
-constexpr UINT kPictureBitmaps[17] = {13814, 13815, 13816, 13817, 13818, 13819,
-                                      13804, 13805, 13806, 13807, 13808, IDB_ARNG_ORIENT_TURNED,
-                                      13809, 13810, 13811, 13812, 13813};
+constexpr UINT kPictureButtons[] = {
+    IDC_ARNG_STYLE_FIRST,      IDC_ARNG_STYLE_FIRST + 1,  IDC_ARNG_STYLE_FIRST + 2,
+    IDC_ARNG_STYLE_FIRST + 3,  IDC_ARNG_STYLE_FIRST + 4,  IDC_ARNG_STYLE_FIRST + 5,
+    IDC_ARNG_ORIENT_FIRST,     IDC_ARNG_ORIENT_FIRST + 1, IDC_ARNG_ORIENT_FIRST + 2,
+    IDC_ARNG_ORIENT_FIRST + 3, IDC_ARNG_ORIENT_FIRST + 4, IDC_ARNG_ORIENT_FIRST + 5,
+    IDC_ARNG_SPACE_FIRST,      IDC_ARNG_SPACE_FIRST + 1,  IDC_ARNG_SPACE_FIRST + 2,
+    IDC_ARNG_ORDER_FIRST,      IDC_ARNG_ORDER_FIRST + 1};
+constexpr UINT kPictureBitmaps[] = {
+    IDB_ARNG_STYLE_FIRST,      IDB_ARNG_STYLE_FIRST + 1,  IDB_ARNG_STYLE_FIRST + 2,
+    IDB_ARNG_STYLE_FIRST + 3,  IDB_ARNG_STYLE_FIRST + 4,  IDB_ARNG_STYLE_FIRST + 5,
+    IDB_ARNG_ORIENT_FIRST,     IDB_ARNG_ORIENT_FIRST + 1, IDB_ARNG_ORIENT_FIRST + 2,
+    IDB_ARNG_ORIENT_FIRST + 3, IDB_ARNG_ORIENT_FIRST + 4, IDB_ARNG_ORIENT_TURNED,
+    IDB_ARNG_SPACE_FIRST,      IDB_ARNG_SPACE_FIRST + 1,  IDB_ARNG_SPACE_FIRST + 2,
+    IDB_ARNG_ORDER_FIRST,      IDB_ARNG_ORDER_FIRST + 1};
+
+static_assert(std::size(kPictureButtons) == 17 && std::size(kPictureBitmaps) == 17);
 
 bool IsSetupButton(UINT id) {
     return (id >= IDC_ARNG_STYLE_FIRST && id <= IDC_ARNG_ORIENT_FIRST + 5) ||

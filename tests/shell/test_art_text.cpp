@@ -288,6 +288,48 @@ TEST_F(ArtTextTest, RealPagesOfferOkOnlyWithTextAndPreviewTheirValues) {
     EXPECT_EQ(art->m_nGuideStyle, 4);
 }
 
+// The combined page holds both pages' controls: filled from the object, its clicks and
+// typing set the values, and they go back to the object.
+TEST_F(ArtTextTest, CombinedPageHoldsBothPagesValues) {
+    CArtObj* art = AddArt(0, CRect(300, 200, 1500, 700), "Both");
+    CZvObjProperty sheet("Arranged Text");
+    CArngDlg page;
+    art->ExchangeArngPage(page.m_model, FALSE);
+    EXPECT_EQ(std::string(page.m_model.input.m_strText), "Both");
+    EXPECT_EQ(page.m_model.setup.m_nGuideStyle, 0);
+    sheet.AddPage(&page);
+    bool icons = false;
+    int ink = 0;
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::processEvents();
+        auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(IDC_ARNG_TEXT));
+        auto* wave =
+            qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(IDC_ARNG_STYLE_FIRST + 5));
+        auto* shown = qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(IDC_ARNG_GUIDE_SHOWN));
+        ASSERT_TRUE(edit && wave && shown);
+        icons = !wave->icon().isNull();
+        edit->setText("Combined");
+        wave->click();
+        shown->click();
+        if (auto* label = qobject_cast<QLabel*>(page.GetDlgItemWidget(IDC_ARNG_PREVIEW))) {
+            const QImage img = label->pixmap().toImage();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    ink += qGray(img.pixel(x, y)) < 128;
+        }
+        sheet.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(sheet.DoModal(art, 0), IDOK);
+    const BOOL wasShown = art->m_bGuideShown;
+    art->ExchangeArngPage(page.m_model, TRUE);
+    EXPECT_TRUE(icons);
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(std::string(art->m_strText), "Combined");
+    EXPECT_EQ(art->m_nGuideStyle, 5);
+    EXPECT_EQ(art->m_guide, (std::array<int, 6>{70, 95, 70, 30, 55, 30}));
+    EXPECT_NE(art->m_bGuideShown, wasShown);
+}
+
 TEST_F(ArtTextTest, GuideHandlesDragWithTheMouse) {
     CArtObj* art = AddArt(4, CRect(300, 200, 1500, 800), "Handles");
     view->SelectObj(art, FALSE);

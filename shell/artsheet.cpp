@@ -114,6 +114,12 @@ void SheetOkFollows(CPropertyPage* page, const CString& text) {
         sheet->UpdateOkButton(text);
 }
 
+// The text box changed: the page takes its text, and OK follows it.
+void TakeTypedText(CPropertyPage* page, CArngInputModel& m) {
+    m.m_strText = page->GetDlgItemText(IDC_ARNG_TEXT);
+    SheetOkFollows(page, m.m_strText);
+}
+
 // The preview's colours: the window colours in a monochrome label, else the colour
 // page's fill and back colours (the defaults' without a colour page).
 void PreviewColours(const CPropertyPage* page, const CColorDlg* colours, COLORREF& text,
@@ -190,8 +196,7 @@ BOOL CArngInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_nCommand = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     if (m_nCommand == IDC_ARNG_TEXT && code == EN_CHANGE) {
-        m_model.m_strText = GetDlgItemText(IDC_ARNG_TEXT);
-        SheetOkFollows(this, m_model.m_strText);
+        TakeTypedText(this, m_model);
         DrawPreview();
         return TRUE;
     }
@@ -275,8 +280,7 @@ BOOL CArngDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_nCommand = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     if (m_nCommand == IDC_ARNG_TEXT && code == EN_CHANGE) {
-        m_model.input.m_strText = GetDlgItemText(IDC_ARNG_TEXT);
-        SheetOkFollows(this, m_model.input.m_strText);
+        TakeTypedText(this, m_model.input);
         DrawPreview();
         return TRUE;
     }

@@ -266,12 +266,7 @@ BOOL CArtObj::SetMergeLink(CDBMergeField* field, LPARAM) {
 }
 
 BOOL CArtObj::OnEditProperties() {
-    IObjShellHost* host = GetObjShellHost();
-    if (!host)
-        return FALSE;
-    CString caption;
-    GetTypeName(caption);
-    return host->RunObjectProperties(this, caption, 7 | kOwnSheet);
+    return RunOwnSheet();
 }
 
 // ---------------------------------------------------------------- pages

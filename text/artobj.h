@@ -94,10 +94,9 @@ public:
     void DrawOutline(CDC* dc, const RECT& rect) override;
     BOOL Offset(int dx, int dy) override;
     BOOL MoveTo(const RECT& rect) override;
-    // The arranged-text sheet (input, setup and font pages before the common ones);
-    // the page mask it asks the shell for carries kOwnSheet. TRUE after OK.
+    // The arranged-text sheet (input, setup and font pages before the common ones); TRUE
+    // after OK.
     BOOL OnEditProperties() override;
-    static constexpr UINT kOwnSheet = 0x8000;
     BOOL SetRotation(int angle) override;
     BOOL Query(int code, LPARAM argument, void* out) override;
     void GetText(CString& out) const override { out = m_strText; }
@@ -204,6 +203,9 @@ private:
         float total = 0;
     };
     bool StartLayout(float length, double bandHeight, int total, Start& out) const;
+    // The arch (one half period) and the wave (a whole one).
+    BOOL LayoutSine(int total, int periods);
+    int StandBetween(int i, int a, ArtFloatPoint lower, ArtFloatPoint upper, float lowerDirection);
     int Extent(int i) const;
     bool IsVertical() const { return m_nOrientation == 2 || m_nOrientation == 4; }
     // Handles 9 and up in the unrotated frame of a rectangle.

@@ -31,6 +31,19 @@ bool Upper(int n) {
     return n >= 9 && n <= 11;
 }
 
+// The other end of the curve whose end handle moved takes its height (9 and 11 upper,
+// 12 and 14 lower).
+void LevelOtherEnd(std::array<int, 6>& g, int n) {
+    if (n == 9)
+        g[2] = g[0];
+    else if (n == 11)
+        g[0] = g[2];
+    else if (n == 12)
+        g[5] = g[3];
+    else if (n == 14)
+        g[3] = g[5];
+}
+
 // The heights of the two-line and curve guides stay inside the frame, each upper handle
 // at least 5 above the lower one beneath it.
 int LimitHeight(int v, bool upper, int partner) {
@@ -150,14 +163,7 @@ bool CArtObj::MoveGuideHandle(std::array<int, 6>& g, int n, POINT p, const CRect
         g[size_t(k)] = LimitHeight(v, upper, g[size_t(upper ? k + 3 : k - 3)]);
         if (m_nGuideStyle == kWave) {
             // The two ends of a wave stay level, and its mirrored crest inside the frame.
-            if (n == 9)
-                g[2] = g[0];
-            else if (n == 11)
-                g[0] = g[2];
-            else if (n == 12)
-                g[5] = g[3];
-            else if (n == 14)
-                g[3] = g[5];
+            LevelOtherEnd(g, n);
             const int end = upper ? 0 : 3, middle = upper ? 1 : 4;
             const int t = 2 * g[size_t(end)];
             if (t - g[size_t(middle)] > 95)
@@ -184,16 +190,8 @@ BOOL CArtObj::MoveHandleTo(int n, POINT point, int mode) {
         const bool symmetric = (m_nGuideStyle == kBroken || m_nGuideStyle == kArch) &&
                                m_nConstrainedHandle == n && m_constrainedPoint.x == point.x &&
                                m_constrainedPoint.y == point.y;
-        if (symmetric) {
-            if (n == 9)
-                g[2] = g[0];
-            else if (n == 11)
-                g[0] = g[2];
-            else if (n == 12)
-                g[5] = g[3];
-            else if (n == 14)
-                g[3] = g[5];
-        }
+        if (symmetric)
+            LevelOtherEnd(g, n);
         m_guide = g;
     }
     m_nConstrainedHandle = 0;

@@ -184,6 +184,25 @@ int Share(float scale, int extent) {
 }
 } // namespace
 
+// A character of the straight guides between its points on the lower and the upper line:
+// anchored across the band, sized by it, turned with the lower line's direction when it
+// follows the guide. The advance, or -1.
+int CArtObj::StandBetween(int i, int a, ArtFloatPoint lower, ArtFloatPoint upper,
+                          float lowerDirection) {
+    const double H = ArtDistance(lower, upper);
+    const float fC = GetAnchorFraction(TRUE);
+    const ArtFloatPoint anchor = ArtPointAt(lower, ArtAngle(lower, upper), float(fC * H));
+    ArtCharCell& cell = m_cells[size_t(i)];
+    cell.x = Trunc(anchor.x);
+    cell.y = Trunc(anchor.y);
+    const int advance = SizeChar(i, H, a);
+    if (advance < 0)
+        return -1;
+    if (SetCharAngle(i, 1) == 0 || m_nOrientation == 5)
+        cell.angle += Trunc(double((lowerDirection - float(kPi / 2)) * kTenthsPerRadianF));
+    return advance;
+}
+
 // ---------------------------------------------------------------- style 0: two lines
 
 BOOL CArtObj::LayoutLines(int total) {
@@ -197,7 +216,7 @@ BOOL CArtObj::LayoutLines(int total) {
     Start st;
     if (!StartLayout(float(L), href, total, st))
         return FALSE;
-    const float fA = GetAnchorFraction(FALSE), fC = GetAnchorFraction(TRUE);
+    const float fA = GetAnchorFraction(FALSE);
     int pos = st.pos;
     // Both lines are walked the same distance from their left ends; characters may run
     // past the ends.
@@ -205,16 +224,9 @@ BOOL CArtObj::LayoutLines(int total) {
         const int a = Share(st.scale, Extent(i));
         const float t = fA * float(a) + float(pos);
         const ArtFloatPoint Pu = ArtPointAt(A, angT, t), Pl = ArtPointAt(C, angB, t);
-        const double H = ArtDistance(Pl, Pu);
-        const ArtFloatPoint anchor = ArtPointAt(Pl, ArtAngle(Pl, Pu), float(fC * H));
-        ArtCharCell& cell = m_cells[size_t(i)];
-        cell.x = Trunc(anchor.x);
-        cell.y = Trunc(anchor.y);
-        const int advance = SizeChar(i, H, a);
+        const int advance = StandBetween(i, a, Pl, Pu, angB);
         if (advance < 0)
             return FALSE;
-        if (SetCharAngle(i, 1) == 0 || m_nOrientation == 5)
-            cell.angle += Trunc(double((angB - float(kPi / 2)) * kTenthsPerRadianF));
         pos += advance + st.gap;
     }
     return TRUE;
@@ -238,7 +250,7 @@ BOOL CArtObj::LayoutBroken(int total) {
     Start st;
     if (!StartLayout(float(L), href, total, st))
         return FALSE;
-    const float fA = GetAnchorFraction(FALSE), fC = GetAnchorFraction(TRUE);
+    const float fA = GetAnchorFraction(FALSE);
     int pos = st.pos;
     for (int i = 0; i < m_nCount; ++i) {
         if (pos > L) {
@@ -257,16 +269,9 @@ BOOL CArtObj::LayoutBroken(int total) {
             Pu = ArtPointAt(T2, aT2, t2);
             Pl = ArtPointAt(B2, aB2, t2);
         }
-        const double H = ArtDistance(Pl, Pu);
-        const ArtFloatPoint anchor = ArtPointAt(Pl, ArtAngle(Pl, Pu), float(fC * H));
-        ArtCharCell& cell = m_cells[size_t(i)];
-        cell.x = Trunc(anchor.x);
-        cell.y = Trunc(anchor.y);
-        const int advance = SizeChar(i, H, a);
+        const int advance = StandBetween(i, a, Pl, Pu, first ? aB1 : aB2);
         if (advance < 0)
             return FALSE;
-        if (SetCharAngle(i, 1) == 0 || m_nOrientation == 5)
-            cell.angle += Trunc(double(((first ? aB1 : aB2) - float(kPi / 2)) * kTenthsPerRadianF));
         pos += advance + st.gap;
     }
     return TRUE;
@@ -482,20 +487,26 @@ BOOL CArtObj::LayoutRectangle(int total) {
 
 // ---------------------------------------------------------------- styles 4 and 5
 
-BOOL CArtObj::LayoutArch(int total) {
+// The arch is a half sine over the whole length, rising from the end points to the
+// middle handles (each half with its own rise); the wave one full period, its crest at
+// the first quarter, the right-hand points' heights left out so that its ends stay
+// level. Characters are spaced by horizontal distance, not by arc length.
+BOOL CArtObj::LayoutSine(int total, int periods) {
     const IntPoint T1 = IntHandle(*this, 9), T2 = IntHandle(*this, 10), T3 = IntHandle(*this, 11);
     const IntPoint B1 = IntHandle(*this, 12), B2 = IntHandle(*this, 13), B3 = IntHandle(*this, 14);
     const int L = B3.x - B1.x;
     if (L <= 0)
         return FALSE;
+    const bool wave = periods == 2;
     const int mid = L / 2;
-    const int u1 = T1.y - T2.y, l1 = B1.y - B2.y, u3 = T3.y - T2.y, l3 = B3.y - B2.y;
+    // Rises of the left and right halves (the wave has one of each line).
+    const int u1 = T1.y - T2.y, l1 = B1.y - B2.y;
+    const int u3 = wave ? u1 : T3.y - T2.y, l3 = wave ? l1 : B3.y - B2.y;
     Start st;
     if (!StartLayout(float(L), Distance(B1.x, B1.y, T1.x, T1.y), total, st))
         return FALSE;
     const float fA = GetAnchorFraction(FALSE), fC = GetAnchorFraction(TRUE);
     int pos = st.pos;
-    // A half sine over the whole length; characters are spaced by horizontal distance.
     for (int i = 0; i < m_nCount; ++i) {
         if (pos > L) {
             m_nCount = i;
@@ -504,8 +515,8 @@ BOOL CArtObj::LayoutArch(int total) {
         const int a = Share(st.scale, Extent(i));
         const int half = a / 2;
         const int c = half + pos;
-        const double s = std::sin(double(c) / L * kPi);
-        const bool left = c < mid;
+        const double s = std::sin(double(c) / L * periods * kPi);
+        const bool left = wave || c < mid;
         const int upper = left ? T1.y - Trunc(u1 * s) : T3.y - Trunc(u3 * s);
         const int lower = left ? B1.y - Trunc(l1 * s) : B3.y - Trunc(l3 * s);
         const int H = std::abs(upper - lower);
@@ -517,8 +528,8 @@ BOOL CArtObj::LayoutArch(int total) {
             return FALSE;
         if (SetCharAngle(i, 1) == 0 || m_nOrientation == 5) {
             const int amp = pos < mid ? l1 : l3;
-            const int y1 = Trunc(std::sin(pos * kPi / L) * amp);
-            const int y2 = Trunc(std::sin((pos + 2.0 * half) * kPi / L) * amp);
+            const int y1 = Trunc(std::sin(pos * periods * kPi / L) * amp);
+            const int y2 = Trunc(std::sin((pos + 2.0 * half) * periods * kPi / L) * amp);
             cell.angle += Trunc(std::atan2(double(y2 - y1), 2.0 * half) * kTenthsPerRadian);
         }
         pos += advance + st.gap;
@@ -526,42 +537,10 @@ BOOL CArtObj::LayoutArch(int total) {
     return TRUE;
 }
 
+BOOL CArtObj::LayoutArch(int total) {
+    return LayoutSine(total, 1);
+}
+
 BOOL CArtObj::LayoutWave(int total) {
-    const IntPoint T1 = IntHandle(*this, 9), T2 = IntHandle(*this, 10);
-    const IntPoint B1 = IntHandle(*this, 12), B2 = IntHandle(*this, 13), B3 = IntHandle(*this, 14);
-    const int L = B3.x - B1.x;
-    if (L <= 0)
-        return FALSE;
-    // The right-hand points' heights do not enter: the ends of a wave stay level.
-    const int ta = T1.y - T2.y, ba = B1.y - B2.y;
-    Start st;
-    if (!StartLayout(float(L), Distance(B1.x, B1.y, T1.x, T1.y), total, st))
-        return FALSE;
-    const float fA = GetAnchorFraction(FALSE), fC = GetAnchorFraction(TRUE);
-    int pos = st.pos;
-    for (int i = 0; i < m_nCount; ++i) {
-        if (pos > L) {
-            m_nCount = i;
-            return TRUE;
-        }
-        const int a = Share(st.scale, Extent(i));
-        const int half = a / 2;
-        const int c = half + pos;
-        const double s = std::sin(double(c) / L * 2 * kPi);
-        const int upper = T1.y - Trunc(ta * s), lower = B1.y - Trunc(ba * s);
-        const int H = std::abs(upper - lower);
-        ArtCharCell& cell = m_cells[size_t(i)];
-        cell.x = T1.x + pos + Trunc(a * fA);
-        cell.y = lower - Trunc(fC * H);
-        const int advance = SizeChar(i, H, a);
-        if (advance < 0)
-            return FALSE;
-        if (SetCharAngle(i, 1) == 0 || m_nOrientation == 5) {
-            const int y1 = Trunc(std::sin(pos * 2 * kPi / L) * ba);
-            const int y2 = Trunc(std::sin((pos + 2.0 * half) * 2 * kPi / L) * ba);
-            cell.angle += Trunc(std::atan2(double(y2 - y1), 2.0 * half) * kTenthsPerRadian);
-        }
-        pos += advance + st.gap;
-    }
-    return TRUE;
+    return LayoutSine(total, 2);
 }

@@ -61,6 +61,14 @@ struct Band {
     CDC dc;
 };
 
+// Objects per second, and the time of one object ("per_object", seconds).
+void CountObjects(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.counters["per_object"] =
+        benchmark::Counter(double(state.iterations() * kObjects),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 constexpr UINT kFlags = ZV_DRAW_MONO | ZV_DRAW_ONEBIT | ZV_DRAW_PRINTING;
 const CRect kFrame(100, 100, 1900, 700);
 
@@ -86,10 +94,7 @@ void BM_ArrangedText(benchmark::State& state) {
             o->Draw(&band.dc, kFlags);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
-    state.counters["per_object"] =
-        benchmark::Counter(double(state.iterations() * kObjects),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountObjects(state);
     objects.clear();
     SetEditorServices(nullptr);
 }
@@ -113,10 +118,7 @@ void BM_PlainText(benchmark::State& state) {
             t->Draw(&band.dc, kFlags);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
-    state.counters["per_object"] =
-        benchmark::Counter(double(state.iterations() * kObjects),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountObjects(state);
     objects.clear();
     SetEditorServices(nullptr);
 }

@@ -1,3 +1,4 @@
+#include "fuzz/entries/fixed_fonts.h"
 #include "fuzz/entries/fuzz_entries.h"
 
 #include "text/artobj.h"
@@ -23,14 +24,7 @@ void Check(const CArtObj& o) {
 } // namespace
 
 int ZvFuzzArtObject(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        SetFontService(&FixedCellFontService());
-        CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     std::vector<BYTE> bytes(data, data + size);
     CMemFile file(bytes.data(), UINT(bytes.size()));
     CArtObj o;

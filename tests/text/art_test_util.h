@@ -4,8 +4,12 @@
 
 #include "text/artobj.h"
 
+#include "document/objects/zvpanel.h"
 #include "platform/core/archive.h"
+#include "platform/core/editor_services.h"
 #include "platform/core/file.h"
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QString>
@@ -102,5 +106,20 @@ inline void WriteFixture(const std::string& name, const Bytes& bytes) {
 inline bool Updating() {
     return std::getenv("ZV_UPDATE_GOLDEN") != nullptr;
 }
+
+// Each test with its settings in memory and defaults holders of its own.
+class ArtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetEditorServices(&profile);
+        SetObjPanelList(&panels);
+    }
+    void TearDown() override {
+        SetObjPanelList(nullptr);
+        SetEditorServices(nullptr);
+    }
+    CEditorServices profile;
+    CZvPanelList panels;
+};
 
 } // namespace arttest

@@ -33,17 +33,8 @@ QRgb Rgb(COLORREF c) {
 
 const char* kSample = "Ag\x93\xfa\x96\x7bWave"; // Latin, two kanji, Latin
 
-class ArtDrawingTest : public ::testing::Test {
+class ArtDrawingTest : public ArtTest {
 protected:
-    void SetUp() override {
-        SetEditorServices(&profile);
-        SetObjPanelList(&panels);
-    }
-    void TearDown() override {
-        SetObjPanelList(nullptr);
-        SetEditorServices(nullptr);
-    }
-
     std::unique_ptr<CArtObj> Make(int style, int orientation, int tile) {
         const bool ring = style == CArtObj::kEllipse || style == CArtObj::kRectangle;
         const int w = ring ? kRing : kStraightW, h = ring ? kRing : kStraightH;
@@ -88,9 +79,6 @@ protected:
         }
         return img;
     }
-
-    CEditorServices profile;
-    CZvPanelList panels;
 };
 
 TEST_F(ArtDrawingTest, EveryStyleAndOrientationMatchesTheGoldenImages) {

@@ -30,16 +30,11 @@ ArtCharCell Cell(WORD code, int width, int height) {
     return c;
 }
 
-class ArtGeometryTest : public ::testing::Test {
+class ArtGeometryTest : public ArtTest {
 protected:
     void SetUp() override {
-        SetEditorServices(&profile);
-        SetObjPanelList(&panels);
+        ArtTest::SetUp();
         ic.CreateIC(ScreenDeviceInfo());
-    }
-    void TearDown() override {
-        SetObjPanelList(nullptr);
-        SetEditorServices(nullptr);
     }
     std::unique_ptr<CArtObj> Make(int style, const CRect& rect, const char* text = "ABCDE") {
         auto o = std::make_unique<CArtObj>(rect);
@@ -55,8 +50,6 @@ protected:
         const int total = o.MeasureChars(&ic);
         return total > 0 && o.LayoutGuide(total);
     }
-    CEditorServices profile;
-    CZvPanelList panels;
     FakeFontScope fake;
     CDC ic;
 };

@@ -21,18 +21,8 @@ using namespace arttest;
 
 namespace {
 
-class ArtObjTest : public ::testing::Test {
+class ArtObjTest : public ArtTest {
 protected:
-    void SetUp() override {
-        SetEditorServices(&profile);
-        SetObjPanelList(&panels);
-    }
-    void TearDown() override {
-        SetObjPanelList(nullptr);
-        SetEditorServices(nullptr);
-    }
-    CEditorServices profile;
-    CZvPanelList panels;
     FakeFontScope fake;
 };
 

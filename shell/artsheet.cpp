@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -19,40 +18,48 @@ constexpr COLORREF kTransparent = RGB(192, 192, 192);
 constexpr DWORD Help(UINT control) {
     return 0xB0D40000u + control;
 }
+// The preview's help id stands apart from the rule of the other controls.
 constexpr DWORD kPreviewHelp = 0xB0D403E9u;
 
-// Context help of the pages' controls.
-const DWORD kInputHelp[] = {IDC_ARNG_PREVIEW,
-                            kPreviewHelp,
-                            IDC_ARNG_TEXT,
-                            Help(IDC_ARNG_TEXT),
-                            IDC_ARNG_GUIDE_SHOWN,
-                            Help(IDC_ARNG_GUIDE_SHOWN),
-                            0,
-                            0};
-constexpr UINT kSetupControls[] = {IDC_ARNG_SETUP_HELP,       IDC_ARNG_STYLE_FIRST,
-                                   IDC_ARNG_STYLE_FIRST + 1,  IDC_ARNG_STYLE_FIRST + 2,
-                                   IDC_ARNG_STYLE_FIRST + 3,  IDC_ARNG_STYLE_FIRST + 4,
-                                   IDC_ARNG_STYLE_FIRST + 5,  IDC_ARNG_ORIENT_FIRST,
-                                   IDC_ARNG_ORIENT_FIRST + 1, IDC_ARNG_ORIENT_FIRST + 2,
-                                   IDC_ARNG_ORIENT_FIRST + 3, IDC_ARNG_ORIENT_FIRST + 4,
-                                   IDC_ARNG_ORIENT_FIRST + 5, IDC_ARNG_ORDER_FIRST,
-                                   IDC_ARNG_ORDER_FIRST + 1,  IDC_ARNG_SPACE_FIRST,
-                                   IDC_ARNG_SPACE_FIRST + 1,  IDC_ARNG_SPACE_FIRST + 2,
-                                   IDC_ARNG_SQUARE,           IDC_ARNG_FIT};
+// The picture buttons with the bitmaps of their pictures, in button order.
+std::vector<std::pair<UINT, UINT>> PictureButtons() {
+    const ArtResourceIds& ids = ArtIds();
+    std::vector<std::pair<UINT, UINT>> out;
+    for (int i = 0; i < 6; ++i)
+        out.emplace_back(ids.styles[i], ids.styleBitmaps[i]);
+    for (int i = 0; i < 6; ++i)
+        out.emplace_back(ids.orientations[i], ids.orientationBitmaps[i]);
+    for (int i = 0; i < 3; ++i)
+        out.emplace_back(ids.spacings[i], ids.spacingBitmaps[i]);
+    for (int i = 0; i < 2; ++i)
+        out.emplace_back(ids.orders[i], ids.orderBitmaps[i]);
+    return out;
+}
 
+// Context help of the pages' controls: the input page's, the setup page's, or both.
 std::vector<DWORD> HelpTable(bool input, bool setup) {
+    const ArtResourceIds& ids = ArtIds();
     std::vector<DWORD> t;
-    for (size_t i = 0; input && kInputHelp[i] != 0; i += 2) {
-        t.push_back(kInputHelp[i]);
-        t.push_back(kInputHelp[i + 1]);
-    }
-    for (size_t i = 0; setup && i < std::size(kSetupControls); ++i) {
-        t.push_back(kSetupControls[i]);
-        t.push_back(Help(kSetupControls[i]));
+    if (input)
+        t = {ids.preview,    kPreviewHelp,   ids.text,
+             Help(ids.text), ids.guideShown, Help(ids.guideShown)};
+    if (setup) {
+        std::vector<UINT> controls{ids.guideGroup};
+        for (const auto& [button, bitmap] : PictureButtons())
+            controls.push_back(button);
+        controls.push_back(ids.square);
+        controls.push_back(ids.fit);
+        for (UINT id : controls) {
+            t.push_back(id);
+            t.push_back(Help(id));
+        }
     }
     t.push_back(0);
     t.push_back(0);
+    return t;
+}
+const std::vector<DWORD>& InputHelp() {
+    static const std::vector<DWORD> t = HelpTable(true, false);
     return t;
 }
 const std::vector<DWORD>& SetupHelp() {
@@ -64,46 +71,29 @@ const std::vector<DWORD>& CombinedHelp() {
     return t;
 }
 
-// The picture buttons in the order of their icons.
-constexpr UINT kPictureButtons[] = {
-    IDC_ARNG_STYLE_FIRST,      IDC_ARNG_STYLE_FIRST + 1,  IDC_ARNG_STYLE_FIRST + 2,
-    IDC_ARNG_STYLE_FIRST + 3,  IDC_ARNG_STYLE_FIRST + 4,  IDC_ARNG_STYLE_FIRST + 5,
-    IDC_ARNG_ORIENT_FIRST,     IDC_ARNG_ORIENT_FIRST + 1, IDC_ARNG_ORIENT_FIRST + 2,
-    IDC_ARNG_ORIENT_FIRST + 3, IDC_ARNG_ORIENT_FIRST + 4, IDC_ARNG_ORIENT_FIRST + 5,
-    IDC_ARNG_SPACE_FIRST,      IDC_ARNG_SPACE_FIRST + 1,  IDC_ARNG_SPACE_FIRST + 2,
-    IDC_ARNG_ORDER_FIRST,      IDC_ARNG_ORDER_FIRST + 1};
-constexpr UINT kPictureBitmaps[] = {
-    IDB_ARNG_STYLE_FIRST,      IDB_ARNG_STYLE_FIRST + 1,  IDB_ARNG_STYLE_FIRST + 2,
-    IDB_ARNG_STYLE_FIRST + 3,  IDB_ARNG_STYLE_FIRST + 4,  IDB_ARNG_STYLE_FIRST + 5,
-    IDB_ARNG_ORIENT_FIRST,     IDB_ARNG_ORIENT_FIRST + 1, IDB_ARNG_ORIENT_FIRST + 2,
-    IDB_ARNG_ORIENT_FIRST + 3, IDB_ARNG_ORIENT_FIRST + 4, IDB_ARNG_ORIENT_TURNED,
-    IDB_ARNG_SPACE_FIRST,      IDB_ARNG_SPACE_FIRST + 1,  IDB_ARNG_SPACE_FIRST + 2,
-    IDB_ARNG_ORDER_FIRST,      IDB_ARNG_ORDER_FIRST + 1};
-
-static_assert(std::size(kPictureButtons) == 17 && std::size(kPictureBitmaps) == 17);
-
 bool IsSetupButton(UINT id) {
-    return (id >= IDC_ARNG_STYLE_FIRST && id <= IDC_ARNG_ORIENT_FIRST + 5) ||
-           (id >= IDC_ARNG_ORDER_FIRST && id <= IDC_ARNG_SPACE_FIRST + 2) || id == IDC_ARNG_SQUARE;
+    CArngSetupModel probe;
+    return probe.OnClicked(id) != FALSE;
 }
 
 // The radio buttons and check boxes of the setup values.
 void ShowSetup(CWnd* page, const CArngSetupModel& m) {
+    const ArtResourceIds& ids = ArtIds();
     for (int i = 0; i < 6; ++i) {
-        page->CheckDlgButton(IDC_ARNG_STYLE_FIRST + i, m.m_nGuideStyle == i);
-        page->CheckDlgButton(IDC_ARNG_ORIENT_FIRST + i, m.m_nOrientation == i);
+        page->CheckDlgButton(int(ids.styles[i]), m.m_nGuideStyle == i);
+        page->CheckDlgButton(int(ids.orientations[i]), m.m_nOrientation == i);
     }
     for (int i = 0; i < 3; ++i)
-        page->CheckDlgButton(IDC_ARNG_SPACE_FIRST + i, m.m_nSpacing == i);
+        page->CheckDlgButton(int(ids.spacings[i]), m.m_nSpacing == i);
     for (int i = 0; i < 2; ++i)
-        page->CheckDlgButton(IDC_ARNG_ORDER_FIRST + i, m.m_nReverse == i);
-    page->CheckDlgButton(IDC_ARNG_SQUARE, m.m_bSquare ? 1 : 0);
-    page->CheckDlgButton(IDC_ARNG_FIT, m.m_bFitFont ? 1 : 0);
+        page->CheckDlgButton(int(ids.orders[i]), m.m_nReverse == i);
+    page->CheckDlgButton(int(ids.square), m.m_bSquare ? 1 : 0);
+    page->CheckDlgButton(int(ids.fit), m.m_bFitFont ? 1 : 0);
 }
 
 // The text box: as long as the object is not linked, at most 100 characters.
 void ShowInput(CWnd* page, const CArngInputModel& m) {
-    if (auto* edit = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(IDC_ARNG_TEXT))) {
+    if (auto* edit = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(int(ArtIds().text)))) {
         edit->setMaxLength(CArngInputModel::kMaxTextChars);
         edit->setEnabled(m.IsTextEnabled());
     }
@@ -116,7 +106,7 @@ void SheetOkFollows(CPropertyPage* page, const CString& text) {
 
 // The text box changed: the page takes its text, and OK follows it.
 void TakeTypedText(CPropertyPage* page, CArngInputModel& m) {
-    m.m_strText = page->GetDlgItemText(IDC_ARNG_TEXT);
+    m.m_strText = page->GetDlgItemText(int(ArtIds().text));
     SheetOkFollows(page, m.m_strText);
 }
 
@@ -139,7 +129,7 @@ void PreviewColours(const CPropertyPage* page, const CColorDlg* colours, COLORRE
 
 void ShowPreview(CPropertyPage* page, CArtObj& preview, const CArngInputModel& input,
                  const CArngSetupModel& setup, const CFontDlg* font, const CColorDlg* colours) {
-    auto* label = qobject_cast<QLabel*>(page->GetDlgItemWidget(IDC_ARNG_PREVIEW));
+    auto* label = qobject_cast<QLabel*>(page->GetDlgItemWidget(int(ArtIds().preview)));
     if (!label)
         return;
     FONTREC rec = preview.m_fontMain;
@@ -158,23 +148,23 @@ void ShowPreview(CPropertyPage* page, CArtObj& preview, const CArngInputModel& i
 
 void CArngButtonIcons::Load() {
     CResourceLibrary* lib = AfxGetResourceHandle();
-    for (size_t i = 0; i < m_icons.size(); ++i)
-        m_icons[i] =
-            lib ? MakeButtonIcon(lib->LoadBitmap(kPictureBitmaps[i]), kTransparent) : QIcon();
+    m_icons.clear();
+    for (const auto& [button, bitmap] : PictureButtons())
+        m_icons.emplace_back(button,
+                             lib ? MakeButtonIcon(lib->LoadBitmap(bitmap), kTransparent) : QIcon());
 }
 
 void CArngButtonIcons::Apply(CWnd* page) const {
-    for (size_t i = 0; i < m_icons.size(); ++i)
-        if (auto* b =
-                qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(int(kPictureButtons[i]))))
-            b->setIcon(m_icons[i]);
+    for (const auto& [button, icon] : m_icons)
+        if (auto* b = qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(int(button))))
+            b->setIcon(icon);
 }
 
 // --- the input page
 
 BOOL CArngInputDlg::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    InitDialogWithHelpTable(kInputHelp);
+    InitDialogWithHelpTable(InputHelp().data());
     ShowInput(this, m_model);
     SheetOkFollows(this, m_model.m_strText);
     DrawPreview();
@@ -182,9 +172,9 @@ BOOL CArngInputDlg::OnInitDialog() {
 }
 
 void CArngInputDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Text(dx, IDC_ARNG_TEXT, m_model.m_strText);
+    DDX_Text(dx, int(ArtIds().text), m_model.m_strText);
     DDV_MaxChars(dx, m_model.m_strText, CArngInputModel::kMaxTextChars);
-    DDX_Check(dx, IDC_ARNG_GUIDE_SHOWN, m_model.m_bGuideShown);
+    DDX_Check(dx, int(ArtIds().guideShown), m_model.m_bGuideShown);
 }
 
 BOOL CArngInputDlg::OnSetActive() {
@@ -195,12 +185,12 @@ BOOL CArngInputDlg::OnSetActive() {
 BOOL CArngInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_nCommand = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    if (m_nCommand == IDC_ARNG_TEXT && code == EN_CHANGE) {
+    if (m_nCommand == ArtIds().text && code == EN_CHANGE) {
         TakeTypedText(this, m_model);
         DrawPreview();
         return TRUE;
     }
-    if (m_nCommand == IDC_ARNG_GUIDE_SHOWN && code == BN_CLICKED) {
+    if (m_nCommand == ArtIds().guideShown && code == BN_CLICKED) {
         m_model.m_bGuideShown = !m_model.m_bGuideShown;
         DrawPreview();
         return TRUE;
@@ -248,7 +238,7 @@ BOOL CArngSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CArngSetupDlg::OnOK() {
     // Fit to frame has no handler of its own: it is read with the other values.
-    m_model.m_bFitFont = IsDlgButtonChecked(IDC_ARNG_FIT) != 0;
+    m_model.m_bFitFont = IsDlgButtonChecked(int(ArtIds().fit)) != 0;
 }
 
 // --- the combined page
@@ -266,9 +256,9 @@ BOOL CArngDlg::OnInitDialog() {
 }
 
 void CArngDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Text(dx, IDC_ARNG_TEXT, m_model.input.m_strText);
+    DDX_Text(dx, int(ArtIds().text), m_model.input.m_strText);
     DDV_MaxChars(dx, m_model.input.m_strText, CArngInputModel::kMaxTextChars);
-    DDX_Check(dx, IDC_ARNG_GUIDE_SHOWN, m_model.input.m_bGuideShown);
+    DDX_Check(dx, int(ArtIds().guideShown), m_model.input.m_bGuideShown);
 }
 
 BOOL CArngDlg::OnSetActive() {
@@ -279,12 +269,12 @@ BOOL CArngDlg::OnSetActive() {
 BOOL CArngDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_nCommand = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    if (m_nCommand == IDC_ARNG_TEXT && code == EN_CHANGE) {
+    if (m_nCommand == ArtIds().text && code == EN_CHANGE) {
         TakeTypedText(this, m_model.input);
         DrawPreview();
         return TRUE;
     }
-    if (code == BN_CLICKED && (m_nCommand == IDC_ARNG_GUIDE_SHOWN || IsSetupButton(m_nCommand))) {
+    if (code == BN_CLICKED && (m_nCommand == ArtIds().guideShown || IsSetupButton(m_nCommand))) {
         m_model.OnClicked(m_nCommand);
         DrawPreview();
         return TRUE;
@@ -293,7 +283,7 @@ BOOL CArngDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CArngDlg::OnOK() {
-    m_model.setup.m_bFitFont = IsDlgButtonChecked(IDC_ARNG_FIT) != 0;
+    m_model.setup.m_bFitFont = IsDlgButtonChecked(int(ArtIds().fit)) != 0;
 }
 
 void CArngDlg::DrawPreview() {

@@ -13,19 +13,10 @@
 
 #include <QIcon>
 
-#include <array>
+#include <utility>
+#include <vector>
 
 class CArngSetupDlg;
-
-// The bitmaps of the setup page's picture buttons, in button order from 12501: the guide
-// styles, the orientations, the order and the spacing.
-enum : UINT {
-    IDB_ARNG_STYLE_FIRST = 13814,   // 13814-13819: guide styles 0-5
-    IDB_ARNG_ORIENT_FIRST = 13804,  // 13804-13808: orientations 0-4
-    IDB_ARNG_ORIENT_TURNED = 17111, // orientation 5
-    IDB_ARNG_SPACE_FIRST = 13809,   // 13809-13811: spacing 0-2
-    IDB_ARNG_ORDER_FIRST = 13812,   // 13812-13813: order 0-1
-};
 
 // The 17 picture buttons' icons, made once per page from the resource library's
 // bitmaps (grey 0xC0C0C0 shows through).
@@ -36,12 +27,12 @@ public:
     void Apply(CWnd* page) const;
 
 private:
-    std::array<QIcon, 17> m_icons;
+    std::vector<std::pair<UINT, QIcon>> m_icons; // by button
 };
 
 class CArngInputDlg : public CPropertyPageHelp {
 public:
-    CArngInputDlg() : CPropertyPageHelp(IDD_ARNG_INPUT_PAGE) {}
+    CArngInputDlg() : CPropertyPageHelp(ArtIds().inputPage) {}
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -60,7 +51,7 @@ public:
 
 class CArngSetupDlg : public CPropertyPageHelp {
 public:
-    CArngSetupDlg() : CPropertyPageHelp(IDD_ARNG_SETUP_PAGE) {}
+    CArngSetupDlg() : CPropertyPageHelp(ArtIds().setupPage) {}
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -77,7 +68,7 @@ public:
 // Both pages' controls on one page (template 12500), with a preview of its own.
 class CArngDlg : public CPropertyPageHelp {
 public:
-    CArngDlg() : CPropertyPageHelp(IDD_ARNG_COMBINED_PAGE) {}
+    CArngDlg() : CPropertyPageHelp(ArtIds().combinedPage) {}
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

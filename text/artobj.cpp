@@ -2,6 +2,7 @@
 
 #include "text/artpage.h"
 #include "text/artpanel.h"
+#include "text/artres.h"
 
 #include "platform/core/archive.h"
 
@@ -124,7 +125,7 @@ void CArtObj::ImportOldRecords(CFile*, UINT, const LegacyLayoutRecord*, IObjDocu
 
 void CArtObj::GetTypeName(CString& out) const {
     CString s;
-    s.LoadString(IDS_ARTOBJ_TYPE);
+    s.LoadString(ArtIds().typeName);
     const int cut = s.Find('\n');
     out = cut >= 0 ? s.Mid(cut + 1) : CString();
 }

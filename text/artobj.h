@@ -221,8 +221,3 @@ private:
     mutable int m_nConstrainedHandle = 0;
     mutable POINT m_constrainedPoint{};
 };
-
-// Resource ids the object uses.
-enum : UINT {
-    IDS_ARTOBJ_TYPE = 32820, // "prompt\nArranged Text": the type name follows the break
-};

@@ -5,16 +5,27 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
 
+namespace {
+// The value of a button of a group (its index in value order), or -1.
+template <size_t N> int ValueOf(const UINT (&buttons)[N], UINT id) {
+    for (size_t i = 0; i < N; ++i)
+        if (buttons[i] == id)
+            return int(i);
+    return -1;
+}
+} // namespace
+
 BOOL CArngSetupModel::OnClicked(UINT id) {
-    if (id >= IDC_ARNG_STYLE_FIRST && id < IDC_ARNG_STYLE_FIRST + 6)
-        m_nGuideStyle = int(id - IDC_ARNG_STYLE_FIRST);
-    else if (id >= IDC_ARNG_ORIENT_FIRST && id < IDC_ARNG_ORIENT_FIRST + 6)
-        m_nOrientation = int(id - IDC_ARNG_ORIENT_FIRST);
-    else if (id >= IDC_ARNG_SPACE_FIRST && id < IDC_ARNG_SPACE_FIRST + 3)
-        m_nSpacing = int(id - IDC_ARNG_SPACE_FIRST);
-    else if (id >= IDC_ARNG_ORDER_FIRST && id < IDC_ARNG_ORDER_FIRST + 2)
-        m_nReverse = int(id - IDC_ARNG_ORDER_FIRST);
-    else if (id == IDC_ARNG_SQUARE)
+    const ArtResourceIds& ids = ArtIds();
+    if (const int v = ValueOf(ids.styles, id); v >= 0)
+        m_nGuideStyle = v;
+    else if (const int o = ValueOf(ids.orientations, id); o >= 0)
+        m_nOrientation = o;
+    else if (const int sp = ValueOf(ids.spacings, id); sp >= 0)
+        m_nSpacing = sp;
+    else if (const int r = ValueOf(ids.orders, id); r >= 0)
+        m_nReverse = r;
+    else if (id == ids.square)
         m_bSquare = !m_bSquare;
     else
         return FALSE;
@@ -22,7 +33,7 @@ BOOL CArngSetupModel::OnClicked(UINT id) {
 }
 
 BOOL CArngModel::OnClicked(UINT id) {
-    if (id == IDC_ARNG_GUIDE_SHOWN) {
+    if (id == ArtIds().guideShown) {
         input.m_bGuideShown = !input.m_bGuideShown;
         return TRUE;
     }

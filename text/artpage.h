@@ -7,28 +7,12 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/wintypes.h"
+#include "text/artres.h"
 #include "text/fontrec.h"
 
 #include <QImage>
 
 class CArtObj;
-
-// Control ids of the pages (the templates carry them).
-enum : UINT {
-    IDD_ARNG_COMBINED_PAGE = 12500,
-    IDD_ARNG_SETUP_PAGE = 13650,
-    IDD_ARNG_INPUT_PAGE = 13651,
-    IDC_ARNG_STYLE_FIRST = 12501,  // 12501-12506: guide style 0-5
-    IDC_ARNG_ORIENT_FIRST = 12507, // 12507-12512: orientation 0-5
-    IDC_ARNG_TEXT = 12513,
-    IDC_ARNG_ORDER_FIRST = 12514, // 12514-12515: reverse order 0-1
-    IDC_ARNG_SPACE_FIRST = 12516, // 12516-12518: spacing 0-2
-    IDC_ARNG_GUIDE_SHOWN = 12519,
-    IDC_ARNG_SQUARE = 12520,
-    IDC_ARNG_SETUP_HELP = 12521,
-    IDC_ARNG_FIT = 12522,
-    IDC_ARNG_PREVIEW = 12523,
-};
 
 // The input page: the text (at most 100 characters typed) and the guide's visibility.
 class CArngInputModel {

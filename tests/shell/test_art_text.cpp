@@ -140,8 +140,8 @@ TEST_F(ArtTextTest, InsertFromTheMenuToolbarAndDock) {
             EXPECT_FALSE(s.m_inputPage.m_model.m_bLinked);
             EXPECT_EQ(s.m_setupPage.m_model.m_nGuideStyle, 0);
             s.m_inputPage.m_model.m_strText = "On a wave";
-            s.m_setupPage.m_model.OnClicked(IDC_ARNG_STYLE_FIRST + 5);
-            s.m_setupPage.m_model.OnClicked(IDC_ARNG_ORIENT_FIRST + 1);
+            s.m_setupPage.m_model.OnClicked(ArtIds().styles[5]);
+            s.m_setupPage.m_model.OnClicked(ArtIds().orientations[1]);
             return INT_PTR(IDOK);
         },
         [&] { Command(ID_INSERT_ARRANGED_TEXT); });
@@ -205,8 +205,8 @@ TEST_F(ArtTextTest, DoubleClickEditsInOneStepAndKeepsTheDefaults) {
             EXPECT_EQ(std::string(s.m_inputPage.m_model.m_strText), "Double");
             EXPECT_EQ(s.m_setupPage.m_model.m_nGuideStyle, 4);
             s.m_inputPage.m_model.m_strText = "Edited";
-            s.m_setupPage.m_model.OnClicked(IDC_ARNG_ORIENT_FIRST + 3);
-            s.m_setupPage.m_model.OnClicked(IDC_ARNG_ORDER_FIRST + 1);
+            s.m_setupPage.m_model.OnClicked(ArtIds().orientations[3]);
+            s.m_setupPage.m_model.OnClicked(ArtIds().orders[1]);
             return INT_PTR(IDOK);
         },
         [&] { DoubleClick(view, centre); });
@@ -223,7 +223,7 @@ TEST_F(ArtTextTest, DoubleClickEditsInOneStepAndKeepsTheDefaults) {
     // Another style starts from its default guide.
     Answer(
         [&](CArtObjSheet& s) {
-            s.m_setupPage.m_model.OnClicked(IDC_ARNG_STYLE_FIRST + 1);
+            s.m_setupPage.m_model.OnClicked(ArtIds().styles[1]);
             return INT_PTR(IDOK);
         },
         [&] { DoubleClick(view, centre); });
@@ -238,7 +238,7 @@ TEST_F(ArtTextTest, RealPagesOfferOkOnlyWithTextAndPreviewTheirValues) {
     bool okWhileEmpty = true, stillOpen = false, okWithText = false, icons = false;
     int inkBefore = 0, inkAfter = 0;
     auto ink = [](CWnd& page) {
-        auto* label = qobject_cast<QLabel*>(page.GetDlgItemWidget(IDC_ARNG_PREVIEW));
+        auto* label = qobject_cast<QLabel*>(page.GetDlgItemWidget(int(ArtIds().preview)));
         const QImage img = label ? label->pixmap().toImage() : QImage();
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
@@ -251,7 +251,8 @@ TEST_F(ArtTextTest, RealPagesOfferOkOnlyWithTextAndPreviewTheirValues) {
         ASSERT_NE(sheet, nullptr);
         sheet->SetActivePage(0);
         QCoreApplication::processEvents();
-        auto* edit = qobject_cast<QLineEdit*>(sheet->m_inputPage.GetDlgItemWidget(IDC_ARNG_TEXT));
+        auto* edit =
+            qobject_cast<QLineEdit*>(sheet->m_inputPage.GetDlgItemWidget(int(ArtIds().text)));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->maxLength(), 100);
         inkBefore = ink(sheet->m_inputPage);
@@ -267,7 +268,7 @@ TEST_F(ArtTextTest, RealPagesOfferOkOnlyWithTextAndPreviewTheirValues) {
         sheet->SetActivePage(1);
         QCoreApplication::processEvents();
         auto* arch = qobject_cast<QAbstractButton*>(
-            sheet->m_setupPage.GetDlgItemWidget(IDC_ARNG_STYLE_FIRST + 4));
+            sheet->m_setupPage.GetDlgItemWidget(int(ArtIds().styles[4])));
         ASSERT_NE(arch, nullptr);
         icons = !arch->icon().isNull();
         arch->click();
@@ -302,16 +303,16 @@ TEST_F(ArtTextTest, CombinedPageHoldsBothPagesValues) {
     int ink = 0;
     QTimer::singleShot(0, [&] {
         QCoreApplication::processEvents();
-        auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(IDC_ARNG_TEXT));
-        auto* wave =
-            qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(IDC_ARNG_STYLE_FIRST + 5));
-        auto* shown = qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(IDC_ARNG_GUIDE_SHOWN));
+        auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(int(ArtIds().text)));
+        auto* wave = qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(int(ArtIds().styles[5])));
+        auto* shown =
+            qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(int(ArtIds().guideShown)));
         ASSERT_TRUE(edit && wave && shown);
         icons = !wave->icon().isNull();
         edit->setText("Combined");
         wave->click();
         shown->click();
-        if (auto* label = qobject_cast<QLabel*>(page.GetDlgItemWidget(IDC_ARNG_PREVIEW))) {
+        if (auto* label = qobject_cast<QLabel*>(page.GetDlgItemWidget(int(ArtIds().preview)))) {
             const QImage img = label->pixmap().toImage();
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)

@@ -446,11 +446,11 @@ TEST_F(ArtObjTest, PageExchanges) {
     EXPECT_EQ(setup.m_nGuideStyle, 4);
 
     // The style the object has keeps its dragged guide; another style takes its defaults.
-    setup.OnClicked(IDC_ARNG_ORIENT_FIRST + 2);
+    setup.OnClicked(ArtIds().orientations[2]);
     o.ExchangeSetupPage(setup, TRUE);
     EXPECT_EQ(o.m_nOrientation, 2);
     EXPECT_EQ(o.m_guide, (std::array<int, 6>{40, 90, 40, 10, 30, 10}));
-    setup.OnClicked(IDC_ARNG_STYLE_FIRST + 5);
+    setup.OnClicked(ArtIds().styles[5]);
     o.ExchangeSetupPage(setup, TRUE);
     EXPECT_EQ(o.m_guide, (std::array<int, 6>{70, 95, 70, 30, 55, 30}));
     // An object of a label changes no default.
@@ -463,7 +463,7 @@ TEST_F(ArtObjTest, PageExchanges) {
     fresh.ExchangeInputPage(in, FALSE);
     fresh.ExchangeSetupPage(set, FALSE);
     in.m_strText = "Wave";
-    set.OnClicked(IDC_ARNG_STYLE_FIRST + 5);
+    set.OnClicked(ArtIds().styles[5]);
     fresh.ExchangeInputPage(in, TRUE);
     fresh.ExchangeSetupPage(set, TRUE);
     EXPECT_EQ(GetArtPanel()->m_nGuideStyle, 5);
@@ -483,14 +483,16 @@ TEST_F(ArtObjTest, PageExchanges) {
 }
 
 TEST_F(ArtObjTest, PageClicks) {
+    const ArtResourceIds& ids = ArtIds();
     CArngModel page;
     struct Click {
         UINT id;
         int style, orientation, spacing, reverse;
     } clicks[] = {
-        {12501, 0, -1, -1, -1}, {12506, 5, -1, -1, -1}, {12507, 5, 0, -1, -1},
-        {12512, 5, 5, -1, -1},  {12516, 5, 5, 0, -1},   {12518, 5, 5, 2, -1},
-        {12515, 5, 5, 2, 1},    {12514, 5, 5, 2, 0},
+        {ids.styles[0], 0, -1, -1, -1},      {ids.styles[5], 5, -1, -1, -1},
+        {ids.orientations[0], 5, 0, -1, -1}, {ids.orientations[5], 5, 5, -1, -1},
+        {ids.spacings[0], 5, 5, 0, -1},      {ids.spacings[2], 5, 5, 2, -1},
+        {ids.orders[1], 5, 5, 2, 1},         {ids.orders[0], 5, 5, 2, 0},
     };
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.id);
@@ -500,12 +502,12 @@ TEST_F(ArtObjTest, PageClicks) {
         EXPECT_EQ(page.setup.m_nSpacing, c.spacing);
         EXPECT_EQ(page.setup.m_nReverse, c.reverse);
     }
-    EXPECT_TRUE(page.OnClicked(12520));
+    EXPECT_TRUE(page.OnClicked(ids.square));
     EXPECT_TRUE(page.setup.m_bSquare);
-    EXPECT_TRUE(page.OnClicked(12519));
+    EXPECT_TRUE(page.OnClicked(ids.guideShown));
     EXPECT_TRUE(page.input.m_bGuideShown);
-    EXPECT_FALSE(page.OnClicked(12522)) << "fit is read with the other values, not on a click";
-    EXPECT_FALSE(page.setup.OnClicked(12519));
+    EXPECT_FALSE(page.OnClicked(ids.fit)) << "fit is read with the other values, not on a click";
+    EXPECT_FALSE(page.setup.OnClicked(ids.guideShown));
 }
 
 // Writes damaged records as seeds of the arranged text's fuzz target when asked (the

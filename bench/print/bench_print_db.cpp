@@ -20,14 +20,15 @@ CDaoFieldInfo Field(const char* name, short type, long size = 0) {
     return f;
 }
 
-std::string Name(int k) {
+} // namespace
+
+// Record k's name and code (from 1).
+std::string BenchName(int k) {
     return "Article " + std::to_string(k);
 }
-std::string Code(int k) {
+std::string BenchCode(int k) {
     return "ZV-" + std::to_string(100000 + k);
 }
-
-} // namespace
 
 // A .zvdb with the table Items (Name, Code) of rows records, and the same
 // rows as a CSV file with a header line.
@@ -42,9 +43,9 @@ bool BenchCreateDatabase(const std::string& path, const std::string& csv, int ro
         !doc.OpenTable("Items"))
         return false;
     for (int k = 1; k <= rows; ++k) {
-        if (!doc.AppendRecord({CString(Name(k).c_str()), CString(Code(k).c_str())}))
+        if (!doc.AppendRecord({CString(BenchName(k).c_str()), CString(BenchCode(k).c_str())}))
             return false;
-        out << Name(k) << ',' << Code(k) << '\n';
+        out << BenchName(k) << ',' << BenchCode(k) << '\n';
     }
     const bool closed = doc.CloseSource();
     doc.OnCloseDocument();

@@ -5,6 +5,9 @@
 // default 10) and the program prints the median and range of the ratio
 // editor / bare window, of wall-clock time and of processor time to the first
 // paint. Goal: under 2 offscreen.
+//
+// --keep leaves the label and settings folders in place and prints the
+// command that starts the editor on them again, for profilers.
 #include "document/label/label_services.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/rectobj.h"
@@ -166,6 +169,15 @@ void PrintSpread(const char* name, std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int pairs = 10;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--keep") == 0) {
+            keep = true;
+            for (int j = i; j + 1 <= argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--pairs") == 0) {
             pairs = std::max(1, std::atoi(argv[i + 1]));
@@ -180,6 +192,14 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!TheWorld().saved)
         return 1;
+    if (keep) {
+        TheWorld().dir.setAutoRemove(false);
+        std::printf("kept: env");
+        for (const QString& e : TheWorld().env)
+            if (e.startsWith("ZV_") || e.startsWith("QT_QPA") || e.startsWith("XDG_RUNTIME"))
+                std::printf(" %s", e.toLocal8Bit().constData());
+        std::printf(" %s/zvdesign %s\n", ZV_BIN_DIR, TheWorld().label.toLocal8Bit().constData());
+    }
     std::vector<double> bareMs, editorMs, wall, cpu;
     for (int k = 0; k < pairs; ++k) {
         const Start bare = StartOnce(BareWindow(), {});

@@ -6,7 +6,8 @@
 // Compared, after Google Benchmark's rows, pair by pair in the same run (--pairs N,
 // default 5, each pair drawing all runs once each way, in turn): plain text against
 // the raw text output (goal: within 1.5), and every effect against plain text (goal:
-// within 2); printed as the median and range of the time ratios.
+// within 2); printed as the median and range of the time ratios. --pairs 0 leaves
+// the pairs out (for profilers).
 #include "text/zvstring.h"
 
 #include "platform/gdi/font.h"
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     int pairs = 5;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--pairs") == 0) {
-            pairs = std::max(1, std::atoi(argv[i + 1]));
+            pairs = std::max(0, std::atoi(argv[i + 1]));
             for (int j = i; j + 2 <= argc; ++j)
                 argv[j] = argv[j + 2];
             argc -= 2;
@@ -197,6 +198,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (pairs == 0)
+        return 0; // --pairs 0: the rows alone, for profilers
     std::printf("time ratios, %d pairs in turn: median (range)\n", pairs);
     Drawn plain(0);
     RawText raw;

@@ -209,15 +209,19 @@ bool MonoPatternByte(const Ink& pat, int y, uchar& out) {
     return true;
 }
 
-// Combines destination bits [x0, x1) of a one-bit row with the source bits at
-// the same positions of `s` and the pattern byte, 32 pixels at a time between
-// the partial end bytes. The operation works bit by bit, so the layout of the
-// bits inside a word does not matter.
-template <class Op> void CombineMonoRow(uchar* d, const uchar* s, int x0, int x1, uchar p, Op op) {
+// Combines destination bits [x0, x1) of a one-bit row with the source byte
+// that source(b) answers for each destination byte b (the bits at the same
+// positions) and the pattern byte, 32 pixels at a time between the partial end
+// bytes. The operation works bit by bit, so the layout of the bits inside a
+// word does not matter.
+template <class Source, class Op>
+void CombineMonoRow(uchar* d, int x0, int x1, uchar p, Source source, Op op) {
     const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
     uchar m0 = uchar(0xFF >> (x0 & 7));
     const uchar m1 = uchar(0xFF << (7 - ((x1 - 1) & 7)));
-    auto edge = [&](int b, uchar m) { d[b] = uchar((d[b] & ~m) | (uchar(op(d[b], s[b], p)) & m)); };
+    auto edge = [&](int b, uchar m) {
+        d[b] = uchar((d[b] & ~m) | (uchar(op(d[b], source(b), p)) & m));
+    };
     if (b0 == b1) {
         edge(b0, uchar(m0 & m1));
         return;
@@ -226,14 +230,15 @@ template <class Op> void CombineMonoRow(uchar* d, const uchar* s, int x0, int x1
     const DWORD p32 = DWORD(p) * 0x01010101u;
     int b = b0 + 1;
     for (; b + 4 <= b1; b += 4) {
+        const uchar sb[4] = {source(b), source(b + 1), source(b + 2), source(b + 3)};
         DWORD dv, sv;
         std::memcpy(&dv, d + b, 4);
-        std::memcpy(&sv, s + b, 4);
+        std::memcpy(&sv, sb, 4);
         dv = op(dv, sv, p32);
         std::memcpy(d + b, &dv, 4);
     }
     for (; b < b1; ++b)
-        d[b] = uchar(op(d[b], s[b], p));
+        d[b] = uchar(op(d[b], source(b), p));
     edge(b1, m1);
 }
 
@@ -251,8 +256,9 @@ struct RowBlit {
     bool nearestToMono; // colour onto one bit: the nearer of black and white
 };
 
-// Onto one bit: each row's source bits are brought to the destination's bit
-// positions, then combined a word at a time. False (nothing drawn) for a
+// Onto one bit: each destination byte is combined with the source bits under
+// it, taken straight from a one-bit source's row (two bytes shifted together)
+// or from a colour row brought to bits first. False (nothing drawn) for a
 // pattern that does not repeat every byte.
 bool BlitRowsOntoMono(const RowBlit& b) {
     const Ink solidNone{};
@@ -262,7 +268,8 @@ bool BlitRowsOntoMono(const RowBlit& b) {
         return false;
     uchar* const dbits = b.ds.image->bits();
     const qsizetype dpitch = b.ds.image->bytesPerLine();
-    std::vector<uchar> sbuf(std::size_t(dpitch) + 4);
+    const int sbytes = int(b.ss.image->bytesPerLine());
+    std::vector<uchar> sbuf(b.ss.mono ? 0 : std::size_t(dpitch));
     WithRop3(b.code, [&](auto op) {
         for (const auto& band : b.target->Bands())
             for (int yy = band.top; yy < band.bottom; ++yy) {
@@ -271,16 +278,28 @@ bool BlitRowsOntoMono(const RowBlit& b) {
                 if (b.usePat)
                     MonoPatternByte(pat, yy, prow);
                 uchar* out = dbits + dpitch * yy;
+                const uchar* in = b.ss.image->constScanLine(sy);
                 for (std::size_t k = 0; k < band.xs.size(); k += 2) {
                     const int x0 = band.xs[k], x1 = band.xs[k + 1];
-                    if (b.ss.mono)
-                        CopyBits(b.ss.image->constScanLine(sy), x0 + b.sdx, sbuf.data(), x0,
-                                 x1 - x0);
-                    else
-                        PackColourRow(reinterpret_cast<const QRgb*>(b.ss.image->constScanLine(sy)) +
-                                          b.sdx,
-                                      x0, x1, b.srcBack, b.nearestToMono, sbuf.data());
-                    CombineMonoRow(out, sbuf.data(), x0, x1, prow, op);
+                    if (b.ss.mono) {
+                        // Source bit x + sdx under destination bit x; the bytes
+                        // read past the row's ends fall under the edge masks.
+                        const int shift = b.sdx & 7, lead = b.sdx >> 3;
+                        auto at = [&](int i) -> unsigned {
+                            return i >= 0 && i < sbytes ? in[i] : 0u;
+                        };
+                        auto source = [&](int db) -> uchar {
+                            const int q = db + lead;
+                            return shift ? uchar((at(q) << shift) | (at(q + 1) >> (8 - shift)))
+                                         : uchar(at(q));
+                        };
+                        CombineMonoRow(out, x0, x1, prow, source, op);
+                    } else {
+                        PackColourRow(reinterpret_cast<const QRgb*>(in) + b.sdx, x0, x1, b.srcBack,
+                                      b.nearestToMono, sbuf.data());
+                        CombineMonoRow(
+                            out, x0, x1, prow, [&](int db) { return sbuf[std::size_t(db)]; }, op);
+                    }
                 }
             }
     });

@@ -1,10 +1,9 @@
 // Merge printing from the command line, as whole processes on the same rows:
-// a 24 x 50 mm label with a frame and two merged text fields (the record's
-// name inside the frame, its code below it) printed by `zvdesign -p` to the
-// virtual label printer (one-bit PNG pages, 360 dpi unless --dpi 180 chooses
-// the coarser model), beside glabels-3-batch merging the same CSV rows into a
-// PDF of the same label. Each size runs --pairs times (default 3), the two
-// programs in turn; the table gives each program's median (and range) of
+// a 12 x 50 mm label (the 12 mm tape's printable width) with a frame and two merged text fields
+// (the record's name inside the frame, its code below it) printed by `zvdesign -p` to the virtual
+// label printer (one-bit PNG pages, 360 dpi unless --dpi 180 chooses the coarser model), beside
+// glabels-3-batch merging the same CSV rows into a PDF of the same label. Each size runs --pairs
+// times (default 3), the two programs in turn; the table gives each program's median (and range) of
 // labels per second of wall-clock time and of processor time, its peak
 // memory, and the ratio of the two rates pair by pair.
 //
@@ -37,6 +36,7 @@
 #include "platform/framework/view.h"
 #include "platform/print/spooler.h"
 #include "platform/registry/profile.h"
+#include "text/fontpanel.h"
 #include "text/text_classes.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ namespace {
 
 constexpr const char* kPrinter = "ZV Bench";
 constexpr LONG kLength = 1417; // 50 mm in 1/720 inch
-constexpr LONG kTape24 = 261;
+constexpr LONG kTape12 = 261;
 
 // The view the field insertion places its objects from.
 class BenchView : public CView, public ILabelView {
@@ -87,8 +87,9 @@ public:
     BOOL RenderToBitmap(const CObList*, const CRect&, SIZE, BOOL, QImage&) override {
         return FALSE;
     }
+    // Where the fields are made: 44 x 4.5 mm, glabels' text box.
     RECT& GetDefaultInsertRect(RECT& out) override {
-        out = RECT{60, 50, 1300, 200};
+        out = RECT{120, 30, 120 + 1247, 30 + 128};
         return out;
     }
 };
@@ -181,26 +182,26 @@ int CountGlabelsPages(const std::string& pdf, int n) {
     return page == n ? good : -1;
 }
 
-// The same label for glabels: 50 x 24 mm, a frame and the two fields at the
+// The same label for glabels: 50 x 12 mm, a frame and the two fields at the
 // places of zvdesign's label. Every object needs its matrix (a0 .. a5), or it
 // is drawn scaled to nothing.
 void WriteGlabelsTemplate(const std::string& path, const std::string& csv) {
     std::ofstream out(path);
     out << R"(<?xml version="1.0"?>
 <Glabels-document xmlns="http://glabels.org/xmlns/3.0/">
-  <Template name="bench" brand="Bench" part="24x50" size="Other" width="50mm" height="24mm" description="24 x 50 mm">
+  <Template name="bench" brand="Bench" part="24x50" size="Other" width="50mm" height="12mm" description="12 x 50 mm">
     <Meta category="label"/>
-    <Label-rectangle id="0" width="50mm" height="24mm" round="0pt" x_waste="0pt" y_waste="0pt">
+    <Label-rectangle id="0" width="50mm" height="12mm" round="0pt" x_waste="0pt" y_waste="0pt">
       <Markup-margin size="1mm"/>
-      <Layout nx="1" ny="1" x0="0pt" y0="0pt" dx="50mm" dy="24mm"/>
+      <Layout nx="1" ny="1" x0="0pt" y0="0pt" dx="50mm" dy="12mm"/>
     </Label-rectangle>
   </Template>
   <Objects id="0" rotate="False">
-    <Object-box x="0.7mm" y="0.7mm" w="48.6mm" h="9mm" a0="1" a1="0" a2="0" a3="1" a4="0" a5="0" line_width="0.5pt" line_color="0x000000ff" fill_color="0x00000000"/>
-    <Object-text x="2mm" y="1.7mm" w="44mm" h="6mm" a0="1" a1="0" a2="0" a3="1" a4="0" a5="0" justify="Left" valign="Top" auto_shrink="False">
+    <Object-box x="0.7mm" y="0.7mm" w="48.6mm" h="5mm" a0="1" a1="0" a2="0" a3="1" a4="0" a5="0" line_width="0.5pt" line_color="0x000000ff" fill_color="0x00000000"/>
+    <Object-text x="4.2mm" y="1.06mm" w="44mm" h="4.5mm" a0="1" a1="0" a2="0" a3="1" a4="0" a5="0" justify="Left" valign="Top" auto_shrink="False">
       <Span font_family="Sans" font_size="12" font_weight="Normal" font_italic="False" color="0x000000ff" line_spacing="1">${Name}</Span>
     </Object-text>
-    <Object-text x="2mm" y="12mm" w="44mm" h="6mm" a0="1" a1="0" a2="0" a3="1" a4="0" a5="0" justify="Left" valign="Top" auto_shrink="False">
+    <Object-text x="4.2mm" y="6.7mm" w="44mm" h="4.5mm" a0="1" a1="0" a2="0" a3="1" a4="0" a5="0" justify="Left" valign="Top" auto_shrink="False">
       <Span font_family="Sans" font_size="12" font_weight="Normal" font_italic="False" color="0x000000ff" line_spacing="1">${Code}</Span>
     </Object-text>
   </Objects>
@@ -264,12 +265,10 @@ void PlaceFields(CZvDoc& doc) {
         auto* o = static_cast<CZvObj*>(doc.GetObjects().GetNext(p));
         if (!o->HasMergeLink())
             continue;
-        CString field;
-        o->GetText(field);
         CRect at = o->m_position;
         at.NormalizeRect();
-        // 2 mm from the left; 1.7 mm and 12 mm from the top.
-        const CPoint corner(57, field.Find("Code") >= 0 ? 340 : 48);
+        // 4.2 mm from the left; 1.06 mm and 6.7 mm from the top.
+        const CPoint corner(120, o->m_pMergeField->m_strName == "Code" ? 190 : 30);
         o->MoveTo(CRect(corner, at.Size()));
     }
 }
@@ -323,6 +322,13 @@ int main(int argc, char** argv) {
     }
     InstallLabelDocumentServices();
     RegisterTextClasses();
+    // New text objects take the font panel's font: 12 points, glabels' size.
+    FONTREC font;
+    GetFontPanel()->GetFont(font);
+    font.Point = 120;
+    font.lf.lfHeight = -font.Point;
+    font.lf.lfWidth = 0;
+    GetFontPanel()->SetFont(font);
     std::unique_ptr<ILabelDatabaseService> service = BenchMergeService();
     SetLabelDatabaseService(service.get());
     CLabelPrinterInfo* printer = GetPrinterList().Load(kPrinter, 0);
@@ -353,13 +359,13 @@ int main(int argc, char** argv) {
                 return 1;
             doc.AddView(&view);
             CLayoutSheet& layout = doc.GetLayout();
-            layout.m_nPaperId = kTape24;
+            layout.m_nPaperId = kTape12;
             layout.m_bAutoLength = FALSE;
             layout.m_nLength = kLength;
             layout.Recalc(0x1E);
             layout.GetResolution(resolution);
-            // The frame: 0.7 mm in, 9 mm high.
-            doc.AddObject(new CRectObj(CRect(20, 20, kLength - 20, 275)), TRUE, nullptr);
+            // The frame: 0.7 mm in, 5 mm high.
+            doc.AddObject(new CRectObj(CRect(20, 20, kLength - 20, 162)), TRUE, nullptr);
             CDBMergeList source;
             if (!BenchBuildSource(source, database) || !doc.InsertMergeField(source, &view))
                 return 1;

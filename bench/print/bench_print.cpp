@@ -1,15 +1,17 @@
 // Merge printing from the command line, as whole processes on the same rows:
-// a 12 x 50 mm label (the 12 mm tape's printable width) with a frame and two merged text fields
-// (the record's name inside the frame, its code below it) printed by `zvdesign -p` to the virtual
-// label printer (one-bit PNG pages, 360 dpi unless --dpi 180 chooses the coarser model), beside
-// glabels-3-batch merging the same CSV rows into a PDF of the same label. Each size runs --pairs
-// times (default 3), the two programs in turn; the table gives each program's median (and range) of
-// labels per second of wall-clock time and of processor time, its peak
-// memory, and the ratio of the two rates pair by pair.
+// a 12 x 50 mm label (the 12 mm tape's printable width) with a frame and two
+// merged text fields in 12 points (the record's name inside the frame, its
+// code below it) printed by `zvdesign -p` to the virtual label printer (one-bit
+// PNG pages, 360 dpi unless --dpi 180 chooses the coarser model), beside
+// glabels-3-batch merging the same CSV rows into a PDF of the same label. Each
+// size runs --pairs times (default 3), the two programs in turn; the table
+// gives each program's median (and range) of labels per second of wall-clock
+// time and of processor time, its peak memory, and the ratio of the two
+// wall-clock rates pair by pair.
 //
-// Goals: zvdesign -p at least as many labels per second as glabels-3-batch
-// (ratio >= 1), and flat memory: the peak at 1 000 000 records within 5 MiB
-// of the peak at 1 000.
+// Goals: zvdesign -p at least 2 000 labels per second wall-clock at 10 000
+// records, and flat memory: the peak at 1 000 000 records within 5 MiB of the
+// peak at 1 000. glabels-3-batch is the yardstick the rates are read against.
 //
 // Every output is checked: zvdesign must leave N pages, all different (each
 // record's text changes its page), and glabels a PDF of N pages, page k

@@ -182,7 +182,7 @@ TEST(GdiBlt, TwoPassTransparentBlitOfOneBitBitmap) {
 TEST(GdiBlt, RowWiseTransfersMatchPixelByPixel) {
     const int W = 83, H = 7;
     auto hash = [](int x, int y, int salt) {
-        unsigned v = unsigned(x * 73856093) ^ unsigned(y * 19349663) ^ unsigned(salt * 83492791);
+        unsigned v = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(salt) * 83492791u;
         v ^= v >> 13;
         v *= 0x5bd1e995u;
         return v ^ (v >> 15);

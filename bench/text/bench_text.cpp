@@ -6,7 +6,8 @@
 // Compared, after Google Benchmark's rows, pair by pair in the same run (--pairs N,
 // default 5, each pair drawing all runs once each way, in turn): plain text against
 // the raw text output (goal: within 1.5), and every effect against plain text (goal:
-// within 2); printed as the median and range of the time ratios. --pairs 0 leaves
+// within 2); printed as the median and range of the time ratios, wall-clock and
+// processor time. --pairs 0 leaves
 // the pairs out (for profilers).
 #include "text/zvstring.h"
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,24 +165,43 @@ struct Drawn {
     Band band;
 };
 
-template <class F> double Seconds(F&& f) {
+// Wall-clock and processor seconds of f.
+struct Took {
+    double wall, cpu;
+};
+double ThreadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+template <class F> Took Seconds(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpu();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+            ThreadCpu() - c0};
 }
 
-// The time ratio a / b over `pairs` pairs, the two in turn: median and range.
-template <class A, class B> void PrintRatio(const char* name, int pairs, A& a, B& b) {
-    std::vector<double> r;
-    for (int k = 0; k < pairs; ++k) {
-        const double ta = Seconds([&] { a.DrawAll(); });
-        const double tb = Seconds([&] { b.DrawAll(); });
-        r.push_back(ta / tb);
-    }
+std::string Spread(std::vector<double> r) {
     std::sort(r.begin(), r.end());
     const std::size_t n = r.size();
     const double median = n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-    std::printf("%-28s %5.2f (%.2f-%.2f)\n", name, median, r.front(), r.back());
+    char out[64];
+    std::snprintf(out, sizeof out, "%5.2f (%.2f-%.2f)", median, r.front(), r.back());
+    return out;
+}
+
+// The time ratio a / b over `pairs` pairs, the two in turn: median and range,
+// of wall-clock time and of processor time (steadier on a shared machine).
+template <class A, class B> void PrintRatio(const char* name, int pairs, A& a, B& b) {
+    std::vector<double> wall, cpu;
+    for (int k = 0; k < pairs; ++k) {
+        const Took ta = Seconds([&] { a.DrawAll(); });
+        const Took tb = Seconds([&] { b.DrawAll(); });
+        wall.push_back(ta.wall / tb.wall);
+        cpu.push_back(ta.cpu / tb.cpu);
+    }
+    std::printf("%-28s %s  %s\n", name, Spread(wall).c_str(), Spread(cpu).c_str());
 }
 
 } // namespace
@@ -200,7 +221,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (pairs == 0)
         return 0; // --pairs 0: the rows alone, for profilers
-    std::printf("time ratios, %d pairs in turn: median (range)\n", pairs);
+    std::printf("time ratios, %d pairs in turn: median (range) of wall-clock, of processor time\n",
+                pairs);
     Drawn plain(0);
     RawText raw;
     PrintRatio("effect 0 / raw text output", pairs, plain, raw);

@@ -9,6 +9,7 @@
 //
 // Before that, Google Benchmark's rows time the conversion alone in memory (error
 // diffusion and ordered dither), for profiling; they are compared with nothing.
+#include "bench/support/pairs.h"
 #include "graphics/picture/mono_convert.h"
 #include "graphics/picture/packed_picture.h"
 
@@ -95,28 +96,10 @@ bool IsOneBitPhoto(const std::string& path) {
     return ok;
 }
 
-struct Spread {
-    double median, low, high;
-};
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    int pairs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--pairs") == 0) {
-            pairs = std::max(1, std::atoi(argv[i + 1]));
-            // Google Benchmark is not to see the option.
-            for (int j = i; j + 2 <= argc; ++j)
-                argv[j] = argv[j + 2];
-            argc -= 2;
-            break;
-        }
+    const int pairs = TakePairsOption(argc, argv, 5, 1);
     if (!MakePhoto()) {
         std::fprintf(stderr, "bench_picture: ImageMagick could not make the photograph\n");
         return 0;
@@ -145,14 +128,11 @@ int main(int argc, char** argv) {
         b.push_back(tb);
         ratio.push_back(ta / tb);
     }
-    const Spread sa = SpreadOf(a), sb = SpreadOf(b), sr = SpreadOf(ratio);
     std::printf("whole processes, same file, %d pairs: median (range) wall-clock seconds\n", pairs);
-    std::printf("  bench_mono_convert (error diffusion)   %.3f (%.3f-%.3f)\n", sa.median, sa.low,
-                sa.high);
-    std::printf("  convert -dither FloydSteinberg          %.3f (%.3f-%.3f)\n", sb.median, sb.low,
-                sb.high);
-    std::printf("  ratio (goal below 1.0)                  %.2f (%.2f-%.2f)\n", sr.median, sr.low,
-                sr.high);
+    std::printf("  bench_mono_convert (error diffusion)   %s\n", Show(SpreadOf(a), "%.3f").c_str());
+    std::printf("  convert -dither FloydSteinberg          %s\n", Show(SpreadOf(b), "%.3f").c_str());
+    std::printf("  ratio (goal below 1.0)                  %s\n",
+                Show(SpreadOf(ratio), "%.2f").c_str());
     std::system(("rm -rf " + g_folder).c_str());
     return 0;
 }

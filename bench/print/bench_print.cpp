@@ -27,6 +27,7 @@
 // --keep leaves the settings folders, labels and databases in place and prints
 // the command that prints each label again, for profilers (callgrind counts
 // instructions, which a shared machine does not disturb).
+#include "bench/support/pairs.h"
 #include "document/label/label_services.h"
 #include "document/label/label_view.h"
 #include "document/label/layout_sheet.h"
@@ -222,30 +223,6 @@ std::string FindProgram(const char* name) {
     return {};
 }
 
-// Median and range of a few figures.
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-Spread SpreadOf(std::vector<double> v) {
-    Spread s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    s.low = v.front();
-    s.high = v.back();
-    return s;
-}
-
-std::string Show(const Spread& s, const char* format) {
-    char a[32], b[32], c[32];
-    std::snprintf(a, sizeof a, format, s.median);
-    std::snprintf(b, sizeof b, format, s.low);
-    std::snprintf(c, sizeof c, format, s.high);
-    return std::string(a) + " (" + b + "-" + c + ")";
-}
-
 // The figures of one program's runs at one size.
 struct Runs {
     std::vector<double> wallRate, cpuRate, peakMiB;
@@ -280,7 +257,7 @@ void PlaceFields(CZvDoc& doc) {
 int main(int argc, char** argv) {
     std::vector<int> sizes;
     int glabelsMax = 2000;
-    int pairs = 3;
+    const int pairs = TakePairsOption(argc, argv, 3, 1);
     int dpi = 360;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -288,8 +265,6 @@ int main(int argc, char** argv) {
             keep = true;
         else if (std::string(argv[i]) == "--glabels-max" && i + 1 < argc)
             glabelsMax = std::atoi(argv[++i]);
-        else if (std::string(argv[i]) == "--pairs" && i + 1 < argc)
-            pairs = std::max(1, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--dpi" && i + 1 < argc)
             dpi = std::atoi(argv[++i]);
         else

@@ -8,6 +8,7 @@
 //
 // --keep leaves the label and settings folders in place and prints the
 // command that starts the editor on them again, for profilers.
+#include "bench/support/pairs.h"
 #include "document/label/label_services.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/rectobj.h"
@@ -158,11 +159,8 @@ BENCHMARK(BM_EditorFirstPaintedLabel)
     ->UseManualTime()
     ->Iterations(10);
 
-void PrintSpread(const char* name, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    std::printf("%-34s %6.2f (%.2f-%.2f)\n", name, median, v.front(), v.back());
+void PrintSpread(const char* name, const std::vector<double>& v) {
+    std::printf("%-34s %s\n", name, Show(SpreadOf(v), "%.2f").c_str());
 }
 
 } // namespace
@@ -178,14 +176,7 @@ int main(int argc, char** argv) {
             --argc;
             break;
         }
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--pairs") == 0) {
-            pairs = std::max(1, std::atoi(argv[i + 1]));
-            for (int j = i; j + 2 <= argc; ++j)
-                argv[j] = argv[j + 2];
-            argc -= 2;
-            break;
-        }
+    pairs = TakePairsOption(argc, argv, pairs, 1);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

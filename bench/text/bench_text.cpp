@@ -11,6 +11,8 @@
 // the pairs out (for profilers).
 #include "text/zvstring.h"
 
+#include "bench/support/pairs.h"
+
 #include "platform/gdi/font.h"
 #include "platform/gdi/fonts/fontcatalog.h"
 
@@ -182,15 +184,6 @@ template <class F> Took Seconds(F&& f) {
             ThreadCpu() - c0};
 }
 
-std::string Spread(std::vector<double> r) {
-    std::sort(r.begin(), r.end());
-    const std::size_t n = r.size();
-    const double median = n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-    char out[64];
-    std::snprintf(out, sizeof out, "%5.2f (%.2f-%.2f)", median, r.front(), r.back());
-    return out;
-}
-
 // The time ratio a / b over `pairs` pairs, the two in turn: median and range,
 // of wall-clock time and of processor time (steadier on a shared machine).
 template <class A, class B> void PrintRatio(const char* name, int pairs, A& a, B& b) {
@@ -201,21 +194,14 @@ template <class A, class B> void PrintRatio(const char* name, int pairs, A& a, B
         wall.push_back(ta.wall / tb.wall);
         cpu.push_back(ta.cpu / tb.cpu);
     }
-    std::printf("%-28s %s  %s\n", name, Spread(wall).c_str(), Spread(cpu).c_str());
+    std::printf("%-28s %s  %s\n", name, Show(SpreadOf(wall), "%.2f").c_str(),
+                Show(SpreadOf(cpu), "%.2f").c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int pairs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--pairs") == 0) {
-            pairs = std::max(0, std::atoi(argv[i + 1]));
-            for (int j = i; j + 2 <= argc; ++j)
-                argv[j] = argv[j + 2];
-            argc -= 2;
-            break;
-        }
+    const int pairs = TakePairsOption(argc, argv, 5, 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

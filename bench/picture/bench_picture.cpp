@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     }
     std::printf("whole processes, same file, %d pairs: median (range) wall-clock seconds\n", pairs);
     std::printf("  bench_mono_convert (error diffusion)   %s\n", Show(SpreadOf(a), "%.3f").c_str());
-    std::printf("  convert -dither FloydSteinberg          %s\n", Show(SpreadOf(b), "%.3f").c_str());
+    std::printf("  convert -dither FloydSteinberg          %s\n",
+                Show(SpreadOf(b), "%.3f").c_str());
     std::printf("  ratio (goal below 1.0)                  %s\n",
                 Show(SpreadOf(ratio), "%.2f").c_str());
     std::system(("rm -rf " + g_folder).c_str());

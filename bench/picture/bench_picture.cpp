@@ -10,6 +10,7 @@
 // Before that, Google Benchmark's rows time the conversion alone in memory (error
 // diffusion and ordered dither), for profiling; they are compared with nothing.
 #include "bench/support/pairs.h"
+#include "bench/support/process.h"
 #include "graphics/picture/mono_convert.h"
 #include "graphics/picture/packed_picture.h"
 
@@ -67,21 +68,8 @@ void InMemory(benchmark::State& state, UINT method) {
 
 // Wall-clock seconds of a whole process, or -1 when it fails.
 double TimeProcess(const std::vector<std::string>& argv) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const RunResult r = Run(argv, {});
+    return r.status == 0 ? r.seconds : -1;
 }
 
 // A one-bit BMP of the photograph's size.

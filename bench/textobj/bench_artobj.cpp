@@ -2,10 +2,17 @@
 // dpi, beside 1 000 plain text objects of the same texts in the same run. Each
 // iteration lays every object out anew (an arranged text from its measuring on, a text
 // from its runs) and draws it; the per-object time is the "per_object" counter
-// (seconds).
-// Arguments: the guide style of the arranged texts (0-5).
+// (seconds). The rows' argument is the guide style of the arranged texts (0-5).
+//
+// Compared, after Google Benchmark's rows, pair by pair in the same run (--pairs N,
+// default 5, each pair drawing all objects once each way, in turn): the arranged
+// texts of every style against the plain texts (goal: within 3); printed as the
+// median and range of the time ratios, wall-clock and processor time. --pairs 0
+// leaves the pairs out (for profilers).
 #include "text/artobj.h"
 #include "text/textobj.h"
+
+#include "bench/support/pairs.h"
 
 #include "document/objects/zvpanel.h"
 #include "platform/core/editor_services.h"
@@ -17,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,58 +80,89 @@ void CountObjects(benchmark::State& state) {
 constexpr UINT kFlags = ZV_DRAW_MONO | ZV_DRAW_ONEBIT | ZV_DRAW_PRINTING;
 const CRect kFrame(100, 100, 1900, 700);
 
-void BM_ArrangedText(benchmark::State& state) {
-    CEditorServices profile;
-    SetEditorServices(&profile);
-    std::vector<std::unique_ptr<CArtObj>> objects;
-    for (int i = 0; i < kObjects; ++i) {
-        auto o = std::make_unique<CArtObj>(kFrame);
-        o->m_fontMain = Face(-1);
-        o->m_fontMain.Underline = o->m_fontMain.Strikeout = -1;
-        o->m_nGuideStyle = int(state.range(0));
-        o->SetDefaultGuide(o->m_nGuideStyle);
-        o->m_strText = Text(i);
-        o->m_position = kFrame;
-        objects.push_back(std::move(o));
+// 1 000 arranged texts of one guide style, each laid out anew on every drawing.
+struct ArrangedTexts {
+    explicit ArrangedTexts(int style) {
+        for (int i = 0; i < kObjects; ++i) {
+            auto o = std::make_unique<CArtObj>(kFrame);
+            o->m_fontMain = Face(-1);
+            o->m_fontMain.Underline = o->m_fontMain.Strikeout = -1;
+            o->m_nGuideStyle = style;
+            o->SetDefaultGuide(style);
+            o->m_strText = Text(i);
+            o->m_position = kFrame;
+            objects.push_back(std::move(o));
+        }
     }
-    Band band;
-    for (auto _ : state) {
+    void DrawAll() {
         band.image.fill(1);
         for (auto& o : objects) {
             o->m_nLayoutState = CArtObj::kAllStale;
             o->Draw(&band.dc, kFlags);
         }
     }
-    CountObjects(state);
-    objects.clear();
-    SetEditorServices(nullptr);
-}
-BENCHMARK(BM_ArrangedText)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-
-void BM_PlainText(benchmark::State& state) {
-    CEditorServices profile;
-    SetEditorServices(&profile);
-    std::vector<std::unique_ptr<CTextObj>> objects;
-    for (int i = 0; i < kObjects; ++i) {
-        auto t = std::make_unique<CTextObj>(kFrame);
-        t->m_fontMain = Face(400);
-        t->SetText(Text(i), FALSE);
-        objects.push_back(std::move(t));
-    }
+    std::vector<std::unique_ptr<CArtObj>> objects;
     Band band;
-    for (auto _ : state) {
+};
+
+// 1 000 plain texts of the same strings, each laid out anew on every drawing.
+struct PlainTexts {
+    PlainTexts() {
+        for (int i = 0; i < kObjects; ++i) {
+            auto t = std::make_unique<CTextObj>(kFrame);
+            t->m_fontMain = Face(400);
+            t->SetText(Text(i), FALSE);
+            objects.push_back(std::move(t));
+        }
+    }
+    void DrawAll() {
         band.image.fill(1);
         for (auto& t : objects) {
             t->RecalcLayout(TRUE, 0);
             t->Draw(&band.dc, kFlags);
         }
     }
+    std::vector<std::unique_ptr<CTextObj>> objects;
+    Band band;
+};
+
+void BM_ArrangedText(benchmark::State& state) {
+    ArrangedTexts texts(int(state.range(0)));
+    for (auto _ : state)
+        texts.DrawAll();
     CountObjects(state);
-    objects.clear();
-    SetEditorServices(nullptr);
+}
+BENCHMARK(BM_ArrangedText)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+void BM_PlainText(benchmark::State& state) {
+    PlainTexts texts;
+    for (auto _ : state)
+        texts.DrawAll();
+    CountObjects(state);
 }
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int pairs = TakePairsOption(argc, argv, 5, 0);
+    // The objects read their defaults from the editor's services; an empty profile.
+    CEditorServices profile;
+    SetEditorServices(&profile);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (pairs > 0) {
+        std::printf("time ratios, %d pairs in turn: median (range) of wall-clock, of processor "
+                    "time\n",
+                    pairs);
+        PlainTexts plain;
+        for (int style = 0; style <= 5; ++style) {
+            ArrangedTexts arranged(style);
+            const std::string name = "style " + std::to_string(style) + " / plain text";
+            PrintRatio(name.c_str(), pairs, arranged, plain);
+        }
+    }
+    SetEditorServices(nullptr);
+    return 0;
+}

@@ -78,7 +78,7 @@ TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
     const std::pair<UINT, bool> rows[] = {
         {ID_INSERT_PICTURE, true},        {ID_INSERT_CLIPART, true},
         {ID_INSERT_ARRANGED_TEXT, true},  {ID_INSERT_DATETIME, false},
-        {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE_OBJ, false},
+        {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE, false},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})
         for (auto [id, enabled] : rows) {

@@ -6,9 +6,11 @@
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/framework/msgbox.h"
+#include "platform/gdi/font.h"
 #include "platform/storage/olestreamfile.h"
 #include "platform/storage/storage.h"
 #include "tests/document/label/zvdoc_test_util.h"
+#include "text/text_classes.h"
 
 #include <QImage>
 
@@ -43,6 +45,9 @@ const std::string& Folder() {
         // and the picture classes with the image kind.
         InstallLabelDocumentServices();
         InstallImageObjectServices();
+        // Text objects, drawn with fixed cells (no font files needed).
+        RegisterTextClasses();
+        SetFontService(&FixedCellFontService());
         AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
         return std::string(name);
     }();

@@ -1,12 +1,13 @@
 #include "fuzz/entries/fuzz_entries.h"
 
+#include "fuzz/entries/fixed_fonts.h"
+
 #include "document/label/label_services.h"
 #include "document/label/zvdoc.h"
 #include "graphics/picture/image_obj.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/framework/msgbox.h"
-#include "platform/gdi/font.h"
 #include "platform/storage/olestreamfile.h"
 #include "platform/storage/storage.h"
 #include "tests/document/label/zvdoc_test_util.h"
@@ -45,9 +46,9 @@ const std::string& Folder() {
         // and the picture classes with the image kind.
         InstallLabelDocumentServices();
         InstallImageObjectServices();
-        // Text objects, drawn with fixed cells (no font files needed).
+        // Text objects, measured and drawn with fixed cells (no font files needed).
         RegisterTextClasses();
-        SetFontService(&FixedCellFontService());
+        UseFixedTextFonts();
         AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
         return std::string(name);
     }();

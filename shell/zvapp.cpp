@@ -18,6 +18,7 @@
 #include "platform/core/dbcs.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
+#include "platform/framework/failure.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
@@ -230,6 +231,8 @@ BOOL CZvApp::InitInstance() {
         m_nCmdShow = show;
         frame->ShowWindow(show);
         frame->UpdateWindow();
+        // Labels a failed run wrote to recovery files.
+        zvfw::OfferRecoveryFiles();
     }
     m_pCmdInfo = nullptr;
     SetMainWindowMarker();

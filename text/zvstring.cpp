@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 IMPLEMENT_SERIAL(CZvString, CObject, VERSIONABLE_SCHEMA | 0)
@@ -264,26 +265,35 @@ void CZvString::ReadBody(CArchive& ar) {
         fill = f;
         back = b;
         // An embedded picture object, which older versions kept here: read it and a
-        // second picture body behind it, then drop both.
-        CObject* picture = ar.ReadObject(nullptr);
+        // second picture body behind it, then drop both. The slot may hold a reference
+        // to an object read before, which belongs to its own record: only what this
+        // read made is freed, and later references to it read as null.
+        const CRuntimeClass* imageClass = CRuntimeClass::FromName("CImageObj");
+        const size_t mark = ar.GetLoadMark();
+        CObject* picture = ar.ReadObject(imageClass);
         if (picture) {
+            const bool owned = ar.MadeSince(mark, picture);
             CRuntimeClass* cls = picture->GetRuntimeClass();
-            const CRuntimeClass* imageClass = CRuntimeClass::FromName("CImageObj");
-            if (!imageClass || !cls->IsDerivedFrom(imageClass)) {
-                delete picture;
+            auto drop = [&] {
+                ar.ForgetObjectsSince(mark);
+                if (owned)
+                    delete picture;
+            };
+            if (!imageClass) {
+                drop();
                 AfxThrowArchiveException(CArchiveException::badClass);
             }
-            CObject* second = cls->CreateObject();
+            std::unique_ptr<CObject> second(cls->CreateObject());
             try {
                 if (second)
                     second->Serialize(ar);
             } catch (...) {
-                delete second;
-                delete picture;
+                second.reset();
+                drop();
                 throw;
             }
-            delete second;
-            delete picture;
+            second.reset();
+            drop();
         }
     }
     // Extra words of later versions: skipped one by one (no allocation).

@@ -1,6 +1,7 @@
 #include "database/document/dbfilecopy.h"
 
 #include "platform/core/codepage.h"
+#include "platform/core/paths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -42,5 +43,11 @@ CString CDBPrivateFolder::File() const {
 }
 
 bool DBRenameOver(const CString& from, const CString& to) {
-    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+    // Through the one atomic replacement: the copy reaches the disk before it takes
+    // the name and the folder after, so a crash leaves the old file or the whole
+    // new one, never an empty or torn one; the file keeps the permissions it had.
+    const std::string target = NativePath(to);
+    FileReplacement copy;
+    copy.path = NativePath(from);
+    return CommitFileReplacement(copy, target, ReplacementMode(target)) == 0;
 }

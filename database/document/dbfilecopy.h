@@ -28,5 +28,7 @@ private:
     std::string m_native;
 };
 
-// Renames a complete file over the target; false when it could not.
+// Flushes a complete file (in a folder beside the target) to disk, renames it over
+// the target with the target's permissions and flushes the folder; false when it
+// could not (the target is then untouched).
 bool DBRenameOver(const CString& from, const CString& to);

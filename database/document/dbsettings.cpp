@@ -1,10 +1,12 @@
 #include "database/document/dbsettings.h"
 
 #include "database/engine/dbfieldtypes.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/file.h"
 #include "platform/core/services.h"
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/afxres.h"
+#include "platform/framework/failure.h"
 #include "platform/framework/msgbox.h"
 #include "platform/registry/profile.h"
 #include "resources/zvuitext/zvuitext_ids.h"
@@ -219,4 +221,14 @@ CString DBDaoExceptionText(const CDaoException& e) {
 
 void DBReportDaoException(const CDaoException& e) {
     AfxMessageBox(DBDaoExceptionText(e), MB_OK);
+}
+
+void DBReportException(CException& e) {
+    if (const auto* dao = dynamic_cast<const CDaoException*>(&e)) {
+        DBReportDaoException(*dao);
+        return;
+    }
+    if (dynamic_cast<const CUserException*>(&e))
+        return;
+    AfxMessageBox(AFX_IDP_COMMAND_FAILED, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CDaoException;
+class CException;
 
 // Which words show a Yes/No value, and whether floating-point numbers take
 // the locale's number format. Read once from "Database\Settings"; written
@@ -58,3 +59,7 @@ BOOL DBIsCommandAllowedRenaming(UINT id);
 CString DBDaoExceptionText(const CDaoException& e);
 // Shows the failure (message box, OK). The one way the database side reports one.
 void DBReportDaoException(const CDaoException& e);
+// Shows any failure of a database command: a data-access failure with its text, a
+// cancel (its thrower has told the user) with nothing, anything else with the
+// general message that the operation could not be completed.
+void DBReportException(CException& e);

@@ -27,7 +27,9 @@ BOOL InTransaction(CDBDocument& doc, const std::function<void(CDaoRecordset&)>& 
         DBCancelAndRollback(*rs);
         doc.ReportDaoException(e);
     } catch (CException&) {
+        // Not the database's own failure, but the step is rolled back all the same.
         DBCancelAndRollback(*rs);
+        AfxMessageBox(IDP_DB_UNDO_FAILED, MB_OK);
     }
     return FALSE;
 }

@@ -102,10 +102,13 @@ BOOL CDBCsvExport::ExportSource() {
         ok = false;
     if (f && std::fclose(f) != 0)
         ok = false;
-    // What was written before a read failure stays on disk.
+    // A read failure (already reported) leaves a part of the records: the temporary
+    // file goes with `save` and a file that was there stays as it was.
+    if (daoFailed)
+        return FALSE;
     if (!ok || !save->Commit()) {
         m_pDocument->ReportSaveFailure(m_strPath);
         return FALSE;
     }
-    return daoFailed ? FALSE : TRUE;
+    return TRUE;
 }

@@ -381,8 +381,9 @@ BOOL CDBTreeView::CutCommand(HTREEITEM item, BOOL fromMenu) {
             }
             return TRUE;
         }
-    } catch (CException&) {
-        // Swallowed; the commands stay usable.
+    } catch (CException& e) {
+        // Told, and the commands stay usable.
+        DBReportException(e);
     }
     if (!doc->AreRowsLoaded() && !openName.IsEmpty())
         OpenObject(sourceKind, openName);
@@ -406,7 +407,8 @@ void CDBTreeView::OnEditCopy() {
     try {
         if (EndEdit() && !ForwardToLabelEdit(ID_EDIT_COPY) && CopyItem(m_tree.GetSelectedItem()))
             m_tree.SetFocus();
-    } catch (CException&) {
+    } catch (CException& e) {
+        DBReportException(e);
     }
     m_bReady = TRUE;
 }
@@ -416,7 +418,8 @@ void CDBTreeView::OnTreeCopy() {
     try {
         if (EndEdit())
             CopyItem(m_clickedItem ? m_clickedItem : m_tree.GetSelectedItem());
-    } catch (CException&) {
+    } catch (CException& e) {
+        DBReportException(e);
     }
 }
 
@@ -441,7 +444,8 @@ void CDBTreeView::OnEditPaste() {
         if (!m_bOpenPending)
             m_bReady = TRUE;
         return;
-    } catch (CException&) {
+    } catch (CException& e) {
+        DBReportException(e);
     }
     m_bReady = TRUE;
 }
@@ -494,7 +498,8 @@ void CDBTreeView::OnEditClear() {
             m_bReady = TRUE;
         }
         return;
-    } catch (CException&) {
+    } catch (CException& e) {
+        DBReportException(e);
     }
     m_bReady = TRUE;
 }
@@ -582,7 +587,8 @@ BOOL CDBTreeView::DropData(const QMimeData* data) {
     try {
         ok = CDBObjectDesc::FromPayload(data->data(DB_OBJECT_FORMAT), desc) &&
              PasteObject(desc, DBUNDO_TREE_DROP);
-    } catch (CException&) {
+    } catch (CException& e) {
+        DBReportException(e);
         ok = FALSE;
     }
     if (!ok) {
@@ -667,10 +673,8 @@ BOOL CDBUndoTreeOp::Undo() {
         default:
             break;
         }
-    } catch (CDaoException& e) {
-        DBReportDaoException(e);
-        ok = FALSE;
-    } catch (CException&) {
+    } catch (CException& e) {
+        DBReportException(e);
         ok = FALSE;
     }
     if (!m_strName.IsEmpty())

@@ -94,6 +94,10 @@ int ZvFuzzMetafile(const std::uint8_t* data, std::size_t size);
 // Feeds arbitrary bytes to the expansion of the stored compressed form. Whatever
 // expands must compress and expand back to the same bytes.
 int ZvFuzzCompressedForm(const std::uint8_t* data, std::size_t size);
+// Picture files (JPEG, PNG, TIFF, BMP, icons; the kind from the file's head) through the
+// import library's decoders: a picture the editor's check accepts, or a failure with a
+// status that says so.
+int ZvFuzzPictureFile(const std::uint8_t* data, std::size_t size);
 // Bytes as a Jet .mdb file through the converter's reading and writing: a converted
 // database that opens, or an engine error and no file left behind. ZvFuzzMdb converts in
 // this process so that the fuzzer sees the coverage (the system's reader crashes or runs

@@ -1,5 +1,7 @@
 #include "fuzz/entries/fuzz_entries.h"
 
+#include "fuzz/entries/fixed_fonts.h"
+
 #include "document/label/label_services.h"
 #include "document/label/zvdoc.h"
 #include "graphics/picture/image_obj.h"
@@ -9,6 +11,7 @@
 #include "platform/storage/olestreamfile.h"
 #include "platform/storage/storage.h"
 #include "tests/document/label/zvdoc_test_util.h"
+#include "text/text_classes.h"
 
 #include <QImage>
 
@@ -43,6 +46,9 @@ const std::string& Folder() {
         // and the picture classes with the image kind.
         InstallLabelDocumentServices();
         InstallImageObjectServices();
+        // Text objects, measured and drawn with fixed cells (no font files needed).
+        RegisterTextClasses();
+        UseFixedTextFonts();
         AfxSetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
         return std::string(name);
     }();

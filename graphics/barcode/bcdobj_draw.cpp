@@ -11,6 +11,8 @@
 #include "text/fontpanel.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -107,9 +109,11 @@ void CBcdObj::DrawCenteredText(CDC* dc, const RECT& rect, const CString& text) {
     CFont* old = dc->SelectObject(&font);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const CSize size = dc->GetTextExtent(text.c_str(), text.GetLength());
-    const int w = rect.right - rect.left;
-    const int x = size.cx < w ? rect.left + (w - size.cx) / 2 : rect.left;
-    const int y = rect.top + ((rect.bottom - rect.top) - size.cy) / 2;
+    // In 64 bits: a rectangle from a file may span more than an int holds.
+    const std::int64_t w = std::int64_t(rect.right) - rect.left;
+    const std::int64_t h = std::int64_t(rect.bottom) - rect.top;
+    const int x = size.cx < w ? int(rect.left + (w - size.cx) / 2) : rect.left;
+    const int y = int(std::clamp<std::int64_t>(rect.top + (h - size.cy) / 2, INT_MIN, INT_MAX));
     dc->TextOut(x, y, text.c_str(), text.GetLength());
     dc->SetBkMode(oldMode);
     dc->SelectObject(old);

@@ -5,6 +5,7 @@
 
 #include "platform/core/services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,8 +65,9 @@ struct Channel {
     int Get(DWORD v) const {
         if (!bits)
             return 0;
-        DWORD c = (v & mask) >> shift;
+        // Only the channel's own run of bits: a value can never pass its width.
         const DWORD max = bits >= 32 ? 0xFFFFFFFFu : ((DWORD(1) << bits) - 1);
+        const DWORD c = (v >> shift) & max;
         return int((std::uint64_t(c) * 255 + max / 2) / max);
     }
 };
@@ -102,7 +104,7 @@ bool CMonoConverter::GreyPlane(const void* picture, const MonoConvertParams& par
             gamma[i] = BYTE(int(255.0 * std::pow(i / 255.0, params.gamma / 100.0)));
     }
     auto grey = [&](int b, int g, int r) -> BYTE {
-        int v = (b * wb + g * wg + r * wr) / sum;
+        const int v = std::clamp((b * wb + g * wg + r * wr) / sum, 0, 255);
         return useGamma ? gamma[v] : BYTE(v);
     };
     // Indexed pictures: the grey of each table entry; the pixels keep their indices.

@@ -3,12 +3,16 @@
 #include "graphics/picture/zvpicload.h"
 
 #include "graphics/picture/packed_picture.h"
+#include "platform/gdi/dib_read.h"
 
 #include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
+
+// Needs jpeglib.h before it.
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -132,6 +136,9 @@ void* ImportBmp(const char* path, int* status) {
 }
 
 // --- JPEG ---------------------------------------------------------------------------
+// libjpeg and libpng report failures by jumping back to setjmp, past every frame in
+// between: no object with a destructor may be made after setjmp. What a decode needs
+// lives in one block made before it, released by its owner after the jump.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
@@ -139,50 +146,82 @@ struct JpegError {
 void JpegFail(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
-void JpegQuiet(j_common_ptr, int) {}
+// Data that ends before the picture does is damage, not a picture with a grey end:
+// libjpeg would make up every missing row.
+void JpegMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        JpegFail(cinfo);
+}
+
+// Pictures are refused before anything is made for them when they claim more pixels
+// than a picture may have, or more than their data can describe.
+bool ClaimTooLarge(std::uint64_t w, std::uint64_t h) {
+    return w * h > kMaxDibPixels || w > 65535 || h > 65535;
+}
+// A Huffman-coded JPEG spends at least one bit on every block of some component, and
+// a block covers at most 32 x 8 pixels (sampling factors 1 to 4).
+bool JpegClaimBeyondData(std::uint64_t w, std::uint64_t h, std::size_t bytes) {
+    return w * h > std::uint64_t(bytes) * 8 * 256 + 65536;
+}
+
+struct JpegDecode {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    Builder builder;
+    std::vector<BYTE> cmykRow;
+};
 
 void* ImportJpeg(const char* path, void* context, ZvPicProgress progress, int* status) {
     std::vector<BYTE> bytes = ReadFileBytes(path, status);
     if (bytes.empty())
         return nullptr;
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegFail;
-    err.mgr.emit_message = JpegQuiet;
-    // Everything that must be released after a jump lives outside the jump's frame.
-    auto builder = std::make_unique<Builder>();
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
+    const auto d = std::make_unique<JpegDecode>();
+    jpeg_decompress_struct& cinfo = d->cinfo;
+    cinfo.err = jpeg_std_error(&d->err.mgr);
+    d->err.mgr.error_exit = JpegFail;
+    d->err.mgr.emit_message = JpegMessage;
+    if (setjmp(d->err.jump)) {
+        jpeg_destroy_decompress(&d->cinfo);
         SetStatus(status, ZVPIC_DAMAGED);
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
+    if (ClaimTooLarge(cinfo.image_width, cinfo.image_height) ||
+        (!cinfo.arith_code &&
+         JpegClaimBeyondData(cinfo.image_width, cinfo.image_height, bytes.size()))) {
+        const bool tooLarge = ClaimTooLarge(cinfo.image_width, cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        SetStatus(status, tooLarge ? ZVPIC_NO_MEMORY : ZVPIC_DAMAGED);
+        return nullptr;
+    }
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGR);
     jpeg_start_decompress(&cinfo);
-    if (!builder->Start(int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24,
-                        grey ? 256 : 0)) {
+    Builder& builder = d->builder;
+    if (!builder.Start(int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24,
+                       grey ? 256 : 0)) {
         jpeg_destroy_decompress(&cinfo);
         SetStatus(status,
-                  builder->width > 0 && builder->height > 0 ? ZVPIC_NO_MEMORY : ZVPIC_DAMAGED);
+                  builder.width > 0 && builder.height > 0 ? ZVPIC_NO_MEMORY : ZVPIC_DAMAGED);
         return nullptr;
     }
     if (cinfo.density_unit == 1)
-        builder->SetResolution(cinfo.X_density / 0.0254, cinfo.Y_density / 0.0254);
+        builder.SetResolution(cinfo.X_density / 0.0254, cinfo.Y_density / 0.0254);
     else if (cinfo.density_unit == 2)
-        builder->SetResolution(cinfo.X_density * 100.0, cinfo.Y_density * 100.0);
-    std::vector<BYTE> cmykRow(cmyk ? std::size_t(cinfo.output_width) * 4 : 0);
+        builder.SetResolution(cinfo.X_density * 100.0, cinfo.Y_density * 100.0);
+    if (cmyk)
+        d->cmykRow.resize(std::size_t(cinfo.output_width) * 4);
     int lastPercent = -1;
     while (cinfo.output_scanline < cinfo.output_height) {
-        BYTE* row = builder->Row(int(cinfo.output_scanline));
-        JSAMPROW target = cmyk ? cmykRow.data() : row;
+        BYTE* row = builder.Row(int(cinfo.output_scanline));
+        JSAMPROW target = cmyk ? d->cmykRow.data() : row;
         jpeg_read_scanlines(&cinfo, &target, 1);
         if (cmyk) {
             // Adobe writes inverted CMYK; the usual reading of it as such.
+            const BYTE* cmykRow = d->cmykRow.data();
             for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
                 const int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2],
                           k = cmykRow[4 * x + 3];
@@ -199,7 +238,7 @@ void* ImportJpeg(const char* path, void* context, ZvPicProgress progress, int* s
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return builder->Take();
+    return builder.Take();
 }
 
 // --- PNG (files and icon entries) ------------------------------------------------------
@@ -219,6 +258,11 @@ void PngFail(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
+struct PngDecode {
+    Builder builder;
+    std::vector<BYTE> rows;
+};
+
 BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         SetStatus(status, ZVPIC_DAMAGED);
@@ -230,8 +274,8 @@ BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
         return nullptr;
     }
     png_infop info = png_create_info_struct(png);
-    auto builder = std::make_unique<Builder>();
-    std::vector<BYTE> row;
+    // Everything the decode makes lives in this block (see the JPEG decoder).
+    const auto d = std::make_unique<PngDecode>();
     PngSource src{data, size, 0};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -241,6 +285,19 @@ BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
     png_set_read_fn(png, &src, PngRead);
     png_set_user_limits(png, 65535, 65535);
     png_read_info(png, info);
+    // Deflate's longest copy (258 bytes) costs at least two bits, so data expands at most
+    // 1032-fold: rows the file cannot hold are damage.
+    constexpr std::uint64_t kDeflateMaxRatio = 258 * 8 / 2;
+    const std::uint64_t claimedRows =
+        std::uint64_t(png_get_rowbytes(png, info)) * png_get_image_height(png, info);
+    if (ClaimTooLarge(png_get_image_width(png, info), png_get_image_height(png, info)) ||
+        claimedRows > std::uint64_t(size) * kDeflateMaxRatio + 65536) {
+        const bool tooLarge =
+            ClaimTooLarge(png_get_image_width(png, info), png_get_image_height(png, info));
+        png_destroy_read_struct(&png, &info, nullptr);
+        SetStatus(status, tooLarge ? ZVPIC_NO_MEMORY : ZVPIC_DAMAGED);
+        return nullptr;
+    }
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -249,7 +306,8 @@ BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const int w = int(png_get_image_width(png, info)), h = int(png_get_image_height(png, info));
-    if (!builder->Start(w, h, 24, 0)) {
+    Builder& builder = d->builder;
+    if (!builder.Start(w, h, 24, 0)) {
         png_destroy_read_struct(&png, &info, nullptr);
         SetStatus(status, ZVPIC_NO_MEMORY);
         return nullptr;
@@ -257,15 +315,15 @@ BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
     png_uint_32 rx = 0, ry = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER)
-        builder->SetResolution(rx, ry);
+        builder.SetResolution(rx, ry);
     // Interlaced pictures need every row kept between passes.
-    std::vector<BYTE> all(std::size_t(w) * 4 * std::size_t(passes > 1 ? h : 1));
+    d->rows.resize(std::size_t(w) * 4 * std::size_t(passes > 1 ? h : 1));
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < h; ++y) {
-            BYTE* r = all.data() + (passes > 1 ? std::size_t(y) * w * 4 : 0);
+            BYTE* r = d->rows.data() + (passes > 1 ? std::size_t(y) * w * 4 : 0);
             png_read_row(png, r, nullptr);
             if (pass == passes - 1) {
-                BYTE* out = builder->Row(y);
+                BYTE* out = builder.Row(y);
                 for (int x = 0; x < w; ++x) {
                     const int a = r[4 * x + 3];
                     out[3 * x] = OverWhite(r[4 * x], a);
@@ -275,7 +333,7 @@ BYTE* DecodePng(const BYTE* data, std::size_t size, int* status) {
             }
         }
     png_destroy_read_struct(&png, &info, nullptr);
-    return builder->Take();
+    return builder.Take();
 }
 
 void* ImportPng(const char* path, int* status) {

@@ -475,6 +475,18 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     return object;
 }
 
+bool CArchive::MadeSince(size_t mark, const CObject* object) const {
+    for (size_t i = mark; i < m_loadArray.size(); ++i)
+        if (object && m_loadArray[i].object == object)
+            return true;
+    return false;
+}
+
+void CArchive::ForgetObjectsSince(size_t mark) {
+    for (size_t i = mark; i < m_loadArray.size(); ++i)
+        m_loadArray[i].object = nullptr;
+}
+
 // ---------------------------------------------------------- class records
 
 void CRuntimeClass::Store(CArchive& ar) const {

@@ -75,6 +75,13 @@ public:
     // Reads a reference. With expected != nullptr the object must be of that
     // class or derived from it (also for back references), else badClass.
     CObject* ReadObject(const CRuntimeClass* expected);
+    // For readers that read an object only to drop it: GetLoadMark before the read,
+    // MadeSince tells an object this read made (the reader's to free) from a reference
+    // to one read before (owned elsewhere), and ForgetObjectsSince makes later
+    // references to the objects read since the mark read as null once they are freed.
+    size_t GetLoadMark() const { return m_loadArray.size(); }
+    bool MadeSince(size_t mark, const CObject* object) const;
+    void ForgetObjectsSince(size_t mark);
     void WriteClass(const CRuntimeClass* cls);
     // Reads a class tag. Returns nullptr when the tag is an object reference
     // instead (its index goes to *objectTag); *schema gets the stored schema.

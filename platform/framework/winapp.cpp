@@ -2,6 +2,7 @@
 
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/document.h"
+#include "platform/framework/failure.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
@@ -458,8 +459,24 @@ void CRecentFileList::UpdateMenu(CCmdUI* ui) {
 // --- entry
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// An exception escaping an event handler would end the program with the
+// documents unsaved: it is reported and the event loop goes on.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool result = false;
+        zvfw::RunGuarded([&] { result = QApplication::notify(receiver, event); });
+        return result;
+    }
+};
+
+} // namespace
+
 int AfxWinMain(int argc, char** argv) {
-    QApplication qapp(argc, argv);
+    GuardedApplication qapp(argc, argv);
     // Qt hands the user's locale to the C library; numbers in text stay in the
     // C form there, as the original platform's runtime kept them (display
     // formats come from QLocale).

@@ -1,5 +1,6 @@
 #include "platform/framework/wnd.h"
 
+#include "platform/framework/failure.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
@@ -383,7 +384,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     if (message == WM_COMMAND) {
-        BOOL r = OnCommand(wParam, lParam);
+        // A failing command is reported here and the program goes on.
+        BOOL r = FALSE;
+        zvfw::RunGuarded([&] {
+            zvfw::RunCommandFault(LOWORD(wParam));
+            r = OnCommand(wParam, lParam);
+        });
         if (pResult)
             *pResult = r;
         return r;

@@ -1,6 +1,7 @@
 #include "platform/gdi/dib_read.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -95,6 +96,12 @@ bool ReadDibHeader(const BITMAPINFO* info, DibHeader& h, std::size_t infoSize, D
     if ((h.compression == BI_RLE8 && h.bpp != 8) || (h.compression == BI_RLE4 && h.bpp != 4) ||
         (h.compression == BI_BITFIELDS && h.bpp != 16 && h.bpp != 32) || h.compression > 3)
         return Refuse(reason, DibRefusal::badHeader);
+    // A channel is one run of bits: scattered bits would give values past the channel's
+    // width, which every reader of the masks takes as the largest one.
+    if (h.compression == BI_BITFIELDS)
+        for (DWORD m : h.masks)
+            if (m && ((m >> std::countr_zero(m)) & ((m >> std::countr_zero(m)) + 1)) != 0)
+                return Refuse(reason, DibRefusal::badHeader);
     if (h.width <= 0 || h.height <= 0 || h.width > 65535 || h.height > 65535)
         return Refuse(reason, DibRefusal::badSize);
     if (std::uint64_t(h.width) * std::uint64_t(h.height) > kMaxDibPixels)

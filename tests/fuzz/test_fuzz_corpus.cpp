@@ -68,9 +68,9 @@ TEST_P(CorpusReplay, EveryInputEndsCleanlyWithinBounds) {
 TEST(LabelFileTarget, KnowsEveryClassALabelFileMayName) {
     const std::uint8_t one = 0;
     EXPECT_EQ(ZvFuzzLabelFile(&one, 1), 0);
-    for (const char* name :
-         {"CRectObj", "CPolyObj", "CGrpObj", "CBkgrObj", "CZvOleObj", "CZvItem", "CDBMerge",
-          "CZvPanel", "CImageObj", "CImagePanel", "CFrameObj", "CFramePanel"}) {
+    for (const char* name : {"CRectObj", "CPolyObj", "CGrpObj", "CBkgrObj", "CZvOleObj", "CZvItem",
+                             "CDBMerge", "CZvPanel", "CImageObj", "CImagePanel", "CFrameObj",
+                             "CFramePanel", "CTextObj", "CZvString", "CFontObj", "CFontPanel"}) {
         SCOPED_TRACE(name);
         ASSERT_NE(CRuntimeClass::FromName(name), nullptr);
         std::unique_ptr<CObject> made(CRuntimeClass::CreateObject(name));
@@ -93,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"cups_answer", ZvFuzzCupsAnswer}, Target{"compound_file", ZvFuzzCompoundFile},
         Target{"image_record", ZvFuzzImageRecord}, Target{"packed_picture", ZvFuzzPackedPicture},
         Target{"metafile", ZvFuzzMetafile}, Target{"compressed_form", ZvFuzzCompressedForm},
-        Target{"mdb", ZvFuzzMdbIsolated}, Target{"property_set", ZvFuzzPropertySet},
-        Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText},
-        Target{"object_payload", ZvFuzzObjectPayload}, Target{"shared_answer", ZvFuzzSharedAnswer},
+        Target{"picture_file", ZvFuzzPictureFile}, Target{"mdb", ZvFuzzMdbIsolated},
+        Target{"property_set", ZvFuzzPropertySet}, Target{"devmode", ZvFuzzDevMode},
+        Target{"legacy_text", ZvFuzzLegacyText}, Target{"object_payload", ZvFuzzObjectPayload},
+        Target{"shared_answer", ZvFuzzSharedAnswer},
         Target{"composite_template", ZvFuzzCompositeTemplate},
         Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures},
         Target{"art_object", ZvFuzzArtObject}),

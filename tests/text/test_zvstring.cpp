@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 class CImageObj : public CObject {
     DECLARE_SERIAL(CImageObj)
 public:
+    ~CImageObj() override { ++s_freed; }
     void Serialize(CArchive& ar) override {
         DWORD n = 0;
         ar >> n;
@@ -23,13 +25,19 @@ public:
         ++s_bodies;
     }
     static int s_bodies;
+    static int s_freed;
 };
 int CImageObj::s_bodies = 0;
+int CImageObj::s_freed = 0;
 IMPLEMENT_SERIAL(CImageObj, CObject, 0)
 
 class CNotAPicture : public CObject {
     DECLARE_SERIAL(CNotAPicture)
+public:
+    ~CNotAPicture() override { ++s_freed; }
+    static int s_freed;
 };
+int CNotAPicture::s_freed = 0;
 IMPLEMENT_SERIAL(CNotAPicture, CObject, 0)
 
 struct Record {
@@ -226,6 +234,68 @@ TEST(ZvStringArchive, SkipsAnEmbeddedPictureAndTheBodyBehindIt) {
     BYTE next = 0;
     ar >> next;
     EXPECT_EQ(next, 0x5A);
+}
+
+// The picture slot may name an object that an earlier record read and owns: the run
+// must neither free it nor, once it has dropped a picture of its own, hand a later
+// reference to that freed picture on.
+TEST(ZvStringArchive, APictureSlotLeavesObjectsOfOtherRecordsAlone) {
+    auto bodyOf = [](DWORD n) {
+        Bytes b;
+        PutDword(b, n);
+        b.insert(b.end(), n, 0xCD);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        const char* ownerClass; // an object read before the run, kept by the test
+        bool refused;
+    };
+    const Case cases[] = {
+        {"reference to an earlier object of another class", "CNotAPicture", true},
+        {"reference to an earlier picture", "CImageObj", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = PictureReference(c.ownerClass, 0); // class 1, object 2
+        Record r;
+        r.objectRef = {0x02, 0x00};
+        r.trailing = bodyOf(1); // the second body, when the reference is a picture
+        const Bytes run = r.Build();
+        bytes.insert(bytes.end(), run.begin(), run.end());
+        CImageObj::s_freed = CNotAPicture::s_freed = 0;
+        CMemFile file(bytes.data(), UINT(bytes.size()));
+        CArchive ar(&file, CArchive::load);
+        std::unique_ptr<CObject> owner(ar.ReadObject(nullptr));
+        ASSERT_TRUE(owner);
+        CZvString s;
+        if (c.refused)
+            EXPECT_THROW(s.Serialize(ar), CArchiveException);
+        else
+            EXPECT_NO_THROW(s.Serialize(ar));
+        // Only the temporary second body was freed; the owner's object is alive.
+        EXPECT_EQ(CNotAPicture::s_freed, 0);
+        EXPECT_EQ(CImageObj::s_freed, c.refused ? 0 : 1);
+    }
+
+    // A second run naming the first run's dropped picture reads a null reference.
+    Record first;
+    first.objectRef = PictureReference("CImageObj", 0); // class 1, object 2
+    first.trailing = bodyOf(0);
+    Record second;
+    second.objectRef = {0x02, 0x00};
+    Bytes bytes = first.Build();
+    const Bytes more = second.Build();
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    CImageObj::s_freed = 0;
+    CMemFile file(bytes.data(), UINT(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    CZvString a, b;
+    a.Serialize(ar);
+    EXPECT_EQ(CImageObj::s_freed, 2);
+    EXPECT_NO_THROW(b.Serialize(ar));
+    EXPECT_EQ(CImageObj::s_freed, 2);
+    EXPECT_EQ(b.GetSize(), 3);
 }
 
 TEST(ZvStringArchive, RefusesDamagedRecords) {

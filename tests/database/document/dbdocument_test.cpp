@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 CDaoFieldInfo Field(const char* name, short type, long size = 0, BOOL required = FALSE) {
@@ -239,7 +242,15 @@ TEST_F(DBDocumentTest, SaveAsRefusesTheOpenFileAndKeepsTheDatabaseWhenTheCopyFai
     EXPECT_TRUE(doc->AppendRecord({"r2", "20"}));
 
     std::string copy = Path("copy.zvdb");
+    {
+        // A file Save As replaces keeps its permissions.
+        std::ofstream(copy) << "old";
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+    }
     ASSERT_TRUE(doc->OnSaveDocument(copy.c_str()));
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(std::string(doc->GetDatabasePath()), copy);
     EXPECT_EQ(doc->GetSourceName(), "Items");
     EXPECT_EQ(doc->GetRecordCount(), 3);
@@ -257,7 +268,13 @@ TEST_F(DBDocumentTest, CompactionKeepsRowsAndLeavesNothingBehind) {
     doc->GetRecordIndex().ClickRow(39, 0x4);
     ASSERT_TRUE(doc->DeleteRecords());
     EXPECT_EQ(doc->GetRecordCount(), 10);
+    // The copy takes the file's place through the atomic replacement (flushed before
+    // and after the rename), keeping the file's own permissions.
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(doc->CompactDatabase());
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::string(doc->GetDatabasePath()), file);
     EXPECT_EQ(doc->GetSourceName(), "Items");
     EXPECT_EQ(doc->GetRecordCount(), 10);

@@ -3,9 +3,11 @@
 #include "dbdoc_fixture.h"
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/afxres.h"
+#include "platform/framework/failure.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
 #include <fstream>
+#include <functional>
 
 using DBSettingsTest = DBDocFixture;
 
@@ -90,4 +92,30 @@ TEST_F(DBSettingsTest, ExceptionTextNamesTheErrorNumber) {
     CDaoException e(3022, "");
     CString text = DBDaoExceptionText(e);
     EXPECT_NE(text.Find("(3022)"), -1) << (LPCTSTR)text;
+}
+
+// Every failure a database command catches is shown: a data-access failure with its
+// text, any other with the general message; a cancel was shown by its thrower.
+TEST_F(DBSettingsTest, EveryCaughtFailureIsShownOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::vector<UINT> shown; // help ids of the boxes (a text box has none)
+    };
+    const Case cases[] = {
+        {"data access", [] { throw CDaoException(3022, ""); }, {0}},
+        {"file", [] { throw CFileException(CFileException::diskFull); }, {AFX_IDP_COMMAND_FAILED}},
+        {"memory", [] { throw CMemoryException(); }, {AFX_IDP_COMMAND_FAILED}},
+        {"cancel", [] { throw CUserException(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        try {
+            c.raise();
+        } catch (CException& e) {
+            DBReportException(e);
+        }
+        EXPECT_EQ(boxes, c.shown);
+    }
 }

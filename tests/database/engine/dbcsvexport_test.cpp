@@ -206,6 +206,28 @@ TEST_F(CsvExport, DecimalCommaIsQuotedSelectionsAndFailures) {
     EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
+TEST_F(CsvExport, AReadFailureLeavesTheOldFileUntouched) {
+    // The second column's field cannot be read: the first record's line is cut.
+    struct Broken : Source {
+        CString GetFieldName(int c) const override {
+            return c == 1 ? CString("NoSuchField") : Source::GetFieldName(c);
+        }
+    } broken;
+    broken.rs = &rs;
+    broken.doc.db = &db;
+    std::string path = dir + "/keep.csv";
+    std::ofstream(path, std::ios::binary) << "good,old\r\n";
+    CDBCsvExport ex;
+    ex.SetDocument(&broken);
+    ex.SetPath(path.c_str());
+    EXPECT_FALSE(ex.Export());
+    EXPECT_EQ(ReadFile(path), "good,old\r\n");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        files += e.path().extension() != ".zvdb";
+    EXPECT_EQ(files, 1); // no temporary file left beside it
+}
+
 TEST_F(CsvExport, EmptyTableGivesTheHeaderOnly) {
     rs.Close();
     CDaoTableDef td(&db);

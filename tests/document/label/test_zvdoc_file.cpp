@@ -633,14 +633,15 @@ TEST_F(ZvDocFileTest, DamagedLabelsOpenAndDrawWithinTheTargetOrAreRefused) {
 
 TEST_F(ZvDocFileTest, DamagedCachedPicturesAreRefusedBeforeAnythingIsAllocated) {
     // Masks past a short header, no bits left after the colour table, 20000 x 20000 from
-    // 114 bytes, a mask of all 32 bits: refused, or (the mask) drawn from the bytes there.
+    // 114 bytes, a mask of all 32 bits beside two masks with gaps (0x5FFFF, 0x620001): all
+    // refused (a mask of all 32 bits alone is drawn: GdiDib tests).
     const struct {
         const char* name;
         bool decodes;
     } cases[] = {{"bitfields_masks_overread.presentation", false},
                  {"zero_bits_rle_overread.presentation", false},
                  {"rle8_20000x20000_oom.presentation", false},
-                 {"shift32_ub.presentation", true}};
+                 {"shift32_ub.presentation", false}};
     for (const auto& c : cases) {
         const std::vector<BYTE> stream = HostileFixture(c.name);
         ASSERT_FALSE(stream.empty()) << c.name;

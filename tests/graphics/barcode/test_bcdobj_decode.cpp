@@ -6,6 +6,7 @@
 #include "bcd_test_util.h"
 #include "platform/core/codepage.h"
 
+#include <climits>
 #include <cstring>
 #include <regex>
 
@@ -169,6 +170,24 @@ TEST_F(BarcodeTest, InvalidSymbolIsHatchedOnScreenAndNotPrinted) {
     };
     EXPECT_GT(dark(RenderObject(o, 180, true)), 200);
     EXPECT_EQ(dark(RenderObject(o, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+}
+
+// The invalid symbol's text is placed within a rectangle of any extent a file can give
+// (sizes past an int were an overflow before they were drawn).
+TEST_F(BarcodeTest, InvalidSymbolTextIsPlacedInAnyRectangle) {
+    for (const CRect& r : {CRect(INT_MIN, 0, 720, 360), CRect(0, INT_MIN, 720, 360),
+                           CRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX)}) {
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top));
+        CBcdObj o(r);
+        o.bcdSetup.Protocol = 4;
+        o.SetText("12", 0);
+        o.Regenerate();
+        ASSERT_FALSE(o.IsValid());
+        // A band at the label's corner, as a view or a print band shows it.
+        BcdSurface band(180, 180, 180, true, POINT{0, 0});
+        o.Draw(&band.dc, ZV_DRAW_VALUES | ZV_DRAW_MONO);
+        EXPECT_FALSE(band.Image().isNull());
+    }
 }
 
 TEST_F(BarcodeTest, Pdf417DecodesAtSeveralSettings) {

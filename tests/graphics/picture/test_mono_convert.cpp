@@ -163,6 +163,30 @@ TEST(MonoConvert, GreyWeightsAndGammaTable) {
     EXPECT_EQ(g[0], 76);
 }
 
+// A channel is read within its own run of bits, whatever else its mask holds: the
+// grey stays within 0-255 and the gamma table is never read past its end.
+TEST(MonoConvert, ScatteredMaskBitsStayWithinTheChannel) {
+    BITMAPINFOHEADER info;
+    info.biWidth = 1;
+    info.biHeight = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_BITFIELDS;
+    info.biSizeImage = DibImageSize(info);
+    Block pic(NewPackedPicture(info));
+    ASSERT_TRUE(pic);
+    const DWORD masks[3] = {0x00FF0001, 0x0000FF00, 0x000000FE}; // red scattered
+    std::memcpy(DibGetColorTable(pic.get()), masks, sizeof masks);
+    const DWORD white = 0xFFFFFFFF;
+    std::memcpy(DibGetBits(pic.get()), &white, 4);
+    MonoConvertParams p;
+    std::vector<BYTE> g;
+    for (int gamma : {100, 200}) {
+        p.gamma = gamma;
+        ASSERT_TRUE(CMonoConverter::GreyPlane(pic.get(), p, g));
+        EXPECT_EQ(g[0], 255) << gamma;
+    }
+}
+
 TEST(MonoConvert, RefusalsAndProfileValuesOutsideTheirRange) {
     MonoConvertParams p;
     EXPECT_FALSE(Convert(MakePicture(8, 8, 1).get(), p));

@@ -105,6 +105,7 @@ TEST(PackedPicture, EveryDepthAndCompressionMatchesReferenceDecode) {
 TEST(PackedPicture, DamagedPicturesAreRefused) {
     const std::vector<BYTE> good = ReadBytes(Fixture("d8.bmp"));
     const std::vector<BYTE> rle = ReadBytes(Fixture("rle8.bmp"));
+    const std::vector<BYTE> fields = ReadBytes(Fixture("d32.bmp")); // masks at 54
     auto patch32 = [](std::vector<BYTE> v, std::size_t at, DWORD value) {
         std::memcpy(v.data() + at, &value, 4);
         return v;
@@ -134,6 +135,9 @@ TEST(PackedPicture, DamagedPicturesAreRefused) {
         {"bits past the block", patch32(good, 10, 0x7FFFFFFF), DibProblem::badBitsOffset},
         {"bits inside the table", patch32(good, 10, 60), DibProblem::badBitsOffset},
         {"top-down run-length", patch32(rle, 22, DWORD(-23)), DibProblem::badHeader},
+        // A channel's bits must be one run: scattered ones read as values past its width.
+        {"scattered mask bits", patch32(fields, 54, 0x00FF0001), DibProblem::badHeader},
+        {"mask with a gap", patch32(fields, 58, 0x0000F0F0), DibProblem::badHeader},
         // An absolute run of 200 pixels where only a few bytes of stream remain.
         {"run past the stream",
          [&] {

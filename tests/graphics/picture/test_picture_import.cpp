@@ -16,7 +16,9 @@
 #include "platform/framework/wnd.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
+#include <fstream>
 #include <random>
+#include <sys/resource.h>
 
 using namespace pictest;
 
@@ -150,6 +152,66 @@ TEST_F(PictureImport, FilesDecodeLikeTheReferenceDecoder) {
     Block pic(importer.Import());
     ASSERT_TRUE(pic);
     EXPECT_EQ(DibGetInfoHeader(pic.get())->biXPelsPerMeter, 11800); // 118 dots per cm
+}
+
+// Files that claim more picture than their data can hold, or more than a picture may
+// have, are refused before anything is made for them; a decode that fails halfway
+// keeps nothing (the sanitizer pass checks for leaks). Each of these once cost seconds
+// and most of a gigabyte, or left up to a gigabyte behind per attempt.
+TEST_F(PictureImport, PicturesClaimingMoreThanTheirDataAreRefusedAtOnce) {
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const std::vector<BYTE>& bytes) {
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    auto hostile = [](const char* name) {
+        return ReadBytes(std::string(ZV_TEST_DATA_DIR "/hostile/") + name);
+    };
+    // The cut JPEG claiming 8000 x 8000: within the pixel bound, far beyond its data.
+    std::vector<BYTE> jpeg8000 = hostile("jpeg_16000_scan_cut.jpg");
+    ASSERT_GT(jpeg8000.size(), 170u);
+    ASSERT_EQ(jpeg8000[158], 0xFF);
+    ASSERT_EQ(jpeg8000[159], 0xC0);
+    for (int at : {163, 165}) { // height, width (big-endian)
+        jpeg8000[size_t(at)] = 0x1F;
+        jpeg8000[size_t(at) + 1] = 0x40;
+    }
+    // A good JPEG cut in the middle of its scan: no longer a picture with a grey end.
+    std::vector<BYTE> cutScan = ReadBytes(Fixture("imp.jpg"));
+    cutScan.resize(900);
+    struct Case {
+        const char* name;
+        const char* format;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"interlaced PNG, 16000 x 16000", "PNG",
+         write("a.png", hostile("png_interlaced_16000_truncated.png")), ZVPIC_NO_MEMORY},
+        {"PNG, 16000 x 16000", "PNG", write("b.png", hostile("png_16000_truncated.png")),
+         ZVPIC_NO_MEMORY},
+        {"PNG failing in its rows", "PNG", write("c.png", hostile("png_libpng_error_min.png")),
+         ZVPIC_DAMAGED},
+        {"JPEG, 16000 x 16000", "JPG", write("d.jpg", hostile("jpeg_16000_scan_cut.jpg")),
+         ZVPIC_NO_MEMORY},
+        {"JPEG, 8000 x 8000 in 372 bytes", "JPG", write("e.jpg", jpeg8000), ZVPIC_DAMAGED},
+        {"JPEG cut in its scan", "JPG", write("f.jpg", cutScan), ZVPIC_DAMAGED},
+    };
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        void* pic = lib->import(c.format, c.path.c_str(), nullptr, nullptr, &status);
+        EXPECT_EQ(pic, nullptr);
+        if (pic)
+            lib->release(pic);
+        EXPECT_EQ(status, c.status);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes";
 }
 
 TEST_F(PictureImport, FailuresAreReportedOnceWithTheirMessage) {

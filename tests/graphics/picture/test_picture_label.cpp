@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 using namespace pictest;
 
 namespace {
@@ -90,6 +92,32 @@ TEST_F(PictureLabel, SavedAndOpenedLabelDrawsTheSamePictures) {
     EXPECT_EQ(kinds[3], CImageObj::kindEnhanced);
     EXPECT_EQ(CountDiff(Render(*back, area), before), 0);
     EXPECT_TRUE(messages.empty());
+}
+
+// Damaged pictures inside labels: a 3 KB JPEG record claiming 8000 x 8000 and a bitfields
+// picture whose masks scatter their bits. Each label opens with its picture refused, before
+// anything is made for it (the JPEG once took seconds and 736 MB), and draws.
+TEST_F(PictureLabel, DamagedPictureRecordsAreRefusedWhenTheLabelOpens) {
+    for (const char* name :
+         {"label_jpeg_record_8000.lbl", "label_bitfields_noncontiguous_masks.lbl"}) {
+        SCOPED_TRACE(name);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        auto doc = NewDoc();
+        const std::string path = std::string(ZV_TEST_DATA_DIR "/hostile/") + name;
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        int pictures = 0;
+        for (POSITION p = doc->GetObjects().GetHeadPosition(); p;)
+            if (auto* image = dynamic_cast<CImageObj*>(doc->GetObjects().GetNext(p))) {
+                ++pictures;
+                EXPECT_EQ(image->GetPictureData(), nullptr);
+            }
+        EXPECT_EQ(pictures, 1);
+        EXPECT_FALSE(Render(*doc, CRect(0, 0, 400, 400)).isNull());
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes";
+    }
 }
 
 TEST_F(PictureLabel, OnePictureExportHoldsTheRenderedLabel) {

@@ -600,6 +600,8 @@ TEST(GdiDib, PackedBlocksAreCheckedBeforeDecoding) {
     BITMAPINFOHEADER odd = Header(2, 2, 32, BI_BITFIELDS);
     odd.biSize = 44; // masks after a 44-byte header: 56 bytes before the bits
     std::vector<uchar> oddBlock = Pack(odd, std::vector<uchar>(4));
+    const std::vector<uchar> oddMasks = masks(0xFF0000, 0xFF00, 0xFF);
+    oddBlock.insert(oddBlock.end(), oddMasks.begin(), oddMasks.end());
     const std::vector<Case> table{
         {"24 bits, exact size", Pack(Header(3, 2, 24), std::vector<uchar>(24)), true},
         {"24 bits, one byte short", Pack(Header(3, 2, 24), std::vector<uchar>(23)), false},
@@ -607,8 +609,10 @@ TEST(GdiDib, PackedBlocksAreCheckedBeforeDecoding) {
         {"bit fields without their masks", Pack(Header(1, 1, 32, BI_BITFIELDS), {1, 2, 3}), false},
         {"bit fields with all 32 bits in one mask",
          withBits(Pack(Header(1, 1, 32, BI_BITFIELDS), masks(0xFFFFFFFFu, 0, 0)), 4), true},
-        {"header 44 bytes, masks after it, no bits", withBits(oddBlock, 12), false},
-        {"header 44 bytes, masks and bits", withBits(oddBlock, 12 + 16), true},
+        {"header 44 bytes, masks after it, no bits", oddBlock, false},
+        {"header 44 bytes, masks and bits", withBits(oddBlock, 16), true},
+        {"bit fields with a gap in a mask",
+         withBits(Pack(Header(1, 1, 32, BI_BITFIELDS), masks(0xFF00FF, 0, 0)), 4), false},
         {"header larger than the block", std::vector<uchar>{124, 0, 0, 0, 1, 0, 0, 0}, false},
         {"height INT_MIN", withBits(Pack(intMin, {}), 64), false},
         {"beyond the maximum picture", withBits(Pack(big, std::vector<uchar>(8)), 1 << 20), false},

@@ -1,12 +1,15 @@
 #include "text/text_classes.h"
 
+#include "text/datetimeobj.h"
+#include "text/datetimepanel.h"
 #include "text/fontobj.h"
 #include "text/fontpanel.h"
 #include "text/textobj.h"
 #include "text/zvstring.h"
 
 void RegisterTextClasses() {
-    for (CRuntimeClass* cls : {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel),
-                               RUNTIME_CLASS(CFontObj), RUNTIME_CLASS(CTextObj)})
+    for (CRuntimeClass* cls :
+         {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel), RUNTIME_CLASS(CFontObj),
+          RUNTIME_CLASS(CTextObj), RUNTIME_CLASS(CDateTimePanel), RUNTIME_CLASS(CDateTimeObj)})
         CRuntimeClass::Register(cls);
 }

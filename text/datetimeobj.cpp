@@ -23,6 +23,8 @@ namespace {
 
 constexpr DWORD kOldVersionReserved = 110; // records from this version on carry a tail
 constexpr DWORD kTagEnd = 0x80000002;
+// The trailing block as written: day, hour, minute and week start.
+constexpr DWORD kTailSize = 16;
 constexpr LONG kMinPoint = 10, kMaxPoint = 32767;
 
 int S16(const BYTE* p) {
@@ -129,7 +131,10 @@ void CDateTimeObj::Serialize(CArchive& ar) {
             ar << DWORD(f);
         for (int m : d.m_marks)
             ar << DWORD(m);
-        ar << DWORD(1) << DWORD(1) << DWORD(0) << DWORD(0);
+        // The trailing block carries what the fixed part has no room for: the day,
+        // hour and minute of a fixed date or time and the calendar's week start.
+        ar << DWORD(1) << DWORD(1) << DWORD(0) << kTailSize;
+        ar << DWORD(d.m_nDay) << DWORD(d.m_nHour) << DWORD(d.m_nMinute) << DWORD(d.m_nTopWeek);
         return;
     }
     const UINT schema = ar.GetObjectSchema();
@@ -150,9 +155,16 @@ void CDateTimeObj::Serialize(CArchive& ar) {
         ar >> v;
         m = int(v);
     }
+    bool tail = false;
+    DWORD day = 0, hour = 0, minute = 0, topWeek = 0;
     if (version >= kOldVersionReserved) {
         DWORD reserved, length;
         ar >> reserved >> reserved >> reserved >> length;
+        if (length >= kTailSize) {
+            ar >> day >> hour >> minute >> topWeek;
+            length -= kTailSize;
+            tail = true;
+        }
         SkipArchiveBytes(ar, length);
     }
     d.m_nMode = int(mode);
@@ -167,6 +179,13 @@ void CDateTimeObj::Serialize(CArchive& ar) {
     d.m_crHoliColor = holi;
     d.m_holiFlags = weekly;
     d.m_marks = marks;
+    // Records without the trailing block keep the defaults' day, time and week start.
+    if (tail) {
+        d.m_nDay = int(day);
+        d.m_nHour = int(hour);
+        d.m_nMinute = int(minute);
+        d.m_nTopWeek = int(topWeek);
+    }
     // An object that follows the current day shows the current month's holidays.
     if (d.m_nOption) {
         const struct tm now = zv::ClockLocalNow();

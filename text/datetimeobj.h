@@ -24,7 +24,10 @@ public:
 
     // After the CFontObj record: the version 0x110, mode, format, option, orientation,
     // month, year, circle flag, both colours, the 7 weekly holidays, the 31 marks,
-    // three reserved values and a trailing block (none written, skipped on reading).
+    // three reserved values and a trailing block of a stated length. The block holds
+    // the day, hour, minute and week start (16 bytes), which the fixed part has no
+    // place for; readers skip what they do not know of it, and a record without it
+    // keeps the defaults' values.
     void Serialize(CArchive& ar) override;
     void GetTypeName(CString& out) const override;
     CZvPanel* GetPanel() const override;

@@ -62,9 +62,10 @@ void Load(CDateTimeObj& o, Bytes bytes) {
     o.Serialize(ar);
 }
 
-// Offset of the object's own record: after the CZvObj head and the main font.
+// Offset of the object's own record: after the CZvObj head and the main font. The
+// fixed part is 208 bytes; the trailing block as written holds 16 more.
 size_t OwnRecord(const Bytes& b) {
-    return b.size() - 208;
+    return b.size() - 224;
 }
 
 void PutAt(Bytes& b, size_t at, DWORD v) {
@@ -83,27 +84,34 @@ std::string ReadFile(const fs::path& p) {
 
 // ---------------------------------------------------------------- record
 
-TEST_F(DateTimeObjTest, RecordKeepsYearAndMonthButNotTheDay) {
+TEST_F(DateTimeObjTest, RecordKeepsTheWholeDateTimeAndWeekStart) {
     CDateTimeObj o(CRect(100, 100, 900, 300));
     o.m_draw.m_nMode = CDateTimeDraw::kDate;
     o.m_draw.m_nFormat = 13005;
     o.m_draw.m_nYear = 2000;
     o.m_draw.m_nMonth = 12;
     o.m_draw.m_nDay = 25;
+    o.m_draw.m_nHour = 17;
+    o.m_draw.m_nMinute = 45;
+    o.m_draw.m_nTopWeek = 1;
     o.m_draw.m_nOrient = 1;
     o.m_draw.m_nHoliCircle = 1;
     o.m_draw.m_crFestColor = RGB(1, 2, 3);
     o.m_draw.m_marks[24] = 1;
     o.m_draw.m_holiFlags[3] = 1;
     const Bytes bytes = Store(o);
-    ASSERT_EQ(bytes.size() - OwnRecord(bytes), 208u) << "the record's fixed part";
-    EXPECT_EQ(bytes[OwnRecord(bytes)], 0x10);
-    EXPECT_EQ(bytes[OwnRecord(bytes) + 1], 0x01) << "version 0x110";
+    const size_t own = OwnRecord(bytes);
+    EXPECT_EQ(bytes[own], 0x10);
+    EXPECT_EQ(bytes[own + 1], 0x01) << "version 0x110";
+    EXPECT_EQ(bytes[own + 204], 16) << "the trailing block's length";
     CDateTimeObj back;
     Load(back, bytes);
     EXPECT_EQ(back.m_draw.m_nYear, 2000);
     EXPECT_EQ(back.m_draw.m_nMonth, 12);
-    EXPECT_EQ(back.m_draw.m_nDay, 4) << "the day of the defaults (the clock's)";
+    EXPECT_EQ(back.m_draw.m_nDay, 25);
+    EXPECT_EQ(back.m_draw.m_nHour, 17);
+    EXPECT_EQ(back.m_draw.m_nMinute, 45);
+    EXPECT_EQ(back.m_draw.m_nTopWeek, 1);
     EXPECT_EQ(back.m_draw.m_nOrient, 1);
     EXPECT_EQ(back.m_draw.m_nHoliCircle, 1);
     EXPECT_EQ(back.m_draw.m_crFestColor, RGB(1, 2, 3));
@@ -113,6 +121,16 @@ TEST_F(DateTimeObjTest, RecordKeepsYearAndMonthButNotTheDay) {
     EXPECT_EQ(back.GetAttrMask(ZV_ATTR_ALL), 0x12Du);
     EXPECT_EQ(back.m_fontMain.Underline, -1);
     EXPECT_EQ(back.m_fontMain.Strikeout, -1);
+    // A record whose trailing block is empty (as other writers leave it) keeps year and
+    // month; day, time and week start are those of the defaults.
+    Bytes bare(bytes.begin(), bytes.begin() + long(own + 208));
+    PutAt(bare, own + 204, 0);
+    CDateTimeObj older;
+    Load(older, bare);
+    EXPECT_EQ(older.m_draw.m_nYear, 2000);
+    EXPECT_EQ(older.m_draw.m_nMonth, 12);
+    EXPECT_EQ(older.m_draw.m_nDay, 4) << "the day of the defaults (the clock's)";
+    EXPECT_EQ(older.m_draw.m_nTopWeek, 0);
 }
 
 TEST_F(DateTimeObjTest, DamagedAndNewerRecords) {
@@ -125,15 +143,15 @@ TEST_F(DateTimeObjTest, DamagedAndNewerRecords) {
     CDateTimeObj vertical;
     Load(vertical, b);
     EXPECT_EQ(vertical.m_draw.m_nOrient, 1);
-    // A trailing block is skipped whole; one longer than the record is refused
-    // without reaching for the bytes it claims.
+    // A longer trailing block is skipped past what this reader knows of it; one longer
+    // than the record is refused without reaching for the bytes it claims.
     b = good;
-    PutAt(b, own + 204, 3);
+    PutAt(b, own + 204, 19);
     b.insert(b.end(), {7, 7, 7});
     CDateTimeObj tail;
     Load(tail, b);
-    EXPECT_EQ(tail.m_draw.m_nMonth, o.m_draw.m_nMonth);
-    for (DWORD forged : {4u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    EXPECT_EQ(tail.m_draw.m_nDay, o.m_draw.m_nDay);
+    for (DWORD forged : {20u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         b = good;
         PutAt(b, own + 204, forged);
         CDateTimeObj refused;
@@ -148,7 +166,7 @@ TEST_F(DateTimeObjTest, DamagedAndNewerRecords) {
     Load(older, b);
     EXPECT_EQ(older.m_draw.m_nYear, o.m_draw.m_nYear);
     // Cut short anywhere: refused.
-    for (size_t cut : {own + 3, own + 40, own + 191, own + 207}) {
+    for (size_t cut : {own + 3, own + 40, own + 191, own + 207, own + 220}) {
         CDateTimeObj shortRecord;
         EXPECT_THROW(Load(shortRecord, Bytes(good.begin(), good.begin() + long(cut))),
                      CArchiveException)
@@ -674,7 +692,7 @@ TEST_F(DateTimeObjTest, WriteFuzzSeeds) {
     calendar.m_draw.m_nHoliCircle = 1;
     write("record_calendar", 0, Store(calendar));
     Bytes tail = Store(date);
-    PutAt(tail, OwnRecord(tail) + 204, 2);
+    PutAt(tail, OwnRecord(tail) + 204, 18);
     tail.insert(tail.end(), {1, 2});
     write("record_tail", 0, tail);
     LegacyRecord v2;

@@ -38,7 +38,7 @@ ctest --output-on-failure -j "$jobs" --timeout 600 | tee "$log" || status=$?
 locale_tests='^(FontCatalog|FontInstance|FontPanel[A-Za-z]*|RealFaceLayout|ZvStringArchive|TextOutput'
 locale_tests+='|MeasureUnitTest|CForm|DaoVariant|CTime|COleDateTime|TimeFormat|SettingsText|SummaryTest'
 locale_tests+='|PropertySet|DbString|FieldTypes|CsvExport|DBDataTest|LayoutSheet|LabelFileTest'
-locale_tests+='|ZvDocFileTest|LocaleFaces|LauncherDialogs|TextDrawing|TextObjTest'
+locale_tests+='|ZvDocFileTest|LocaleFaces|LauncherDialogs|TextDrawing|TextObjTest|DateTime[A-Za-z]*'
 locale_tests+='|DaoDatabase\.StructureDatesAreLocalTime)(\.|$)'
 for setting in "LANG=ja_JP.UTF-8 TZ=Asia/Tokyo" "LANG=de_DE.UTF-8 TZ=America/Los_Angeles" \
                "LANG=C.UTF-8 TZ=UTC"; do

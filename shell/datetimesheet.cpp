@@ -31,12 +31,42 @@ constexpr DWORD PageHelp(UINT control) {
     return 0xB4BC0000u + control;
 }
 // Context help of the page: its controls map to 0xB4BC0000 plus the control id.
-const DWORD kPageHelp[] = {13501, PageHelp(13501), 13502, PageHelp(13502), 13503, PageHelp(13503),
-                           13504, PageHelp(13504), 13505, PageHelp(13505), 13506, PageHelp(13506),
-                           13507, PageHelp(13507), 13508, PageHelp(13508), 13509, PageHelp(13509),
-                           13510, PageHelp(13510), 13511, PageHelp(13511), 13518, PageHelp(13518),
-                           13519, PageHelp(13519), 13520, PageHelp(13520), 13523, PageHelp(13523),
-                           13524, PageHelp(13524), 13525, PageHelp(13525), 0,     0};
+const DWORD kPageHelp[] = {IDC_DATETIME_DATE,
+                           PageHelp(IDC_DATETIME_DATE),
+                           IDC_DATETIME_TIME,
+                           PageHelp(IDC_DATETIME_TIME),
+                           IDC_DATETIME_CALENDAR,
+                           PageHelp(IDC_DATETIME_CALENDAR),
+                           IDC_DATETIME_FORMAT,
+                           PageHelp(IDC_DATETIME_FORMAT),
+                           IDC_DATETIME_HORIZONTAL,
+                           PageHelp(IDC_DATETIME_HORIZONTAL),
+                           IDC_DATETIME_VERTICAL,
+                           PageHelp(IDC_DATETIME_VERTICAL),
+                           IDC_DATETIME_YEAR,
+                           PageHelp(IDC_DATETIME_YEAR),
+                           IDC_DATETIME_HOUR,
+                           PageHelp(IDC_DATETIME_HOUR),
+                           IDC_DATETIME_PREVIEW,
+                           PageHelp(IDC_DATETIME_PREVIEW),
+                           IDC_DATETIME_HOLIDAYS,
+                           PageHelp(IDC_DATETIME_HOLIDAYS),
+                           IDC_DATETIME_MINUTE,
+                           PageHelp(IDC_DATETIME_MINUTE),
+                           IDC_DATETIME_CURRENT,
+                           PageHelp(IDC_DATETIME_CURRENT),
+                           IDC_DATETIME_MONTH,
+                           PageHelp(IDC_DATETIME_MONTH),
+                           IDC_DATETIME_DAY,
+                           PageHelp(IDC_DATETIME_DAY),
+                           IDC_DATETIME_SHOW_GROUP,
+                           PageHelp(IDC_DATETIME_SHOW_GROUP),
+                           IDC_DATETIME_FORMAT_LABEL,
+                           PageHelp(IDC_DATETIME_FORMAT_LABEL),
+                           IDC_DATETIME_DIRECTION_GROUP,
+                           PageHelp(IDC_DATETIME_DIRECTION_GROUP),
+                           0,
+                           0};
 
 COLORREF FromQColor(const QColor& c) {
     return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
@@ -147,7 +177,7 @@ void CHolidayDlg::OnOK() {
         const std::string path = UserHolidayFilePath();
         const CString folder = PathFromNative(path.substr(0, path.rfind('/') + 1));
         CString message;
-        AfxFormatString2(message, IDS_HOLIDAY_FILE_UNWRITABLE, folder, StrErrorC(error));
+        AfxFormatString2(message, IDP_HOLIDAY_FILE_UNWRITABLE, folder, StrErrorC(error));
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -237,7 +267,7 @@ void CDateTimeDlg::ShowEnabling() {
     enable({IDC_DATETIME_DAY, IDC_DATETIME_DAY_LABEL}, e.day);
     enable({IDC_DATETIME_HOUR, IDC_DATETIME_MINUTE, IDC_DATETIME_TIME_LABEL}, e.time);
     enable({IDC_DATETIME_HOLIDAYS}, e.holidays);
-    enable({IDC_DATETIME_HORIZONTAL, IDC_DATETIME_VERTICAL, IDC_DATETIME_DIRECTION_LABEL},
+    enable({IDC_DATETIME_HORIZONTAL, IDC_DATETIME_VERTICAL, IDC_DATETIME_DIRECTION_GROUP},
            e.orientation);
 }
 

@@ -21,6 +21,8 @@ enum : UINT {
     IDD_HOLIDAYS = 13600,
     IDB_DATETIME_VERTICAL = 13801,
     IDB_DATETIME_HORIZONTAL = 13802,
+    // Names of the resource library's generated header; this list goes once the
+    // headers the sheet includes take their names from it too.
     // Controls of the page.
     IDC_DATETIME_DATE = 13501,
     IDC_DATETIME_TIME = 13502,
@@ -36,7 +38,9 @@ enum : UINT {
     IDC_DATETIME_CURRENT = 13518,
     IDC_DATETIME_MONTH = 13519,
     IDC_DATETIME_DAY = 13520,
-    IDC_DATETIME_DIRECTION_LABEL = 13525,
+    IDC_DATETIME_SHOW_GROUP = 13523,
+    IDC_DATETIME_FORMAT_LABEL = 13524,
+    IDC_DATETIME_DIRECTION_GROUP = 13525,
     IDC_DATETIME_YEAR_LABEL = 13528,
     IDC_DATETIME_MONTH_LABEL = 13529,
     IDC_DATETIME_DAY_LABEL = 13530,

@@ -106,14 +106,14 @@ CDateTimeDraw::CDateTimeDraw() {
 
 UINT CDateTimeDraw::GetFirstFormatId(int mode) {
     CString probe;
-    const bool japanese = probe.LoadString(IDS_DATE_FORMAT_FIRST);
+    const bool japanese = probe.LoadString(kFirstDateFormat);
     switch (mode) {
     case kDate:
-        return japanese ? IDS_DATE_FORMAT_FIRST : IDS_DATE_FORMAT_WESTERN;
+        return japanese ? kFirstDateFormat : kFirstWesternDateFormat;
     case kTime:
-        return japanese ? IDS_TIME_FORMAT_FIRST : IDS_TIME_FORMAT_WESTERN;
+        return japanese ? kFirstTimeFormat : IDS_TIME_12;
     case kCalendar:
-        return japanese ? IDS_CALENDAR_FORMAT_FIRST : IDS_CALENDAR_STRIP;
+        return japanese ? kFirstCalendarFormat : IDS_CALENDAR_STRIP;
     default:
         return 0;
     }
@@ -139,8 +139,8 @@ void CDateTimeDraw::GetFormats(int mode, std::vector<UINT>& ids, std::vector<CSt
 }
 
 bool CDateTimeDraw::NeedsMultiByteFont(UINT format) {
-    return (format >= IDS_DATE_FORMAT_FIRST && format <= IDS_DATE_FORMAT_KANJI_LAST) ||
-           format == IDS_TIME_FORMAT_JAPANESE_12 || format == IDS_TIME_FORMAT_JAPANESE_24 ||
+    return (format >= kFirstDateFormat && format <= kLastKanjiNumeralFormat) ||
+           format == IDS_TIME_JAPANESE_12 || format == IDS_TIME_JAPANESE_24 ||
            format == IDS_CALENDAR_STRIP_KANJI || format == IDS_CALENDAR_BLOCK_KANJI;
 }
 
@@ -169,14 +169,13 @@ struct tm CDateTimeDraw::ShownTime() const {
 
 CString CDateTimeDraw::FormatText(const struct tm& t, BOOL kanji) const {
     CString text = ZvFormatTime(PatternOf(LoadDateTimeString(m_nFormat)), t);
-    if (kanji && m_nFormat >= IDS_DATE_FORMAT_KANJI_FIRST &&
-        m_nFormat <= IDS_DATE_FORMAT_KANJI_LAST)
+    if (kanji && m_nFormat >= kFirstKanjiNumeralFormat && m_nFormat <= kLastKanjiNumeralFormat)
         ToKanjiNumerals(text);
-    if (m_nFormat == IDS_TIME_FORMAT_JAPANESE_12) {
+    if (m_nFormat == IDS_TIME_JAPANESE_12) {
         // The pattern begins with AM or PM; the Japanese word goes in its place.
         if (text.Left(2) == "AM" || text.Left(2) == "PM")
             text = LoadDateTimeString(text[0] == 'A' ? IDS_TIME_AM : IDS_TIME_PM) + text.Mid(2);
-    } else if (m_nFormat == IDS_TIME_FORMAT_WESTERN) {
+    } else if (m_nFormat == IDS_TIME_12) {
         if (ZvFormatTime("%p", t).IsEmpty())
             text += LoadDateTimeString(t.tm_hour < 12 ? IDS_TIME_AM : IDS_TIME_PM);
     }
@@ -372,8 +371,8 @@ CDateTimeDraw::CalendarLayout CDateTimeDraw::LayoutCalendar(const CRect& box, CO
 
     for (int i = 0; i < lay.cells; ++i) {
         const int k = (topWeek + i) % 7;
-        CString name = LoadDateTimeString(kanjiNames ? IDS_WEEKDAY_FIRST + UINT(k)
-                                                     : IDS_WEEKDAY_SHORT_FIRST + UINT(k));
+        CString name = LoadDateTimeString(kanjiNames ? IDS_WEEKDAY_SUNDAY + UINT(k)
+                                                     : IDS_WEEKDAY_SHORT_SUNDAY + UINT(k));
         if (kanjiNames)
             name = name.GetLength() >= 5 ? name.Mid(3, 2) : CString();
         if (lay.strip)

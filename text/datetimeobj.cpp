@@ -60,7 +60,7 @@ void CDateTimeObj::Init() {
 
 void CDateTimeObj::GetTypeName(CString& out) const {
     CString s;
-    if (s.LoadString(IDS_DATETIME_TYPE)) {
+    if (s.LoadString(kTypeNameString)) {
         const int nl = s.Find('\n');
         out = nl >= 0 ? s.Mid(nl + 1) : s;
     }

@@ -13,7 +13,10 @@ class CDateTimeObj : public CFontObj {
 public:
     static constexpr UINT kSchema = 1;
     static constexpr DWORD kRecordVersion = 0x110;
+    // Resources: the marker a drawing on the screen shows (IDB_DATETIME_MARKER), and the
+    // string whose part after the line break is the type name (ID_INSERT_DATETIME).
     static constexpr UINT kMarkerBitmap = 13803;
+    static constexpr UINT kTypeNameString = 32823;
     // The groups this kind has: brush, back colour, colours, rotation, font.
     static constexpr DWORD kAttrMask = 0x12D;
     // The page mask of its own sheet (the date/time and font pages in front).
@@ -63,6 +66,3 @@ public:
 private:
     void Init();
 };
-
-// The type name (the part after the line break of the insert command's string).
-enum : UINT { IDS_DATETIME_TYPE = 32823 };

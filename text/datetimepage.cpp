@@ -165,14 +165,14 @@ std::vector<CString> HolidayDayItems(int year, int month) {
     std::vector<CString> items;
     for (int d = 1, days = DaysInMonth(year, month); d <= days; ++d)
         items.push_back(CString(std::to_string(d)) +
-                        LoadDateTimeString(IDS_WEEKDAY_FIRST + UINT(DayOfWeek(year, month, d))));
+                        LoadDateTimeString(IDS_WEEKDAY_SUNDAY + UINT(DayOfWeek(year, month, d))));
     return items;
 }
 
 std::vector<CString> HolidayWeekdayNames() {
     std::vector<CString> names;
     for (UINT k = 0; k < 7; ++k) {
-        const CString s = LoadDateTimeString(IDS_WEEKDAY_FIRST + k);
+        const CString s = LoadDateTimeString(IDS_WEEKDAY_SUNDAY + k);
         const int blank = s.Find(' ');
         names.push_back(blank >= 0 ? s.Mid(blank + 1) : s);
     }
@@ -182,7 +182,7 @@ std::vector<CString> HolidayWeekdayNames() {
 std::vector<CString> MonthNames() {
     std::vector<CString> names;
     for (UINT m = 0; m < 12; ++m) {
-        CString s = LoadDateTimeString(IDS_MONTH_FIRST + m);
+        CString s = LoadDateTimeString(IDS_MONTH_JANUARY + m);
         if (s.IsEmpty())
             s.Format("%u", m + 1);
         names.push_back(s);

@@ -22,7 +22,7 @@
 enum : UINT {
     IDS_HOLIDAY_FILE_NAME = 13901,
     // "The holidays could not be saved in %1 (%2)."
-    IDS_HOLIDAY_FILE_UNWRITABLE = 13903,
+    IDP_HOLIDAY_FILE_UNWRITABLE = 13903,
 };
 
 struct HolidayLine {

@@ -22,25 +22,25 @@ namespace {
 // A few formats of every kind, so that the texts of what was read are made and drawn.
 bool Strings(UINT id, CString& out) {
     switch (id) {
-    case 13000:
+    case IDS_DATE_JAPANESE:
         out = "a\n%EC%#Ey/%Y/%#m/%#d %a %B %j %U";
         return true;
-    case 13001:
-    case 13002:
+    case IDS_DATE_JAPANESE_ERA:
+    case IDS_DATE_KANJI:
         out = "b\n%Y/%#m/%#d";
         return true;
-    case 13130:
+    case IDS_TIME_JAPANESE_12:
         out = "c\n%p%#K:%M";
         return true;
-    case 13131:
+    case IDS_TIME_JAPANESE_24:
         out = "d\n%#I %p %H";
         return true;
-    case 13140:
-    case 13141:
-    case 13142:
+    case IDS_CALENDAR_STRIP_KANJI:
+    case IDS_CALENDAR_BLOCK_KANJI:
+    case IDS_CALENDAR_STRIP:
         out = "e\n";
         return true;
-    case 13101:
+    case IDS_WEEKDAY_SUNDAY:
         out = "x \x93\xfa y";
         return true;
     default:

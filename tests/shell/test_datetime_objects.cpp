@@ -84,7 +84,7 @@ protected:
         zv::SetClock(nullptr);
     }
     // A date object in the label, fixed or following the clock.
-    CDateTimeObj* AddDate(const CRect& r, int option, UINT format = 13005) {
+    CDateTimeObj* AddDate(const CRect& r, int option, UINT format = IDS_DATE_NUMERIC) {
         auto* o = new CDateTimeObj(r);
         o->m_draw.m_nMode = CDateTimeDraw::kDate;
         o->m_draw.m_nFormat = format;
@@ -119,7 +119,7 @@ protected:
     static INT_PTR PickFixedDate(CDateTimeObjSheet& s) {
         CDateTimeDraw& d = s.m_dateTimePage.m_model.m_draw;
         d.m_nMode = CDateTimeDraw::kDate;
-        d.m_nFormat = 13005;
+        d.m_nFormat = IDS_DATE_NUMERIC;
         d.m_nOption = 0;
         d.m_nYear = 2024;
         d.m_nMonth = 2;
@@ -206,7 +206,7 @@ TEST_F(DateTimeEditorTest, DoubleClickOpensItsSheetAndOkIsOneStep) {
                                                               : "other");
         EXPECT_EQ(s.m_dateTimePage.m_model.m_draw.m_nDay, 29);
         EXPECT_EQ(s.m_fontPage.m_model.m_nUnderline, -1);
-        s.m_dateTimePage.m_model.m_draw.m_nFormat = 13009; // December 20, 2001
+        s.m_dateTimePage.m_model.m_draw.m_nFormat = IDS_DATE_LONG; // December 20, 2001
         return INT_PTR(IDOK);
     });
     const QByteArray before = Saved();
@@ -216,7 +216,7 @@ TEST_F(DateTimeEditorTest, DoubleClickOpensItsSheetAndOkIsOneStep) {
     Pump();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(pages, (std::vector<std::string>{"date/time", "font", "colour", "position"}));
-    EXPECT_EQ(date->m_draw.m_nFormat, 13009u);
+    EXPECT_EQ(date->m_draw.m_nFormat, IDS_DATE_LONG);
     EXPECT_GT(date->m_position.Width(), width) << "a longer text, a wider rectangle";
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps + 1);
     ExpectUndoRedo(before, "the sheet");
@@ -312,7 +312,7 @@ TEST_F(DateTimeEditorTest, RealPageFollowsTheUser) {
     EXPECT_EQ(seen.hourAfter7, "7");
     EXPECT_TRUE(seen.orientationOff);
     EXPECT_TRUE(seen.holidaysOn);
-    EXPECT_EQ(seen.calendarFormat, 13140u);
+    EXPECT_EQ(seen.calendarFormat, IDS_CALENDAR_STRIP_KANJI);
     EXPECT_TRUE(seen.dateFieldsOffWhenCurrent);
     EXPECT_EQ(date->m_draw.m_nMode, CDateTimeDraw::kDate);
     EXPECT_EQ(date->m_draw.m_nYear, 2037);

@@ -23,9 +23,9 @@ struct TextCase {
 
 CString TextOf(const TextCase& c) {
     CDateTimeDraw draw;
-    draw.m_nMode = c.format >= IDS_CALENDAR_FORMAT_FIRST ? CDateTimeDraw::kCalendar
-                   : c.format >= IDS_TIME_FORMAT_FIRST   ? CDateTimeDraw::kTime
-                                                         : CDateTimeDraw::kDate;
+    draw.m_nMode = c.format >= kFirstCalendarFormat ? CDateTimeDraw::kCalendar
+                   : c.format >= kFirstTimeFormat   ? CDateTimeDraw::kTime
+                                                    : CDateTimeDraw::kDate;
     draw.m_nFormat = c.format;
     draw.m_nOption = c.option;
     draw.m_nYear = c.y;
@@ -41,56 +41,56 @@ CString TextOf(const TextCase& c) {
 TEST_F(DateTimeText, EveryFormatAtDaysAReaderCanCheck) {
     const TextCase cases[] = {
         // Western years with kanji, era years, kanji numerals.
-        {13000, 0, 2001, 12, 20, 0, 0, "2001年12月20日"},
-        {13001, 0, 2001, 12, 20, 0, 0, "平成13年12月20日"},
-        {13001, 0, 1989, 1, 7, 0, 0, "昭和64年1月7日"},
-        {13001, 0, 1989, 1, 8, 0, 0, "平成1年1月8日"},
-        {13001, 0, 2019, 4, 30, 0, 0, "平成31年4月30日"},
-        {13001, 0, 2019, 5, 1, 0, 0, "令和1年5月1日"},
-        {13001, 0, 1971, 1, 1, 0, 0, "昭和46年1月1日"},
-        {13002, 0, 2001, 12, 20, 0, 0, "二〇〇一年十二月二十日"},
-        {13002, 0, 1999, 1, 5, 0, 0, "一九九九年一月五日"},
-        {13002, 0, 2024, 10, 31, 0, 0, "二〇二四年十月三十一日"},
-        {13003, 0, 2000, 2, 29, 0, 0, "二〇〇〇/二/二十九"},
-        {13004, 0, 2001, 12, 20, 0, 0, "二〇〇一年十二月"},
+        {IDS_DATE_JAPANESE, 0, 2001, 12, 20, 0, 0, "2001年12月20日"},
+        {IDS_DATE_JAPANESE_ERA, 0, 2001, 12, 20, 0, 0, "平成13年12月20日"},
+        {IDS_DATE_JAPANESE_ERA, 0, 1989, 1, 7, 0, 0, "昭和64年1月7日"},
+        {IDS_DATE_JAPANESE_ERA, 0, 1989, 1, 8, 0, 0, "平成1年1月8日"},
+        {IDS_DATE_JAPANESE_ERA, 0, 2019, 4, 30, 0, 0, "平成31年4月30日"},
+        {IDS_DATE_JAPANESE_ERA, 0, 2019, 5, 1, 0, 0, "令和1年5月1日"},
+        {IDS_DATE_JAPANESE_ERA, 0, 1971, 1, 1, 0, 0, "昭和46年1月1日"},
+        {IDS_DATE_KANJI, 0, 2001, 12, 20, 0, 0, "二〇〇一年十二月二十日"},
+        {IDS_DATE_KANJI, 0, 1999, 1, 5, 0, 0, "一九九九年一月五日"},
+        {IDS_DATE_KANJI, 0, 2024, 10, 31, 0, 0, "二〇二四年十月三十一日"},
+        {IDS_DATE_KANJI_SLASHES, 0, 2000, 2, 29, 0, 0, "二〇〇〇/二/二十九"},
+        {IDS_DATE_KANJI_MONTH, 0, 2001, 12, 20, 0, 0, "二〇〇一年十二月"},
         // Western formats; leap days and a 29 February that a year lacks.
-        {13005, 0, 2024, 2, 29, 0, 0, "2024/02/29"},
-        {13005, 0, 2023, 2, 29, 0, 0, "2023/02/28"},
-        {13006, 0, 2001, 12, 20, 0, 0, "01/12/20"},
-        {13007, 0, 2001, 12, 20, 0, 0, "12/20/2001"},
-        {13008, 0, 2000, 2, 29, 0, 0, "29.02.2000"},
-        {13009, 0, 2001, 12, 20, 0, 0, "December 20, 2001"},
-        {13010, 0, 2001, 12, 20, 0, 0, "Dec 20, 2001"},
-        {13011, 0, 2001, 12, 20, 0, 0, "Thursday, December 20, 2001"},
-        {13012, 0, 2001, 12, 20, 0, 0, "20 Dec 2001"},
+        {IDS_DATE_NUMERIC, 0, 2024, 2, 29, 0, 0, "2024/02/29"},
+        {IDS_DATE_NUMERIC, 0, 2023, 2, 29, 0, 0, "2023/02/28"},
+        {IDS_DATE_NUMERIC_SHORT, 0, 2001, 12, 20, 0, 0, "01/12/20"},
+        {IDS_DATE_MONTH_FIRST, 0, 2001, 12, 20, 0, 0, "12/20/2001"},
+        {IDS_DATE_DAY_FIRST, 0, 2000, 2, 29, 0, 0, "29.02.2000"},
+        {IDS_DATE_LONG, 0, 2001, 12, 20, 0, 0, "December 20, 2001"},
+        {IDS_DATE_ABBREVIATED, 0, 2001, 12, 20, 0, 0, "Dec 20, 2001"},
+        {IDS_DATE_WITH_WEEKDAY, 0, 2001, 12, 20, 0, 0, "Thursday, December 20, 2001"},
+        {IDS_DATE_DAY_MONTH_YEAR, 0, 2001, 12, 20, 0, 0, "20 Dec 2001"},
         // Times: midnight and noon in both 12-hour forms.
-        {13130, 0, 0, 0, 0, 0, 0, "午前0時00分"},
-        {13130, 0, 0, 0, 0, 12, 0, "午後0時00分"},
-        {13130, 0, 0, 0, 0, 11, 59, "午前11時59分"},
-        {13130, 0, 0, 0, 0, 23, 5, "午後11時05分"},
-        {13131, 0, 0, 0, 0, 13, 5, "13時05分"},
-        {13132, 0, 0, 0, 0, 0, 0, "12:00 AM"},
-        {13132, 0, 0, 0, 0, 12, 0, "12:00 PM"},
-        {13132, 0, 0, 0, 0, 13, 5, "1:05 PM"},
-        {13133, 0, 0, 0, 0, 0, 0, "00:00"},
-        {13134, 0, 0, 0, 0, 9, 7, "09:07 AM"},
+        {IDS_TIME_JAPANESE_12, 0, 0, 0, 0, 0, 0, "午前0時00分"},
+        {IDS_TIME_JAPANESE_12, 0, 0, 0, 0, 12, 0, "午後0時00分"},
+        {IDS_TIME_JAPANESE_12, 0, 0, 0, 0, 11, 59, "午前11時59分"},
+        {IDS_TIME_JAPANESE_12, 0, 0, 0, 0, 23, 5, "午後11時05分"},
+        {IDS_TIME_JAPANESE_24, 0, 0, 0, 0, 13, 5, "13時05分"},
+        {IDS_TIME_12, 0, 0, 0, 0, 0, 0, "12:00 AM"},
+        {IDS_TIME_12, 0, 0, 0, 0, 12, 0, "12:00 PM"},
+        {IDS_TIME_12, 0, 0, 0, 0, 13, 5, "1:05 PM"},
+        {IDS_TIME_24, 0, 0, 0, 0, 0, 0, "00:00"},
+        {IDS_TIME_12_PADDED, 0, 0, 0, 0, 9, 7, "09:07 AM"},
         // Parts out of range as damaged records hold them.
-        {13133, 0, 0, 0, 0, 99, -5, "23:00"},
-        {13005, 0, 20000, 14, 40, 0, 0, "9999/12/31"},
+        {IDS_TIME_24, 0, 0, 0, 0, 99, -5, "23:00"},
+        {IDS_DATE_NUMERIC, 0, 20000, 14, 40, 0, 0, "9999/12/31"},
         // Now: the clock's day, whatever is stored.
-        {13005, 1, 1990, 1, 1, 0, 0, "2031/07/04"},
-        {13133, 1, 1990, 1, 1, 0, 0, "09:15"},
-        {13001, 1, 1990, 1, 1, 0, 0, "令和13年7月4日"},
+        {IDS_DATE_NUMERIC, 1, 1990, 1, 1, 0, 0, "2031/07/04"},
+        {IDS_TIME_24, 1, 1990, 1, 1, 0, 0, "09:15"},
+        {IDS_DATE_JAPANESE_ERA, 1, 1990, 1, 1, 0, 0, "令和13年7月4日"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(U(TextOf(c)), c.utf8)
             << c.format << " " << c.y << "-" << c.m << "-" << c.d << " " << c.h << ":" << c.mi;
     // The first day of the current era, as the clock turns to it.
     SetNow(2019, 4, 30, 23, 59);
-    EXPECT_EQ(U(TextOf({13001, 1, 0, 0, 0, 0, 0, ""})), "平成31年4月30日");
+    EXPECT_EQ(U(TextOf({IDS_DATE_JAPANESE_ERA, 1, 0, 0, 0, 0, 0, ""})), "平成31年4月30日");
     SetNow(2019, 5, 1, 0, 0);
-    EXPECT_EQ(U(TextOf({13001, 1, 0, 0, 0, 0, 0, ""})), "令和1年5月1日");
-    EXPECT_EQ(U(TextOf({13130, 1, 0, 0, 0, 0, 0, ""})), "午前0時00分");
+    EXPECT_EQ(U(TextOf({IDS_DATE_JAPANESE_ERA, 1, 0, 0, 0, 0, 0, ""})), "令和1年5月1日");
+    EXPECT_EQ(U(TextOf({IDS_TIME_JAPANESE_12, 1, 0, 0, 0, 0, 0, ""})), "午前0時00分");
 }
 
 TEST_F(DateTimeText, FormatListsAndMultiByteFormats) {
@@ -98,29 +98,32 @@ TEST_F(DateTimeText, FormatListsAndMultiByteFormats) {
     std::vector<CString> names;
     CDateTimeDraw::GetFormats(CDateTimeDraw::kDate, ids, &names);
     ASSERT_EQ(ids.size(), 13u) << "five with kanji, eight Western";
-    EXPECT_EQ(ids.front(), 13000u);
+    EXPECT_EQ(ids.front(), IDS_DATE_JAPANESE);
     EXPECT_EQ(names[9], "December 20, 2001");
     CDateTimeDraw::GetFormats(CDateTimeDraw::kTime, ids, &names);
-    EXPECT_EQ(ids, (std::vector<UINT>{13130, 13131, 13132, 13133, 13134}));
+    EXPECT_EQ(ids, (std::vector<UINT>{IDS_TIME_JAPANESE_12, IDS_TIME_JAPANESE_24, IDS_TIME_12,
+                                      IDS_TIME_24, IDS_TIME_12_PADDED}));
     CDateTimeDraw::GetFormats(CDateTimeDraw::kCalendar, ids, &names);
-    EXPECT_EQ(ids, (std::vector<UINT>{13140, 13141, 13142, 13143}));
+    EXPECT_EQ(ids, (std::vector<UINT>{IDS_CALENDAR_STRIP_KANJI, IDS_CALENDAR_BLOCK_KANJI,
+                                      IDS_CALENDAR_STRIP, IDS_CALENDAR_BLOCK}));
     CDateTimeDraw::GetFormats(7, ids, &names);
     EXPECT_TRUE(ids.empty());
-    for (UINT id : {13000u, 13004u, 13130u, 13131u, 13140u, 13141u})
+    for (UINT id : {IDS_DATE_JAPANESE, IDS_DATE_KANJI_MONTH, IDS_TIME_JAPANESE_12,
+                    IDS_TIME_JAPANESE_24, IDS_CALENDAR_STRIP_KANJI, IDS_CALENDAR_BLOCK_KANJI})
         EXPECT_TRUE(CDateTimeDraw::NeedsMultiByteFont(id)) << id;
-    for (UINT id : {13005u, 13132u, 13142u, 13143u})
+    for (UINT id : {IDS_DATE_NUMERIC, IDS_TIME_12, IDS_CALENDAR_STRIP, IDS_CALENDAR_BLOCK})
         EXPECT_FALSE(CDateTimeDraw::NeedsMultiByteFont(id)) << id;
     // Without the Japanese formats the Western ones come first.
     AfxSetResourceHandle(nullptr);
     CString::SetStringLoader([](UINT id, CString& out) {
-        if (id == IDS_DATE_FORMAT_FIRST)
+        if (id == kFirstDateFormat)
             return false;
         out = "x\n%Y";
-        return id == 13005 || id == 13132 || id == 13142;
+        return id == IDS_DATE_NUMERIC || id == IDS_TIME_12 || id == IDS_CALENDAR_STRIP;
     });
-    EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(0), 13005u);
-    EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(1), 13132u);
-    EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(2), 13142u);
+    EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(0), IDS_DATE_NUMERIC);
+    EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(1), IDS_TIME_12);
+    EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(2), IDS_CALENDAR_STRIP);
     EXPECT_EQ(CDateTimeDraw::GetFirstFormatId(3), 0u);
 }
 
@@ -330,7 +333,7 @@ TEST_F(DateTimeCalendar, SheetOfMonthsLooksAsBefore) {
         d.DrawCalendar(&target.dc, font, CRect(2 * kW, 2 * kH + 100, 4 * kW, 2 * kH + 500), 0);
         CDateTimeDraw date;
         date.m_nMode = CDateTimeDraw::kDate;
-        date.m_nFormat = 13001;
+        date.m_nFormat = IDS_DATE_JAPANESE_ERA;
         date.m_nYear = 2019;
         date.m_nMonth = 5;
         date.m_nDay = 1;
@@ -338,7 +341,7 @@ TEST_F(DateTimeCalendar, SheetOfMonthsLooksAsBefore) {
         date.DrawDate(&target.dc, font, CRect(2 * kW, 2 * kH + 550, 3 * kW, 3 * kH - 40), 0);
         CDateTimeDraw time;
         time.m_nMode = CDateTimeDraw::kTime;
-        time.m_nFormat = 13130;
+        time.m_nFormat = IDS_TIME_JAPANESE_12;
         time.m_nHour = 12;
         time.m_nMinute = 0;
         time.m_nOrient = 1;

@@ -87,7 +87,7 @@ std::string ReadFile(const fs::path& p) {
 TEST_F(DateTimeObjTest, RecordKeepsTheWholeDateTimeAndWeekStart) {
     CDateTimeObj o(CRect(100, 100, 900, 300));
     o.m_draw.m_nMode = CDateTimeDraw::kDate;
-    o.m_draw.m_nFormat = 13005;
+    o.m_draw.m_nFormat = IDS_DATE_NUMERIC;
     o.m_draw.m_nYear = 2000;
     o.m_draw.m_nMonth = 12;
     o.m_draw.m_nDay = 25;
@@ -262,7 +262,7 @@ TEST_F(DateTimeObjTest, DefaultsFromTheProfile) {
     CDateTimePanel p;
     p.LoadSettings();
     p.m_draw.m_nMode = 2;
-    p.m_draw.m_nFormat = 13141;
+    p.m_draw.m_nFormat = IDS_CALENDAR_BLOCK_KANJI;
     p.m_draw.m_nOption = 1;
     p.m_draw.m_nTopWeek = 1;
     p.m_draw.m_nHoliCircle = 1;
@@ -274,7 +274,7 @@ TEST_F(DateTimeObjTest, DefaultsFromTheProfile) {
     EXPECT_EQ(m_profile.GetInt(CDateTimePanel::kSection, "HoliFlag", -1), 0x21);
     CDateTimePanel q;
     q.LoadSettings();
-    EXPECT_EQ(q.m_draw.m_nFormat, 13141u);
+    EXPECT_EQ(q.m_draw.m_nFormat, IDS_CALENDAR_BLOCK_KANJI);
     EXPECT_EQ(q.m_draw.m_nTopWeek, 1);
     EXPECT_EQ(q.m_draw.m_crHoliColor, RGB(9, 8, 7));
     EXPECT_EQ(q.m_draw.m_holiFlags, p.m_draw.m_holiFlags);
@@ -296,7 +296,7 @@ TEST_F(DateTimeObjTest, DefaultsFromTheProfile) {
     // New objects take the defaults' block and fonts.
     GetDateTimePanel()->m_draw.CopySettings(p.m_draw);
     CDateTimeObj made(CRect(0, 0, 100, 100));
-    EXPECT_EQ(made.m_draw.m_nFormat, 13141u);
+    EXPECT_EQ(made.m_draw.m_nFormat, IDS_CALENDAR_BLOCK_KANJI);
     EXPECT_EQ(made.m_draw.m_nTopWeek, 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(DateTimeObjTest, RectangleFollowsTheContent) {
     CDateTimeDraw page;
     o.ExchangeDateTimePage(page, FALSE);
     page.m_nMode = CDateTimeDraw::kDate;
-    page.m_nFormat = 13005;
+    page.m_nFormat = IDS_DATE_NUMERIC;
     page.m_nYear = 2024;
     page.m_nMonth = 2;
     page.m_nDay = 29;
@@ -347,7 +347,7 @@ TEST_F(DateTimeObjTest, RectangleFollowsTheContent) {
 TEST_F(DateTimeObjTest, DrawingLeavesTheObjectAsItWas) {
     CDateTimeObj o(CRect(100, 100, 1500, 500));
     o.m_draw.m_nMode = CDateTimeDraw::kDate;
-    o.m_draw.m_nFormat = 13000; // drawn with the double-byte font
+    o.m_draw.m_nFormat = IDS_DATE_JAPANESE; // drawn with the double-byte font
     o.m_fontMain = MakeFontRec("DejaVu Sans", 120, ANSI_CHARSET);
     o.m_fontMain.Underline = o.m_fontMain.Strikeout = -1;
     o.m_fontMultiByte = MakeFontRec("IPAGothic", 90, SHIFTJIS_CHARSET);
@@ -465,9 +465,11 @@ TEST_F(DateTimeObjTest, OlderFormatRecords) {
     first.version = 1;
     first.index = 1;
     first.vertical = 1; // no such field before version 2
-    for (const Case& c : {Case{date, 13002, 0, 0, 0}, Case{current, 13005, 1, 0, 0},
-                          Case{vertical, 13000, 0, 1, 270}, Case{time, 13133, 0, 0, 0},
-                          Case{calendar, 13141, 0, 0, 0}, Case{first, 13001, 0, 0, 0}}) {
+    for (const Case& c :
+         {Case{date, IDS_DATE_KANJI, 0, 0, 0}, Case{current, IDS_DATE_NUMERIC, 1, 0, 0},
+          Case{vertical, IDS_DATE_JAPANESE, 0, 1, 270}, Case{time, IDS_TIME_24, 0, 0, 0},
+          Case{calendar, IDS_CALENDAR_BLOCK_KANJI, 0, 0, 0},
+          Case{first, IDS_DATE_JAPANESE_ERA, 0, 0, 0}}) {
         const Bytes b = c.r.Build();
         CDateTimeObj o;
         EXPECT_EQ(Import(o, b, c.r.version), b.size()) << c.format;
@@ -509,7 +511,7 @@ TEST_F(DateTimeObjTest, PageLimitsAndEnabling) {
     page.m_draw.m_nMonth = 1;
     page.m_draw.m_nDay = 31;
     page.Open();
-    EXPECT_EQ(page.m_draw.m_nFormat, 13000u) << "no format chosen yet: the first";
+    EXPECT_EQ(page.m_draw.m_nFormat, IDS_DATE_JAPANESE) << "no format chosen yet: the first";
     EXPECT_EQ(page.m_formatNames.size(), 13u);
     struct Year {
         const char* typed;
@@ -551,13 +553,13 @@ TEST_F(DateTimeObjTest, PageLimitsAndEnabling) {
     EXPECT_TRUE(e.year && e.month && e.day && e.orientation);
     EXPECT_FALSE(e.time || e.holidays);
     EXPECT_TRUE(page.SetMode(CDateTimeDraw::kCalendar));
-    EXPECT_EQ(page.m_draw.m_nFormat, 13140u);
+    EXPECT_EQ(page.m_draw.m_nFormat, IDS_CALENDAR_STRIP_KANJI);
     e = page.GetEnabling();
     EXPECT_TRUE(e.holidays && e.year && e.month);
     EXPECT_FALSE(e.orientation || e.day || e.time);
     EXPECT_FALSE(page.SetMode(CDateTimeDraw::kCalendar));
     page.SetMode(CDateTimeDraw::kTime);
-    EXPECT_EQ(page.m_draw.m_nFormat, 13130u);
+    EXPECT_EQ(page.m_draw.m_nFormat, IDS_TIME_JAPANESE_12);
     EXPECT_TRUE(page.GetEnabling().time);
     page.ToggleCurrent();
     e = page.GetEnabling();
@@ -681,12 +683,12 @@ TEST_F(DateTimeObjTest, WriteFuzzSeeds) {
         out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     };
     CDateTimeObj date(CRect(0, 0, 900, 200));
-    date.m_draw.m_nFormat = 13000;
+    date.m_draw.m_nFormat = IDS_DATE_JAPANESE;
     date.m_draw.m_marks[4] = 1;
     write("record_date", 0, Store(date));
     CDateTimeObj calendar(CRect(0, 0, 2000, 1000));
     calendar.m_draw.m_nMode = 2;
-    calendar.m_draw.m_nFormat = 13141;
+    calendar.m_draw.m_nFormat = IDS_CALENDAR_BLOCK_KANJI;
     calendar.m_draw.m_nOption = 1;
     calendar.m_draw.m_nTopWeek = 3;
     calendar.m_draw.m_nHoliCircle = 1;

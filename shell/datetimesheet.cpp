@@ -424,18 +424,10 @@ QImage CDateTimeDlg::RenderPreview(QSize size) const {
         ink = m_pColorPage->m_model.Color(ColorPageModel::kBrush);
         paper = m_pColorPage->m_model.Color(ColorPageModel::kBack);
     }
-    DeviceInfo info = ScreenDeviceInfo();
-    info.width = size.width();
-    info.height = size.height();
     CDC dc;
-    if (!dc.CreateImageDC(&image, &info))
+    CRect box;
+    if (!CreateLabelUnitDC(dc, image, box))
         return image;
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(info.dpiX, info.dpiY);
-    CRect box(0, 0, size.width(), size.height());
-    dc.DPtoLP(&box);
-    box.NormalizeRect();
     dc.IntersectClipRect(&box);
     dc.FillSolidRect(&box, RGB(255, 255, 255));
     dc.SetTextColor(ink);

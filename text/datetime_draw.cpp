@@ -32,6 +32,13 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Copies the character at `at` (one or two bytes) and returns the index after it.
+size_t CopyCharacter(const std::string& in, size_t at, std::string& out) {
+    const size_t n = IsDBCSLeadByte(BYTE(in[at])) && at + 1 < in.size() ? 2 : 1;
+    out.append(in, at, n);
+    return at + n;
+}
+
 // A later run as a number read out in kanji: 10 ten, 12 ten-two, 20 two-ten, 105
 // hundred-five; zero as the zero sign. Runs longer than four digits go digit by digit.
 std::string KanjiNumber(const std::string& digits) {
@@ -188,9 +195,7 @@ BOOL CDateTimeDraw::ToKanjiNumerals(CString& text) {
     bool changed = false, firstRun = true;
     for (size_t i = 0; i < in.size();) {
         if (!IsDigit(in[i])) {
-            const size_t n = IsDBCSLeadByte(BYTE(in[i])) && i + 1 < in.size() ? 2 : 1;
-            out.append(in, i, n);
-            i += n;
+            i = CopyCharacter(in, i, out);
             continue;
         }
         size_t end = i;
@@ -225,9 +230,7 @@ BOOL CDateTimeDraw::ToFullWidthDigits(CString& text) {
             ++i;
             continue;
         }
-        const size_t n = IsDBCSLeadByte(BYTE(in[i])) && i + 1 < in.size() ? 2 : 1;
-        out.append(in, i, n);
-        i += n;
+        i = CopyCharacter(in, i, out);
     }
     if (changed)
         text = CString(std::move(out));

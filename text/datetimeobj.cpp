@@ -1,6 +1,7 @@
 #include "text/datetimeobj.h"
 
 #include "text/datetimepanel.h"
+#include "text/old_record_reader.h"
 #include "text/zvstring.h"
 
 #include "document/objects/obj_drawcontext.h"
@@ -127,10 +128,8 @@ void CDateTimeObj::Serialize(CArchive& ar) {
         ar << kRecordVersion << DWORD(d.m_nMode) << DWORD(d.m_nFormat) << DWORD(d.m_nOption)
            << DWORD(d.m_nOrient) << DWORD(d.m_nMonth) << DWORD(d.m_nYear) << DWORD(d.m_nHoliCircle)
            << DWORD(d.m_crFestColor) << DWORD(d.m_crHoliColor);
-        for (int f : d.m_holiFlags)
-            ar << DWORD(f);
-        for (int m : d.m_marks)
-            ar << DWORD(m);
+        SerializeElements(ar, d.m_holiFlags.data(), d.m_holiFlags.size());
+        SerializeElements(ar, d.m_marks.data(), d.m_marks.size());
         // The trailing block carries what the fixed part has no room for: the day,
         // hour and minute of a fixed date or time and the calendar's week start.
         ar << DWORD(1) << DWORD(1) << DWORD(0) << kTailSize;
@@ -145,16 +144,8 @@ void CDateTimeObj::Serialize(CArchive& ar) {
     ar >> version >> mode >> format >> option >> orient >> month >> year >> circle >> fest >> holi;
     std::array<int, 7> weekly;
     HolidayMarks marks;
-    for (int& f : weekly) {
-        DWORD v;
-        ar >> v;
-        f = int(v);
-    }
-    for (int& m : marks) {
-        DWORD v;
-        ar >> v;
-        m = int(v);
-    }
+    SerializeElements(ar, weekly.data(), weekly.size());
+    SerializeElements(ar, marks.data(), marks.size());
     bool tail = false;
     DWORD day = 0, hour = 0, minute = 0, topWeek = 0;
     if (version >= kOldVersionReserved) {
@@ -319,41 +310,15 @@ BOOL CDateTimeObj::OnEditProperties() {
 UINT CDateTimeObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* layout) {
     if (!file)
         return 0;
-    UINT total = 0;
-    // Exactly n bytes, or false; never more than the file still holds.
-    auto read = [&](void* to, UINT n) {
-        try {
-            if (file->Read(to, n) != n)
-                return false;
-        } catch (CException&) {
-            return false;
-        }
-        total += n;
-        return true;
-    };
-    auto remaining = [&]() -> DWORD {
-        const DWORD len = file->GetLength(), pos = file->GetPosition();
-        return len > pos ? len - pos : 0;
-    };
-    auto skip = [&](DWORD n) {
-        if (n > remaining())
-            return false;
-        BYTE chunk[256];
-        while (n > 0) {
-            const UINT step = UINT(std::min<DWORD>(n, sizeof chunk));
-            if (!read(chunk, step))
-                return false;
-            n -= step;
-        }
-        return true;
-    };
+    OldRecordReader in(file);
     BYTE lead[8], header[kOldHeaderSize];
-    if (!read(lead, sizeof lead) || !read(header, sizeof header) || !ParseOldHeader(header, layout))
+    if (!in.Read(lead, sizeof lead) || !in.Read(header, sizeof header) ||
+        !ParseOldHeader(header, layout))
         return 0;
     // Up to file version 1 the block is 6 bytes shorter and has no orientation.
     const bool modern = version >= 2;
     BYTE body[210];
-    if (!read(body, modern ? 210 : 204))
+    if (!in.Read(body, modern ? 210 : 204))
         return 0;
     const int at = modern ? 18 : 12;
     const int mode = S16(body + at), index = S16(body + at + 2), fixed = S16(body + at + 4);
@@ -361,25 +326,20 @@ UINT CDateTimeObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord
         return 0;
     const bool vertical = modern && S16(body + 12) != 0;
 
-    BYTE block[8];
-    if (!read(block, sizeof block))
-        return 0;
-    const DWORD n = DWORD(block[4] | block[5] << 8 | block[6] << 16 | DWORD(block[7]) << 24);
-    if (n > remaining())
+    DWORD unused, n;
+    if (!in.ReadDword(unused) || !in.ReadDword(n) || n > in.Remaining())
         return 0;
     BYTE data[4] = {0, 0, 0, 0};
     const DWORD head = std::min<DWORD>(n, sizeof data);
-    if (!read(data, UINT(head)) || !skip(n - head))
+    if (!in.Read(data, UINT(head)) || !in.Skip(n - head))
         return 0;
     for (;;) {
-        BYTE tag[4];
-        if (!read(tag, sizeof tag))
+        DWORD tag, length;
+        if (!in.ReadDword(tag))
             return 0;
-        if (DWORD(tag[0] | tag[1] << 8 | tag[2] << 16 | DWORD(tag[3]) << 24) == kTagEnd)
+        if (tag == kTagEnd)
             break;
-        BYTE length[4];
-        if (!read(length, sizeof length) ||
-            !skip(DWORD(length[0] | length[1] << 8 | length[2] << 16 | DWORD(length[3]) << 24)))
+        if (!in.ReadDword(length) || !in.Skip(length))
             return 0;
     }
 
@@ -424,5 +384,5 @@ UINT CDateTimeObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord
             d.m_nMinute = t.GetMinute();
         }
     }
-    return total;
+    return in.Total();
 }

@@ -7,7 +7,8 @@
 
 namespace {
 
-// Digits only, no leading zero unless alone, empty as 0, at most `highest`.
+// Digits only, no leading zero unless alone, empty as 0, at most `highest`; `out` is
+// left alone when the text is refused.
 bool ParseSmallNumber(const CString& text, int highest, int& out) {
     const std::string& s = text.str();
     if (s.empty()) {
@@ -104,19 +105,11 @@ BOOL CDateTimePageModel::TakeYear(const CString& text) {
 }
 
 BOOL CDateTimePageModel::TakeHour(const CString& text) {
-    int v;
-    if (!ParseSmallNumber(text, 23, v))
-        return FALSE;
-    m_draw.m_nHour = v;
-    return TRUE;
+    return ParseSmallNumber(text, 23, m_draw.m_nHour);
 }
 
 BOOL CDateTimePageModel::TakeMinute(const CString& text) {
-    int v;
-    if (!ParseSmallNumber(text, 59, v))
-        return FALSE;
-    m_draw.m_nMinute = v;
-    return TRUE;
+    return ParseSmallNumber(text, 59, m_draw.m_nMinute);
 }
 
 void CDateTimePageModel::ToggleCurrent() {

@@ -56,26 +56,16 @@ void CDateTimePanel::Serialize(CArchive& ar) {
         ar << DWORD(0) << DWORD(d.m_nMode) << DWORD(d.m_nFormat) << DWORD(d.m_nOption)
            << DWORD(d.m_nOrient) << DWORD(d.m_nTopWeek) << DWORD(d.m_nHoliCircle)
            << DWORD(d.m_crFestColor) << DWORD(d.m_crHoliColor);
-        for (int m : d.m_marks)
-            ar << DWORD(m);
-        for (int f : d.m_holiFlags)
-            ar << DWORD(f);
+        SerializeElements(ar, d.m_marks.data(), d.m_marks.size());
+        SerializeElements(ar, d.m_holiFlags.data(), d.m_holiFlags.size());
         return;
     }
     DWORD version, mode, format, option, orient, topWeek, circle, fest, holi;
     ar >> version >> mode >> format >> option >> orient >> topWeek >> circle >> fest >> holi;
     HolidayMarks marks;
     std::array<int, 7> weekly;
-    for (int& m : marks) {
-        DWORD v;
-        ar >> v;
-        m = int(v);
-    }
-    for (int& f : weekly) {
-        DWORD v;
-        ar >> v;
-        f = int(v);
-    }
+    SerializeElements(ar, marks.data(), marks.size());
+    SerializeElements(ar, weekly.data(), weekly.size());
     d.m_nMode = int(mode);
     d.m_nFormat = UINT(format);
     d.m_nOption = int(option);

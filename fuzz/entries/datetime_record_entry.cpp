@@ -1,3 +1,4 @@
+#include "fuzz/entries/fixed_fonts.h"
 #include "fuzz/entries/fuzz_entries.h"
 
 #include "text/datetimeobj.h"
@@ -82,10 +83,7 @@ void Exercise(CDateTimeObj& o) {
 int ZvFuzzDateTimeRecord(const std::uint8_t* data, std::size_t size) {
     static zv::FixedClock clock(2024, 2, 29, 12, 0);
     static bool ready = [] {
-        SetFontService(&FixedCellFontService());
-        CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
+        UseFixedFonts();
         CString::SetStringLoader(&Strings);
         zv::SetClock(&clock);
         return true;

@@ -311,13 +311,7 @@ CString CTimeSpan::Format(LPCTSTR format) const {
 // -------------------------------------------------------------------- CTime
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int dst) {
-    struct tm t = {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
+    struct tm t = MakeCalendarTm(year, month, day, hour, minute, second);
     t.tm_isdst = dst < 0 ? -1 : (dst > 0 ? 1 : 0);
     m_time = std::mktime(&t);
 }

@@ -394,23 +394,18 @@ TEST_F(DateTimeEditorTest, HolidaysDialogWritesTheUsersCopy) {
 // current day shows the faked day, the one with a fixed date its stored day.
 TEST_F(DateTimeEditorTest, PrintedLabelsShowTheFakedAndTheStoredDay) {
     const QString current = dir.filePath("current.lbl"), fixed = dir.filePath("fixed.lbl");
-    CDateTimeObj* date = AddDate(CRect(100, 100, 100, 100), 1);
-    {
+    auto writeLabel = [&](const QString& path) {
         const QByteArray bytes = Saved();
-        QFile f(current);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    CDateTimeObj* date = AddDate(CRect(100, 100, 100, 100), 1);
+    ASSERT_TRUE(writeLabel(current));
     date->m_draw.m_nOption = 0;
     date->m_draw.m_nYear = 2031;
     date->m_draw.m_nMonth = 7;
     date->m_draw.m_nDay = 4;
-    {
-        const QByteArray bytes = Saved();
-        QFile f(fixed);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    ASSERT_TRUE(writeLabel(fixed));
     const QString out = dir.filePath("out");
     auto print = [&](const QString& label, const char* now) {
         QDir(out).removeRecursively();

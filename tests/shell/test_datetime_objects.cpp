@@ -98,6 +98,17 @@ protected:
         doc->AddObject(o, FALSE, nullptr);
         return o;
     }
+    // A calendar of February 2024 in the label.
+    CDateTimeObj* AddFebruaryCalendar(UINT format) {
+        auto* calendar = new CDateTimeObj(CRect(100, 100, 1100, 600));
+        calendar->m_draw.m_nMode = CDateTimeDraw::kCalendar;
+        calendar->m_draw.m_nFormat = format;
+        calendar->m_draw.m_nYear = 2024;
+        calendar->m_draw.m_nMonth = 2;
+        doc->AddObject(calendar, FALSE, nullptr);
+        Pump();
+        return calendar;
+    }
     std::vector<CDateTimeObj*> DateObjects() {
         std::vector<CDateTimeObj*> out;
         for (CZvObj* o : Objects())
@@ -325,13 +336,7 @@ TEST_F(DateTimeEditorTest, RealPageFollowsTheUser) {
 // gives the message, keeps the dialog open and the file as it was.
 TEST_F(DateTimeEditorTest, HolidaysDialogWritesTheUsersCopy) {
     std::ofstream(settings / "holidays.txt") << "1/1\n# kept\n5/5/2001\n";
-    auto* calendar = new CDateTimeObj(CRect(100, 100, 1100, 600));
-    calendar->m_draw.m_nMode = CDateTimeDraw::kCalendar;
-    calendar->m_draw.m_nFormat = IDS_CALENDAR_BLOCK;
-    calendar->m_draw.m_nYear = 2024;
-    calendar->m_draw.m_nMonth = 2;
-    doc->AddObject(calendar, FALSE, nullptr);
-    Pump();
+    CDateTimeObj* calendar = AddFebruaryCalendar(IDS_CALENDAR_BLOCK);
     int dialogs = 0;
     int daysInFebruary = 0;
     std::vector<std::string> messages;
@@ -436,17 +441,12 @@ TEST_F(DateTimeEditorTest, PrintedLabelsShowTheFakedAndTheStoredDay) {
         << "on 4 July 2031 the current date prints as the stored 4 July 2031";
     EXPECT_NE(currentNextDay, currentOnTheDay) << "a day later, the next day";
 }
+
 // The page over a calendar with its preview, the page turned to a date, and the
 // holidays dialog, as pictures.
 TEST_F(DateTimeEditorTest, PageAndHolidaysDialogLookAsBefore) {
     std::ofstream(settings / "holidays.txt") << "1/1\n2/11\n2/23\n";
-    auto* calendar = new CDateTimeObj(CRect(100, 100, 1100, 600));
-    calendar->m_draw.m_nMode = CDateTimeDraw::kCalendar;
-    calendar->m_draw.m_nFormat = IDS_CALENDAR_BLOCK_KANJI;
-    calendar->m_draw.m_nYear = 2024;
-    calendar->m_draw.m_nMonth = 2;
-    doc->AddObject(calendar, FALSE, nullptr);
-    Pump();
+    CDateTimeObj* calendar = AddFebruaryCalendar(IDS_CALENDAR_BLOCK_KANJI);
     std::vector<QImage> shots;
     QTimer::singleShot(0, [&] {
         CDateTimeObjSheet* sheet = OpenSheet();

@@ -137,7 +137,7 @@ def main():
     strip = folder / "150.bmp"
     w, h, pal, rows, _ = read_bmp8(strip)
     cell = pixels(TOOLBAR, GREY)
-    cells = 11  # the tool buttons before the date/time insert
+    cells = 12  # the tool buttons and the arranged-text insert before the date/time insert
     ink, paper = pal.index(BLACK), pal.index(GREY)
     rows = [r[:cells * 16] + [ink if p == BLACK else paper for p in cell[y]]
             for y, r in enumerate(rows)]

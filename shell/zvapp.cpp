@@ -25,6 +25,7 @@
 #include "platform/framework/textconv.h"
 #include "platform/registry/settingsstore.h"
 #include "shell/aboutdlg.h"
+#include "shell/artsheet.h"
 #include "shell/autoformat.h"
 #include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
@@ -182,6 +183,7 @@ BOOL CZvApp::InitInstance() {
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
     InstallTextObjectSheet();
+    InstallArtObjectSheet();
     InstallFrameObjectSheet();
     // Date/time objects: their sheet and Insert > Date and Time.
     InstallDateTimeObjects();

@@ -1,5 +1,7 @@
 #include "text/text_classes.h"
 
+#include "text/artobj.h"
+#include "text/artpanel.h"
 #include "text/datetimeobj.h"
 #include "text/datetimepanel.h"
 #include "text/fontobj.h"
@@ -10,6 +12,7 @@
 void RegisterTextClasses() {
     for (CRuntimeClass* cls :
          {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel), RUNTIME_CLASS(CFontObj),
-          RUNTIME_CLASS(CTextObj), RUNTIME_CLASS(CDateTimePanel), RUNTIME_CLASS(CDateTimeObj)})
+          RUNTIME_CLASS(CTextObj), RUNTIME_CLASS(CArtObj), RUNTIME_CLASS(CArtPanel),
+          RUNTIME_CLASS(CDateTimePanel), RUNTIME_CLASS(CDateTimeObj)})
         CRuntimeClass::Register(cls);
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,4 +48,36 @@ inline int TakePairsOption(int& argc, char** argv, int fallback, int least) {
             return n;
         }
     return fallback;
+}
+
+// Wall-clock and processor seconds of f.
+struct Took {
+    double wall, cpu;
+};
+inline double ThreadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+template <class F> Took Seconds(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpu();
+    f();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+            ThreadCpu() - c0};
+}
+
+// The time ratio a / b over `pairs` pairs, the two drawing all they hold in turn
+// (`DrawAll`): median and range, of wall-clock time and of processor time (steadier
+// on a shared machine).
+template <class A, class B> void PrintRatio(const char* name, int pairs, A& a, B& b) {
+    std::vector<double> wall, cpu;
+    for (int k = 0; k < pairs; ++k) {
+        const Took ta = Seconds([&] { a.DrawAll(); });
+        const Took tb = Seconds([&] { b.DrawAll(); });
+        wall.push_back(ta.wall / tb.wall);
+        cpu.push_back(ta.cpu / tb.cpu);
+    }
+    std::printf("%-28s %s  %s\n", name, Show(SpreadOf(wall), "%.2f").c_str(),
+                Show(SpreadOf(cpu), "%.2f").c_str());
 }

@@ -167,37 +167,6 @@ struct Drawn {
     Band band;
 };
 
-// Wall-clock and processor seconds of f.
-struct Took {
-    double wall, cpu;
-};
-double ThreadCpu() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-template <class F> Took Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = ThreadCpu();
-    f();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
-            ThreadCpu() - c0};
-}
-
-// The time ratio a / b over `pairs` pairs, the two in turn: median and range,
-// of wall-clock time and of processor time (steadier on a shared machine).
-template <class A, class B> void PrintRatio(const char* name, int pairs, A& a, B& b) {
-    std::vector<double> wall, cpu;
-    for (int k = 0; k < pairs; ++k) {
-        const Took ta = Seconds([&] { a.DrawAll(); });
-        const Took tb = Seconds([&] { b.DrawAll(); });
-        wall.push_back(ta.wall / tb.wall);
-        cpu.push_back(ta.cpu / tb.cpu);
-    }
-    std::printf("%-28s %s  %s\n", name, Show(SpreadOf(wall), "%.2f").c_str(),
-                Show(SpreadOf(cpu), "%.2f").c_str());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

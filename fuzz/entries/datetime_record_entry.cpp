@@ -83,7 +83,7 @@ void Exercise(CDateTimeObj& o) {
 int ZvFuzzDateTimeRecord(const std::uint8_t* data, std::size_t size) {
     static zv::FixedClock clock(2024, 2, 29, 12, 0);
     static bool ready = [] {
-        UseFixedFonts();
+        UseFixedTextFonts();
         CString::SetStringLoader(&Strings);
         zv::SetClock(&clock);
         return true;

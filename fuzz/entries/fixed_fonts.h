@@ -1,5 +1,5 @@
-// The fonts of the text entries: the fixed-cell font service (the same glyphs on every
-// machine) and a font panel that knows no installed faces, so every face name is kept.
+// The text entries measure with fixed cells and list no installed faces, so that an
+// input reaches the same code on every machine, whatever fonts it has.
 #pragma once
 
 #include "text/fontpanel.h"
@@ -8,9 +8,13 @@
 
 #include <vector>
 
-inline void UseFixedFonts() {
-    SetFontService(&FixedCellFontService());
-    CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
-                               [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
-                               [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
+inline void UseFixedTextFonts() {
+    static const bool ready = [] {
+        SetFontService(&FixedCellFontService());
+        CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
+                                   [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
+                                   [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
+        return true;
+    }();
+    (void)ready;
 }

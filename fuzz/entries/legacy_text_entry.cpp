@@ -12,11 +12,7 @@
 #include <vector>
 
 int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        UseFixedFonts();
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     if (size < 1)
         return 0;
     std::vector<BYTE> bytes(data + 1, data + size);

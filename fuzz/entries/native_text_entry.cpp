@@ -12,11 +12,7 @@
 #include <vector>
 
 int ZvFuzzNativeText(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        UseFixedFonts();
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     // A copy of exactly the given size, so reading past it is caught.
     std::vector<BYTE> bytes(data, data + size);
     std::vector<NativeTextChar> chars;

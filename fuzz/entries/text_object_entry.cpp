@@ -36,11 +36,7 @@ void Check(const CTextObj& t) {
 } // namespace
 
 int ZvFuzzTextObject(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        UseFixedFonts();
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     std::vector<BYTE> bytes(data, data + size);
     CMemFile file(bytes.data(), UINT(bytes.size()));
     CTextObj t;

@@ -2,6 +2,7 @@
 
 #include "platform/framework/msgbox.h"
 #include "platform/framework/winapp.h"
+#include "platform/gdi/dc.h"
 
 #include <QBitmap>
 #include <QPixmap>
@@ -188,4 +189,19 @@ QIcon MakeButtonIcon(const QImage& picture, COLORREF transparent) {
                 line[x] = qRgba(0, 0, 0, 0);
     }
     return QIcon(QPixmap::fromImage(colour));
+}
+
+BOOL CreateLabelUnitDC(CDC& dc, QImage& image, CRect& box) {
+    DeviceInfo info = ScreenDeviceInfo();
+    info.width = image.width();
+    info.height = image.height();
+    if (!dc.CreateImageDC(&image, &info))
+        return FALSE;
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(info.dpiX, info.dpiY);
+    box = CRect(0, 0, image.width(), image.height());
+    dc.DPtoLP(&box);
+    box.NormalizeRect();
+    return TRUE;
 }

@@ -86,3 +86,9 @@ protected:
 
 // An icon from a picture in which the transparent colour shows through.
 QIcon MakeButtonIcon(const QImage& picture, COLORREF transparent);
+
+class CDC;
+// A context over a picture that draws in label units (1/720 inch at the screen's
+// resolution), as the pages' samples and previews do; `box` receives the whole picture in
+// those units. FALSE when no context can be made.
+BOOL CreateLabelUnitDC(CDC& dc, QImage& image, CRect& box);

@@ -268,17 +268,10 @@ QImage CFontDlg::RenderSample(QSize size) const {
         CZvObj defaults;
         sample.SetColors(defaults);
     }
-    DeviceInfo info = ScreenDeviceInfo();
-    info.width = size.width();
-    info.height = size.height();
     CDC dc;
-    if (!dc.CreateImageDC(&image, &info))
+    CRect box;
+    if (!CreateLabelUnitDC(dc, image, box))
         return image;
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(info.dpiX, info.dpiY);
-    CRect box(0, 0, size.width(), size.height());
-    dc.DPtoLP(&box);
     sample.m_nTextAlign = ZV_ALIGN_BASELINE_CENTRE;
     CDC ic;
     ic.CreateIC(ScreenDeviceInfo());

@@ -31,6 +31,7 @@
 #include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
 #include "shell/database_services.h"
+#include "shell/datetimesheet.h"
 #include "shell/dialoghelp.h"
 #include "shell/framesheet.h"
 #include "shell/mainfrm.h"
@@ -186,6 +187,8 @@ BOOL CZvApp::InitInstance() {
     InstallTextObjectSheet();
     InstallArtObjectSheet();
     InstallFrameObjectSheet();
+    // Date/time objects: their sheet and Insert > Date and Time.
+    InstallDateTimeObjects();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);
     // The barcode's own property sheet (a test may have installed its runner before).

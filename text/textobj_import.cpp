@@ -2,6 +2,8 @@
 // record states is checked against the bytes it really holds before it is used.
 #include "text/textobj.h"
 
+#include "text/old_record_reader.h"
+
 #include "document/objects/obj_seams.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/exceptions.h"
@@ -78,40 +80,6 @@ void CFontObj::ImportOldFont(const BYTE* definition) {
 }
 
 namespace {
-
-// The bytes of one record, read in order: exactly as many as asked, never more than the
-// file still holds, and a count of all that was taken.
-class OldRecordReader {
-public:
-    explicit OldRecordReader(CFile* file) : m_file(file) {}
-
-    bool Read(void* to, UINT n) {
-        try {
-            if (m_file->Read(to, n) != n)
-                return false;
-        } catch (CException&) {
-            return false;
-        }
-        m_total += n;
-        return true;
-    }
-    bool ReadDword(DWORD& out) {
-        BYTE b[4];
-        if (!Read(b, 4))
-            return false;
-        out = DWORD(b[0] | b[1] << 8 | b[2] << 16 | DWORD(b[3]) << 24);
-        return true;
-    }
-    DWORD Remaining() const {
-        const DWORD len = m_file->GetLength(), pos = m_file->GetPosition();
-        return len > pos ? len - pos : 0;
-    }
-    UINT Total() const { return m_total; }
-
-private:
-    CFile* m_file;
-    UINT m_total = 0;
-};
 
 // A font block's definition in label units.
 FONTREC OldBlockFont(const BYTE* definition) {

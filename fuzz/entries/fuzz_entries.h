@@ -129,3 +129,10 @@ int ZvFuzzCompositeTemplate(const std::uint8_t* data, std::size_t size);
 // entry taken has figures the metrics rule can use, and what was read is written in a
 // form that reads back to the same entries.
 int ZvFuzzFontFigures(const std::uint8_t* data, std::size_t size);
+// Date/time object records (the first input byte 0: a label file's record; any other
+// value: the older flat format's record of that file version): refused, or taken with
+// an orientation of 0 or 1, and then formatted, laid out as a calendar and drawn.
+int ZvFuzzDateTimeRecord(const std::uint8_t* data, std::size_t size);
+// The holidays file: every line an entry or kept as it is; the dialog's list written
+// and read again is the same text, and no line that is no entry is dropped.
+int ZvFuzzHolidayFile(const std::uint8_t* data, std::size_t size);

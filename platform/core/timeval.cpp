@@ -1,10 +1,12 @@
 #include "platform/core/timeval.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace {
 const char* const kDayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -52,14 +54,77 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 constexpr long long kOleEpoch = -25569; // 1899-12-30 in days since 1970-01-01
 
-bool IsLeap(int y) {
+// A table index in [0, n) whatever the value (negative ones included).
+int Wrap(int v, int n) {
+    return ((v % n) + n) % n;
+}
+
+struct Era {
+    int year, month, day;
+    const char* utf8Name;
+};
+const Era kEras[kJapaneseEraCount] = {
+    {1868, 9, 8, "\xE6\x98\x8E\xE6\xB2\xBB"},   // Meiji
+    {1912, 7, 30, "\xE5\xA4\xA7\xE6\xAD\xA3"},  // Taisho
+    {1926, 12, 25, "\xE6\x98\xAD\xE5\x92\x8C"}, // Showa
+    {1989, 1, 8, "\xE5\xB9\xB3\xE6\x88\x90"},   // Heisei
+    {2019, 5, 1, "\xE4\xBB\xA4\xE5\x92\x8C"},   // Reiwa
+};
+} // namespace
+
+bool IsLeapYear(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
+
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+    if (m < 1 || m > 12)
+        return 0;
+    return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
 }
-} // namespace
+
+int DayOfWeek(int year, int month, int day) {
+    // Month and day as they come: whole years out of the month, the rest in days.
+    const long long m0 = (long long)month - 1, within = ((m0 % 12) + 12) % 12;
+    const long long y = (long long)year + (m0 - within) / 12;
+    const unsigned m = unsigned(within + 1);
+    const long long z = DaysFromCivil(y, m, 1) + (long long)day - 1;
+    return int(((z % 7) + 11) % 7); // 1970-01-01 was a Thursday
+}
+
+bool JapaneseEraOf(int year, int month, int day, int& era, int& eraYear) {
+    for (int i = kJapaneseEraCount - 1; i >= 0; --i) {
+        const Era& e = kEras[i];
+        if (std::tie(year, month, day) >= std::tie(e.year, e.month, e.day)) {
+            era = i;
+            eraYear = year - e.year + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+CString JapaneseEraName(int era) {
+    if (era < 0 || era >= kJapaneseEraCount)
+        return CString();
+    return CString(Utf8ToCp932(kEras[era].utf8Name));
+}
+
+struct tm MakeCalendarTm(int year, int month, int day, int hour, int minute, int second) {
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_wday = DayOfWeek(year, month, day);
+    if (month >= 1 && month <= 12)
+        t.tm_yday =
+            int(DaysFromCivil(year, unsigned(month), 1) - DaysFromCivil(year, 1, 1)) + day - 1;
+    t.tm_isdst = -1;
+    return t;
+}
 
 CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
     std::string out;
@@ -82,26 +147,43 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
         if (!c)
             break;
         ++p;
-        int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+        if (c == 'E') {
+            // The era forms; another code after E is that code.
+            c = *p;
+            if (!c)
+                break;
+            ++p;
+            if (c == 'C' || c == 'y') {
+                int era = 0, eraYear = 0;
+                const int year = t.tm_year + 1900;
+                const bool inEra = JapaneseEraOf(year, t.tm_mon + 1, t.tm_mday, era, eraYear);
+                if (c == 'C')
+                    out += inEra ? JapaneseEraName(era).str() : std::string();
+                else
+                    Num(out, inEra ? eraYear : year, 2, noPad);
+                continue;
+            }
+        }
+        const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
         switch (c) {
         case 'a':
-            out += kDayShort[t.tm_wday % 7];
+            out += kDayShort[Wrap(t.tm_wday, 7)];
             break;
         case 'A':
-            out += kDayLong[t.tm_wday % 7];
+            out += kDayLong[Wrap(t.tm_wday, 7)];
             break;
         case 'b':
-            out += kMonthShort[t.tm_mon % 12];
+            out += kMonthShort[Wrap(t.tm_mon, 12)];
             break;
         case 'B':
-            out += kMonthLong[t.tm_mon % 12];
+            out += kMonthLong[Wrap(t.tm_mon, 12)];
             break;
         case 'c':
             if (noPad) {
                 // The long form of the default locale.
-                out += kDayLong[t.tm_wday % 7];
+                out += kDayLong[Wrap(t.tm_wday, 7)];
                 out += ", ";
-                out += kMonthLong[t.tm_mon % 12];
+                out += kMonthLong[Wrap(t.tm_mon, 12)];
                 out += ' ';
                 Num(out, t.tm_mday, 2, true);
                 out += ", ";
@@ -120,6 +202,9 @@ CString ZvFormatTime(LPCTSTR format, const struct tm& t) {
             break;
         case 'I':
             Num(out, hour12, 2, noPad);
+            break;
+        case 'K':
+            Num(out, t.tm_hour % 12, 2, noPad);
             break;
         case 'j':
             Num(out, t.tm_yday + 1, 3, noPad);
@@ -226,13 +311,7 @@ CString CTimeSpan::Format(LPCTSTR format) const {
 // -------------------------------------------------------------------- CTime
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int dst) {
-    struct tm t = {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
+    struct tm t = MakeCalendarTm(year, month, day, hour, minute, second);
     t.tm_isdst = dst < 0 ? -1 : (dst > 0 ? 1 : 0);
     m_time = std::mktime(&t);
 }

@@ -4,8 +4,13 @@
 // Format takes strftime-like codes and formats as the original platform's C
 // runtime did in its default ("C") locale: English day and month names, "AM"
 // and "PM" for %p, %c = "%m/%d/%y %H:%M:%S", %x = "%m/%d/%y", %X = "%H:%M:%S",
-// and the '#' flag (%#d, %#m, %#H ...) removing leading zeros. The format is a
-// code-page string; double-byte characters pass through unchanged.
+// and the '#' flag (%#d, %#m, %#H ...) removing leading zeros. Three codes of
+// this system's own: %EC the Japanese era's name (two kanji, empty before the
+// first era), %Ey the year within that era (2 digits; the Western year before
+// the first era) and %K the hour 0-11 of Japanese 12-hour times, where midnight
+// is hour 0 of the morning and noon hour 0 of the afternoon. The format is a code-page string;
+// double-byte characters pass through unchanged. Names come from the tables here, never from the
+// user's locale, so a text is the same under every locale.
 #pragma once
 
 #include "platform/core/cstring.h"
@@ -89,10 +94,31 @@ private:
     std::time_t m_time = 0;
 };
 
-// Formats a broken-down time with the codes described above.
+// Formats a broken-down time with the codes described above. tm_year,
+// tm_mon, tm_mday, tm_hour, tm_min, tm_sec and tm_wday are read (tm_yday for
+// %j, %U and %W); out-of-range fields never index a table out of its bounds.
 CString ZvFormatTime(LPCTSTR format, const struct tm& t);
+// A broken-down time of a calendar date and time of day (no time zone:
+// weekday and day of the year from the calendar below; tm_isdst -1).
+struct tm MakeCalendarTm(int year, int month, int day, int hour, int minute, int second);
 
 using DATE = double;
+
+// The one calendar of the system (proleptic Gregorian), for any int year.
+bool IsLeapYear(int year);
+// 28-31; 0 for a month outside 1-12.
+int DaysInMonth(int year, int month);
+// 0 Sunday ... 6 Saturday; the month and day are taken as they come (day 0 is
+// the last day of the month before, month 13 January of the next year).
+int DayOfWeek(int year, int month, int day);
+
+// Japanese eras from Meiji on (Gregorian start days: 8 September 1868, 30 July
+// 1912, 25 December 1926, 8 January 1989, 1 May 2019). The era of a date and
+// the year within it (1 in its first year); false before the first era.
+bool JapaneseEraOf(int year, int month, int day, int& era, int& eraYear);
+// The era's name as code-page text; empty for an index out of range.
+CString JapaneseEraName(int era);
+constexpr int kJapaneseEraCount = 5;
 
 // OLE dates: days since 30 December 1899, the fraction the time of day counted
 // forward from midnight (also before day 0: -1.25 is 29 December 1899, 06:00).

@@ -77,7 +77,7 @@ TEST_F(InsertTest, InsertRunsTheSheetAndAddsOneStepOnlyOnOk) {
 TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
     const std::pair<UINT, bool> rows[] = {
         {ID_INSERT_PICTURE, true},        {ID_INSERT_CLIPART, true},
-        {ID_INSERT_ARRANGED_TEXT, true},  {ID_INSERT_DATETIME, false},
+        {ID_INSERT_ARRANGED_TEXT, true},  {ID_INSERT_DATETIME, true},
         {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE, false},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})
@@ -86,10 +86,10 @@ TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
             EXPECT_EQ(bool(State(id).m_bEnabled), enabled) << id;
         }
     // A kind registered later is offered.
-    RegisterInsertKind(ID_INSERT_DATETIME,
+    RegisterInsertKind(ID_INSERT_FRAME_PICTURE,
                        [](const RECT& r) -> CZvObj* { return new CRectObj(CRect(r)); });
-    EXPECT_TRUE(State(ID_INSERT_DATETIME).m_bEnabled);
-    RegisterInsertKind(ID_INSERT_DATETIME, nullptr);
+    EXPECT_TRUE(State(ID_INSERT_FRAME_PICTURE).m_bEnabled);
+    RegisterInsertKind(ID_INSERT_FRAME_PICTURE, nullptr);
 }
 
 TEST_F(InsertTest, ContextMenuEntriesOverSelections) {

@@ -1,5 +1,7 @@
+#include "platform/core/clock.h"
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/core/timeval.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,100 @@ TEST(TimeFormat, CodesOfTheDefaultLocale) {
         EXPECT_EQ(ZvFormatTime(c.format, t), CString(c.expected)) << c.format;
     t.tm_hour = 0;
     EXPECT_EQ(ZvFormatTime("%I %p", t), "12 AM");
+}
+
+// The calendar's facts against days a reader can check on any wall calendar, with
+// the parts out of range that stored records may hold.
+TEST(TimeFormat, CalendarFactsAndJapaneseEras) {
+    struct Day {
+        int y, m, d, weekday;
+    };
+    for (const Day& c :
+         {Day{1970, 1, 1, 4}, Day{2000, 2, 29, 2}, Day{2001, 12, 20, 4}, Day{2019, 5, 1, 3},
+          Day{2024, 2, 29, 4}, Day{1900, 3, 1, 4}, Day{2024, 13, 1, 3}, // January 2025
+          Day{2024, 3, 0, 4},                                           // 29 February 2024
+          Day{2024, -11, 1, 0},                                         // January 2023
+          Day{1582, 10, 15, 5}})
+        EXPECT_EQ(DayOfWeek(c.y, c.m, c.d), c.weekday) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(DaysInMonth(2024, 2), 29);
+    EXPECT_EQ(DaysInMonth(1900, 2), 28);
+    EXPECT_EQ(DaysInMonth(2000, 2), 29);
+    EXPECT_EQ(DaysInMonth(2023, 4), 30);
+    for (int bad : {0, 13, -1, 1 << 30})
+        EXPECT_EQ(DaysInMonth(2024, bad), 0) << bad;
+    EXPECT_EQ(DayOfWeek(INT32_MAX, INT32_MAX, INT32_MAX),
+              DayOfWeek(INT32_MAX, INT32_MAX, INT32_MAX))
+        << "no overflow at the ends of the range";
+
+    struct Era {
+        int y, m, d;
+        const char* name; // the era name in the code page
+        int year;
+    };
+    const char* meiji = "\x96\xbe\x8e\xa1";
+    const char* taisho = "\x91\xe5\x90\xb3";
+    const char* showa = "\x8f\xba\x98\x61";
+    const char* heisei = "\x95\xbd\x90\xac";
+    const char* reiwa = "\x97\xdf\x98\x61";
+    for (const Era& c :
+         {Era{1868, 9, 7, "", 1868}, Era{1868, 9, 8, meiji, 1}, Era{1912, 7, 29, meiji, 45},
+          Era{1912, 7, 30, taisho, 1}, Era{1926, 12, 24, taisho, 15}, Era{1926, 12, 25, showa, 1},
+          Era{1989, 1, 7, showa, 64}, Era{1989, 1, 8, heisei, 1}, Era{2019, 4, 30, heisei, 31},
+          Era{2019, 5, 1, reiwa, 1}, Era{2024, 2, 29, reiwa, 6}}) {
+        const struct tm t = MakeCalendarTm(c.y, c.m, c.d, 0, 0, 0);
+        EXPECT_EQ(ZvFormatTime("%EC", t), CString(c.name)) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(ZvFormatTime("%#Ey", t), CString(std::to_string(c.year).c_str()))
+            << c.y << "-" << c.m << "-" << c.d;
+    }
+    EXPECT_EQ(ZvFormatTime("%Ey %EY %Ed", MakeCalendarTm(2020, 1, 5, 0, 0, 0)), "02 2020 05")
+        << "padded era year; other E forms are the plain codes";
+    EXPECT_EQ(JapaneseEraName(-1), "");
+    EXPECT_EQ(JapaneseEraName(kJapaneseEraCount), "");
+    // Hours of the Japanese 12-hour clock run 0-11; the Western ones 12, 1-11.
+    struct Hour {
+        int hour;
+        const char* shown;
+    };
+    for (const Hour& c :
+         {Hour{0, "0 12 AM"}, Hour{11, "11 11 AM"}, Hour{12, "0 12 PM"}, Hour{23, "11 11 PM"}})
+        EXPECT_EQ(ZvFormatTime("%#K %#I %p", MakeCalendarTm(2024, 1, 1, c.hour, 0, 0)),
+                  CString(c.shown));
+    // Parts out of range print as numbers; no table is indexed with them.
+    struct tm odd = MakeCalendarTm(2024, 1, 1, 0, 0, 0);
+    odd.tm_mon = -13;
+    odd.tm_wday = 99;
+    EXPECT_EQ(ZvFormatTime("%b %A", odd), "Dec Monday");
+}
+
+// "Now" for labels: a clock in the services, else ZV_CLOCK, else the system's.
+TEST(TimeFormat, ClockSeamAndItsVariable) {
+    zv::ScopedServices scope;
+    const char* saved = std::getenv("ZV_CLOCK");
+    const std::string keep = saved ? saved : "";
+    ::setenv("ZV_CLOCK", "2031-07-04 09:15", 1);
+    struct tm t = zv::ClockLocalNow();
+    EXPECT_EQ(ZvFormatTime("%Y-%m-%d %H:%M:%S", t), "2031-07-04 09:15:00");
+    ::setenv("ZV_CLOCK", "2031-07-04T09:15:59", 1);
+    EXPECT_EQ(ZvFormatTime("%H:%M:%S", zv::ClockLocalNow()), "09:15:59");
+    zv::FixedClock fixed(2000, 2, 29, 23, 59);
+    zv::SetClock(&fixed);
+    EXPECT_EQ(ZvFormatTime("%Y-%m-%d %H:%M", zv::ClockLocalNow()), "2000-02-29 23:59")
+        << "the installed clock comes first";
+    zv::SetClock(nullptr);
+    std::time_t parsed;
+    for (const char* bad :
+         {"", "2031-02-29 10:00", "2031-07-04", "2031-07-04 24:00", "2031-07-04 10:00:60",
+          "2031-07-04 10:00 junk", "1969-12-31 10:00", "2031/07/04 10:00"})
+        EXPECT_FALSE(zv::ParseClockText(bad, parsed)) << bad;
+    ::setenv("ZV_CLOCK", "not a time", 1);
+    const std::time_t before = std::time(nullptr);
+    const std::time_t now = zv::ClockNow();
+    EXPECT_GE(now, before) << "a text that is no time leaves the system clock";
+    EXPECT_LE(now, std::time(nullptr));
+    if (saved)
+        ::setenv("ZV_CLOCK", keep.c_str(), 1);
+    else
+        ::unsetenv("ZV_CLOCK");
 }
 
 TEST(CTime, FromPartsAndArithmetic) {

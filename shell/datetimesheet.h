@@ -1,0 +1,129 @@
+// The date/time object's property sheet: the date/time page (what is shown, its
+// format, the stored date and time or the current ones, the direction, and a preview
+// drawn by the object's own renderer) and the font page in front of the colour and
+// position pages; and the holidays dialog the page opens for calendars. The pages'
+// logic is CDateTimePageModel and CHolidayList (text/), which tests drive directly.
+#pragma once
+
+#include "shell/controls/colorpicker.h"
+#include "shell/dialoghelp.h"
+#include "shell/propsheet/objproperty.h"
+#include "shell/textsheet.h"
+#include "text/datetimepage.h"
+#include "text/holidays.h"
+
+#include <QImage>
+
+class CDateTimeObj;
+
+enum : UINT {
+    IDD_DATETIME_PAGE = 13500,
+    IDD_HOLIDAYS = 13600,
+    IDB_DATETIME_VERTICAL = 13801,
+    IDB_DATETIME_HORIZONTAL = 13802,
+    // Names of the resource library's generated header; this list goes once the
+    // headers the sheet includes take their names from it too.
+    // Controls of the page.
+    IDC_DATETIME_DATE = 13501,
+    IDC_DATETIME_TIME = 13502,
+    IDC_DATETIME_CALENDAR = 13503,
+    IDC_DATETIME_FORMAT = 13504,
+    IDC_DATETIME_HORIZONTAL = 13505,
+    IDC_DATETIME_VERTICAL = 13506,
+    IDC_DATETIME_YEAR = 13507,
+    IDC_DATETIME_HOUR = 13508,
+    IDC_DATETIME_PREVIEW = 13509,
+    IDC_DATETIME_HOLIDAYS = 13510,
+    IDC_DATETIME_MINUTE = 13511,
+    IDC_DATETIME_CURRENT = 13518,
+    IDC_DATETIME_MONTH = 13519,
+    IDC_DATETIME_DAY = 13520,
+    IDC_DATETIME_SHOW_GROUP = 13523,
+    IDC_DATETIME_FORMAT_LABEL = 13524,
+    IDC_DATETIME_DIRECTION_GROUP = 13525,
+    IDC_DATETIME_YEAR_LABEL = 13528,
+    IDC_DATETIME_MONTH_LABEL = 13529,
+    IDC_DATETIME_DAY_LABEL = 13530,
+    IDC_DATETIME_TIME_LABEL = 13531,
+    // Controls of the holidays dialog.
+    IDC_HOLIDAY_CIRCLE = 13512,
+    IDC_HOLIDAY_WEEKDAYS = 13513,
+    IDC_HOLIDAY_HOLI_COLOR = 13514,
+    IDC_HOLIDAY_FEST_COLOR = 13515,
+    IDC_HOLIDAY_DAYS = 13516,
+    IDC_HOLIDAY_MONTH = 13517,
+    IDC_HOLIDAY_WEEK_START = 13522,
+    IDC_HOLIDAY_HOLI_COLOR_LABEL = 13532,
+    IDC_HOLIDAY_FEST_COLOR_LABEL = 13533,
+    IDC_HOLIDAY_WEEKDAYS_LABEL = 13534,
+};
+
+// The holidays dialog: week start, the colours of weekly holidays and of marked
+// days, circles, the weekly holidays and the every-year days of the holidays file.
+// OK writes the user's copy of the file; when it cannot be written the dialog says
+// so (message 13903) and stays open, with every tick as the user left it.
+class CHolidayDlg : public CDialogHelp {
+public:
+    explicit CHolidayDlg(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+
+    BOOL m_bMono = FALSE;
+    int m_nYear = 0, m_nMonth = 1; // the year the day list follows, the month shown first
+    int m_nTopWeek = -1;
+    COLORREF m_crHoliColor = 0, m_crFestColor = 0;
+    int m_bCircle = 0;
+    std::array<int, 7> m_holiFlags{};
+    CHolidayList m_list;
+
+private:
+    void FillDays();
+    int ShownMonth() const;
+    CColorPicker m_holiPicker, m_festPicker;
+};
+
+class CDateTimeDlg : public CPropertyPageHelp {
+public:
+    CDateTimeDlg() : CPropertyPageHelp(IDD_DATETIME_PAGE) {}
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+
+    // The preview as the page shows it, in a box of the given size (pixels).
+    QImage RenderPreview(QSize size) const;
+    // Runs the holidays dialog (the holidays button); TRUE after OK.
+    BOOL EditHolidays();
+
+    CDateTimePageModel m_model;
+    CFontDlg* m_pFontPage = nullptr;
+    CColorDlg* m_pColorPage = nullptr;
+    BOOL m_bMono = FALSE;
+    UINT m_nLastCommand = 0;
+
+private:
+    void ShowFormats();
+    void ShowDays();
+    void ShowEnabling();
+    void ShowValues();
+    void ShowPreview();
+    void TakeYearField();
+    bool m_bShowing = false;
+    bool m_bInEditChange = false;
+};
+
+class CDateTimeObjSheet : public CZvObjProperty {
+public:
+    explicit CDateTimeObjSheet(const CString& caption) : CZvObjProperty(caption) {}
+    CDateTimeDlg m_dateTimePage;
+    CFontDlg m_fontPage;
+};
+
+// Runs the sheet over a date/time object; TRUE after OK, the object then holding the
+// pages' values (the rectangle fitted to the new content).
+BOOL EditDateTimeProperties(CDateTimeObj* object, const CString& caption, UINT pageMask);
+// Makes the date/time sheet the one the objects' properties open, and Insert > Date
+// and Time make date/time objects (once, at start-up).
+void InstallDateTimeObjects();

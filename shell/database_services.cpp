@@ -3,10 +3,15 @@
 #include "database/document/dbconnect.h"
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergelink.h"
+#include "database/document/dbnoticesink.h"
 #include "database/window/dbimporttables.h"
 #include "document/label/label_view.h"
 #include "document/objects/dbmerge.h"
+#include "platform/framework/winapp.h"
 #include "shell/mergedlg.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -24,6 +29,28 @@ public:
 };
 CLayoutConnector g_layoutConnector;
 
+// The main window's side of the database documents' change notices: the
+// main window hands each to every label document (CMainFrame::OnDbDataChanged).
+// A posted notice is a copy that waits for the event loop; the database
+// argument is not passed, so a notice never reaches a document that closed.
+class CMainWindowNoticeSink : public IDBNoticeSink {
+public:
+    int SendNotice(UINT message, const DBCHANGENOTICE& notice) override {
+        CWnd* main = AfxGetMainWnd();
+        if (!main)
+            return 0;
+        DBCHANGENOTICE copy = notice;
+        return int(main->SendMessage(message, WPARAM(&copy), 0));
+    }
+    void PostNotice(UINT message, const DBCHANGENOTICE& notice) override {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [this, message, notice] { SendNotice(message, notice); });
+    }
+    // Closing, compacting and Save As do not ask the labels yet.
+    int CountLinks(DWORD) override { return 0; }
+};
+CMainWindowNoticeSink g_noticeSink;
+
 } // namespace
 
 void InstallDatabaseServices() {
@@ -32,12 +59,15 @@ void InstallDatabaseServices() {
     SetLabelDatabaseService(g_mergeService.get());
     SetMergeFieldListBuilder(&DBBuildFieldList);
     SetDBLayoutConnector(&g_layoutConnector);
+    SetDBNoticeSink(&g_noticeSink);
 }
 
 void RemoveDatabaseServices() {
     if (GetLabelDatabaseService() == g_mergeService.get())
         SetLabelDatabaseService(nullptr);
     g_mergeService.reset();
+    if (GetDBNoticeSink() == &g_noticeSink)
+        SetDBNoticeSink(nullptr);
     SetMergeFieldListBuilder(nullptr);
     if (GetDBLayoutConnector() == &g_layoutConnector)
         SetDBLayoutConnector(nullptr);

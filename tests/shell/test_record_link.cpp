@@ -187,7 +187,8 @@ TEST_F(RecordLinkTest, TheDocksRecordButtonsMoveBothForEitherWindow) {
     ClickDock(kLast);
     ExpectLabelOn(5);
     EXPECT_FALSE(DockEnabled(kLast));
-    EXPECT_TRUE(DockEnabled(kNext)); // on to the append row
+    // On to the append row, where the list has one (not while write-protected).
+    EXPECT_EQ(DockEnabled(kNext), View()->GetListCtrl()->HasAppendRow() != FALSE);
     ClickDock(kPrev);
     ExpectLabelOn(4);
     ClickDock(kFirst);

@@ -3,11 +3,16 @@
 #include "database/document/dbconnect.h"
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergelink.h"
+#include "database/document/dbnoticesink.h"
 #include "database/window/dbimporttables.h"
 #include "document/label/label_view.h"
 #include "document/objects/dbmerge.h"
 #include "platform/core/services.h"
+#include "platform/framework/winapp.h"
 #include "shell/mergedlg.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -22,10 +27,32 @@ public:
     }
 };
 
+// The main window's side of the database documents' change notices: the
+// main window hands each to every label document (CMainFrame::OnDbDataChanged).
+// A posted notice is a copy that waits for the event loop; the database
+// argument is not passed, so a notice never reaches a document that closed.
+class CMainWindowNoticeSink : public IDBNoticeSink {
+public:
+    int SendNotice(UINT message, const DBCHANGENOTICE& notice) override {
+        CWnd* main = AfxGetMainWnd();
+        if (!main)
+            return 0;
+        DBCHANGENOTICE copy = notice;
+        return int(main->SendMessage(message, WPARAM(&copy), 0));
+    }
+    void PostNotice(UINT message, const DBCHANGENOTICE& notice) override {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [this, message, notice] { SendNotice(message, notice); });
+    }
+    // Closing, compacting and Save As do not ask the labels yet.
+    int CountLinks(DWORD) override { return 0; }
+};
+
 // The label side of the database services while they are installed.
 struct DatabaseServices {
     std::unique_ptr<CDBMergeService> merge;
     CLayoutConnector connector;
+    CMainWindowNoticeSink noticeSink;
 };
 
 DatabaseServices& Installed() {
@@ -41,6 +68,7 @@ void InstallDatabaseServices() {
     SetLabelDatabaseService(installed.merge.get());
     SetMergeFieldListBuilder(&DBBuildFieldList);
     SetDBLayoutConnector(&installed.connector);
+    SetDBNoticeSink(&installed.noticeSink);
 }
 
 void RemoveDatabaseServices() {
@@ -48,6 +76,8 @@ void RemoveDatabaseServices() {
     if (GetLabelDatabaseService() == installed.merge.get())
         SetLabelDatabaseService(nullptr);
     installed.merge.reset();
+    if (GetDBNoticeSink() == &installed.noticeSink)
+        SetDBNoticeSink(nullptr);
     SetMergeFieldListBuilder(nullptr);
     if (GetDBLayoutConnector() == &installed.connector)
         SetDBLayoutConnector(nullptr);

@@ -62,6 +62,10 @@ void CTextObj::InitTextFields() {
     m_pSelect = nullptr;
     m_bInEdit = FALSE;
     m_nSelEnd = m_nSelAnchor = m_nCaret = m_nLength = m_nReserved = 0;
+    NumberingChars();
+}
+
+const CTextObj::CharClass& CTextObj::NumberingChars() {
     if (s_charClass.zero == 0) {
         auto load = [](UINT id, WORD fallback) {
             WORD w = LoadCharClass(id);
@@ -76,6 +80,7 @@ void CTextObj::InitTextFields() {
         s_charClass.blank = load(IDS_NUMBER_DB_BLANK, ' ');
         CZvString::SetDoubleByteBlank(s_charClass.blank);
     }
+    return s_charClass;
 }
 
 void CTextObj::GetTypeName(CString& out) const {

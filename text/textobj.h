@@ -163,6 +163,9 @@ public:
     };
     static CharClass s_charClass;
     static WORD LoadCharClass(UINT id);
+    // The table, read from the user-interface strings when it is still
+    // empty; every object that counts (texts and barcodes) counts by it.
+    static const CharClass& NumberingChars();
 
     // ---- layout
     void RecalcLayout(BOOL applyRect, UINT anchor);

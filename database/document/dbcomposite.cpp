@@ -5,6 +5,7 @@
 #include "document/objects/dbmerge.h"
 #include "platform/core/dbcs.h"
 #include "platform/dao/dao.h"
+#include "platform/dao/daorecordset.h"
 
 #include <algorithm>
 
@@ -40,6 +41,19 @@ void CDBFieldModel::Load(CDaoTableDef& table) {
     for (short i = 0; i < n; ++i) {
         DBFieldNode node;
         table.GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
+        node.displayName = node.info.m_strName;
+        node.storedName = node.info.m_strName;
+        node.guid = DBNewGuid();
+        fields.push_back(std::move(node));
+    }
+}
+
+void CDBFieldModel::Load(CDaoRecordset& records) {
+    fields.clear();
+    const short n = records.GetFieldCount();
+    for (short i = 0; i < n; ++i) {
+        DBFieldNode node;
+        records.GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
         node.displayName = node.info.m_strName;
         node.storedName = node.info.m_strName;
         node.guid = DBNewGuid();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CDaoRecordset;
 class CDaoTableDef;
 class CDBMergeField;
 
@@ -36,6 +37,8 @@ public:
     std::vector<DBFieldNode> fields;
     // The fields of a table definition, in order, each with a new identity.
     void Load(CDaoTableDef& table);
+    // The fields of an open recordset (a query's), the same way.
+    void Load(CDaoRecordset& records);
     int GetCount() const { return int(fields.size()); }
     // Indexes, -1 when none (names compare byte for byte).
     int FindByGuid(const GUID& guid) const;

@@ -28,6 +28,9 @@ IDBLayoutConnector* GetDBLayoutConnector() {
 BEGIN_MESSAGE_MAP(CDBDocument, CDocument)
 ON_COMMAND(ID_DB_CONNECT_LAYOUT, &CDBDocument::OnConnectLayout)
 ON_UPDATE_COMMAND_UI(ID_DB_CONNECT_LAYOUT, &CDBDocument::OnUpdateConnectLayout)
+ON_COMMAND_RANGE(ID_DB_FIRST_RECORD, ID_DB_PREV_RECORD, &CDBDocument::OnRecordCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DB_FIRST_RECORD, ID_DB_PREV_RECORD,
+                           &CDBDocument::OnUpdateRecordCommand)
 END_MESSAGE_MAP()
 
 int CDBDocument::CountLabelDocuments() const {

@@ -2,6 +2,7 @@
 // through, read, edit, append, delete and sort the records of the source.
 #include "database/document/dbdocument.h"
 
+#include "database/document/dbconnect.h"
 #include "database/document/dbfindreplace.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
@@ -23,6 +24,77 @@ long CDBDocument::Navigate(UINT code, long row) {
         return -1;
     }
     return r;
+}
+
+namespace {
+
+UINT NavigationCodeOf(UINT command) {
+    switch (command) {
+    case ID_DB_FIRST_RECORD:
+        return DBNAV_FIRST;
+    case ID_DB_LAST_RECORD:
+        return DBNAV_LAST;
+    case ID_DB_NEWROW:
+        return DBNAV_NEWROW;
+    case ID_DB_NEXT_RECORD:
+        return DBNAV_NEXT;
+    case ID_DB_PREV_RECORD:
+        return DBNAV_PREV;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+BOOL CDBDocument::CanMoveRecord(UINT code) {
+    if (!m_bRowsLoaded || m_index.GetCount() < 1)
+        return FALSE;
+    if (m_pRowStore)
+        return m_pRowStore->CanMoveRecord(code);
+    // Without a record list there is no append row.
+    const long current = m_index.GetCurrentRow();
+    const long last = m_index.GetCount() - 1;
+    switch (code) {
+    case DBNAV_FIRST:
+    case DBNAV_PREV:
+        return current > 0;
+    case DBNAV_LAST:
+    case DBNAV_NEXT:
+        return current < last;
+    default:
+        return FALSE;
+    }
+}
+
+void CDBDocument::OnRecordCommand(UINT id) {
+    const UINT code = NavigationCodeOf(id);
+    if (!code || !m_bRowsLoaded)
+        return;
+    // Previous asks before the edit ends, so that a refused row is not
+    // reported for a move that could not happen anyway.
+    if (id == ID_DB_PREV_RECORD && !CanMoveRecord(code))
+        return;
+    if (!CommitPending() || !CanMoveRecord(code))
+        return;
+    if (m_pRowStore) {
+        m_pRowStore->MoveAndClearMarks(code);
+        return;
+    }
+    if (Navigate(code) < 0)
+        return;
+    m_index.ClearMarks();
+    SendChangeNotice(DBN_RECORDS_CHANGED, GetSourceName(), TRUE, WM_DB_DATACHANGED2);
+}
+
+void CDBDocument::OnUpdateRecordCommand(CCmdUI* cmdUI) {
+    cmdUI->Enable(CanMoveRecord(NavigationCodeOf(cmdUI->m_nID)));
+}
+
+long CDBDocument::MoveShownRecord(UINT code, long row) {
+    if (m_pRowStore && m_pRowStore->MoveCurrentRecord(code, row))
+        return m_index.GetCurrentRow();
+    return Navigate(code, row);
 }
 
 int CDBDocument::GetCurrentRecord() const {

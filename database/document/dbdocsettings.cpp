@@ -16,10 +16,13 @@ CDBJointManager* CDBDocument::GetJointManager() {
 CDBCompositeFields* CDBDocument::GetCompositeFields(const CString& tableName) {
     if (tableName.IsEmpty() || (m_pComposite && tableName.str() == GetSourceName().str()))
         return m_pComposite.get();
-    // Only tables have field settings; a query gives none (and no message).
+    // Only tables have field settings; a query gives its fields as it
+    // selects them (and no message when it cannot be read).
     int kind = 0;
-    if (!m_pDatabase || !FindTableOrQuery(tableName, &kind) || kind != 2)
+    if (!m_pDatabase || !FindTableOrQuery(tableName, &kind))
         return nullptr;
+    if (kind != 2)
+        return DBLoadCompositeFields(m_pDatabase.get(), tableName).release();
     auto model = std::make_unique<CDBFieldModel>();
     try {
         CDaoTableDef table(m_pDatabase.get());

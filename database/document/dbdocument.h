@@ -105,6 +105,10 @@ public:
     // The current row after the move, or -1 (nothing moved). The row's
     // record becomes the recordset's current record.
     long Navigate(UINT code, long row = -1);
+    // A linked label's move: the record list moves as for the user's own
+    // move when the window has one (it redraws, and every label on the
+    // source is told), else Navigate.
+    long MoveShownRecord(UINT code, long row = -1);
     int GetCurrentRecord() const;
     int GetRecordCount() const;
     int GetFieldCount() const;
@@ -209,10 +213,11 @@ public:
     // The open table's fields with their identities, and its composite fields.
     CDBFieldModel* GetFieldModel() const { return m_pModel.get(); }
     CDBCompositeFields* GetCompositeFields() const { return m_pComposite.get(); }
-    // The composite fields of any table of the database: the document's own
-    // for the open table (or a null name); otherwise a new manager with its
-    // own model, which the caller releases and deletes. Null when the table
-    // cannot be read.
+    // The composite fields of any table or query of the database: the
+    // document's own for the open table (or a null name); otherwise a new
+    // manager with its own model, which the caller releases and deletes (a
+    // query's has its fields and no composite fields). Null when the table
+    // or query cannot be read.
     CDBCompositeFields* GetCompositeFields(const CString& tableName);
     CDBJointManager* GetJointManager();
     // Reads a table's settings table into the model's identities and the
@@ -263,6 +268,14 @@ public:
     // Orders the open table's records by the stored field names (empty
     // entries passed over), each ascending or not; the current record stays.
     BOOL SortOpenTable(const std::vector<CString>& names, const std::vector<BOOL>& ascending);
+
+    // ---- the record commands (first, last, append row, next, previous) ----
+    // The move of the command: the record edit controller's when the window
+    // has one, else the record index's; every mark is cleared and linked
+    // labels are told. Enabled while the move leads to a row.
+    void OnRecordCommand(UINT id);
+    void OnUpdateRecordCommand(CCmdUI* cmdUI);
+    BOOL CanMoveRecord(UINT code);
 
     // ---- the labels ----
     // "Link to a label" (44020): the open table's fields go to a label

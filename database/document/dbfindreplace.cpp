@@ -158,6 +158,18 @@ void CDBFindReplace::PrepareFindNext() {
             m_shown = int(i);
 }
 
+void CDBFindReplace::ForgetShown() {
+    const long current = m_pDocument->GetCurrentRecord();
+    if (!m_bInProgress || current == m_shownRow)
+        return;
+    // The search goes on from the record the user moved to, before its
+    // first occurrence.
+    m_shownRow = current;
+    m_matches = current >= 0 ? ScanRow(current) : std::vector<Match>{};
+    m_shown = -1;
+    m_bReplaceable = TRUE;
+}
+
 void CDBFindReplace::NoteShown() {
     m_bReplaceable = TRUE;
     const Match* shown = GetShownMatch();

@@ -59,6 +59,8 @@ public:
     // record's), also when the user moved to another record.
     void PrepareFindNext();
     const Match* GetShownMatch() const;
+    // The user moved to another record: no occurrence is shown any more.
+    void ForgetShown();
     long GetShownRow() const { return m_shownRow; }
     // Replaces the shown occurrence and shows the next one; with none shown
     // yet, only finds. FALSE when nothing is left or the value was refused.

@@ -219,6 +219,17 @@ std::unique_ptr<CDBCompositeFields> DBLoadCompositeFields(CDaoDatabase* database
     std::vector<CString> templates;
     std::vector<GUID> guids;
     try {
+        if (!DBHasTable(database, table)) {
+            CDaoQueryDef query(database);
+            query.Open(table);
+            CDaoRecordset records(database);
+            records.Open(&query, dbOpenDynaset);
+            model->Load(records);
+            composite->TakeModel(std::move(model));
+            composite->Load(composite->GetModel(), nullptr);
+            composite->SaveState();
+            return composite;
+        }
         CDaoTableDef def(database);
         def.Open(table);
         model->Load(def);

@@ -66,6 +66,8 @@ private:
 
 // The composite fields of a table with its own model, read without a
 // document and without writing anything: a table without settings gets new
-// field identities and no composite fields. Null when the table cannot be read.
+// field identities and no composite fields. A query has no settings: its
+// fields as it selects them, each with a new identity. Null when the table
+// or query cannot be read.
 std::unique_ptr<CDBCompositeFields> DBLoadCompositeFields(CDaoDatabase* database,
                                                           const CString& table);

@@ -181,23 +181,15 @@ CDBMergeField* CDBMergeService::FindOrAddField(CDBMerge& merge, const CString& f
     Link* link = Find(merge);
     if (!link || merge.IsEmpty())
         return nullptr;
-    CDaoFieldInfo info;
-    try {
-        CDaoTableDef table(link->database.get());
-        table.Open(link->table);
-        table.GetFieldInfo(fieldName, info, AFX_DAO_ALL_INFO);
-    } catch (CDaoException&) {
+    // The table's (or query's) fields as the link read them, with the
+    // identities the table's settings keep.
+    const CDBFieldModel* model = link->composite ? link->composite->GetModel() : nullptr;
+    const int i = model ? model->FindByStoredName(fieldName) : -1;
+    if (i < 0)
         return nullptr;
-    }
     auto* field = new CDBMergeField;
-    DBFillMergeField(*field, info);
-    // The identity the table's settings keep for the field, when there is one.
-    if (link->composite && link->composite->GetModel()) {
-        const CDBFieldModel* model = link->composite->GetModel();
-        const int i = model->FindByStoredName(fieldName);
-        if (i >= 0)
-            field->m_fieldId = model->fields[size_t(i)].guid;
-    }
+    DBFillMergeField(*field, model->fields[size_t(i)].info);
+    field->m_fieldId = model->fields[size_t(i)].guid;
     merge.GetSources().back().AddField(field);
     return field;
 }
@@ -228,6 +220,27 @@ BOOL CDBMergeService::MoveToRecord(CDBMerge& merge, long record) {
     return TRUE;
 }
 
+void CDBMergeService::TakeWindowPosition(const CDBMerge& merge) {
+    const Link* link = Find(merge);
+    if (!link || !link->recordset || link->range.mode != DBPrintRange::None ||
+        !link->recordset->GetDocument())
+        return;
+    const long position = link->recordset->GetPosition();
+    // The label documents own their merge links; the values read for a
+    // const link come from the record this makes current.
+    if (position >= 0)
+        const_cast<CDBMerge&>(merge).SetCurrentRecord(position);
+}
+
+LONG CDBMergeService::GetPosition(CDBMerge& merge) {
+    if (CDBRecordset* rs = GetRecordset(merge)) {
+        LONG saved = merge.GetCurrentRecord();
+        rs->EnsureSource(saved);
+    }
+    TakeWindowPosition(merge);
+    return merge.GetCurrentRecord();
+}
+
 bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CDBMergeField* field,
                                    COleVariant& value) {
     return field && CurrentValue(merge, field->m_strName, value);
@@ -241,8 +254,9 @@ bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CString& fieldNa
     LONG saved = merge.GetCurrentRecord();
     rs->EnsureSource(saved);
     // Unbound, the merge link's current record is the one shown; bound, the
-    // record the database window shows.
+    // record the database window shows, which becomes the link's.
     // While a job prints, the record its range walk stands on.
+    TakeWindowPosition(merge);
     const Link* link = Find(merge);
     const DBPrintRange* range =
         link && link->range.mode != DBPrintRange::None ? &link->range : nullptr;
@@ -251,6 +265,27 @@ bool CDBMergeService::CurrentValue(const CDBMerge& merge, const CString& fieldNa
         rs->GetPosition() != current && !rs->MoveToRow(current))
         return false;
     return rs->GetFieldValue(fieldName, value, range) != FALSE;
+}
+
+void CDBMergeService::GetFieldName(const CDBMerge& merge, const CDBMergeField* field,
+                                   CString& out) {
+    out = field ? field->m_strName : CString();
+    Link* link = Find(merge);
+    if (!field || !link)
+        return;
+    CDBCompositeFields* columns = link->composite.get();
+    if (CDBDocument* doc = link->recordset ? link->recordset->GetDocument() : nullptr)
+        if (doc->GetCompositeFields())
+            columns = doc->GetCompositeFields();
+    if (!columns)
+        return;
+    if (columns->IsOwnedByDocument())
+        columns->RenderAll();
+    TakeWindowPosition(merge);
+    // The label documents own their merge fields; the name found is kept.
+    const CString name = columns->GetColumnName(const_cast<CDBMergeField*>(field));
+    if (!name.IsEmpty())
+        out = name;
 }
 
 BOOL CDBMergeService::GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
@@ -314,6 +349,7 @@ BOOL CDBMergeService::OnDatabaseChanged(CDBMerge& merge, void*, const void* noti
         link->recordset->OpenSource(link->table, current);
     }
     merge.SetCurrentRecord(current);
+    TakeWindowPosition(merge);
     return TRUE;
 }
 
@@ -321,15 +357,20 @@ BOOL CDBMergeService::OnDatabaseChanged(CDBMerge& merge, void*, const void* noti
 
 namespace {
 
-// The table of the file opens (read-only, as the merge link reads it).
-BOOL TableOpens(const CString& path, const CString& table) {
-    if (path.IsEmpty() || table.IsEmpty())
+// The table or query of the file opens (read-only, as the merge link reads it).
+BOOL SourceOpens(const CString& path, const CString& name) {
+    if (path.IsEmpty() || name.IsEmpty())
         return FALSE;
     try {
         CDaoDatabase database;
         database.Open(path, FALSE, TRUE, "");
-        CDaoTableDef def(&database);
-        def.Open(table);
+        if (DBHasTable(&database, name)) {
+            CDaoTableDef def(&database);
+            def.Open(name);
+        } else {
+            CDaoQueryDef query(&database);
+            query.Open(name);
+        }
         return TRUE;
     } catch (CDaoException&) {
         return FALSE;
@@ -379,7 +420,7 @@ BOOL DBBuildFieldList(CDBMergeList& source, DWORD typeMask) {
 
 BOOL CDBMergeService::CanAddSource(const CDBMerge& merge, const CDBMergeList& source) {
     return CanAddSource(merge, source.GetDatabasePath(), source.GetTableName()) &&
-           TableOpens(source.GetDatabasePath(), source.GetTableName());
+           SourceOpens(source.GetDatabasePath(), source.GetTableName());
 }
 
 BOOL CDBMergeService::AddSource(CDBMerge& merge, const CDBMergeList& source) {
@@ -395,6 +436,9 @@ BOOL CDBMergeService::AddSource(CDBMerge& merge, const CDBMergeList& source) {
         Disconnect(merge);
         merge.Reset();
     }
+    // A new source starts at its first record (Reset keeps the old position).
+    if (merge.IsEmpty())
+        merge.SetCurrentRecord(-1);
     return LinkSource(merge, path, table);
 }
 

@@ -33,6 +33,9 @@ public:
     // user and answers FALSE when it cannot (the link is left as it was).
     BOOL Connect(CDBMerge& merge, LPCTSTR path) override;
     void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
+    // The columns of the window that shows the link's table when there is
+    // one (its composite fields rendered anew), else those the link read.
+    void GetFieldName(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
     // A binary field's bytes (pictures); FALSE for other values and empty fields.
     BOOL GetFieldBytes(const CDBMerge& merge, const CDBMergeField* field,
                        std::vector<BYTE>& out) override;
@@ -59,6 +62,7 @@ public:
     BOOL MoveNext(CDBMerge& merge) override;
     void ClearPrintRange(CDBMerge& merge) override;
     LONG GetRecordCount(const CDBMerge& merge) override;
+    LONG GetPosition(CDBMerge& merge) override;
 
     // ---- merge-link operations ----
     // TRUE when the merge link can take fields of this table: it has none
@@ -80,6 +84,10 @@ public:
     void Disconnect(const CDBMerge& merge) override;
 
 private:
+    // Bound to a database window and outside a print job, the window's
+    // current record becomes the merge link's: the label shows, counts from
+    // and prints the record the window shows.
+    void TakeWindowPosition(const CDBMerge& merge);
     // The field's value in the merge link's current record.
     bool CurrentValue(const CDBMerge& merge, const CDBMergeField* field, COleVariant& value);
     bool CurrentValue(const CDBMerge& merge, const CString& fieldName, COleVariant& value);

@@ -52,7 +52,13 @@ BOOL CDBRecordset::OpenOwn(LONG& savedRecord) {
     Close();
     auto rs = std::make_unique<CDaoRecordset>(m_pDatabase);
     try {
-        rs->Open(dbOpenDynaset, DefaultSql(m_strName));
+        if (m_bQuery) {
+            CDaoQueryDef query(m_pDatabase);
+            query.Open(m_strName);
+            rs->Open(&query, dbOpenDynaset);
+        } else {
+            rs->Open(dbOpenDynaset, DefaultSql(m_strName));
+        }
         m_nCount = rs->GetRecordCount();
         if (m_nCount > 0) {
             if (savedRecord < 0)
@@ -74,6 +80,7 @@ BOOL CDBRecordset::OpenSource(const CString& name, LONG& savedRecord) {
     m_strName = name;
     Close();
     m_bBound = FALSE;
+    m_bQuery = FALSE;
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         return FALSE;
     try {
@@ -83,6 +90,7 @@ BOOL CDBRecordset::OpenSource(const CString& name, LONG& savedRecord) {
         try {
             CDaoQueryDefInfo q;
             m_pDatabase->GetQueryDefInfo(name, q);
+            m_bQuery = TRUE;
         } catch (CDaoException&) {
             return FALSE;
         }
@@ -170,7 +178,7 @@ BOOL CDBRecordset::MoveFirst(DBPrintRange* range) {
     switch (mode) {
     case DBPrintRange::None:
         if (doc)
-            return doc->Navigate(DBNAV_FIRST) >= 0;
+            return doc->MoveShownRecord(DBNAV_FIRST) >= 0;
         try {
             m_pRecordset->MoveFirst();
         } catch (CDaoException& e) {
@@ -212,7 +220,7 @@ BOOL CDBRecordset::MoveNext(DBPrintRange* range) {
     switch (mode) {
     case DBPrintRange::None:
         if (doc)
-            return doc->Navigate(DBNAV_NEXT) >= 0;
+            return doc->MoveShownRecord(DBNAV_NEXT) >= 0;
         if (!IsOpen() || GetPosition() < 0 || GetPosition() >= count - 1)
             return FALSE;
         try {
@@ -243,7 +251,7 @@ BOOL CDBRecordset::MoveNext(DBPrintRange* range) {
 
 BOOL CDBRecordset::MovePrev() {
     if (CDBDocument* doc = GetDocument())
-        return doc->Navigate(DBNAV_PREV) >= 0;
+        return doc->MoveShownRecord(DBNAV_PREV) >= 0;
     if (!IsOpen() || GetPosition() <= 0)
         return FALSE;
     try {
@@ -257,7 +265,7 @@ BOOL CDBRecordset::MovePrev() {
 
 BOOL CDBRecordset::MoveLast() {
     if (CDBDocument* doc = GetDocument())
-        return doc->Navigate(DBNAV_LAST) >= 0;
+        return doc->MoveShownRecord(DBNAV_LAST) >= 0;
     if (!IsOpen() || m_nCount <= 0)
         return FALSE;
     try {
@@ -271,7 +279,7 @@ BOOL CDBRecordset::MoveLast() {
 
 BOOL CDBRecordset::MoveToRow(long row) {
     if (CDBDocument* doc = GetDocument())
-        return doc->Navigate(DBNAV_GOTO, row) >= 0;
+        return doc->MoveShownRecord(DBNAV_GOTO, row) >= 0;
     if (!IsOpen() || row < 0 || row >= m_nCount)
         return FALSE;
     try {

@@ -61,6 +61,8 @@ private:
     CString m_strName;
     std::unique_ptr<CDaoRecordset> m_pRecordset;
     BOOL m_bBound = FALSE;
+    // The source is a query: its own text selects the records.
+    BOOL m_bQuery = FALSE;
     long m_nCount = 0;
 };
 

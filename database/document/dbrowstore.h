@@ -26,4 +26,23 @@ public:
     // A record edit's undo ran: bring back the column selection kept with
     // the step (restore) or clear it.
     virtual void RestoreColumnSelection(BOOL restore) { (void)restore; }
+    // The document's record commands (DBNAV_* codes): whether the move leads
+    // to a row of the record list, and the move, after which no record is
+    // marked (FALSE when it did not move).
+    virtual BOOL CanMoveRecord(UINT code) {
+        (void)code;
+        return FALSE;
+    }
+    virtual BOOL MoveAndClearMarks(UINT code) {
+        (void)code;
+        return FALSE;
+    }
+    // A linked label moves the current record (DBNAV_*, row for DBNAV_GOTO):
+    // the record list moves as the user's own move does. FALSE when the
+    // list did not move (the document then moves by itself).
+    virtual BOOL MoveCurrentRecord(UINT code, long row) {
+        (void)code;
+        (void)row;
+        return FALSE;
+    }
 };

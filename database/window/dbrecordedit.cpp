@@ -1,5 +1,7 @@
 #include "database/window/dbrecordedit.h"
 
+#include "database/document/dbfindreplace.h"
+
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbtransaction.h"
@@ -536,6 +538,40 @@ BOOL CDBRecordEdit::CanMoveTo(UINT code, long row) {
     return GetRowCount() >= 2 && target >= 0 && target <= last;
 }
 
+BOOL CDBRecordEdit::CanMoveRecord(UINT code) {
+    if (!CanMoveTo(code, -1))
+        return FALSE;
+    auto* view = dynamic_cast<CDBRecordView*>(m_pView);
+    const bool append = !view || view->GetListCtrl()->HasAppendRow();
+    const long current = CurrentRow();
+    const long records = RecordCount();
+    switch (code) {
+    case DBNAV_LAST:
+        return current != records - 1;
+    case DBNAV_NEXT:
+        return current < (append ? records : records - 1);
+    case DBNAV_NEWROW:
+        return append && current < records;
+    default:
+        return TRUE;
+    }
+}
+
+BOOL CDBRecordEdit::MoveAndClearMarks(UINT code) {
+    auto* view = dynamic_cast<CDBRecordView*>(m_pView);
+    const BOOL moved = view ? view->MoveTo(code) : Move(code, 0) == DBMOVE_OK;
+    if (view)
+        view->ClearMarks();
+    else
+        m_pDocument->GetRecordIndex().ClearMarks();
+    return moved;
+}
+
+BOOL CDBRecordEdit::MoveCurrentRecord(UINT code, long row) {
+    auto* view = dynamic_cast<CDBRecordView*>(m_pView);
+    return view && view->MoveTo(code, row);
+}
+
 LRESULT CDBRecordEdit::Move(UINT code, long row) {
     CDaoRecordset* rs = m_pDocument->GetRecordset();
     if (!rs || !rs->IsOpen())
@@ -588,7 +624,16 @@ LRESULT CDBRecordEdit::Move(UINT code, long row) {
     ResetChangedColumns();
     m_pDocument->SendChangeNotice(DBN_RECORDS_CHANGED, m_pDocument->GetSourceName(), TRUE,
                                   WM_DB_DATACHANGED2);
+    AfterMove();
     return DBMOVE_OK;
+}
+
+void CDBRecordEdit::AfterMove() {
+    CDBFindReplace* engine = m_pDocument->GetFindEngine();
+    if (!engine)
+        m_bSearchMode = FALSE;
+    else if (!m_bSearchMode)
+        engine->ForgetShown();
 }
 
 BOOL CDBRecordEdit::MoveForEnter(int column, long& row, int& nextColumn) {

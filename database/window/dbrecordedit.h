@@ -69,6 +69,15 @@ public:
     // Whether the current row may be left: the edit ends and the row is stored.
     BOOL CanMove() override;
     BOOL CanMoveTo(UINT code, long row);
+    // The document's record commands: CanMoveTo, Last only off the last
+    // record, and no row after the last record in a list without an append
+    // row (a query, a read-only table).
+    BOOL CanMoveRecord(UINT code) override;
+    // Moves as the record list does (the list shows it, labels follow), then
+    // clears every mark.
+    BOOL MoveAndClearMarks(UINT code) override;
+    // A linked label's move, made by the record list when there is one.
+    BOOL MoveCurrentRecord(UINT code, long row) override;
     // Stores the current row when it changed (or inserts it when new) and
     // moves; DBMOVE_STORE_FAILED keeps the row and its typing.
     LRESULT Move(UINT code, long row);
@@ -131,6 +140,10 @@ public:
     void SaveColumnSelection() override;
     void RestoreColumnSelection(BOOL restore) override;
 
+    // After every move: a search mode left over without a find engine
+    // ends; outside search mode the occurrence the engine showed is no
+    // longer shown (a Replace finds again before it replaces).
+    void AfterMove() override;
     // Find and replace: rows stored meanwhile keep no undo copy.
     void BeginSearchMode() { m_bSearchMode = TRUE; }
     void EndSearchMode() { m_bSearchMode = FALSE; }

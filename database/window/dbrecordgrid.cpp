@@ -1,6 +1,7 @@
 #include "database/window/dbrecordgrid.h"
 
 #include "database/document/dbdocument.h"
+#include "database/engine/dbfieldtypes.h"
 #include "database/window/dblistfont.h"
 #include "database/window/dbrecordview.h"
 #include "platform/core/dbcs.h"
@@ -144,6 +145,7 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
         if (rs) {
             CDaoFieldInfo info;
             rs->GetFieldInfo(f, info);
+            c.shownAsText = DBFieldHasTextForm(info) || info.m_nType == dbBoolean;
             switch (info.m_nType) {
             case dbByte:
             case dbInteger:
@@ -159,6 +161,8 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
         }
         m_columns.push_back(c);
     }
+    if (document && document->AreRowsLoaded())
+        MeasureSampleRows(measure);
     if (oldFont)
         measure.SelectObject(oldFont);
     m_appendRow = appendRow;
@@ -167,6 +171,27 @@ void CDBListCtrl::Load(CDBDocument* document, BOOL appendRow) {
                     : 0;
     UpdateScrollBars();
     Invalidate(FALSE);
+}
+
+void CDBListCtrl::MeasureSampleRows(CDC& measure) {
+    const long rows = std::min(kDBWidthSampleRows, long(m_document->GetRecordCount()));
+    if (rows <= 0)
+        return;
+    std::vector<std::vector<CString>> texts;
+    ReadRows(0, rows, texts);
+    if (texts.empty())
+        return;
+    const CString longest(std::string(size_t(kDBCellTextBytes), '1').c_str());
+    for (size_t f = 0; f < m_columns.size(); ++f) {
+        long sum = 0;
+        for (const auto& row : texts) {
+            const CString& text =
+                f < row.size() && row[f].GetLength() < kDBCellTextBytes ? row[f] : longest;
+            sum += long(measure.GetTextExtent(text.c_str(), text.GetLength()).cx) + 15;
+        }
+        const int average = int(sum / long(texts.size()));
+        m_columns[f].width = std::max(m_columns[f].width, average);
+    }
 }
 
 void CDBListCtrl::Clear() {
@@ -287,11 +312,14 @@ void CDBListCtrl::ReadRows(long first, long count, std::vector<std::vector<CStri
             std::vector<CString> texts;
             texts.reserve(size_t(fields));
             for (int f = 0; f < fields; ++f) {
+                if (!m_columns[size_t(f)].shownAsText) {
+                    texts.emplace_back("-");
+                    continue;
+                }
                 CString text = m_document->VariantToText(rs->GetFieldValue(f));
-                // The grid shows the first 260 bytes of a cell.
-                if (text.GetLength() >= kDBGridCellTextBytes)
-                    text = text.Left(
-                        DbcsSafeLength(text.c_str(), text.GetLength(), kDBGridCellTextBytes - 1));
+                if (text.GetLength() > kDBCellTextBytes)
+                    text =
+                        text.Left(DbcsSafeLength(text.c_str(), text.GetLength(), kDBCellTextBytes));
                 texts.push_back(text);
             }
             out.push_back(std::move(texts));
@@ -738,6 +766,10 @@ void CDBListCtrl::DrawRow(CDC* dc, long row, int y, int width) {
                 dc->LineTo(cell.right - 1, cell.top - 1);
             }
             CString text = GetCellText(row, f);
+            // A cell draws the first 260 bytes of its text.
+            if (text.GetLength() >= kDBGridCellTextBytes)
+                text = text.Left(
+                    DbcsSafeLength(text.c_str(), text.GetLength(), kDBGridCellTextBytes - 1));
             CRect inner(cell.left + 2, cell.top, cell.right - 3, cell.bottom - 1);
             dc->DrawText(text.c_str(), text.GetLength(), &inner,
                          m_columns[size_t(f)].align | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);

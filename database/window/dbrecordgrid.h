@@ -34,6 +34,11 @@ constexpr int kDBGridRowHeight = 18;
 constexpr long kDBGridMaxLoadedRows = 151;
 constexpr int kDBGridMinColumnWidth = 80;
 constexpr int kDBGridCellTextBytes = 260;
+// A cell keeps at most this much of its value's text (the editor reads the
+// whole value); longer texts are measured as this many digits.
+constexpr int kDBCellTextBytes = 2000;
+// The records whose texts the column widths are measured on.
+constexpr long kDBWidthSampleRows = 3;
 
 class CDBListCtrl : public CView, public IDBRecordGrid {
     DECLARE_DYNAMIC(CDBListCtrl)
@@ -166,7 +171,11 @@ private:
         CString name;
         int width = kDBGridMinColumnWidth;
         UINT align = 0;
+        // The value has a text form (or is Yes/No); other cells show "-".
+        BOOL shownAsText = TRUE;
     };
+    // Widens the columns to the average width of the first records' texts.
+    void MeasureSampleRows(CDC& measure);
     // The header divider at x (the field whose right edge it is), or -1.
     int DividerFromPoint(int x) const;
     int ColumnLeft(int field) const;

@@ -382,6 +382,12 @@ BOOL CDBRecordView::MoveTo(UINT code, long row) {
     RedrawRowHeaders(-1, -1);
     if (m_pForm)
         m_pForm->ReloadRecord();
+    // Labels linked to the source follow the current record (the append
+    // row is no record: they keep the last one).
+    if (!m_bOnAppendRow)
+        doc->SendChangeNotice(DBN_RECORDS_CHANGED, doc->GetSourceName(), TRUE, WM_DB_DATACHANGED2);
+    if (m_pEdit)
+        m_pEdit->AfterMove();
     return TRUE;
 }
 

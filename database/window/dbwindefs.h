@@ -164,6 +164,8 @@ public:
     // The editor's moves and notices (WM_DBCELL_* with row and column),
     // posted to the view; answered 0 when not handled.
     virtual LRESULT OnCellMessage(UINT, WPARAM, LPARAM) { return 0; }
+    // The current record moved.
+    virtual void AfterMove() {}
 };
 
 // The record grid as the record edit controller, the cell editor and the

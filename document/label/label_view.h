@@ -71,6 +71,11 @@ public:
     virtual BOOL Connect(CDBMerge& merge, LPCTSTR path) = 0;
     // The field's value in the merge link's current record ("" when none).
     virtual void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) = 0;
+    // The field's present name (shown instead of values when the label
+    // shows field names): the name the table's field or composite field has
+    // now, which also becomes the field's stored name; the stored name when
+    // the database side cannot tell.
+    virtual void GetFieldName(const CDBMerge& merge, const CDBMergeField* field, CString& out);
     // TRUE when the change notice of the database document concerns the
     // merge link's database and table (the merge link has taken it in).
     virtual BOOL OnDatabaseChanged(CDBMerge& merge, void* database, const void* notice) = 0;
@@ -120,6 +125,10 @@ public:
     // taken in now.
     virtual void ClearPrintRange(CDBMerge& /*merge*/) {}
     virtual LONG GetRecordCount(const CDBMerge& /*merge*/) { return 0; }
+    // The link's current record (0-based): while a database window shows the
+    // linked table or query, the window's current record, which the link
+    // takes as its own; otherwise the link's own.
+    virtual LONG GetPosition(CDBMerge& merge);
     // Makes the 0-based record current (clamped to the last record); FALSE
     // when the link has no records.
     virtual BOOL MoveToRecord(CDBMerge& /*merge*/, long /*record*/) { return FALSE; }

@@ -99,6 +99,8 @@ bool CDocMergeLink::GetFieldBytes(std::vector<BYTE>& out, const CDBMergeField* f
 
 void CDocMergeLink::GetFieldName(CString& out, const CDBMergeField* field) const {
     out = field ? field->m_strName : CString();
+    if (m_pMerge && field && zv::Service<LabelDatabaseServiceSlot>())
+        zv::Service<LabelDatabaseServiceSlot>()->GetFieldName(*m_pMerge, field, out);
 }
 
 // --- construction

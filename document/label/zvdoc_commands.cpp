@@ -90,7 +90,7 @@ BOOL CZvDoc::GetRecordPosition(long& current, long& count) {
         return FALSE;
     }
     // A link that never moved stands on its first record.
-    current = std::clamp(long(merge.GetCurrentRecord()), 0L, count - 1);
+    current = std::clamp(long(db->GetPosition(merge)), 0L, count - 1);
     return TRUE;
 }
 

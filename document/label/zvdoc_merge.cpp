@@ -38,6 +38,15 @@ int ILabelDatabaseService::AskReplace(const CDBMerge& merge) {
     return AfxMessageBox(prompt, MB_OKCANCEL | MB_ICONQUESTION, IDP_REPLACE_DATABASE);
 }
 
+void ILabelDatabaseService::GetFieldName(const CDBMerge&, const CDBMergeField* field,
+                                         CString& out) {
+    out = field ? field->m_strName : CString();
+}
+
+LONG ILabelDatabaseService::GetPosition(CDBMerge& merge) {
+    return merge.GetCurrentRecord();
+}
+
 int ILabelView::ChooseMergeSample(const CDBMergeList&, const std::vector<CZvObj*>& samples) {
     return samples.empty() ? -1 : 0;
 }

@@ -167,11 +167,11 @@ void CDBMergeList::Serialize(CArchive& ar) {
 // --- CDBMerge
 
 void CDBMerge::Reset() {
+    // The table or query name and the current record stay: a source of the
+    // same name taken next goes on from the same record.
     m_sources.clear();
     m_strDatabase.Empty();
     m_strOpenSource.Empty();
-    m_strTable.Empty();
-    m_nCurrentRecord = -1;
 }
 
 void CDBMerge::Swap(CDBMerge& other) {

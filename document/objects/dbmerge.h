@@ -126,7 +126,8 @@ public:
     void Serialize(CArchive& ar) override;
 
     BOOL IsEmpty() const { return m_sources.empty(); }
-    // Empties the link: no data source, no names, no current record.
+    // Empties the link: no data source and no database path; the table or
+    // query name and the current record are kept.
     void Reset();
     // Exchanges the stored link with another merge.
     void Swap(CDBMerge& other);

@@ -14,10 +14,6 @@
 IMPLEMENT_SERIAL(CBcdObj, CZvObj, 0)
 
 namespace {
-constexpr UINT kFullWidthIds[7] = {14020, 14021, 14023, 14024, 14025, 14026, 14022};
-// The code page's full-width zero, nine, A, Z, a, z and blank, when the strings are missing.
-constexpr const char* kFullWidthFallback[7] = {"\x82\x4F", "\x82\x58", "\x82\x60", "\x82\x79",
-                                               "\x82\x81", "\x82\x9A", "\x81\x40"};
 constexpr int kMinHeight = 128, kMaxHeight = 720;
 constexpr int kQuery12 = 12, kQuery14 = 14;
 constexpr DWORD kFieldTypes = 0x40AFF;
@@ -70,9 +66,6 @@ void CBcdObj::Init() {
         r = {-1, -1};
     data.Empty();
     mergedText.Empty();
-    for (int i = 0; i < 7; ++i)
-        if (!fullWidthChars[i].LoadString(kFullWidthIds[i]) || fullWidthChars[i].GetLength() != 2)
-            fullWidthChars[i] = kFullWidthFallback[i];
     LoadAttrsFromPanel(ZV_ATTR_ALL, 0, nullptr);
     protocolNotChosen = FALSE;
     if (bcdSetup.Protocol == BCD_PROTOCOL_NONE) {

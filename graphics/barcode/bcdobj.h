@@ -112,7 +112,6 @@ public:
     // --- fields
     BOOL protocolNotChosen = FALSE;
     WORD archiveWord = 0;
-    CString fullWidthChars[7];
     std::array<std::array<int, 2>, kBcdMaxRanges> numberRanges{};
     int rangeCount = 0;
     CString data;

@@ -7,6 +7,7 @@
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/services.h"
+#include "text/textobj.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +66,15 @@ CString BcdPageCaption(int protocol) {
 }
 
 namespace {
+// A table entry as its two bytes; a single-byte entry (the table's default
+// when the strings are missing) matches no double-byte character.
+CString DoubleByte(WORD c) {
+    if (c < 0x100)
+        return CString();
+    const char bytes[3] = {char(c >> 8), char(c & 0xFF), 0};
+    return CString(bytes);
+}
+
 bool Same2(const std::string& s, int at, const CString& c) {
     return at >= 0 && at + 2 <= int(s.size()) && c.GetLength() == 2 && s[size_t(at)] == c[0] &&
            s[size_t(at) + 1] == c[1];
@@ -100,7 +110,11 @@ int CBcdObj::StepChar(int position, int direction) {
     const int w = wide ? 2 : 1;
     const int at = position - (w - 1);
     enum { kZero, kNine, kUpperA, kUpperZ, kLowerA, kLowerZ, kBlank };
-    const CString* fw = fullWidthChars;
+    // The double-byte characters count by the text objects' table.
+    const CTextObj::CharClass& k = CTextObj::NumberingChars();
+    const CString fw[7] = {DoubleByte(k.zero),   DoubleByte(k.nine),   DoubleByte(k.upperA),
+                           DoubleByte(k.upperZ), DoubleByte(k.lowerA), DoubleByte(k.lowerZ),
+                           DoubleByte(k.blank)};
     if (!wide) {
         char& c = s[size_t(at)];
         if (direction > 0) {

@@ -12,6 +12,7 @@
 #include "shell/childfrm.h"
 #include "shell/tool.h"
 #include "shell/zvview.h"
+#include "text/textobj.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -145,6 +146,52 @@ TEST_F(BarcodeInsertTest, InsertCommandPutsADecodableBarcodeOnTheLabel) {
     view->SendMessage(WM_COMMAND, ID_INSERT_BARCODE);
     Pump();
     EXPECT_EQ(Barcodes(), 1);
+}
+
+// Numbering ranges of texts and barcodes count double-byte digits and
+// letters alike, by the one table the editor reads from its strings.
+TEST_F(BarcodeInsertTest, TextsAndBarcodesCountDoubleByteCharactersByTheStrings) {
+    CTextObj::s_charClass = {}; // read again, from the strings
+    const CTextObj::CharClass& k = CTextObj::NumberingChars();
+    EXPECT_EQ(k.zero, 0x824F);
+    EXPECT_EQ(k.nine, 0x8258);
+    EXPECT_EQ(k.upperA, 0x8260);
+    EXPECT_EQ(k.upperZ, 0x8279);
+    EXPECT_EQ(k.lowerA, 0x8281);
+    EXPECT_EQ(k.lowerZ, 0x829A);
+    EXPECT_EQ(k.blank, 0x8140);
+    const std::string f0 = "\x82\x4F", f1 = "\x82\x50", f9 = "\x82\x58";
+    const std::string fA = "\x82\x60", fZ = "\x82\x79", fB = "\x82\x61";
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {f0 + f9, f1 + f0},         // "09" + 1 = "10"
+        {"1" + f9, "2" + f0},       // the carry crosses widths
+        {fA + fZ, fB + "\x82\x60"}, // "AZ" + 1 = "BA"
+        {"\x81\x40" + f9, f1 + f0}, // a double-byte blank is a leading zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto* text = static_cast<CTextObj*>(CRuntimeClass::CreateObject("CTextObj"));
+        ASSERT_NE(text, nullptr);
+        std::unique_ptr<CTextObj> own(text);
+        text->SetText(CString(c.text.c_str()), 0);
+        CString shown;
+        text->GetText(shown);
+        ASSERT_EQ(std::string(shown), c.text);
+        text->m_ranges = {{0, 2}};
+        text->StepNumbering(1);
+        text->GetText(shown);
+        EXPECT_EQ(std::string(shown), c.expected);
+
+        CBcdObj barcode(CRect(0, 0, 400, 200));
+        barcode.bcdSetup.Protocol = BCD_PROTOCOL_QRCODE;
+        barcode.data = c.text.c_str();
+        barcode.rangeCount = 1;
+        barcode.numberRanges[0] = {0, int(c.text.size())};
+        barcode.StepNumbering(1);
+        EXPECT_EQ(barcode.data.str(), c.expected);
+    }
 }
 
 } // namespace

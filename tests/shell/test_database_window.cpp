@@ -735,6 +735,7 @@ TEST_F(DatabaseWindowTest, FindsReplacesAndSortsThroughTheDialogs) {
     // 0 pen, 1 "a pen refill", 2 Pen; with match case 0, then 1 ("pen" in the note).
     EXPECT_EQ(rows, (std::vector<long>{0, 1, 2, 0, 1}));
     EXPECT_EQ(Doc()->GetRecordIndex().GetMarkedRows(), (std::vector<long>{0, 1, 2}));
+    EXPECT_EQ(Doc()->GetCurrentRecord(), 2); // the last record found
     ASSERT_FALSE(boxes.empty());
     DBSearchOptions stored;
     LoadSearchOptions(stored);
@@ -782,6 +783,72 @@ TEST_F(DatabaseWindowTest, FindsReplacesAndSortsThroughTheDialogs) {
     for (long r = 0; r < 4; ++r)
         qty.push_back(Doc()->GetCellText(r, 2).c_str());
     EXPECT_EQ(qty, (std::vector<std::string>{"12", "7", "3", "1"}));
+}
+
+// The sort dialog's specification: a field chosen again in a later box
+// counts once, a box left empty between two fields leaves an empty name, and
+// two columns selected in the record list are chosen beforehand.
+TEST_F(DatabaseWindowTest, SortDialogSpecification) {
+    std::string path = MakeItems(dir, "sort.zvdb", {{"pen", "blue", 3}, {"ink", "red", 12}});
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    ASSERT_EQ(Doc()->GetSourceName(), "items");
+    struct Case {
+        const char* boxes[3];
+        bool descending[3];
+        std::vector<std::string> names;
+        std::vector<bool> ascending;
+    } cases[] = {
+        {{"Qty", "(none)", "Qty"}, {true, false, false}, {"Qty"}, {false}},
+        {{"Qty", "Qty", "Name"}, {true, false, true}, {"Qty", "", "Name"}, {false, true, false}},
+        {{"Name", "(none)", "Qty"}, {false, false, true}, {"Name", "", "Qty"}, {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.boxes[0]) + "," + c.boxes[1] + "," + c.boxes[2]);
+        CDBSortDlg dialog(DBFrame());
+        dialog.SetDocument(Doc());
+        OnDialog(IDC_DB_SORT_FIELD, [&](QDialog* d) {
+            for (int row = 0; row < 3; ++row) {
+                auto* box = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD + row));
+                box->setCurrentIndex(box->findText(c.boxes[row]));
+                emit box->activated(box->currentIndex());
+                if (c.descending[row])
+                    qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_DESC + row))
+                        ->setChecked(true);
+            }
+            Click(d, IDOK);
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        std::vector<std::string> names;
+        for (const CString& n : dialog.GetSpec().names)
+            names.emplace_back(n.c_str());
+        EXPECT_EQ(names, c.names);
+        for (size_t i = 0; i < c.ascending.size(); ++i)
+            EXPECT_EQ(dialog.GetSpec().ascending[i] != FALSE, c.ascending[i]) << i;
+    }
+
+    // Two selected columns: the dialog opens with them, ascending, OK on.
+    auto* view = dynamic_cast<IDBRecordView*>(DBFrame()->GetRecordPane());
+    ASSERT_NE(view, nullptr);
+    view->GetGrid()->SelectColumns(0, 0, FALSE);
+    view->GetGrid()->SelectColumns(2, 2, TRUE);
+    std::vector<std::string> shown;
+    std::vector<bool> states;
+    OnDialog(IDC_DB_SORT_FIELD, [&](QDialog* d) {
+        for (int row = 0; row < 3; ++row)
+            shown.push_back(qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD + row))
+                                ->currentText()
+                                .toStdString());
+        for (int row = 0; row < 2; ++row)
+            states.push_back(
+                qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_ASC + row))->isChecked());
+        states.push_back(Control(d, IDOK)->isEnabled());
+        Click(d, IDCANCEL);
+    });
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_SORT);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Name", "Qty", "(none)"}));
+    EXPECT_EQ(states, (std::vector<bool>{true, true, true}));
 }
 
 // While a find or replace dialog is open the record edit controller is in

@@ -153,6 +153,59 @@ void OnMenu(std::function<void(QMenu*)> fn, int tries = 100) {
     });
 }
 
+// A cell keeps at most 2000 bytes of its value's text, never half a
+// double-byte character; a value without a text form (binary) shows "-";
+// a column is as wide as its first records' texts on average, at least as
+// wide as its header.
+TEST_F(RecordViewTest, CellTextsAndColumnWidthsComeFromTheRecords) {
+    path = dir.filePath("cells.zvdb").toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(path.c_str());
+        CDaoTableDef td(&db);
+        td.Create("Items");
+        td.CreateField("Name", dbText, 80);
+        td.CreateField("Note", dbMemo, 0);
+        td.CreateField("Photo", dbLongBinary, 0);
+        td.Append();
+        db.Close();
+    }
+    const std::string longName(60, 'W');
+    // A double-byte character at bytes 2000 and 2001 (the file holds UTF-8).
+    const std::string cut = std::string(1999, 'x') + "\xE3\x81\x82" + "tail";
+    sqlite3* s = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &s), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(s, "INSERT INTO Items(Name, Note, Photo) VALUES (?, ?, ?)", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    for (const std::string& note : {cut, std::string(2500, 'y'), std::string("short")}) {
+        sqlite3_bind_text(st, 1, longName.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, note.c_str(), int(note.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 3, "\x01\x02", 2, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(s);
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    ASSERT_NE(View(), nullptr);
+    ASSERT_EQ(Doc()->GetSourceName(), "Items");
+
+    EXPECT_EQ(Grid()->GetCellText(0, 1).GetLength(), kDBCellTextBytes - 1);
+    EXPECT_EQ(Grid()->GetCellText(1, 1).GetLength(), kDBCellTextBytes);
+    EXPECT_EQ(Grid()->GetCellText(2, 1), "short");
+    EXPECT_EQ(Grid()->GetCellText(0, 2), "-");
+    EXPECT_EQ(Grid()->GetCellText(0, 0), longName.c_str());
+    // Sixty wide letters make a wider column than the header alone.
+    EXPECT_GT(Grid()->GetColumnWidth(0), 2 * kDBGridMinColumnWidth);
+    EXPECT_EQ(Grid()->GetColumnWidth(2), kDBGridMinColumnWidth);
+    // The editor still opens with the whole value.
+    EXPECT_EQ(Doc()->GetCellText(1, 1).GetLength(), 2500);
+}
+
 TEST_F(RecordViewTest, AHundredThousandRowsScrollWithoutBeingRead) {
     OpenWindow();
     CDBListCtrl* grid = Grid();

@@ -192,6 +192,15 @@ TEST_F(DBMergeLinkTest, ChangeNoticesMakeTheLabelReRead) {
     EXPECT_TRUE(service.GetRecordset(merge)->IsBound());
     doc->Navigate(DBNAV_GOTO, 3);
     EXPECT_EQ(objects[0].Draw(link), "item 4"); // follows the window
+    // The window's record is the link's: the label counts on from it.
+    EXPECT_EQ(merge.GetCurrentRecord(), 3);
+    EXPECT_EQ(service.GetPosition(merge), 3);
+    doc->Navigate(DBNAV_GOTO, 1);
+    EXPECT_EQ(service.GetPosition(merge), 1);
+    EXPECT_EQ(merge.GetCurrentRecord(), 1);
+    ASSERT_TRUE(service.MoveToRecord(merge, 2)); // the label moves the window
+    EXPECT_EQ(doc->GetCurrentRecord(), 2);
+    doc->Navigate(DBNAV_GOTO, 3);
 
     sink.entries.clear();
     ASSERT_TRUE(doc->SetCellText(1, "777"));
@@ -377,4 +386,79 @@ TEST_F(DBMergeLinkTest, CompositeFieldsAreListedAndFilledPerRecord) {
     ASSERT_EQ(withoutWindow.GetFields().size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(withoutWindow.GetFields()[i]->IsSameField(*withWindow.GetFields()[i])) << i;
+}
+
+// A query is a data source like a table: its fields are listed and linked,
+// its records (as it selects them) merged and printed, bound to a window
+// that shows it and on its own after the window closed.
+TEST_F(DBMergeLinkTest, AQueryIsADataSourceLikeATable) {
+    {
+        CDaoQueryDef query(doc->GetDatabase());
+        query.Create("Big", "SELECT Name, Qty FROM Items WHERE Qty >= 300 ORDER BY Qty DESC");
+        query.Append();
+    }
+    CDBMergeList source;
+    source.SetDatabasePath(file.c_str());
+    source.SetTableName("Big");
+    ASSERT_TRUE(DBBuildFieldList(source, 0xFFFFFFFF));
+    ASSERT_EQ(source.GetFields().size(), 2u);
+    EXPECT_EQ(source.GetFields()[1]->m_strName, "Qty");
+
+    CDBMerge merge;
+    ASSERT_TRUE(service.CanAddSource(merge, source));
+    ASSERT_TRUE(service.AddSource(merge, source));
+    CDBMergeField* name = service.FindOrAddField(merge, *source.GetFields()[0]);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(service.LinkFieldByName(merge, "Qty"), nullptr);
+    EXPECT_EQ(service.GetRecordCount(merge), 3);
+    TestMergeLink link(&merge);
+    auto shown = [&] {
+        CString text;
+        link.GetFieldText(text, name);
+        return text;
+    };
+    ASSERT_TRUE(service.MoveToRecord(merge, 0));
+    EXPECT_EQ(shown(), "item 5");
+
+    DBPrintRange all;
+    all.mode = DBPrintRange::All;
+    ASSERT_TRUE(service.SetPrintRange(merge, &all));
+    EXPECT_EQ(service.GetPrintCount(merge, &all), 3);
+    std::vector<CString> printed;
+    for (BOOL ok = service.MoveFirst(merge); ok; ok = service.MoveNext(merge))
+        printed.push_back(shown());
+    service.ClearPrintRange(merge);
+    EXPECT_EQ(printed, (std::vector<CString>{"item 5", "item 4", "item 3"}));
+
+    // The window shows the query: the link follows its current record.
+    ASSERT_TRUE(doc->OpenQuery("Big"));
+    DBCHANGENOTICE opened = sink.entries.back().notice;
+    EXPECT_TRUE(service.OnDatabaseChanged(merge, nullptr, &opened));
+    EXPECT_TRUE(service.GetRecordset(merge)->IsBound());
+    doc->Navigate(DBNAV_GOTO, 2);
+    EXPECT_EQ(shown(), "item 3");
+    EXPECT_EQ(service.GetPosition(merge), 2);
+    ASSERT_TRUE(doc->CloseSource());
+    EXPECT_EQ(shown(), "item 3");
+}
+
+// Reset empties the data source and the path but keeps the table name and
+// the current record; a field's name is its present one, which the link keeps.
+TEST_F(DBMergeLinkTest, ResetKeepsTheNameAndRecordAndNamesAreCurrent) {
+    CDBMerge merge;
+    std::vector<FieldTextObject> objects;
+    Link(merge, objects);
+    ASSERT_TRUE(service.MoveToRecord(merge, 3));
+    CDBMergeField* name = merge.FieldFromIndex(objects[0].fieldIndex);
+    name->m_strName = "Name as an older label stored it";
+    CString shown;
+    service.GetFieldName(merge, name, shown);
+    EXPECT_EQ(shown, "Name");
+    EXPECT_EQ(name->m_strName, "Name");
+
+    merge.Reset();
+    EXPECT_TRUE(merge.IsEmpty());
+    EXPECT_TRUE(merge.GetDatabasePath().IsEmpty());
+    EXPECT_EQ(merge.GetTableName(), "Items");
+    EXPECT_EQ(merge.GetCurrentRecord(), 3);
 }

@@ -4,6 +4,7 @@
 // saves or changes structure.
 #include "database/window/dbrecordedit.h"
 
+#include "database/document/dbfindreplace.h"
 #include "database/engine/dbfieldtypes.h"
 #include "platform/dao/nls.h"
 #include "tests/database/document/dbdoc_fixture.h"
@@ -314,4 +315,29 @@ TEST_F(DBRecordEditTest, EnterOnTheLastRecordStaysOnIt) {
     EXPECT_EQ(doc->GetCurrentRecord(), 2);
     // Down from the last record does reach the append row.
     EXPECT_TRUE(edit->CanMoveTo(DBNAV_NEXT, -1));
+}
+
+// While a find or replace dialog runs (search mode) typing records no step
+// and a row stored by a move keeps no undo copy; outside it does. A move
+// without a find engine ends a search mode left over.
+TEST_F(DBRecordEditTest, SearchModeKeepsNoUndoCopy) {
+    doc->SetFindEngine(std::make_unique<CDBFindReplace>(doc.get()));
+    edit->BeginSearchMode();
+    ASSERT_TRUE(Type(0, "zed"));
+    EXPECT_FALSE(doc->CanUndo());
+    ASSERT_EQ(edit->Move(DBNAV_NEXT, -1), DBMOVE_OK);
+    EXPECT_EQ(Stored("Name"), "zed,b,c");
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_TRUE(edit->IsSearchMode());
+
+    edit->EndSearchMode();
+    ASSERT_TRUE(Type(0, "bee"));
+    ASSERT_EQ(edit->Move(DBNAV_PREV, -1), DBMOVE_OK);
+    ASSERT_TRUE(doc->CanUndo());
+    EXPECT_EQ(doc->GetUndoAction()->GetKind(), DBUNDO_ROW_EDITED);
+
+    doc->SetFindEngine({});
+    edit->BeginSearchMode();
+    ASSERT_EQ(edit->Move(DBNAV_NEXT, -1), DBMOVE_OK);
+    EXPECT_FALSE(edit->IsSearchMode());
 }

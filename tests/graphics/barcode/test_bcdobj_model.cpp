@@ -8,6 +8,7 @@
 #include "graphics/barcode/bcdpages.h"
 #include "platform/core/exceptions.h"
 #include "resources/zvuitext/zvuitext_ids.h"
+#include "text/textobj.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -428,6 +429,9 @@ TEST_F(BarcodeTest, OverlongPdf417DataIsRefused) {
 // ------------------------------------------------------------------ numbering
 
 TEST_F(BarcodeTest, NumberingTable) {
+    // The double-byte characters of the text objects' table (the editor
+    // reads them from its strings).
+    CTextObj::s_charClass = {0x824F, 0x8258, 0x8260, 0x8279, 0x8281, 0x829A, 0x8140};
     const std::string fz = "\x82\x4F", f1 = "\x82\x50", f8 = "\x82\x57", f9 = "\x82\x58";
     const std::string fA = "\x82\x60", fB = "\x82\x61", fZ = "\x82\x79", fa = "\x82\x81",
                       fz2 = "\x82\x9A";

@@ -41,6 +41,40 @@ bool CreateMergeDatabase(const std::string& path, int rows) {
     return closed;
 }
 
+bool AddMergeQuery(const std::string& path, const std::string& name, const std::string& sql) {
+    try {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Open(path.c_str());
+        CDaoQueryDef query(&db);
+        query.Create(name.c_str(), sql.c_str());
+        query.Append();
+        db.Close();
+        return true;
+    } catch (CDaoException&) {
+        return false;
+    }
+}
+
+namespace {
+CDBDocument* AsDatabase(CDocument* d) {
+    return dynamic_cast<CDBDocument*>(d);
+}
+} // namespace
+
+std::string ShownSourceName(CDocument* d) {
+    return AsDatabase(d) ? std::string(AsDatabase(d)->GetSourceName().c_str()) : std::string();
+}
+long ShownCurrentRecord(CDocument* d) {
+    return AsDatabase(d) ? AsDatabase(d)->GetCurrentRecord() : -1;
+}
+long ShownRecordCount(CDocument* d) {
+    return AsDatabase(d) ? AsDatabase(d)->GetRecordCount() : -1;
+}
+long ShownMarkCount(CDocument* d) {
+    return AsDatabase(d) ? long(AsDatabase(d)->GetRecordIndex().GetMarkCount()) : -1;
+}
+
 bool BuildMergeSource(CDBMergeList& source, const std::string& path, const std::string& table) {
     source.SetDatabasePath(path.c_str());
     source.SetTableName(table.c_str());

@@ -8,11 +8,20 @@
 #include <vector>
 
 class CDBMergeList;
+class CDocument;
 class ILabelDatabaseService;
 
 // Creates path with the table "Items" (Name text, Qty long) of rows records
 // "item k" / k*100 (k from 1) and the table "Other" (Code text, one record).
 bool CreateMergeDatabase(const std::string& path, int rows);
+// Adds a query (its text selects from the tables above) to the file.
+bool AddMergeQuery(const std::string& path, const std::string& name, const std::string& sql);
+// A database window's document: its open table or query, current record,
+// record count and number of marked records.
+std::string ShownSourceName(CDocument* database);
+long ShownCurrentRecord(CDocument* database);
+long ShownRecordCount(CDocument* database);
+long ShownMarkCount(CDocument* database);
 // The source of the file's table with every field listed.
 bool BuildMergeSource(CDBMergeList& source, const std::string& path, const std::string& table);
 // The database side the program installs for label documents.

@@ -1,0 +1,287 @@
+// A label and the database window of its table, open together: moving in
+// the window (keys, clicks, the dock's record buttons) moves the label's
+// record, and the label's own record commands move the window; the label
+// shows, counts and prints the record the window shows.
+#include "dialog_script.h"
+#include "editor_fixture.h"
+
+#include "database/document/dbconnect.h"
+#include "database/window/dbframe.h"
+#include "database/window/dbrecordgrid.h"
+#include "database/window/dbrecordview.h"
+#include "database/window/dbtreeview.h"
+#include "document/label/zvdoc.h"
+#include "document/objects/dbmerge.h"
+#include "platform/framework/textconv.h"
+#include "platform/framework/wnd.h"
+#include "printing/merge_database.h"
+#include "shell/docks/propdock.h"
+#include "shell/mainfrm.h"
+#include "shell/mergedlg.h"
+#include "shell/printing/label_merge_source.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDirIterator>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// The property dock's database panel.
+constexpr int kShowDatabasePanel = 8407;
+constexpr int kFirst = 8477, kPrev = 8478, kNext = 8479, kLast = 8480;
+constexpr int kPosition = 8486;
+
+class RecordLinkTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterPrinter();
+        path = dir.filePath("items.zvdb").toStdString();
+        ASSERT_TRUE(CreateMergeDatabase(path, 5));
+        ASSERT_TRUE(Start({path}));
+        Main()->GetWidget()->resize(1000, 700);
+        Pump(900);
+        dbFrame = dynamic_cast<CDBFrame*>(Main()->MDIGetActive());
+        ASSERT_NE(dbFrame, nullptr);
+        ASSERT_NE(View(), nullptr);
+        ASSERT_EQ(ShownSourceName(Database()), "Items");
+
+        Main()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        Pump();
+        label = ActiveDoc();
+        ASSERT_NE(label, nullptr);
+        labelFrame = Main()->MDIGetActive();
+        CDBMergeList source;
+        ASSERT_TRUE(BuildMergeSource(source, path, "Items"));
+        ASSERT_TRUE(label->InsertMergeField(source, nullptr));
+        Pump();
+        if (!Main()->GetPropertyDock()->Model().Shown(5))
+            ClickDock(kShowDatabasePanel);
+        ASSERT_TRUE(Main()->GetPropertyDock()->Model().Shown(5));
+    }
+
+    CDBRecordView* View() const { return dynamic_cast<CDBRecordView*>(dbFrame->GetRecordPane()); }
+    void ActivateWindow() {
+        Main()->MDIActivate(dbFrame);
+        Pump();
+    }
+    void ActivateLabel() {
+        Main()->MDIActivate(labelFrame);
+        Pump();
+    }
+    void Key(Qt::Key key) {
+        QTest::keyClick(View()->GetWidget(), key);
+        Pump();
+    }
+    void ClickRow(long row) {
+        QWidget* strip = qobject_cast<QAbstractScrollArea*>(View()->GetWidget())->viewport();
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, kDBGridHeaderHeight + int(row) * kDBGridRowHeight + 5));
+        Pump();
+    }
+    QWidget* DockItem(int id) {
+        CPropertyDock* dock = Main()->GetPropertyDock();
+        for (QWidget* w : dock->GetContentWidget()->findChildren<QWidget*>())
+            if (zvfw::WidgetCtrlId(w) == id)
+                return w;
+        return nullptr;
+    }
+    void ClickDock(int id) {
+        Main()->GetPropertyDock()->Refresh();
+        auto* b = qobject_cast<QAbstractButton*>(DockItem(id));
+        ASSERT_NE(b, nullptr) << id;
+        ASSERT_TRUE(b->isEnabled()) << id;
+        b->click();
+        Pump();
+    }
+    bool DockEnabled(int id) {
+        Main()->GetPropertyDock()->Refresh();
+        QWidget* w = DockItem(id);
+        return w && w->isEnabled();
+    }
+    // The record position the dock shows for the active document.
+    std::string Position() {
+        Main()->GetPropertyDock()->Refresh();
+        auto* pos = qobject_cast<QLabel*>(DockItem(kPosition));
+        return pos && pos->isVisibleTo(pos->parentWidget()) ? pos->text().toStdString() : "";
+    }
+    // The name the label's merged objects show.
+    std::string Shown() {
+        for (POSITION p = label->GetObjects().GetHeadPosition(); p;) {
+            auto* o = static_cast<CZvObj*>(label->GetObjects().GetNext(p));
+            CString text;
+            if (o->HasMergeLink() && (o->GetText(text), text.Find("item") == 0))
+                return static_cast<const char*>(text);
+        }
+        return "";
+    }
+    // What "current record" prints.
+    std::string PrintedCurrent() {
+        CLabelMergeSource records(*label);
+        DBPrintRange range;
+        range.mode = DBPrintRange::Current;
+        std::string printed;
+        if (records.SetPrintRange(&range) && records.GetPrintCount(&range) == 1 &&
+            records.MoveFirst()) {
+            label->UpdateMergeFields(FALSE);
+            printed = Shown();
+        }
+        records.ClearPrintRange();
+        label->UpdateMergeFields(FALSE);
+        return printed;
+    }
+    CDocument* Database() const { return View()->CView::GetDocument(); }
+    long WindowRecord() const { return ShownCurrentRecord(Database()); }
+    // The label shows, counts and prints the window's record k (1-based).
+    void ExpectLabelOn(int k) {
+        SCOPED_TRACE("record " + std::to_string(k));
+        EXPECT_EQ(WindowRecord(), k - 1);
+        EXPECT_EQ(Shown(), "item " + std::to_string(k));
+        ActivateLabel();
+        EXPECT_EQ(Position(), std::to_string(k) + "/5");
+        EXPECT_EQ(PrintedCurrent(), "item " + std::to_string(k));
+        ActivateWindow();
+    }
+
+    std::string path;
+    CDBFrame* dbFrame = nullptr;
+    CMDIChildWnd* labelFrame = nullptr;
+    CZvDoc* label = nullptr;
+};
+
+TEST_F(RecordLinkTest, MovesInTheWindowMoveTheLabel) {
+    ActivateWindow();
+    ExpectLabelOn(1);
+    Key(Qt::Key_Down);
+    ExpectLabelOn(2);
+    Key(Qt::Key_End);
+    ExpectLabelOn(5);
+    ClickRow(2);
+    ExpectLabelOn(3);
+    Key(Qt::Key_Up);
+    ExpectLabelOn(2);
+    Key(Qt::Key_Home);
+    ExpectLabelOn(1);
+    // The label's Next goes on from the window's record, not from its own.
+    ClickRow(3);
+    ActivateLabel();
+    Main()->SendMessage(WM_COMMAND, ID_RECORD_NEXT);
+    Pump();
+    ExpectLabelOn(5);
+}
+
+TEST_F(RecordLinkTest, TheDocksRecordButtonsMoveBothForEitherWindow) {
+    // With the database window active the buttons are its record commands.
+    ActivateWindow();
+    EXPECT_EQ(Position(), "1/5");
+    EXPECT_FALSE(DockEnabled(kFirst));
+    EXPECT_FALSE(DockEnabled(kPrev));
+    EXPECT_TRUE(DockEnabled(kNext));
+    EXPECT_TRUE(DockEnabled(kLast));
+    ClickDock(kNext);
+    ExpectLabelOn(2);
+    ClickDock(kLast);
+    ExpectLabelOn(5);
+    EXPECT_FALSE(DockEnabled(kLast));
+    // On to the append row, where the list has one (not while write-protected).
+    EXPECT_EQ(DockEnabled(kNext), View()->GetListCtrl()->HasAppendRow() != FALSE);
+    ClickDock(kPrev);
+    ExpectLabelOn(4);
+    ClickDock(kFirst);
+    ExpectLabelOn(1);
+
+    // With the label active they are the label's, and the window follows.
+    ActivateLabel();
+    ClickDock(kNext);
+    ClickDock(kNext);
+    ExpectLabelOn(3);
+    ActivateLabel();
+    ClickDock(kLast);
+    ExpectLabelOn(5);
+    ActivateLabel();
+    EXPECT_FALSE(DockEnabled(kNext));
+    ClickDock(kPrev);
+    ExpectLabelOn(4);
+    ActivateLabel();
+    ClickDock(kFirst);
+    ExpectLabelOn(1);
+    // A record marked in the window is unmarked by a record command.
+    ClickRow(2);
+    ASSERT_EQ(ShownMarkCount(Database()), 1);
+    ClickDock(kNext);
+    EXPECT_EQ(ShownMarkCount(Database()), 0);
+    ExpectLabelOn(4);
+}
+
+// A query shown in the database window is linked to a label with "Link to
+// a label", follows the window like a table, and the saved label prints one
+// page per record of the query's result through the command line.
+TEST_F(EditorTest, AQueryLinkedFromTheWindowPrintsOnePagePerRecord) {
+    RegisterPrinter();
+    const std::string path = dir.filePath("items.zvdb").toStdString();
+    ASSERT_TRUE(CreateMergeDatabase(path, 7));
+    ASSERT_TRUE(AddMergeQuery(path, "Big",
+                              "SELECT Name, Qty FROM Items WHERE Qty >= 300 ORDER BY Qty DESC"));
+    ASSERT_TRUE(Start());
+    CZvDoc* label = ActiveDoc();
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(app->OpenDocumentFile(path.c_str()), nullptr);
+    Pump(900);
+    auto* frame = dynamic_cast<CDBFrame*>(Main()->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    auto* tree = dynamic_cast<CDBTreeView*>(frame->GetTreePane());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->OpenObject(2, "Big"));
+    Pump();
+    auto* view = dynamic_cast<CDBRecordView*>(frame->GetRecordPane());
+    ASSERT_EQ(ShownRecordCount(view->CView::GetDocument()), 5);
+
+    DialogScript script({{IDC_SELECT_MERGE_FIELDS, [](QDialog* d) {
+                              auto* list = qobject_cast<QListWidget*>(
+                                  DialogScript::Control(d, IDC_SELECT_MERGE_FIELDS));
+                              for (int i = 0; i < list->count(); ++i)
+                                  list->item(i)->setSelected(list->item(i)->text() == "Name");
+                              DialogScript::Press(d, IDOK);
+                          }}});
+    frame->SendMessage(WM_COMMAND, ID_DB_CONNECT_LAYOUT);
+    Pump();
+    ASSERT_EQ(script.Seen(), std::vector<int>{IDC_SELECT_MERGE_FIELDS});
+    EXPECT_EQ(label->GetMerge().GetTableName(), "Big");
+    auto shown = [&] {
+        for (POSITION p = label->GetObjects().GetHeadPosition(); p;) {
+            auto* o = static_cast<CZvObj*>(label->GetObjects().GetNext(p));
+            CString text;
+            if (o->HasMergeLink())
+                return (o->GetText(text), std::string(text));
+        }
+        return std::string();
+    };
+    EXPECT_EQ(shown(), "item 7");
+    QTest::keyClick(view->GetWidget(), Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(ShownCurrentRecord(view->CView::GetDocument()), 1);
+    EXPECT_EQ(shown(), "item 6");
+
+    const QString saved = dir.filePath("big.lbl");
+    ASSERT_TRUE(label->OnSaveDocument(zvfw::FromQString(saved)));
+    frame->SendMessage(WM_CLOSE);
+    Pump();
+    const QString out = dir.filePath("out");
+    QDir(out).removeRecursively();
+    QProcess p;
+    p.setEnvironment(ChildEnvironment());
+    p.start(ZV_BIN_DIR "/zvdesign", {"-p", saved});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    int pages = 0;
+    for (QDirIterator it(out, {"*.png"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
+        ++pages;
+    EXPECT_EQ(pages, 5);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shell/controls/colorpicker.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 #include "shell/propsheet/objproperty.h"
 #include "shell/textsheet.h"
@@ -16,47 +17,7 @@
 
 class CDateTimeObj;
 
-enum : UINT {
-    IDD_DATETIME_PAGE = 13500,
-    IDD_HOLIDAYS = 13600,
-    IDB_DATETIME_VERTICAL = 13801,
-    IDB_DATETIME_HORIZONTAL = 13802,
-    // Names of the resource library's generated header; this list goes once the
-    // headers the sheet includes take their names from it too.
-    // Controls of the page.
-    IDC_DATETIME_DATE = 13501,
-    IDC_DATETIME_TIME = 13502,
-    IDC_DATETIME_CALENDAR = 13503,
-    IDC_DATETIME_FORMAT = 13504,
-    IDC_DATETIME_HORIZONTAL = 13505,
-    IDC_DATETIME_VERTICAL = 13506,
-    IDC_DATETIME_YEAR = 13507,
-    IDC_DATETIME_HOUR = 13508,
-    IDC_DATETIME_PREVIEW = 13509,
-    IDC_DATETIME_HOLIDAYS = 13510,
-    IDC_DATETIME_MINUTE = 13511,
-    IDC_DATETIME_CURRENT = 13518,
-    IDC_DATETIME_MONTH = 13519,
-    IDC_DATETIME_DAY = 13520,
-    IDC_DATETIME_SHOW_GROUP = 13523,
-    IDC_DATETIME_FORMAT_LABEL = 13524,
-    IDC_DATETIME_DIRECTION_GROUP = 13525,
-    IDC_DATETIME_YEAR_LABEL = 13528,
-    IDC_DATETIME_MONTH_LABEL = 13529,
-    IDC_DATETIME_DAY_LABEL = 13530,
-    IDC_DATETIME_TIME_LABEL = 13531,
-    // Controls of the holidays dialog.
-    IDC_HOLIDAY_CIRCLE = 13512,
-    IDC_HOLIDAY_WEEKDAYS = 13513,
-    IDC_HOLIDAY_HOLI_COLOR = 13514,
-    IDC_HOLIDAY_FEST_COLOR = 13515,
-    IDC_HOLIDAY_DAYS = 13516,
-    IDC_HOLIDAY_MONTH = 13517,
-    IDC_HOLIDAY_WEEK_START = 13522,
-    IDC_HOLIDAY_HOLI_COLOR_LABEL = 13532,
-    IDC_HOLIDAY_FEST_COLOR_LABEL = 13533,
-    IDC_HOLIDAY_WEEKDAYS_LABEL = 13534,
-};
+
 
 // The holidays dialog: week start, the colours of weekly holidays and of marked
 // days, circles, the weekly holidays and the every-year days of the holidays file.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "text/fontrec.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 #include "text/holidays.h"
 
 #include "platform/core/cstring.h"
@@ -26,41 +27,7 @@ class CDC;
 // Strings of the resource library this kind reads (their names are those of the
 // library's generated header, which takes the place of this list once the headers
 // this one meets include it too).
-enum : UINT {
-    // Dates: 13000-13004 with kanji and a double-byte font (13002-13004 kanji
-    // numerals), then the Western ones.
-    IDS_DATE_JAPANESE = 13000,
-    IDS_DATE_JAPANESE_ERA = 13001,
-    IDS_DATE_KANJI = 13002,
-    IDS_DATE_KANJI_SLASHES = 13003,
-    IDS_DATE_KANJI_MONTH = 13004,
-    IDS_DATE_NUMERIC = 13005,
-    IDS_DATE_NUMERIC_SHORT = 13006,
-    IDS_DATE_MONTH_FIRST = 13007,
-    IDS_DATE_DAY_FIRST = 13008,
-    IDS_DATE_LONG = 13009,
-    IDS_DATE_ABBREVIATED = 13010,
-    IDS_DATE_WITH_WEEKDAY = 13011,
-    IDS_DATE_DAY_MONTH_YEAR = 13012,
-    // Times: the Japanese AM/PM word in front; double-byte; Western with AM/PM after.
-    IDS_TIME_JAPANESE_12 = 13130,
-    IDS_TIME_JAPANESE_24 = 13131,
-    IDS_TIME_12 = 13132,
-    IDS_TIME_24 = 13133,
-    IDS_TIME_12_PADDED = 13134,
-    IDS_CALENDAR_STRIP_KANJI = 13140,
-    IDS_CALENDAR_BLOCK_KANJI = 13141,
-    IDS_CALENDAR_STRIP = 13142,
-    IDS_CALENDAR_BLOCK = 13143,
-    // Weekdays 0 Sunday - 6 Saturday: a day suffix, a blank, the kanji, a blank and
-    // the name (the kanji are the two bytes from byte 3); and the short names.
-    IDS_WEEKDAY_SUNDAY = 13101,
-    IDS_WEEKDAY_SHORT_SUNDAY = 13111,
-    IDS_TIME_AM = 13121,
-    IDS_TIME_PM = 13122,
-    IDS_MONTH_JANUARY = 13201, // to December
-    IDS_DAY_ITEM = 13902,      // a day in the page's day list ("%d")
-};
+
 // The formats of each mode are consecutive ids from its first one.
 constexpr UINT kFirstDateFormat = IDS_DATE_JAPANESE;
 constexpr UINT kFirstKanjiNumeralFormat = IDS_DATE_KANJI;

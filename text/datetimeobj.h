@@ -15,8 +15,8 @@ public:
     static constexpr DWORD kRecordVersion = 0x110;
     // Resources: the marker a drawing on the screen shows (IDB_DATETIME_MARKER), and the
     // string whose part after the line break is the type name (ID_INSERT_DATETIME).
-    static constexpr UINT kMarkerBitmap = 13803;
-    static constexpr UINT kTypeNameString = 32823;
+    static constexpr UINT kMarkerBitmap = IDB_DATETIME_MARKER;
+    static constexpr UINT kTypeNameString = ID_INSERT_DATETIME;
     // The groups this kind has: brush, back colour, colours, rotation, font.
     static constexpr DWORD kAttrMask = 0x12D;
     // The page mask of its own sheet (the date/time and font pages in front).

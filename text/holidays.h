@@ -13,17 +13,14 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "resources/zvuitext/zvuitext_ids.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum : UINT {
-    IDS_HOLIDAY_FILE_NAME = 13901,
-    // "The holidays could not be saved in %1 (%2)."
-    IDP_HOLIDAY_FILE_UNWRITABLE = 13903,
-};
+
 
 struct HolidayLine {
     bool entry = false; // an entry; else a line kept as it is

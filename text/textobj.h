@@ -213,12 +213,3 @@ private:
     void MakeOldRanges(const OldText& old);
 };
 
-enum : UINT {
-    IDS_NUMBER_DB_ZERO = 14020,
-    IDS_NUMBER_DB_NINE = 14021,
-    IDS_NUMBER_DB_BLANK = 14022,
-    IDS_NUMBER_DB_UPPER_A = 14023,
-    IDS_NUMBER_DB_UPPER_Z = 14024,
-    IDS_NUMBER_DB_LOWER_A = 14025,
-    IDS_NUMBER_DB_LOWER_Z = 14026,
-};

@@ -21,6 +21,12 @@
 
 namespace zvfw {
 
+namespace {
+bool IsNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+} // namespace
+
 void ParseStringTable(const QByteArray& utf8, std::unordered_map<UINT, CString>& out) {
     const QList<QByteArray> lines = utf8.split('\n');
     for (QByteArray line : lines) {
@@ -31,6 +37,18 @@ void ParseStringTable(const QByteArray& utf8, std::unordered_map<UINT, CString>&
             ++i;
         if (i >= line.size() || line[i] == '#')
             continue;
+        // A name may stand before the id ("IDS_X 1234 text"): the programs look
+        // texts up by number; the names are for the generated id headers.
+        if (IsNameStart(line[i])) {
+            int k = i;
+            while (k < line.size() && (IsNameStart(line[k]) || (line[k] >= '0' && line[k] <= '9')))
+                ++k;
+            if (k >= line.size() || (line[k] != ' ' && line[k] != '\t'))
+                continue;
+            while (k < line.size() && (line[k] == ' ' || line[k] == '\t'))
+                ++k;
+            i = k;
+        }
         int start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t')
             ++i;

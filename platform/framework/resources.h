@@ -3,18 +3,23 @@
 // bitmaps, icons, cursors and pop-up help texts the program names by id.
 //
 // Layout inside the library (all paths relative to its root):
-//   strings/*.txt    "<id> <text>" per line; id decimal or 0x-hex; text UTF-8
-//                    with \n, \t and \\ escapes; '#' starts a comment line
+//   strings/*.txt    "<NAME> <id> <text>" per line (the name may be left out);
+//                    id decimal or 0x-hex; text UTF-8 with \n, \t and \\
+//                    escapes; '#' starts a comment line
+//   names.txt        the names of the numbered files below; read only by the
+//                    build (scripts/resource_ids.py), not packed
 //   help/*.txt       "<help id> <text>", the same format, for pop-up help
-//   menu/<id>.json   [{"popup": "&File", "items": [{"id": 57600, "text": "&New\tCtrl+N"},
-//                    {"separator": true}, {"popup": ..., "items": [...]}]}]
-//   accel/<id>.json  [{"key": "Ctrl+N", "id": 57600}, ...]
+//   menu/<id>.json   [{"popup": "&File", "items": [{"name": "ID_FILE_NEW", "id": 57600,
+//                    "text": "&New\tCtrl+N"}, {"separator": true},
+//                    {"popup": ..., "items": [...]}]}]
+//   accel/<id>.json  [{"key": "Ctrl+N", "name": "ID_FILE_NEW", "id": 57600}, ...]
 //   toolbar/<id>.json {"width": 16, "height": 15, "buttons": [57600, 0, ...]}
 //                    (0 a separator) with the button images in the bitmap of
 //                    the same id (bitmap/<id>.bmp|.png) side by side,
 //                    0xC0C0C0 transparent
 //   dialog/<id>.ui   Qt Designer forms; each control carries its control id in
-//                    the dynamic property "ctrlId" and may carry "helpId"
+//                    the dynamic property "ctrlId", its name in "ctrlName", and
+//                    may carry "helpId"
 //   bitmap/<id>.png|.bmp, icon/<id>.png, cursor/<id>.png
 #pragma once
 

@@ -39,6 +39,10 @@ TEST(ResourceLibrary, EveryFileOfTheSourceFolderIsPackedUnchanged) {
     while (it.hasNext()) {
         QString path = it.next();
         QString rel = source.relativeFilePath(path);
+        if (rel == "names.txt") {
+            EXPECT_FALSE(lib.HasEntry(rel)) << "the names table is for the build only";
+            continue;
+        }
         QFile original(path), packed(lib.EntryPath(rel));
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         ASSERT_TRUE(packed.open(QIODevice::ReadOnly)) << rel.toStdString() << " is not packed";
@@ -64,7 +68,7 @@ TEST(ResourceLibrary, StringsOfEveryTableLoad) {
         EXPECT_TRUE(s.LoadString(c.id)) << c.id;
         EXPECT_EQ(s, c.text) << c.id;
     }
-    // Every line of every table that starts with an id gives a string.
+    // Every entry line ("NAME id text") of every table gives a string.
     QDir tables(QString(ZV_UITEXT_SOURCE) + "/strings");
     for (const QString& name : tables.entryList({"*.txt"}, QDir::Files)) {
         QFile f(tables.filePath(name));
@@ -73,7 +77,7 @@ TEST(ResourceLibrary, StringsOfEveryTableLoad) {
             QByteArray line = f.readLine().trimmed();
             if (line.isEmpty() || line.startsWith('#'))
                 continue;
-            QByteArray num = line.split(' ').front();
+            QByteArray num = line.simplified().split(' ').value(1);
             bool ok = false;
             UINT id = num.startsWith("0x") ? num.mid(2).toUInt(&ok, 16) : num.toUInt(&ok, 10);
             ASSERT_TRUE(ok) << name.toStdString() << ": " << line.toStdString();

@@ -580,9 +580,12 @@ TEST(ResourceLibrary, StringTableAndMissingFile) {
     EXPECT_EQ(CResourceLibrary::Load("no-such-library"), nullptr);
 
     std::unordered_map<UINT, CString> table;
-    zvfw::ParseStringTable("# comment\n0x10 a\\tb\\n\n17 x y \nnot a line\n18\n", table);
-    EXPECT_EQ(table.size(), 3u);
+    zvfw::ParseStringTable("# comment\n0x10 a\\tb\\n\n17 x y \nnot a line\n18\n"
+                           "IDS_NAMED   19 named  text\nIDS_ALONE\nIDS_NO_ID text\n",
+                           table);
+    EXPECT_EQ(table.size(), 4u);
     EXPECT_EQ(table[16], "a\tb\n");
     EXPECT_EQ(table[17], "x y ");
     EXPECT_EQ(table[18], "");
+    EXPECT_EQ(table[19], "named  text") << "the name and the blanks after it are not text";
 }

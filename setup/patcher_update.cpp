@@ -340,8 +340,6 @@ bool Updater::CopyFiles() {
     // Every copy is complete: now they replace the installed files, each installed
     // file kept aside until the whole update is done.
     for (Copy& c : copies) {
-        if (Fault(UpdateStep::ReplaceFile))
-            return undo();
         std::string kept;
         struct stat st {};
         if (::lstat(c.target.c_str(), &st) == 0) {
@@ -349,9 +347,9 @@ bool Updater::CopyFiles() {
             if (kept.empty())
                 return undo();
         }
-        if (::rename(c.temp.c_str(), c.target.c_str()) != 0) {
-            if (!kept.empty() && ::rename(kept.c_str(), c.target.c_str()) != 0)
-                m_replaced.push_back({c.target, kept}); // still kept: Rollback tries again
+        if (Fault(UpdateStep::ReplaceFile) || ::rename(c.temp.c_str(), c.target.c_str()) != 0) {
+            if (!kept.empty())
+                m_replaced.push_back({c.target, kept}); // Rollback puts it back
             return undo();
         }
         c.temp.clear();
@@ -395,10 +393,13 @@ void Updater::Rollback() {
         RegDeleteTree(it->first, it->second.c_str());
     // Files: each installed file back in its place, each new one removed.
     for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
-        if (it->kept.empty())
+        if (it->kept.empty()) {
             ::unlink(it->target.c_str());
-        else
-            ::rename(it->kept.c_str(), it->target.c_str());
+        } else if (::rename(it->kept.c_str(), it->target.c_str()) == 0) {
+            // When the target still was the kept file (its replacement failed), the
+            // rename changed nothing and the second link is left: it goes too.
+            ::unlink(it->kept.c_str());
+        }
     }
     for (const Replaced& r : m_replaced)
         zv::setup::SyncFolderOf(r.target);

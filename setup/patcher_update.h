@@ -44,7 +44,7 @@ enum : UINT {
 // The steps that change the installation, for the fault probe (Updater::SetFaultProbe).
 enum class UpdateStep {
     StageFile,    // copying a file to its temporary file beside the target
-    ReplaceFile,  // putting a staged file in place of the installed one
+    ReplaceFile,  // renaming a staged file over its target (the installed one kept aside)
     WriteSetting, // writing one settings value (or creating a key)
 };
 

@@ -6,9 +6,8 @@
 #include "platform/framework/winapp.h"
 #include "platform/gdi/font.h"
 #include "platform/ipc/instance_marker.h"
-#include "platform/registry/profile.h"
-
 #include "platform/ipc/local_socket.h"
+#include "platform/registry/profile.h"
 
 #include <QFile>
 #include <QSocketNotifier>

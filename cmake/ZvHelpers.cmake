@@ -10,13 +10,15 @@ function(zv_add_test name)
   if(NOT TARGET zv_test_main)
     add_library(zv_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/zv_test_main.cpp)
     target_link_libraries(zv_test_main PUBLIC GTest::gtest)
+    target_compile_definitions(zv_test_main PRIVATE
+      ZV_TEST_SUPPORT_DIR="${CMAKE_SOURCE_DIR}/tests/support")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest zv_test_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_compile_definitions(${name} PRIVATE
     ZV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ZV_TEST_SUPPORT_DIR="${CMAKE_SOURCE_DIR}/tests/support"
-    ZV_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
+    ZV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ZV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin

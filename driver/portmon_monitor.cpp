@@ -49,6 +49,7 @@ struct PortNode {
     COMMTIMEOUTS timeouts{};
 };
 
+// Process-wide: the monitor's ports, shared by the threads the spooler calls it on.
 std::mutex g_listLock;
 std::list<std::unique_ptr<PortNode>> g_ports;
 thread_local DWORD t_lastError = 0;
@@ -520,6 +521,7 @@ std::vector<std::u16string> AddPortEntries() {
 }
 
 namespace {
+// Process-wide: the add-port dialog (a test puts its own), asked from any thread.
 PortChooser g_chooser;
 std::mutex g_chooserLock;
 } // namespace

@@ -75,6 +75,7 @@ void SerialIo::DiscardOutput(int fd) {
 }
 
 namespace {
+// Process-wide: the system's serial I/O, or a test's in its place, read from any thread.
 SerialIo g_systemIo;
 std::atomic<SerialIo*> g_io{nullptr};
 

@@ -1,5 +1,7 @@
 #include "monitor/monitor_core.h"
 
+#include "platform/print/spooler.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <variant>
@@ -104,109 +106,126 @@ int MonitorCore::OnStatusMessage(MonitorWindow receiving, std::uint32_t wParam,
         ReadRecord(code, std::uint32_t(lParam));
         break;
     case kClassWarning:
-    case kClassFatal: {
-        m_state.statusAlert = m_state.pendingAlert = false;
-        AlertForward(true);
-        m_state.resumed = false;
-        m_state.focusFull = m_state.focusMini = 0;
-        if (cls == kClassWarning) {
-            ShowStatusText(code);
-            m_state.statePicture = kStateError;
-            m_host.DrawStatePicture(kStateError);
-            SetLookBoth(true);
-        } else {
-            m_state.fatal = true;
-            if (code & kFatalErrorNumberFlag) {
-                m_state.statusTextId = kStrFatalFormat;
-                const std::string format =
-                    m_host.LoadText(kStrFatalFormat).value_or(kDefaultFatalFormat);
-                m_host.SetStatusText(FormatNumber(format, code & 0xFF));
-            } else {
-                ShowStatusText(code);
-            }
-            m_state.statePicture = kStateFatal;
-            m_host.DrawStatePicture(kStateFatal);
-            SetLookBoth(true);
-            m_host.EnableResume(MonitorWindow::Full, false);
-            if (m_host.HasMiniWindow())
-                m_host.EnableResume(MonitorWindow::Mini, false);
-        }
-        m_state.alertShown = true;
-        m_state.buttonState = kButtonNone;
+    case kClassFatal:
+        OnAlert(cls, code);
         break;
-    }
     case kClassJobEnd:
         m_state.statusAlert = m_state.pendingAlert = false;
         // A job that ended normally is left to the spooler; only a partner that reports
-        // the job unfinished (code 1) has its spooled remainder cancelled.
-        if (code == 1)
-            SpoolerCommand(3);
+        // the job unfinished has its spooled remainder cancelled.
+        if (code == kJobEndUnfinished)
+            SpoolerCommand(JOB_CONTROL_CANCEL);
         EndJob();
         break;
-    case kClassStatus: {
-        const bool error = code & kStatusErrorFlag;
-        const bool warning = !error && (code & kStatusWarningFlag);
-        const int state = error ? kStateError : warning ? kStateWarning : kStateNormal;
-        const bool changed = state != m_state.statePicture;
-        if (error || warning) {
-            m_host.SetForeground(receiving);
-            if (changed)
-                m_state.pendingAlert = true;
-        } else {
-            m_state.pendingAlert = false;
-        }
-        ShowStatusText(code & 0x3FFF);
-        m_state.statePicture = state;
-        if (changed)
-            m_host.DrawStatePicture(state);
-        if (error || warning) {
-            AlertForward(error);
-            m_state.statusAlert = true;
-        } else {
-            m_state.statusAlert = false;
-        }
+    case kClassStatus:
+        OnStatus(receiving, code);
         break;
-    }
-    case kClassWindow: {
-        const int command = code & 0xFF;
-        const int high = code >> 8;
-        if (command == 1) {
-            int display = -1;
-            if (code < 256)
-                display = m_state.displayPreference;
-            else if (high == 0x80)
-                display = kDisplayFull;
-            else if (high == 0x40)
-                display = kDisplayMini;
-            else if (high == 0x20)
-                display = kDisplayNone;
-            if (display >= 0)
-                Show(display);
-        } else if (command == 2) {
-            if (high == 0x40 || high == 0x80) {
-                SetLookBoth(high == 0x80);
-                m_state.buttonState = kButtonNone;
-            }
-        } else if (command == 3) {
-            if (code > 0x20FF && high == 0x40)
-                m_state.statePicture = kStateError;
-            else if (code > 0x20FF && high == 0x80)
-                m_state.statePicture = kStateNormal;
-            else if (code <= 0x20FF && high == 0x20)
-                m_state.statePicture = kStateFatal;
-            else if (code <= 0x20FF && high == 0x10)
-                m_state.statePicture = kStateWarning;
-            m_host.DrawStatePicture(m_state.statePicture);
-        } else if (command == 4) {
-            m_state.coolingPercent = ClampPercent(lParam);
-            m_host.DrawProgress(m_state.percent, m_state.coolingPercent);
-        }
+    case kClassWindow:
+        OnWindowCommand(code, lParam);
         break;
-    }
     default:
         break;
     }
     return 1;
+}
+
+void MonitorCore::OnAlert(std::uint16_t cls, std::uint16_t code) {
+    m_state.statusAlert = m_state.pendingAlert = false;
+    AlertForward(true);
+    m_state.resumed = false;
+    m_state.focusFull = m_state.focusMini = kFocusPause;
+    if (cls == kClassWarning) {
+        ShowStatusText(code);
+        m_state.statePicture = kStateError;
+        m_host.DrawStatePicture(kStateError);
+        SetLookBoth(true);
+    } else {
+        m_state.fatal = true;
+        if (code & kFatalErrorNumberFlag) {
+            m_state.statusTextId = kStrFatalFormat;
+            const std::string format =
+                m_host.LoadText(kStrFatalFormat).value_or(kDefaultFatalFormat);
+            m_host.SetStatusText(FormatNumber(format, code & kFatalErrorNumberMask));
+        } else {
+            ShowStatusText(code);
+        }
+        m_state.statePicture = kStateFatal;
+        m_host.DrawStatePicture(kStateFatal);
+        SetLookBoth(true);
+        m_host.EnableResume(MonitorWindow::Full, false);
+        if (m_host.HasMiniWindow())
+            m_host.EnableResume(MonitorWindow::Mini, false);
+    }
+    m_state.alertShown = true;
+    m_state.buttonState = kButtonNone;
+}
+
+void MonitorCore::OnStatus(MonitorWindow receiving, std::uint16_t code) {
+    const bool error = code & kStatusErrorFlag;
+    const bool warning = !error && (code & kStatusWarningFlag);
+    const int state = error ? kStateError : warning ? kStateWarning : kStateNormal;
+    const bool changed = state != m_state.statePicture;
+    if (error || warning) {
+        m_host.SetForeground(receiving);
+        if (changed)
+            m_state.pendingAlert = true;
+    } else {
+        m_state.pendingAlert = false;
+    }
+    ShowStatusText(code & kStatusTextMask);
+    m_state.statePicture = state;
+    if (changed)
+        m_host.DrawStatePicture(state);
+    if (error || warning) {
+        AlertForward(error);
+        m_state.statusAlert = true;
+    } else {
+        m_state.statusAlert = false;
+    }
+}
+
+void MonitorCore::OnWindowCommand(std::uint16_t code, std::intptr_t lParam) {
+    const int argument = code >> 8;
+    switch (code & 0xFF) {
+    case kWindowShow: {
+        int display = -1;
+        if (argument == kShowPreferred)
+            display = m_state.displayPreference;
+        else if (argument == kShowFull)
+            display = kDisplayFull;
+        else if (argument == kShowMini)
+            display = kDisplayMini;
+        else if (argument == kShowNothing)
+            display = kDisplayNone;
+        if (display >= 0)
+            Show(display);
+        break;
+    }
+    case kWindowButtonLook:
+        if (argument == kLookRunning || argument == kLookPaused) {
+            SetLookBoth(argument == kLookPaused);
+            m_state.buttonState = kButtonNone;
+        }
+        break;
+    case kWindowStatePicture:
+        // Other arguments redraw the picture as it is.
+        if (argument == kPictureError)
+            m_state.statePicture = kStateError;
+        else if (argument == kPictureNormal)
+            m_state.statePicture = kStateNormal;
+        else if (argument == kPictureFatal)
+            m_state.statePicture = kStateFatal;
+        else if (argument == kPictureWarning)
+            m_state.statePicture = kStateWarning;
+        m_host.DrawStatePicture(m_state.statePicture);
+        break;
+    case kWindowCooling:
+        m_state.coolingPercent = ClampPercent(lParam);
+        m_host.DrawProgress(m_state.percent, m_state.coolingPercent);
+        break;
+    default:
+        break;
+    }
 }
 
 void MonitorCore::ReadRecord(std::uint16_t code, std::uint32_t mapping) {
@@ -234,15 +253,15 @@ void MonitorCore::ReadRecord(std::uint16_t code, std::uint32_t mapping) {
         m_host.EnableJobButtons();
     } else if (auto* media = std::get_if<MediaRecord>(&*record)) {
         m_state.tapeKind1 = media->tapeKind;
-        m_host.DrawTapeKind(1, media->tapeKind);
+        m_host.DrawTapeKind(kTapeSlot1, media->tapeKind);
         m_state.inchFlag = media->inchFlag;
         const std::intptr_t a = std::intptr_t(media->valueA) << 16 | (media->valueB + 200);
         const std::intptr_t b = std::intptr_t(media->valueC) << 16 | media->widthCode;
         const std::intptr_t c = std::intptr_t(media->tapeKind + 100) << 16 | media->noKindText;
         const std::intptr_t d = std::intptr_t(media->inchFlag) << 16 | media->number;
-        m_host.ShowTapeText(MonitorWindow::Full, a, b, c, d, 0, 1);
+        m_host.ShowTapeText(MonitorWindow::Full, a, b, c, d, 0, kTapeSlot1);
         if (m_host.HasMiniWindow())
-            m_host.ShowTapeText(MonitorWindow::Mini, a, b, c, d, 0, 1);
+            m_host.ShowTapeText(MonitorWindow::Mini, a, b, c, d, 0, kTapeSlot1);
         if (!media->tapeText.empty())
             m_host.SetTapeText1(media->tapeText);
     } else if (auto* progress = std::get_if<ProgressRecord>(&*record)) {
@@ -257,12 +276,12 @@ void MonitorCore::ReadRecord(std::uint16_t code, std::uint32_t mapping) {
         }
     } else if (auto* media2 = std::get_if<Media2Record>(&*record)) {
         m_state.tapeKind2 = media2->tapeKind;
-        m_host.DrawTapeKind(2, media2->tapeKind);
+        m_host.DrawTapeKind(kTapeSlot2, media2->tapeKind);
         const std::intptr_t a = media2->valueA + 200;
         const std::intptr_t b = std::intptr_t(media2->valueB) << 16 | media2->widthCode;
         const std::intptr_t c = std::intptr_t(media2->tapeKind + 100) << 16 | media2->noKindText;
         const std::intptr_t d = std::intptr_t(m_state.inchFlag) << 16;
-        m_host.ShowTapeText(MonitorWindow::Full, a, b, c, d, 0, 2);
+        m_host.ShowTapeText(MonitorWindow::Full, a, b, c, d, 0, kTapeSlot2);
     }
 }
 
@@ -282,12 +301,12 @@ void MonitorCore::OnPause(MonitorWindow window) {
         focusMove = false;
     } else if (m_state.buttonState != kButtonPaused) {
         SetLookBoth(true);
-        SpoolerCommand(1);
+        SpoolerCommand(JOB_CONTROL_PAUSE);
         Reply(kReplyPause);
         m_state.buttonState = kButtonPaused;
         m_state.resumed = false;
     }
-    FocusPosition(window) = 1;
+    FocusPosition(window) = kFocusResume;
 }
 
 void MonitorCore::OnResume(MonitorWindow window) {
@@ -298,19 +317,19 @@ void MonitorCore::OnResume(MonitorWindow window) {
         } else if (m_state.buttonState != kButtonResumed) {
             m_host.SetTopmost(false);
             m_host.SetButtonLook(MonitorWindow::Mini, false);
-            SpoolerCommand(2);
+            SpoolerCommand(JOB_CONTROL_RESUME);
             m_state.alertShown = false;
             m_state.resumed = true;
             m_state.buttonState = kButtonResumed;
             Reply(kReplyResume);
         }
-        FocusPosition(window) = 2;
+        FocusPosition(window) = kFocusDelete;
         return;
     }
     if (m_state.pendingAlert) {
         focusMove = false;
         SetLookBoth(false);
-        SpoolerCommand(2);
+        SpoolerCommand(JOB_CONTROL_RESUME);
         m_state.buttonState = kButtonResumed;
         m_state.resumed = true;
         Reply(kReplyResume);
@@ -326,7 +345,7 @@ void MonitorCore::OnResume(MonitorWindow window) {
         }
         SetLookBoth(false);
         ShowStatusText(kStrNoErrors);
-        SpoolerCommand(2);
+        SpoolerCommand(JOB_CONTROL_RESUME);
         m_state.statePicture = kStateNormal;
         m_host.DrawStatePicture(kStateNormal);
         m_state.buttonState = kButtonResumed;
@@ -334,7 +353,7 @@ void MonitorCore::OnResume(MonitorWindow window) {
         m_state.resumed = true;
         Reply(kReplyResume);
     }
-    FocusPosition(window) = 2;
+    FocusPosition(window) = kFocusDelete;
 }
 
 void MonitorCore::OnDelete(MonitorWindow window) {
@@ -350,7 +369,7 @@ void MonitorCore::OnDelete(MonitorWindow window) {
     SetLookBoth(true);
     m_state.buttonState = kButtonPaused;
     Reply(kReplyPause);
-    SpoolerCommand(1);
+    SpoolerCommand(JOB_CONTROL_PAUSE);
     if (!m_state.fatal) {
         m_state.confirmShown = true;
         const ConfirmAnswer answer = m_host.Confirm();
@@ -367,12 +386,13 @@ void MonitorCore::OnDelete(MonitorWindow window) {
     }
     if (m_state.fatal) {
         Reply(kReplyDelete);
-        if (m_state.spooled && !m_host.ControlJob(m_state.printerName, m_state.jobId, 3))
+        if (m_state.spooled &&
+            !m_host.ControlJob(m_state.printerName, m_state.jobId, JOB_CONTROL_CANCEL))
             m_host.ShowError(m_host.LoadText(kStrPrinterNotFound).value_or(""));
         EndJob();
     }
     m_state.resumed = false;
-    FocusPosition(window) = 3;
+    FocusPosition(window) = kFocusHelp;
 }
 
 void MonitorCore::OnTab(MonitorWindow window) {
@@ -386,11 +406,11 @@ void MonitorCore::OnTab(MonitorWindow window) {
     }
     int& position = FocusPosition(window);
     // The mini window has no help button: its cycle is pause, resume, delete.
-    const int cycle = window == MonitorWindow::Full ? 4 : 3;
+    const int cycle = window == MonitorWindow::Full ? kFocusHelp + 1 : kFocusDelete + 1;
     const int at = position % cycle;
     bool& focusMove = FocusMove(window);
     switch (at) {
-    case 0:
+    case kFocusPause:
         focusMove = m_state.buttonState != kButtonPaused;
         m_host.SetFocusControl(window, kCtlPause);
         // A radio button taking the focus from the keyboard is pressed by it: the press
@@ -398,7 +418,7 @@ void MonitorCore::OnTab(MonitorWindow window) {
         if (focusMove)
             OnPause(window);
         break;
-    case 1:
+    case kFocusResume:
         focusMove = m_state.buttonState != kButtonResumed;
         m_host.SetFocusControl(window, kCtlResume);
         if (focusMove && !m_state.pendingAlert)
@@ -406,7 +426,7 @@ void MonitorCore::OnTab(MonitorWindow window) {
         else
             focusMove = false;
         break;
-    case 2:
+    case kFocusDelete:
         m_host.SetFocusControl(window, kCtlDelete);
         break;
     default:
@@ -454,17 +474,17 @@ BarGeometry CoolingBarGeometry(int w, int h, int percent) {
 CPoint RestoreWindowPosition(std::optional<int> savedX, std::optional<int> savedY, CSize size,
                              const CRect& workArea) {
     if (!savedX || !savedY)
-        return *MoveToCorner(3, size, workArea);
+        return *MoveToCorner(kCornerBottomRight, size, workArea);
     const int maxX = std::max(0, int(workArea.right) - int(size.cx));
     const int maxY = std::max(0, int(workArea.bottom) - int(size.cy));
     return CPoint(std::clamp(*savedX, 0, maxX), std::clamp(*savedY, 0, maxY));
 }
 
 std::optional<CPoint> MoveToCorner(int corner, CSize size, const CRect& workArea) {
-    if (corner < 0 || corner > 3)
+    if (corner < kCornerTopLeft || corner > kCornerBottomRight)
         return std::nullopt;
-    const bool right = corner >= 2;
-    const bool bottom = corner == 1 || corner == 3;
+    const bool right = corner == kCornerTopRight || corner == kCornerBottomRight;
+    const bool bottom = corner == kCornerBottomLeft || corner == kCornerBottomRight;
     return CPoint(right ? workArea.right - size.cx : 0, bottom ? workArea.bottom - size.cy : 0);
 }
 

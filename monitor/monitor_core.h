@@ -26,6 +26,22 @@ enum StatePicture : int { kStateNormal = 1, kStateError = 2, kStateFatal = 3, kS
 // Button states.
 enum ButtonState : int { kButtonNone = 0, kButtonPaused = 1, kButtonResumed = 2 };
 
+// The stops of a window's focus cycle, in Tab order (the mini window has no help button).
+enum FocusStop : int { kFocusPause = 0, kFocusResume = 1, kFocusDelete = 2, kFocusHelp = 3 };
+
+// The two tape slots: their pictures and tape texts.
+enum TapeSlot : int { kTapeSlot1 = 1, kTapeSlot2 = 2 };
+// The tape kind until a record names one.
+constexpr int kTapeKindUnknown = 10;
+
+// Corners of the work area a window can be moved to.
+enum WorkAreaCorner : int {
+    kCornerTopLeft = 0,
+    kCornerBottomLeft = 1,
+    kCornerTopRight = 2,
+    kCornerBottomRight = 3,
+};
+
 // Control ids of the monitor windows.
 enum MonitorControl : int {
     kCtlTapeText1 = 1000,
@@ -125,12 +141,12 @@ struct MonitorState {
     bool alertShown = false, statusAlert = false, pendingAlert = false;
     bool fatal = false, resumed = true;
     int buttonState = kButtonResumed;
-    int tapeKind1 = 10, tapeKind2 = 10;
+    int tapeKind1 = kTapeKindUnknown, tapeKind2 = kTapeKindUnknown;
     std::uint8_t inchFlag = 0;
     int percent = 0, coolingPercent = 0;
     int display = kDisplayFull;
     int displayPreference = kDisplayFull;
-    int focusFull = 2, focusMini = 2;
+    int focusFull = kFocusDelete, focusMini = kFocusDelete; // the next stop of each cycle
     bool focusMoveFull = false, focusMoveMini = false;
     bool confirmShown = false;
     bool ended = false;
@@ -163,6 +179,10 @@ public:
     void OnTrayClick();
 
 private:
+    // The message classes after the record class.
+    void OnAlert(std::uint16_t cls, std::uint16_t code);
+    void OnStatus(MonitorWindow receiving, std::uint16_t code);
+    void OnWindowCommand(std::uint16_t code, std::intptr_t lParam);
     void AlertForward(bool topmost);
     void ReadRecord(std::uint16_t code, std::uint32_t mapping);
     void ShowStatusText(unsigned id);
@@ -199,7 +219,7 @@ BarGeometry CoolingBarGeometry(int w, int h, int percent);
 // bottom-right corner when either saved value is missing.
 CPoint RestoreWindowPosition(std::optional<int> savedX, std::optional<int> savedY, CSize size,
                              const CRect& workArea);
-// Corners: 0 top-left, 1 bottom-left, 2 top-right, 3 bottom-right; others: nothing.
+// Where a window goes in a corner (a WorkAreaCorner); any other value: nothing.
 std::optional<CPoint> MoveToCorner(int corner, CSize size, const CRect& workArea);
 
 // A percent as the partner may send it, clamped to 0..100 before any drawing.

@@ -65,6 +65,16 @@ void QrSegmenter::emit(const Run& run, int length) {
     ++count_;
 }
 
+void QrSegmenter::emitPair(Run& z, int nZ, const Run& a, int nA) {
+    if (segmentCost(QrModeByte, nZ + nA) < segmentCost(z.mode, nZ) + segmentCost(a.mode, nA)) {
+        z.mode = QrModeByte;
+        emit(z, nZ + nA);
+    } else {
+        emit(z, nZ);
+        emit(a, nA);
+    }
+}
+
 // The open run becomes w_[index] with length `length`.
 void QrSegmenter::openAt(int index, int length) {
     k_ = index;
@@ -185,13 +195,7 @@ void QrSegmenter::decide3() {
         return;
     }
     if (z.mode != QrModeByte) {
-        if (segmentCost(QrModeByte, nZ + nA) < segmentCost(z.mode, nZ) + segmentCost(a.mode, nA)) {
-            z.mode = QrModeByte;
-            emit(z, nZ + nA);
-        } else {
-            emit(z, nZ);
-            emit(a, nA);
-        }
+        emitPair(z, nZ, a, nA);
     } else {
         emit(z, nZ + nA);
     }
@@ -202,16 +206,6 @@ void QrSegmenter::decide3() {
 
 // Emits the pending runs and the open run at the end of the data.
 void QrSegmenter::close() {
-    auto emitPair = [this](Run& z, int nZ, const Run& a, int nA) {
-        if (segmentCost(QrModeByte, nZ + nA) < segmentCost(z.mode, nZ) + segmentCost(a.mode, nA)) {
-            z.mode = QrModeByte;
-            emit(z, nZ + nA);
-        } else {
-            emit(z, nZ);
-            emit(a, nA);
-        }
-    };
-
     const int L = open_;
     if (k_ == 0) {
         emit(w_[0], L);

@@ -33,6 +33,8 @@ private:
     };
 
     void emit(const Run& run, int length);
+    // Two neighbouring runs as one byte segment when that is shorter, else as they are.
+    void emitPair(Run& z, int nZ, const Run& a, int nA);
     void openAt(int index, int length);
     void decide1();
     void decide2();

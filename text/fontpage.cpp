@@ -3,6 +3,8 @@
 #include "text/fontobj.h"
 #include "text/fontpanel.h"
 
+#include "platform/core/cform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -154,15 +156,14 @@ void CFontPageModel::FillStyleAndLines(FONTREC& rec, const std::vector<ENUMLOGFO
 LONG CFontPageModel::SizeAsUnits() const {
     if (!IsSizeEnabled())
         return -1;
-    const double points = std::strtod(m_strSize, nullptr);
+    const double points = StrToDoubleC(m_strSize);
     return LONG(std::max(points, 0.1) * 10);
 }
 
 void CFontPageModel::GetFontRecord(FONTREC& rec) const {
     FillStyleAndLines(rec, CurrentStyles());
     rec.Effect = m_nEffect;
-    rec.Point =
-        IsSizeEnabled() ? std::max<LONG>(1, LONG(std::strtod(m_strSize, nullptr) * 10)) : -1;
+    rec.Point = IsSizeEnabled() ? std::max<LONG>(1, LONG(StrToDoubleC(m_strSize) * 10)) : -1;
     rec.lf.lfHeight = -rec.Point;
     rec.flags = FontStyleBits(rec.lf);
 }

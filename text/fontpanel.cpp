@@ -3,6 +3,7 @@
 #include "document/objects/obj_profile.h"
 #include "platform/core/archive.h"
 #include "platform/core/dbcs.h"
+#include "platform/core/services.h"
 #include "platform/gdi/fonts/fontcatalog.h"
 #include "platform/gdi/fonts/fontinstance.h"
 
@@ -29,6 +30,7 @@ constexpr BYTE kOutlineOnly = 7; // OUT_TT_ONLY_PRECIS
 constexpr BYTE kVariablePitch = 2;
 constexpr BYTE kMarkItalic = 0x0F, kMarkBold = 0xF0, kMarkBoldItalic = 0xFF;
 
+// Process-wide: the multi-byte character sets are read from the resources once.
 bool g_charsetsBuilt = false;
 
 // The system's code page is double-byte, so double-byte faces are expected until
@@ -71,9 +73,17 @@ CString SystemFace(const LOGFONT& lf) {
     return sub.names.empty() ? CString(lf.lfFaceName) : sub.names[0];
 }
 
-CFontPanel::FamilyEnumerator g_families = SystemFamilies;
-CFontPanel::StyleEnumerator g_styles = SystemStyles;
-CFontPanel::FaceMatcher g_matcher = SystemFace;
+// Where the panel learns the faces: the system's, unless a test put its own in the
+// services.
+struct FaceSources {
+    CFontPanel::FamilyEnumerator families = SystemFamilies;
+    CFontPanel::StyleEnumerator styles = SystemStyles;
+    CFontPanel::FaceMatcher matcher = SystemFace;
+};
+
+FaceSources& Sources() {
+    return zv::CurrentServices().Own<FaceSources>();
+}
 
 void CopyName(char* dst, size_t size, const char* src) {
     std::memset(dst, 0, size);
@@ -107,9 +117,10 @@ CFontPanel* GetFontPanel() {
 
 void CFontPanel::SetEnumerators(FamilyEnumerator families, StyleEnumerator styles,
                                 FaceMatcher matcher) {
-    g_families = families ? std::move(families) : FamilyEnumerator(SystemFamilies);
-    g_styles = styles ? std::move(styles) : StyleEnumerator(SystemStyles);
-    g_matcher = matcher ? std::move(matcher) : FaceMatcher(SystemFace);
+    FaceSources& sources = Sources();
+    sources.families = families ? std::move(families) : FamilyEnumerator(SystemFamilies);
+    sources.styles = styles ? std::move(styles) : StyleEnumerator(SystemStyles);
+    sources.matcher = matcher ? std::move(matcher) : FaceMatcher(SystemFace);
 }
 
 void CFontPanel::AddCharsetList(const char* list) {
@@ -232,7 +243,7 @@ void CFontPanel::EnumDisplayFonts(CFontPanel* caller) {
         return;
     s_pFontList->clear();
     s_nMultiByteFaces = s_nShiftJisFaces = 0;
-    for (const EnumEntry& e : g_families()) {
+    for (const EnumEntry& e : Sources().families()) {
         char face[LF_FACESIZE + 1] = {};
         std::memcpy(face, e.elf.elfLogFont.lfFaceName, LF_FACESIZE);
         if (IsHiddenFace(face) || !(e.fontType & TRUETYPE_FONTTYPE))
@@ -318,7 +329,7 @@ void CFontPanel::ArrangeStyleList(const std::vector<ENUMLOGFONT>& enumerated,
 
 void CFontPanel::BuildStyleList(const char* face, std::vector<ENUMLOGFONT>& out) {
     std::vector<ENUMLOGFONT> outline;
-    for (const EnumEntry& e : g_styles(face))
+    for (const EnumEntry& e : Sources().styles(face))
         if (e.fontType & TRUETYPE_FONTTYPE)
             outline.push_back(e.elf);
     ArrangeStyleList(outline, out);
@@ -359,7 +370,7 @@ BOOL CFontPanel::FindStyleVariant(const char* face, DWORD style, ENUMLOGFONT& ou
 BOOL CFontPanel::ValidateFont(FONTREC& rec) {
     LOGFONT lf = rec.lf;
     lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    const CString actual = g_matcher(lf);
+    const CString actual = Sources().matcher(lf);
     const LONG width = rec.lf.lfWidth;
     ENUMLOGFONT elf;
     if (FindStyleVariant(actual, StyleOf(rec.lf), elf))

@@ -357,3 +357,22 @@ void FillPolygons(CDC* dc, int dx, int dy, const PolygonSet& set, int penWidth, 
     dc->SelectObject(oldBrush);
     dc->SetWindowOrg(oldOrg);
 }
+
+void ApplySyntheticStyles(bool italic, bool bold, int angle, int stroke, GLYPHMETRICS& gm) {
+    PolygonSet& primary = PrimaryPolygons();
+    PolygonSet& secondary = SecondaryPolygons();
+    secondary.Clear();
+    if (italic)
+        SlantPolygons(primary, gm, angle);
+    if (bold) {
+        secondary = primary;
+        GLYPHMETRICS inner = gm;
+        EmboldenPolygons(secondary, inner, -stroke);
+        EmboldenPolygons(primary, gm, stroke);
+    }
+}
+
+void FillGlyphLayer(CDC* dc, int sx, int sy, int pen, COLORREF colour) {
+    FillPolygons(dc, -sx, -sy, PrimaryPolygons(), pen, colour);
+    FillPolygons(dc, -sx, -sy, SecondaryPolygons(), pen, colour);
+}

@@ -56,3 +56,12 @@ int EmboldenPolygons(PolygonSet& set, GLYPHMETRICS& gm, int w);
 // Fills (and with a pen width outlines) the set in one colour, with the window origin
 // moved by (dx, dy) for the call, through the context's fill mode.
 void FillPolygons(CDC* dc, int dx, int dy, const PolygonSet& set, int penWidth, COLORREF colour);
+
+// Synthetic styles on the shared primary set (italic slants by the angle, bold thickens
+// by the stroke); bold also fills the shared secondary set with the inner edge, which is
+// otherwise left empty.
+void ApplySyntheticStyles(bool italic, bool bold, int angle, int stroke, GLYPHMETRICS& gm);
+
+// One layer of a glyph: both shared sets filled (and outlined with a pen width), moved by
+// (sx, sy) toward the lower right.
+void FillGlyphLayer(CDC* dc, int sx, int sy, int pen, COLORREF colour);

@@ -288,8 +288,7 @@ void CTextObj::Serialize(CArchive& ar) {
     RecalcLayout(TRUE, 0);
 }
 
-void CTextObj::RepairLoaded() {
-    // Runs: none empty, and a carriage return only at the end of a run.
+void CTextObj::DropEmptyRuns() {
     for (POSITION p = m_runs.GetHeadPosition(); p;) {
         POSITION here = p;
         CZvString* run = Run(p);
@@ -297,8 +296,18 @@ void CTextObj::RepairLoaded() {
         if (run->GetSize() == 0) {
             m_runs.RemoveAt(here);
             delete run;
-            continue;
         }
+    }
+}
+
+void CTextObj::RepairLoaded() {
+    // Runs: none empty, and a carriage return only at the end of a run (the pieces of
+    // a split run are never empty).
+    DropEmptyRuns();
+    for (POSITION p = m_runs.GetHeadPosition(); p;) {
+        POSITION here = p;
+        CZvString* run = Run(p);
+        m_runs.GetNext(p);
         for (int i = 0; i + 1 < int(run->GetSize()); ++i) {
             if (run->GetAt(i) != kCR)
                 continue;
@@ -722,62 +731,69 @@ int CTextObj::EffectiveAngle() const {
     return a / 90 * 90;
 }
 
-void CTextObj::AnchorFrame(int W, int H) {
-    CRect& r = m_rcText;
-    const int a = EffectiveAngle();
-    auto grow = [](LONG& lo, LONG& hi, int size) {
+namespace {
+
+// The frame's sides along a writing direction (0 right, 90 down, 180 left, 270 up on the
+// page): the one the direction starts from and the one it ends at.
+struct DirectionSides {
+    LONG RECT::*start;
+    LONG RECT::*end;
+};
+
+DirectionSides SidesOf(int direction) {
+    switch (direction) {
+    case 0:
+        return {&RECT::left, &RECT::right};
+    case 90:
+        return {&RECT::top, &RECT::bottom};
+    case 180:
+        return {&RECT::right, &RECT::left};
+    default:
+        return {&RECT::bottom, &RECT::top};
+    }
+}
+
+// Gives the frame the size along a direction: alignment 0 keeps the side it starts from,
+// 1 the centre, any other the side it ends at.
+void SizeAlong(CRect& r, int direction, int align, int size) {
+    const DirectionSides sides = SidesOf(direction);
+    if (align == 1) {
+        LONG& lo = direction % 180 == 0 ? r.left : r.top;
+        LONG& hi = direction % 180 == 0 ? r.right : r.bottom;
         const int g = size - (hi - lo);
         lo -= g / 2;
         hi += g - g / 2;
-    };
-    const int v = m_nVAlign == 0 || m_nVAlign == 1 ? m_nVAlign : 2;
-    const int h = m_nHAlign == 0 || m_nHAlign == 1 ? m_nHAlign : 2;
-    // Across the lines (height H).
-    switch (a) {
-    case 0:
-        v == 0   ? void(r.bottom = r.top + H)
-        : v == 1 ? grow(r.top, r.bottom, H)
-                 : void(r.top = r.bottom - H);
-        break;
-    case 90:
-        v == 0   ? void(r.left = r.right - H)
-        : v == 1 ? grow(r.left, r.right, H)
-                 : void(r.right = r.left + H);
-        break;
-    case 180:
-        v == 0   ? void(r.top = r.bottom - H)
-        : v == 1 ? grow(r.top, r.bottom, H)
-                 : void(r.bottom = r.top + H);
-        break;
-    default:
-        v == 0   ? void(r.right = r.left + H)
-        : v == 1 ? grow(r.left, r.right, H)
-                 : void(r.left = r.right - H);
-        break;
+    } else {
+        // The kept side stays; the other lies size away from it.
+        const LONG RECT::*kept = align == 0 ? sides.start : sides.end;
+        LONG RECT::*moved = align == 0 ? sides.end : sides.start;
+        const bool higher = moved == &RECT::right || moved == &RECT::bottom;
+        r.*moved = higher ? r.*kept + size : r.*kept - size;
     }
-    // Along the lines (length W).
-    switch (a) {
-    case 0:
-        h == 0   ? void(r.right = r.left + W)
-        : h == 1 ? grow(r.left, r.right, W)
-                 : void(r.left = r.right - W);
-        break;
-    case 90:
-        h == 0   ? void(r.bottom = r.top + W)
-        : h == 1 ? grow(r.top, r.bottom, W)
-                 : void(r.top = r.bottom - W);
-        break;
-    case 180:
-        h == 0   ? void(r.left = r.right - W)
-        : h == 1 ? grow(r.left, r.right, W)
-                 : void(r.right = r.left + W);
-        break;
-    default:
-        h == 0   ? void(r.top = r.bottom - W)
-        : h == 1 ? grow(r.top, r.bottom, W)
-                 : void(r.bottom = r.top + W);
-        break;
-    }
+}
+
+// Moves the text's box onto the frame's side that the alignment along a direction keeps:
+// the start side for 0, the end side for 2; other alignments move nothing.
+void PinToFrame(CRect& text, const CRect& frame, int direction, int align) {
+    if (align != 0 && align != 2)
+        return;
+    const DirectionSides sides = SidesOf(direction);
+    LONG RECT::*side = align == 0 ? sides.start : sides.end;
+    const LONG by = frame.*side - text.*side;
+    if (side == &RECT::left || side == &RECT::right)
+        text.OffsetRect(by, 0);
+    else
+        text.OffsetRect(0, by);
+}
+
+} // namespace
+
+void CTextObj::AnchorFrame(int W, int H) {
+    const int a = EffectiveAngle();
+    // Across the lines (height H): they follow one another a quarter turn on from the
+    // writing direction. Along the lines (length W).
+    SizeAlong(m_rcText, (a + 90) % 360, m_nVAlign, H);
+    SizeAlong(m_rcText, a, m_nHAlign, W);
 }
 
 void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
@@ -785,15 +801,7 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     dc.CreateIC(ScreenDeviceInfo());
     // A run without characters holds nothing to show; dropping it changes no index,
     // where padding it with a blank would shift the numbering ranges.
-    for (POSITION p = m_runs.GetHeadPosition(); p;) {
-        POSITION here = p;
-        CZvString* run = Run(p);
-        m_runs.GetNext(p);
-        if (run->GetSize() == 0) {
-            m_runs.RemoveAt(here);
-            delete run;
-        }
-    }
+    DropEmptyRuns();
     // Coordinates beyond any label (a damaged file) are brought within reach, so
     // the frame arithmetic below cannot overflow.
     constexpr LONG kReach = 1 << 28;
@@ -866,18 +874,8 @@ void CTextObj::RecalcLayout(BOOL applyRect, UINT anchor) {
     AnchorFrame(W, H);
     const int h = m_nHAlign, v = m_nVAlign;
     if (!m_bQuarterTurn) {
-        auto cond = [&](int h0, int v2, int h2, int v0) {
-            return (h == 0 && a == h0) || (v == 2 && a == v2) || (h == 2 && a == h2) ||
-                   (v == 0 && a == v0);
-        };
-        if (cond(0, 90, 180, 270))
-            m_rcText.OffsetRect(frame.left - m_rcText.left, 0);
-        if (cond(90, 180, 270, 0))
-            m_rcText.OffsetRect(0, frame.top - m_rcText.top);
-        if (cond(180, 270, 0, 90))
-            m_rcText.OffsetRect(frame.right - m_rcText.right, 0);
-        if (cond(270, 0, 90, 180))
-            m_rcText.OffsetRect(0, frame.bottom - m_rcText.bottom);
+        PinToFrame(m_rcText, frame, a, h);
+        PinToFrame(m_rcText, frame, (a + 90) % 360, v);
     }
     const bool quarter = m_bQuarterTurn, straight = a % 180 == 0;
     if (quarter || (h == 1 && straight) || (v == 1 && !straight))

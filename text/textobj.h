@@ -193,11 +193,22 @@ public:
 private:
     void InitTextFields();
     void DeleteRuns();
+    void DropEmptyRuns();
     // Brings a loaded text back to the rules editing relies on.
     void RepairLoaded();
     // MoveTo and MoveHandleTo.
     BOOL Reframe(const RECT& rect, BOOL byHandle);
     CZvString* Run(POSITION p) const { return static_cast<CZvString*>(m_runs.GetAt(p)); }
+    // The run that holds the caret bar before character index (the last run for an index
+    // past them all) and its first index; null without runs.
+    POSITION CaretRun(int index, int& runStart) const;
+
+    // The steps of ImportOld: the body's settings (returns the stored text length),
+    // then the runs and the numbering ranges of the blocks that follow it.
+    struct OldText;
+    int ApplyOldBody(BYTE flags, const BYTE* body, UINT version);
+    void MakeOldRuns(const OldText& old);
+    void MakeOldRanges(const OldText& old);
 };
 
 enum : UINT {

@@ -50,24 +50,29 @@ int CTextObj::LineEndAfter(int index) const {
     return index;
 }
 
+POSITION CTextObj::CaretRun(int index, int& runStart) const {
+    POSITION p = m_runs.GetHeadPosition(), holder = nullptr;
+    int start = 0;
+    runStart = 0;
+    while (p) {
+        POSITION here = p;
+        const int len = int(Run(p)->GetSize());
+        m_runs.GetNext(p);
+        holder = here;
+        runStart = start;
+        if (index < start + len)
+            break;
+        start += len;
+    }
+    return holder;
+}
+
 void CTextObj::GetCaretRect(CSize& size, CPoint& pos) {
     LoadSelection();
     MeasureDC m;
     if (!m_runs.IsEmpty()) {
-        POSITION p = m_runs.GetHeadPosition();
-        POSITION holder = nullptr;
-        int start = 0, holderStart = 0;
-        while (p) {
-            POSITION here = p;
-            const int len = int(Run(p)->GetSize());
-            m_runs.GetNext(p);
-            holder = here;
-            holderStart = start;
-            if (m_nCaret < start + len)
-                break;
-            start += len;
-        }
-        CZvString* run = Run(holder);
+        int holderStart = 0;
+        CZvString* run = Run(CaretRun(m_nCaret, holderStart));
         if (m_nCaret < m_nLength || !run->EndsWithNewline()) {
             run->GetCharPos(&m.dc, m_nCaret - holderStart, size, pos);
             return;

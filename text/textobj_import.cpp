@@ -77,36 +77,113 @@ void CFontObj::ImportOldFont(const BYTE* definition) {
     }
 }
 
-UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* layout) {
-    if (!file)
-        return 0;
-    UINT total = 0;
-    // Exactly n bytes, or false; never more than the file still holds.
-    auto read = [&](void* to, UINT n) {
+namespace {
+
+// The bytes of one record, read in order: exactly as many as asked, never more than the
+// file still holds, and a count of all that was taken.
+class OldRecordReader {
+public:
+    explicit OldRecordReader(CFile* file) : m_file(file) {}
+
+    bool Read(void* to, UINT n) {
         try {
-            if (file->Read(to, n) != n)
+            if (m_file->Read(to, n) != n)
                 return false;
         } catch (CException&) {
             return false;
         }
-        total += n;
+        m_total += n;
         return true;
-    };
-    auto remaining = [&]() -> DWORD {
-        const DWORD len = file->GetLength(), pos = file->GetPosition();
+    }
+    bool ReadDword(DWORD& out) {
+        BYTE b[4];
+        if (!Read(b, 4))
+            return false;
+        out = DWORD(b[0] | b[1] << 8 | b[2] << 16 | DWORD(b[3]) << 24);
+        return true;
+    }
+    DWORD Remaining() const {
+        const DWORD len = m_file->GetLength(), pos = m_file->GetPosition();
         return len > pos ? len - pos : 0;
+    }
+    UINT Total() const { return m_total; }
+
+private:
+    CFile* m_file;
+    UINT m_total = 0;
+};
+
+// A font block's definition in label units.
+FONTREC OldBlockFont(const BYTE* definition) {
+    FONTREC f;
+    ConvertLegacyFont(f, definition);
+    f.Point = std::clamp<LONG>(f.Point * 10, kMinPoint, kMaxPoint);
+    f.lf.lfHeight = -f.Point;
+    f.lf.lfWidth = std::clamp<LONG>(f.lf.lfWidth * 720 / 180, 0, kMaxPoint);
+    return f;
+}
+
+} // namespace
+
+// What the tagged blocks after the body hold, and the text cut into characters.
+struct CTextObj::OldText {
+    std::vector<BYTE> text, attrs;
+    std::map<BYTE, FONTREC> fonts;   // by attribute code
+    std::vector<NUMBERRANGE> ranges; // in byte offsets
+    int length = 0;                  // bytes of text in use
+    // Characters with their first byte; a lead byte without its trail is left out.
+    struct Char {
+        WORD ch;
+        int byte;
     };
+    std::vector<Char> chars;
+
+    // The blocks up to the end tag; false for a damaged or short record.
+    bool ReadBlocks(OldRecordReader& in);
+    // Fills chars from the first length bytes of text.
+    void SplitCharacters();
+
+    BYTE AttrAt(int i) const { return i >= 0 && i < int(attrs.size()) ? attrs[size_t(i)] : 0; }
+    // The character index of a byte offset.
+    int IndexOf(int byteOffset) const {
+        int n = 0;
+        while (n < int(chars.size()) && chars[size_t(n)].byte < byteOffset)
+            ++n;
+        return n;
+    }
+};
+
+UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* layout) {
+    if (!file)
+        return 0;
+    OldRecordReader in(file);
     BYTE skipped[8], header[24];
-    if (!read(skipped, sizeof skipped) || !read(header, sizeof header) ||
+    if (!in.Read(skipped, sizeof skipped) || !in.Read(header, sizeof header) ||
         !ParseOldHeader(header, layout))
         return 0;
     const BYTE flags = header[2];
     m_nTextOption = (flags & 0x04) ? 0 : (flags & 0x01) ? 1 : 2;
-
     const UINT bodySize = version == 1 ? 204 : 210;
     BYTE body[210];
-    if (!read(body, bodySize))
+    if (!in.Read(body, bodySize))
         return 0;
+    const int storedLength = ApplyOldBody(flags, body, version);
+
+    OldText old;
+    if (!old.ReadBlocks(in))
+        return 0;
+    // The stored length never reaches past the text block.
+    old.length = std::min<int>(storedLength, int(old.text.size()));
+    old.SplitCharacters();
+    MakeOldRuns(old);
+    MakeOldRanges(old);
+    m_nSelAnchor = m_nSelEnd = 0;
+    m_bNewText = FALSE;
+    RecalcLayout(m_nTextOption == 0, 0);
+    return in.Total();
+}
+
+int CTextObj::ApplyOldBody(BYTE flags, const BYTE* body, UINT version) {
     const int fontAt = version == 1 ? 18 : 24, lengthAt = version == 1 ? 174 : 180;
     m_nLinePitch = body[11] == 1 ? -25 : body[11] == 2 ? 0 : 25;
     m_nCharPitch = 0;
@@ -123,29 +200,24 @@ UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* la
         m_nRotation = (flags & 0x10) ? 180 : 270;
     m_rcText = m_position;
     m_bInEdit = FALSE;
+    return storedLength;
+}
 
-    std::vector<BYTE> text, attrs;
-    std::map<BYTE, FONTREC> fonts;
-    std::vector<NUMBERRANGE> ranges;
+bool CTextObj::OldText::ReadBlocks(OldRecordReader& in) {
     for (;;) {
-        BYTE tagBytes[4];
-        if (!read(tagBytes, 4))
-            return 0;
-        const DWORD tag =
-            DWORD(tagBytes[0] | tagBytes[1] << 8 | tagBytes[2] << 16 | DWORD(tagBytes[3]) << 24);
+        DWORD tag = 0, size = 0;
+        if (!in.ReadDword(tag))
+            return false;
         if (tag == kTagEnd)
-            break;
-        BYTE sizeBytes[4];
-        if (!read(sizeBytes, 4))
-            return 0;
-        const DWORD size = DWORD(sizeBytes[0] | sizeBytes[1] << 8 | sizeBytes[2] << 16 |
-                                 DWORD(sizeBytes[3]) << 24);
+            return true;
+        if (!in.ReadDword(size))
+            return false;
         // A size past the end of the file is a damaged record, not a reason to allocate.
-        if (size > remaining())
-            return 0;
+        if (size > in.Remaining())
+            return false;
         std::vector<BYTE> block(size);
-        if (size && !read(block.data(), UINT(size)))
-            return 0;
+        if (size && !in.Read(block.data(), UINT(size)))
+            return false;
         switch (tag) {
         case kTagText:
             text = std::move(block);
@@ -154,14 +226,8 @@ UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* la
             attrs = std::move(block);
             break;
         case kTagFont:
-            if (block.size() >= 9 + kLegacyFontSize) {
-                FONTREC f;
-                ConvertLegacyFont(f, block.data() + 9);
-                f.Point = std::clamp<LONG>(f.Point * 10, kMinPoint, kMaxPoint);
-                f.lf.lfHeight = -f.Point;
-                f.lf.lfWidth = std::clamp<LONG>(f.lf.lfWidth * 720 / 180, 0, kMaxPoint);
-                fonts[block[8]] = f;
-            }
+            if (block.size() >= 9 + kLegacyFontSize)
+                fonts[block[8]] = OldBlockFont(block.data() + 9);
             break;
         case kTagRange:
             if (block.size() >= 12)
@@ -171,18 +237,9 @@ UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* la
             break;
         }
     }
+}
 
-    // The stored length never reaches past the text block.
-    const int length = std::min<int>(storedLength, int(text.size()));
-    auto attrAt = [&](int i) -> BYTE {
-        return i >= 0 && i < int(attrs.size()) ? attrs[size_t(i)] : 0;
-    };
-    // Characters with their first byte; a lead byte without its trail is left out.
-    struct Char {
-        WORD ch;
-        int byte;
-    };
-    std::vector<Char> chars;
+void CTextObj::OldText::SplitCharacters() {
     for (int k = 0; k < length;) {
         const BYTE b = text[size_t(k)];
         if (IsDBCSLeadByte(b)) {
@@ -197,18 +254,23 @@ UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* la
             ++k;
         }
     }
+}
+
+void CTextObj::MakeOldRuns(const OldText& old) {
+    const auto& chars = old.chars;
     DeleteRuns();
     CFontPanel* panel = GetFontPanel();
     panel->ValidateFont(m_fontMain);
     size_t c = 0;
     while (c < chars.size()) {
         const int offset = chars[c].byte;
-        if (auto it = fonts.find(attrAt(offset)); it != fonts.end())
+        if (auto it = old.fonts.find(old.AttrAt(offset)); it != old.fonts.end())
             m_fontMain = it->second;
         // The run reaches the first byte that is a CR, the text's last byte or has a
         // different code than the byte after it.
         int j = offset;
-        while (j < length - 1 && text[size_t(j)] != kCR && attrAt(j) == attrAt(j + 1))
+        while (j < old.length - 1 && old.text[size_t(j)] != kCR &&
+               old.AttrAt(j) == old.AttrAt(j + 1))
             ++j;
         std::vector<WORD> runChars;
         while (c < chars.size() && chars[c].byte <= j)
@@ -224,16 +286,13 @@ UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* la
     }
     m_nLength = int(chars.size());
     m_nCaret = 0;
-    auto toIndex = [&](int byteOffset) {
-        int n = 0;
-        while (n < int(chars.size()) && chars[size_t(n)].byte < byteOffset)
-            ++n;
-        return n;
-    };
-    for (const NUMBERRANGE& r : ranges) {
+}
+
+void CTextObj::MakeOldRanges(const OldText& old) {
+    for (const NUMBERRANGE& r : old.ranges) {
         if (r.first < 0 || r.end <= r.first)
             continue;
-        const int first = toIndex(r.first), end = toIndex(r.end);
+        const int first = old.IndexOf(r.first), end = old.IndexOf(r.end);
         if (first >= end || end > m_nLength)
             continue;
         // Ranges stay apart: one that meets a range already made is left out.
@@ -246,8 +305,4 @@ UINT CTextObj::ImportOld(CFile* file, UINT version, const LegacyLayoutRecord* la
         m_nSelEnd = end;
         ToggleNumberingRange();
     }
-    m_nSelAnchor = m_nSelEnd = 0;
-    m_bNewText = FALSE;
-    RecalcLayout(m_nTextOption == 0, 0);
-    return total;
 }

@@ -63,19 +63,8 @@ int CTextObj::GetRangeLineBox(CDC* dc, CRect& box, int from, int to) {
     box.SetRect(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
     for (int i = from; i <= to; ++i) {
         // The caret bar before character i: the run holding it, else after the last run.
-        POSITION p = m_runs.GetHeadPosition(), holder = nullptr;
-        int start = 0, holderStart = 0;
-        while (p) {
-            POSITION here = p;
-            const int len = int(Run(p)->GetSize());
-            m_runs.GetNext(p);
-            holder = here;
-            holderStart = start;
-            if (i < start + len)
-                break;
-            start += len;
-        }
-        if (holder) {
+        int holderStart = 0;
+        if (POSITION holder = CaretRun(i, holderStart)) {
             CSize cell;
             CPoint pos;
             Run(holder)->GetCharPos(dc, i - holderStart, cell, pos);

@@ -15,6 +15,9 @@ IMPLEMENT_SERIAL(CZvString, CObject, VERSIONABLE_SCHEMA | 0)
 
 namespace {
 
+// Process-wide tables from the resource library, loaded once: the double-byte blank (with
+// the text object's character classes) and the character sets counted as multi-byte
+// (by the first font panel).
 WORD g_doubleByteBlank = 0;
 std::vector<BYTE> g_multiByteCharSets{GB2312_CHARSET};
 
@@ -67,6 +70,7 @@ CZvString::CZvString(const CZvString& other)
 CZvString::~CZvString() = default;
 
 namespace {
+// Process-wide: serial numbers are unique across every run the process makes.
 std::atomic<std::uint64_t> g_runSerial{1};
 } // namespace
 

@@ -172,22 +172,8 @@ void CZvString::DrawPlain(CDC* dc) {
     for (int i = 0; i < n; ++i) {
         const UINT ch = m_data[size_t(i)];
         CPoint ref = pen;
-        if (sbv) {
-            switch (a) {
-            case 0:
-                ref.x += tA;
-                break;
-            case 900:
-                ref.y += tA;
-                break;
-            case 1800:
-                ref.x -= tA;
-                break;
-            default:
-                ref.y -= tA;
-                break;
-            }
-        }
+        if (sbv)
+            Advance(ref, a, tA);
         if (m_font.Effect != 6) {
             TextOutChar(dc, ch, ref.x, ref.y);
         } else {
@@ -264,24 +250,12 @@ void CZvString::DrawLines(CDC* dc) {
 
     const int a = EffectiveAngle();
     auto line = [&](int d) {
-        int x = m_ptOrigin.x, y = m_ptOrigin.y;
         const int adv = m_nAdvance;
-        if (m_nTextAlign & 6) {
-            switch (a) {
-            case 0:
-                x -= adv / 2;
-                break;
-            case 900:
-                y -= adv / 2;
-                break;
-            case 1800:
-                x += adv / 2;
-                break;
-            default:
-                y += adv / 2;
-                break;
-            }
-        }
+        // Centred text starts half its advance back along the writing direction.
+        CPoint start = m_ptOrigin;
+        if (m_nTextAlign & 6)
+            Advance(start, a, -(adv / 2));
+        const int x = start.x, y = start.y;
         switch (a) {
         case 0:
             dc->MoveTo(x, y + d), dc->LineTo(x + adv, y + d);

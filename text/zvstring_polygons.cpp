@@ -36,27 +36,6 @@ bool LoadPolygons(CDC* dc, UINT ch, GLYPHMETRICS& gm, int pixelUnit, std::vector
     return true;
 }
 
-// Synthetic styles on the primary set; bold also fills the secondary set.
-void ApplySyntheticStyles(bool italic, bool bold, int angle, int stroke, GLYPHMETRICS& gm) {
-    PolygonSet& primary = PrimaryPolygons();
-    PolygonSet& secondary = SecondaryPolygons();
-    secondary.Clear();
-    if (italic)
-        SlantPolygons(primary, gm, angle);
-    if (bold) {
-        secondary = primary;
-        GLYPHMETRICS inner = gm;
-        EmboldenPolygons(secondary, inner, -stroke);
-        EmboldenPolygons(primary, gm, stroke);
-    }
-}
-
-// One layer: both sets moved by (k, k) toward the lower right.
-void Layer(CDC* dc, int sx, int sy, int pen, COLORREF colour) {
-    FillPolygons(dc, -sx, -sy, PrimaryPolygons(), pen, colour);
-    FillPolygons(dc, -sx, -sy, SecondaryPolygons(), pen, colour);
-}
-
 int EvenAtLeast2(int v) {
     return std::max(2, v & ~1);
 }
@@ -152,40 +131,40 @@ void CZvString::DrawGlyphs(CDC* dc) {
         case 1: {
             const int d = sd <= 2 ? sd + 1 : std::max(m6, MulDiv(sd, 2, 3) + 1);
             for (int k = 0; k <= d; ++k)
-                Layer(dc, k, k, 0, m_crFill);
-            Layer(dc, 0, 0, 0, m_crBack);
+                FillGlyphLayer(dc, k, k, 0, m_crFill);
+            FillGlyphLayer(dc, 0, 0, 0, m_crBack);
             break;
         }
         case 2: {
             const int w = EvenAtLeast2(std::max(MulDiv(sd, 2, 3), m6) + 1);
             const int d = sd <= 2 ? sd : std::max(MulDiv(sd, 2, 3), m6);
             for (int k = 0; k <= d; ++k)
-                Layer(dc, k, k, w, m_crFill);
-            Layer(dc, 0, 0, 0, m_crBack);
+                FillGlyphLayer(dc, k, k, w, m_crFill);
+            FillGlyphLayer(dc, 0, 0, 0, m_crBack);
             break;
         }
         case 4: {
             const int w = EvenAtLeast2(std::max(m6, sd) + 1);
-            Layer(dc, 0, 0, w, m_crFill);
-            Layer(dc, 0, 0, 0, m_crBack);
+            FillGlyphLayer(dc, 0, 0, w, m_crFill);
+            FillGlyphLayer(dc, 0, 0, 0, m_crBack);
             break;
         }
         case 5: {
             const int w1 = std::max(m6, (sd + 1) & ~1);
             const int w2 = 2 * w1;
-            Layer(dc, 0, 0, w2, m_crFill);
-            Layer(dc, 0, 0, w1, m_crBack);
-            Layer(dc, 0, 0, 0, m_crFill);
+            FillGlyphLayer(dc, 0, 0, w2, m_crFill);
+            FillGlyphLayer(dc, 0, 0, w1, m_crBack);
+            FillGlyphLayer(dc, 0, 0, 0, m_crFill);
             break;
         }
         case 6: {
             const CPoint shift =
                 DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, db, dox, CPoint(0, 0));
-            Layer(dc, shift.x, shift.y, 0, m_crFill);
+            FillGlyphLayer(dc, shift.x, shift.y, 0, m_crFill);
             break;
         }
         default:
-            Layer(dc, 0, 0, 0, m_crFill);
+            FillGlyphLayer(dc, 0, 0, 0, m_crFill);
             break;
         }
         dc->RestoreDC(saved);
@@ -250,7 +229,7 @@ void CZvString::DrawEffectBitmap(CDC* dc) {
             CPoint off = VerticalOffset(a, m_glyphs[size_t(i)].gmCellIncX);
             ref -= off;
         }
-        Layer(dc, ref.x, ref.y, 0, m_crFill);
+        FillGlyphLayer(dc, ref.x, ref.y, 0, m_crFill);
         Advance(pen, a, PenStep(i));
     }
     mem.SelectObject(oldMemFont);

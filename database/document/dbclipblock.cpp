@@ -2,6 +2,7 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergepayload.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/dao/dao.h"
@@ -225,14 +226,7 @@ BOOL CDBClipBlock::Paste(CDBDocument& target) {
         ws->CommitTrans();
     } catch (CDaoException& e) {
         // Half a paste is no paste: every record appended so far goes again.
-        if (rs->GetEditMode() != CDaoRecordset::dbEditNone)
-            rs->CancelUpdate();
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBCancelAndRollback(*rs);
         target.ReportDaoException(e);
         return FALSE;
     }

@@ -14,7 +14,11 @@
 #include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
 #include "database/document/dbjoint.h"
+#include "database/document/dbnoticesink.h"
+#include "database/document/dbpassword.h"
 #include "database/document/dbrecordindex.h"
+#include "database/document/dbremovedfields.h"
+#include "database/document/dbrowstore.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbdata.h"
 #include "platform/dao/dao.h"
@@ -36,8 +40,6 @@ constexpr UINT IDS_DB_QUERY_WORD = 17606;
 constexpr UINT IDS_DB_NEW_FIELD = 17607;
 constexpr UINT IDP_DB_NO_FREE_NAME = 17687;
 constexpr UINT IDS_DB_YESNO_WORDS = 17616;
-constexpr UINT IDP_DB_BAD_PASSWORD_FIRST = 17631;
-constexpr UINT IDP_DB_BAD_PASSWORD_AGAIN = 17632;
 constexpr UINT IDP_DB_COPY_FAILED = 17668;
 constexpr UINT IDP_DB_NO_EXTENSION = 17683;
 constexpr UINT IDP_DB_SAVE_AS_SELF = 17684;
@@ -46,69 +48,6 @@ constexpr UINT IDP_DB_DISK_FULL = 61730;
 constexpr UINT IDP_DB_DROP_CUT = 17688;
 // "Record %1 cannot be deleted: ..." (other records depend on it).
 constexpr UINT IDP_DB_RECORD_STAYS = 17660;
-
-// The main window's side of the change notices. The notice is a copy; a
-// posted notice is queued by value and may outlive the document.
-class IDBNoticeSink {
-public:
-    virtual ~IDBNoticeSink() = default;
-    // Sent: the answer is the number of label documents that took it.
-    virtual int SendNotice(UINT message, const DBCHANGENOTICE& notice) = 0;
-    virtual void PostNotice(UINT message, const DBCHANGENOTICE& notice) = 0;
-    // The number of label documents whose merge link uses the document.
-    virtual int CountLinks(DWORD documentId) = 0;
-};
-void SetDBNoticeSink(IDBNoticeSink* sink);
-IDBNoticeSink* GetDBNoticeSink();
-
-// Asks the user for a database password (the password dialog); FALSE on
-// Cancel. Installed by the database window; without one, Cancel.
-using DBPasswordPrompt = std::function<BOOL(CString& password)>;
-void SetDBPasswordPrompt(DBPasswordPrompt prompt);
-
-// A password held only as long as the database needs it and wiped from
-// memory when dropped. It is handed to the data-access layer at the call and
-// never stored in a connect string, a log or a message.
-class CDBPassword {
-public:
-    CDBPassword() = default;
-    ~CDBPassword() { Clear(); }
-    CDBPassword(const CDBPassword&) = delete;
-    CDBPassword& operator=(const CDBPassword&) = delete;
-    void Set(const CString& password);
-    void Clear();
-    BOOL IsEmpty() const { return m_value.empty(); }
-    // Runs fn with the connect clause built for this one call, wiped after it.
-    void WithConnect(const std::function<void(const char* connect)>& fn) const;
-
-private:
-    std::string m_value;
-};
-
-// The record edit controller's side of the document: rows typed into the
-// record list and not yet written. Everything that leaves the rows (closing,
-// saving, a structure change, opening another table) stores them first and
-// stops when that fails.
-class IDBRowStore {
-public:
-    virtual ~IDBRowStore() = default;
-    // Writes every changed and new row; FALSE (the user told, the rows kept)
-    // at the first row the database refuses.
-    virtual BOOL CommitRows(int mode) = 0;
-    // Undo first takes back the typing of an open cell editor; TRUE when
-    // there was typing to take back.
-    virtual BOOL UndoTyping() { return FALSE; }
-    // Whether there is typing for UndoTyping to take back.
-    virtual BOOL HasTyping() const { return FALSE; }
-    // An undo step of the kind (DBUNDO_*) ran: the list shows the records again.
-    virtual void AfterUndo(DWORD kind) { (void)kind; }
-    // A record edit's undo step was recorded: the record list keeps its
-    // column selection of the moment for the undo.
-    virtual void SaveColumnSelection() {}
-    // A record edit's undo ran: bring back the column selection kept with
-    // the step (restore) or clear it.
-    virtual void RestoreColumnSelection(BOOL restore) { (void)restore; }
-};
 
 class CDBDocument : public CDocument, public CDBDataHost {
     DECLARE_DYNCREATE(CDBDocument)
@@ -242,11 +181,7 @@ public:
     // table opened, the window closed, saved or compacted, a table tree or
     // design change), when they are dropped in one transaction. Until then
     // the removal can be undone and a cut pasted from the fields' own values.
-    struct RemovedField {
-        DBFieldNode node;
-        // Cut, and no paste has taken its values yet: dropping it is asked.
-        BOOL unpasted = FALSE;
-    };
+    using RemovedField = DBRemovedField;
     // Takes the fields (stored names of the open table) out of the record
     // list. FALSE (reported, nothing changed) when the table cannot be read
     // without them.
@@ -254,7 +189,7 @@ public:
     // Brings removed fields back into the record list at their places in
     // the table.
     BOOL RestoreFields(const std::vector<CString>& names);
-    const std::vector<RemovedField>& GetRemovedFields() const { return m_removed; }
+    const std::vector<RemovedField>& GetRemovedFields() const { return m_removed.GetFields(); }
     const RemovedField* FindRemovedField(const GUID& guid) const;
     // A paste took the values of the removed field: it goes unasked.
     void MarkRemovedFieldPasted(const CString& name);
@@ -388,20 +323,46 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The member functions live in one file per concern: dbdocument.cpp (life
+    // cycle, display, notices), dbdocsave.cpp (save as, compaction, close),
+    // dbdocsource.cpp (the source), dbdocrecords.cpp (records, sort),
+    // dbdoctables.cpp (tables, free names), dbdocsettings.cpp (table
+    // settings), dbdoctreeclip.cpp (the table tree's cut and cleared
+    // objects), dbremovedfields.cpp (fields out of the record list),
+    // dbundo.cpp (the undo step) and dbconnect.cpp (linking a label).
+
+    // ---- dbdocument.cpp ----
     BOOL OpenDatabaseFile(const CString& path, std::unique_ptr<CDaoDatabase>& out,
                           BOOL askPassword);
     BOOL CreateScratchDatabase();
     void DropScratchDatabase();
     void InstallDatabase(std::unique_ptr<CDaoDatabase> database, const CString& path);
-    BOOL CommitPending();
-    // A copy of the open database without free space, at a path that does not exist yet.
-    BOOL WriteCopy(const CString& copyPath, BOOL report);
-    BOOL ReopenAfterFailure(const CString& path);
     BOOL CheckWritable();
     void ReadFileTimes(const CString& path);
 
-    BOOL WriteSettingsTable(const CString& settingsTable, BOOL dropOld,
-                            CDBCompositeFields& composite, const CDBFieldModel& model);
+    // ---- dbdocsave.cpp ----
+    // A copy of the open database without free space, at a path that does not exist yet.
+    BOOL WriteCopy(const CString& copyPath, BOOL report);
+    // Opens the file again when a failed compaction left it closed.
+    BOOL ReopenIfClosed(const CString& path);
+    // Before a copy of the file: the cut object asked about, pending rows
+    // stored, removed fields dropped, hidden objects purged. source: the
+    // source to open again in the copy.
+    BOOL PrepareCopy(CString& source);
+
+    // ---- dbdocsource.cpp ----
+    // Stores the rows the row store holds and the recordset's open edit;
+    // FALSE (the user told) when a row is refused.
+    BOOL CommitPending();
+
+    // ---- dbremovedfields.cpp ----
+    // The open table's recordset and field model without the removed fields.
+    BOOL ShowWithoutRemovedFields();
+    // Asks whether cut fields no paste took may go; TRUE when none or Yes.
+    BOOL ConfirmDropUnpastedFields();
+    // Drops the removed fields and carries the table's settings, in one
+    // transaction; FALSE (reported) leaves the table as it was.
+    BOOL DeleteRemovedFieldsFromTable();
 
     DWORD m_nId;
     std::unique_ptr<CDBJointManager> m_pJoint;
@@ -436,9 +397,6 @@ private:
     BOOL m_bCutPasted = FALSE;
     std::unique_ptr<CDBFindReplace> m_pFind;
     CString m_strQueryName;
-    // Fields removed from m_strRemovedTable and not yet dropped.
-    std::vector<RemovedField> m_removed;
-    CString m_strRemovedTable;
-    // The open table's recordset and field model without the removed fields.
-    BOOL ShowWithoutRemovedFields();
+    // Fields removed from the open table and not yet dropped.
+    CDBRemovedFields m_removed;
 };

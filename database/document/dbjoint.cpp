@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr long kHiddenTableAttributes = 0x10001;
-
 void CreateControl(CDaoDatabase* database) {
     CDaoTableDef table(database);
-    table.Create(kDBJointControlTable, kHiddenTableAttributes);
+    table.Create(kDBJointControlTable, kDBHiddenTableAttributes);
     for (const char* name : {"TABLENAME", "JOINTTABLENAME"}) {
         CDaoFieldInfo f;
         f.m_strName = name;
@@ -35,35 +33,6 @@ long LastControlRow(CDaoRecordset& rs, const CString& tableName) {
         if (TextOf(rs.GetFieldValue("TABLENAME")).str() == tableName.str())
             last = i;
     return last;
-}
-
-long VariantLong(const COleVariant& v) {
-    switch (v.vt) {
-    case VT_UI1:
-        return v.bVal;
-    case VT_I2:
-        return v.iVal;
-    case VT_I4:
-        return v.lVal;
-    case VT_R4:
-        return long(v.fltVal);
-    case VT_R8:
-        return long(v.dblVal);
-    default:
-        return 0;
-    }
-}
-
-GUID ReadGuid(CDaoRecordset& rs) {
-    static const char* const data4[8] = {"Data41", "Data42", "Data43", "Data44",
-                                         "Data45", "Data46", "Data47", "Data48"};
-    GUID g;
-    g.Data1 = DWORD(VariantLong(rs.GetFieldValue("Data1")));
-    g.Data2 = WORD(VariantLong(rs.GetFieldValue("Data2")));
-    g.Data3 = WORD(VariantLong(rs.GetFieldValue("Data3")));
-    for (int i = 0; i < 8; ++i)
-        g.Data4[i] = BYTE(VariantLong(rs.GetFieldValue(data4[i])));
-    return g;
 }
 
 } // namespace
@@ -243,36 +212,6 @@ BOOL CDBJointManager::CreateJointControl(CDaoDatabase* database, const CString& 
     return TRUE;
 }
 
-BOOL DBReadSettingsTable(CDaoDatabase* database, const CString& settingsTable, CDBFieldModel& model,
-                         std::vector<CString>& templates, std::vector<GUID>& guids,
-                         const std::function<CString(const COleVariant&)>& toText) {
-    templates.clear();
-    guids.clear();
-    {
-        CDaoTableDef def(database);
-        def.Open(settingsTable);
-        if (def.GetFieldCount() < kDBSettingsFieldCount)
-            return FALSE;
-    }
-    CDaoRecordset rs(database);
-    rs.Open(dbOpenDynaset, settingsTable);
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        const long type = VariantLong(rs.GetFieldValue("TYPE"));
-        const COleVariant nameValue = rs.GetFieldValue("NAME");
-        const CString name = toText ? toText(nameValue) : TextOf(nameValue);
-        const GUID guid = ReadGuid(rs);
-        if (type == 0) {
-            int i = model.FindByStoredName(name);
-            if (i >= 0)
-                model.fields[size_t(i)].guid = guid;
-        } else {
-            templates.push_back(name);
-            guids.push_back(guid);
-        }
-    }
-    return TRUE;
-}
-
 std::unique_ptr<CDBCompositeFields> DBLoadCompositeFields(CDaoDatabase* database,
                                                           const CString& table) {
     auto model = std::make_unique<CDBFieldModel>();
@@ -293,10 +232,7 @@ std::unique_ptr<CDBCompositeFields> DBLoadCompositeFields(CDaoDatabase* database
     }
     CDBFieldModel* own = model.get();
     composite->TakeModel(std::move(model));
-    composite->Load(own, &templates);
-    for (size_t i = 0; i < guids.size(); ++i)
-        if (CDBCompositeField* entry = composite->GetEntry(int(i)))
-            entry->SetGuid(guids[i]);
+    DBLoadSettings(*composite, own, templates, guids);
     composite->SaveState();
     return composite;
 }

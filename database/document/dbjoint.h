@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/document/dbcomposite.h"
+#include "database/document/dbsettingstable.h"
 #include "platform/core/cstring.h"
 
 #include <functional>
@@ -17,7 +18,8 @@ class COleVariant;
 
 constexpr char kDBJointControlTable[] = "~#Jointctrl";
 constexpr char kDBJointPrefix[] = "~#Joint$";
-constexpr int kDBSettingsFieldCount = 14;
+// Attributes of the hidden tables: system object, hidden.
+constexpr long kDBHiddenTableAttributes = 0x10001;
 
 // Whether a name is one the manager makes for settings tables.
 BOOL DBIsJointTableName(const CString& name);
@@ -61,15 +63,6 @@ private:
     std::function<BOOL(const CString&)> m_objectExists;
     std::vector<CString> m_known;
 };
-
-// Reads a settings table: a field row gives its identity to the model's field
-// of that stored name (rows naming no field are passed over); every other row
-// is a composite field's template with its identity, in row order. FALSE
-// (nothing read) when the table has fewer than the 14 fields. Data-access
-// failures reach the caller.
-BOOL DBReadSettingsTable(CDaoDatabase* database, const CString& settingsTable, CDBFieldModel& model,
-                         std::vector<CString>& templates, std::vector<GUID>& guids,
-                         const std::function<CString(const COleVariant&)>& toText);
 
 // The composite fields of a table with its own model, read without a
 // document and without writing anything: a table without settings gets new

@@ -6,6 +6,7 @@
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/core/codepage.h"
 #include "platform/core/editor_services.h"
 #include "platform/core/file.h"
@@ -62,15 +63,6 @@ bool HasObject(CDaoDatabase* db, const CString& name, bool table) {
         }
     }
     return false;
-}
-
-void RollbackQuietly(CDaoWorkspace* ws) {
-    if (ws && ws->InTransaction()) {
-        try {
-            ws->Rollback();
-        } catch (CDaoException&) {
-        }
-    }
 }
 
 int FindTableOrQuery(CDaoDatabase* db, const CString& name) {
@@ -304,7 +296,7 @@ BOOL CDBObjectDesc::CopyQuery(CDaoDatabase* source, CDBDocument* target, const C
         return TRUE;
     } catch (CDaoException& e) {
         if (own)
-            RollbackQuietly(ws);
+            DBRollbackQuietly(ws);
         DBReportDaoException(e);
         return FALSE;
     }
@@ -417,7 +409,7 @@ BOOL DBCopyTable(CDaoDatabase* source, const CString& sourceName, CDaoDatabase* 
         return TRUE;
     } catch (CDaoException& e) {
         if (own)
-            RollbackQuietly(ws);
+            DBRollbackQuietly(ws);
         DBReportDaoException(e);
         return FALSE;
     }

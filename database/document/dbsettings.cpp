@@ -2,6 +2,7 @@
 
 #include "database/engine/dbfieldtypes.h"
 #include "platform/core/file.h"
+#include "platform/core/services.h"
 #include "platform/dao/daoinfo.h"
 #include "platform/framework/msgbox.h"
 #include "platform/registry/profile.h"
@@ -15,7 +16,16 @@ constexpr const char* kSettings = "Database\\Settings";
 constexpr const char* kWritable = "Database\\Writable File List";
 constexpr const char* kSearch = "Database\\Search Option";
 
-DBDisplayOptions g_read;
+// The display options in force, and as the profile last held them (so that
+// only a change is written back).
+struct DisplayOptionsState {
+    DBDisplayOptions current;
+    DBDisplayOptions read;
+};
+
+DisplayOptionsState& DisplayOptions() {
+    return zv::CurrentServices().Own<DisplayOptionsState>();
+}
 
 CString WritableEntry(int index) {
     CString entry;
@@ -37,25 +47,26 @@ void WriteWritableFiles(const std::vector<CString>& files) {
 } // namespace
 
 DBDisplayOptions& DBCurrentDisplayOptions() {
-    static DBDisplayOptions current;
-    return current;
+    return DisplayOptions().current;
 }
 
 void LoadDisplayOptions() {
     const CProfile& profile = AfxGetProfile();
-    g_read.optionType = int(profile.GetProfileInt(kSettings, "OptionType", 0));
-    g_read.optionLocale = int(profile.GetProfileInt(kSettings, "OptionLocale", 0));
-    DBCurrentDisplayOptions() = g_read;
+    DisplayOptionsState& options = DisplayOptions();
+    options.read.optionType = int(profile.GetProfileInt(kSettings, "OptionType", 0));
+    options.read.optionLocale = int(profile.GetProfileInt(kSettings, "OptionLocale", 0));
+    options.current = options.read;
 }
 
 void SaveDisplayOptions() {
     CProfile& profile = AfxGetProfile();
-    const DBDisplayOptions& now = DBCurrentDisplayOptions();
-    if (now.optionType != g_read.optionType)
+    DisplayOptionsState& options = DisplayOptions();
+    const DBDisplayOptions& now = options.current;
+    if (now.optionType != options.read.optionType)
         profile.WriteProfileInt(kSettings, "OptionType", now.optionType);
-    if (now.optionLocale != g_read.optionLocale)
+    if (now.optionLocale != options.read.optionLocale)
         profile.WriteProfileInt(kSettings, "OptionLocale", now.optionLocale);
-    g_read = now;
+    options.read = now;
 }
 
 void DBBooleanWordsOf(int displayType, CString& trueWord, CString& falseWord) {

@@ -1,6 +1,7 @@
 #include "database/document/dbundo.h"
 
 #include "database/document/dbdocument.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/afxres.h"
@@ -23,24 +24,10 @@ BOOL InTransaction(CDBDocument& doc, const std::function<void(CDaoRecordset&)>& 
         ws->CommitTrans();
         return TRUE;
     } catch (CDaoException& e) {
-        if (rs->GetEditMode() != CDaoRecordset::dbEditNone)
-            rs->CancelUpdate();
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBCancelAndRollback(*rs);
         doc.ReportDaoException(e);
     } catch (CException&) {
-        if (rs->GetEditMode() != CDaoRecordset::dbEditNone)
-            rs->CancelUpdate();
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBCancelAndRollback(*rs);
     }
     return FALSE;
 }
@@ -62,6 +49,18 @@ BOOL IsAutoNumber(CDaoRecordset& rs, int field) {
     CDaoFieldInfo info;
     rs.GetFieldInfo(field, info, AFX_DAO_ALL_INFO);
     return (info.m_lAttributes & dbAutoIncrField) != 0;
+}
+
+// Puts a saved record's values back into its record; AutoNumber fields keep
+// theirs.
+void WriteBack(CDaoRecordset& rs, const DBSavedRecord& saved) {
+    rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
+    rs.Edit();
+    int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
+    for (int i = 0; i < n; ++i)
+        if (!IsAutoNumber(rs, i))
+            rs.SetFieldValue(i, saved.values[size_t(i)]);
+    rs.Update();
 }
 
 } // namespace
@@ -143,15 +142,7 @@ BOOL CDBUndoRecordEdit::RestoreRow() {
     CDBRecordIndex& index = m_pDocument->GetRecordIndex();
     if (index.RowOfKey(saved.key) < 0)
         return FALSE; // the record has gone since
-    BOOL ok = InTransaction(*m_pDocument, [&](CDaoRecordset& rs) {
-        rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
-        rs.Edit();
-        int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
-        for (int i = 0; i < n; ++i)
-            if (!IsAutoNumber(rs, i))
-                rs.SetFieldValue(i, saved.values[size_t(i)]);
-        rs.Update();
-    });
+    BOOL ok = InTransaction(*m_pDocument, [&](CDaoRecordset& rs) { WriteBack(rs, saved); });
     if (ok) {
         GoToRow(*m_pDocument, index.RowOfKey(saved.key));
     }
@@ -278,13 +269,7 @@ BOOL CDBUndoTableEdit::Undo() {
         for (const DBSavedRecord& saved : m_pInfo->m_records) {
             if (index.RowOfKey(saved.key) < 0)
                 continue; // deleted since; nothing to put back
-            rs.SetBookmark(CDBRecordIndex::BookmarkOfKey(saved.key));
-            rs.Edit();
-            int n = std::min<int>(rs.GetFieldCount(), int(saved.values.size()));
-            for (int i = 0; i < n; ++i)
-                if (!IsAutoNumber(rs, i))
-                    rs.SetFieldValue(i, saved.values[size_t(i)]);
-            rs.Update();
+            WriteBack(rs, saved);
         }
     });
     if (!ok) {

@@ -1,5 +1,6 @@
 #include "database/engine/dbdata.h"
 
+#include "database/engine/dbtransaction.h"
 #include "platform/dao/dao.h"
 
 #include <memory>
@@ -133,12 +134,7 @@ BOOL CDBData::DeleteRecordList(CDaoRecordset* recordset,
         }
         ws->CommitTrans();
     } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBRollbackQuietly(ws);
         m_pDocument->ReportDaoException(e);
         return FALSE;
     }

@@ -3,6 +3,7 @@
 #include "database/engine/dbfieldtypes.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
+#include "platform/core/services.h"
 #include "platform/dao/dao.h"
 
 #include <cctype>
@@ -11,14 +12,30 @@
 
 namespace {
 
-struct Table {
-    const void* data = nullptr;
-    int width; // 1 bytes, 2 16-bit units
-    UINT id;
+// The tables registered with the services in force.
+DBConversionBlock& RegisteredTables() {
+    return zv::CurrentServices().Own<DBConversionBlock>();
+}
+
+// A view of the nine conversion tables: tables 0, 4 and 8 hold bytes, the
+// others 16-bit units. Taken once per call of the comparisons, not per
+// character.
+class ConversionTables {
+public:
+    ConversionTables() : m_block(RegisteredTables()) {}
+    bool Has(int table) const { return m_block.entries[table] != nullptr; }
+    WORD Entry(int table, int index) const {
+        if (table < 0 || table > 8 || !Has(table) || index < 0)
+            return 0;
+        if (table == 0 || table == 4 || table == 8)
+            return Bytes(table)[index];
+        return static_cast<const WORD*>(m_block.entries[table])[index];
+    }
+    const BYTE* Bytes(int table) const { return static_cast<const BYTE*>(m_block.entries[table]); }
+
+private:
+    const DBConversionBlock& m_block;
 };
-Table g_tables[9] = {{nullptr, 1, 17702}, {nullptr, 2, 17703}, {nullptr, 2, 17704},
-                     {nullptr, 2, 17705}, {nullptr, 1, 17706}, {nullptr, 2, 17707},
-                     {nullptr, 2, 17708}, {nullptr, 2, 17710}, {nullptr, 1, 17709}};
 
 // Unicode of a code-page character (0 when it has none).
 unsigned ToUnicode(const char* p, int len) {
@@ -46,22 +63,15 @@ const char16_t kKana[] = u"ヲァィゥェォャュョッーアイウエオカ�
 BYTE HalfWidthOfUnicode(unsigned u) {
     if (u >= 0xFF01 && u <= 0xFF5E)
         return BYTE(u - 0xFEE0);
-    if (u == 0x3000)
-        return 0x20;
-    if (u == 0x3002)
-        return 0xA1;
-    if (u == 0x300C)
-        return 0xA2;
-    if (u == 0x300D)
-        return 0xA3;
-    if (u == 0x3001)
-        return 0xA4;
-    if (u == 0x30FB)
-        return 0xA5;
-    if (u == 0x309B)
-        return 0xDE;
-    if (u == 0x309C)
-        return 0xDF;
+    // The ideographic blank, the Japanese punctuation and the voicing marks.
+    static constexpr struct {
+        unsigned full;
+        BYTE half;
+    } kMarks[] = {{0x3000, 0x20}, {0x3002, 0xA1}, {0x300C, 0xA2}, {0x300D, 0xA3},
+                  {0x3001, 0xA4}, {0x30FB, 0xA5}, {0x309B, 0xDE}, {0x309C, 0xDF}};
+    for (const auto& mark : kMarks)
+        if (u == mark.full)
+            return mark.half;
     for (int i = 0; kKana[i]; ++i)
         if (kKana[i] == u)
             return BYTE(0xA6 + i);
@@ -121,48 +131,48 @@ WORD LE(const char* p) {
 
 // The voiced entry of table 2 for a character, -1 when none (the list of
 // table 0 ends at a zero byte).
-int VoicedEntry(WORD ch) {
-    if (!g_tables[0].data || !g_tables[2].data)
+int VoicedEntry(const ConversionTables& t, WORD ch) {
+    if (!t.Has(0) || !t.Has(2))
         return -1;
-    const BYTE* t0 = static_cast<const BYTE*>(g_tables[0].data);
+    const BYTE* t0 = t.Bytes(0);
     for (int i = 0; t0[i]; ++i)
-        if (DBConversionEntry(2, i) == ch)
+        if (t.Entry(2, i) == ch)
             return i;
     return -1;
 }
 
 // The voicing mark of entry i: the first mark of table 4 whose mask shares a
 // bit with the entry's mask.
-BYTE MarkOf(int entry) {
-    if (!g_tables[3].data || !g_tables[4].data || !g_tables[6].data)
+BYTE MarkOf(const ConversionTables& t, int entry) {
+    if (!t.Has(3) || !t.Has(4) || !t.Has(6))
         return 0;
-    WORD mask = DBConversionEntry(3, entry);
-    const BYTE* t4 = static_cast<const BYTE*>(g_tables[4].data);
+    WORD mask = t.Entry(3, entry);
+    const BYTE* t4 = t.Bytes(4);
     for (int j = 0; t4[j]; ++j)
-        if (DBConversionEntry(6, j) & mask)
+        if (t.Entry(6, j) & mask)
             return t4[j];
     return 0;
 }
 
 // Search lookup: the position of the character in table 2 or table 7.
-int SearchPosition(WORD ch) {
-    if (!g_tables[2].data || !g_tables[8].data)
+int SearchPosition(const ConversionTables& t, WORD ch) {
+    if (!t.Has(2) || !t.Has(8))
         return -1;
-    for (int i = 0; DBConversionEntry(2, i); ++i)
-        if (DBConversionEntry(2, i) == ch || (g_tables[7].data && DBConversionEntry(7, i) == ch))
+    for (int i = 0; t.Entry(2, i); ++i)
+        if (t.Entry(2, i) == ch || (t.Has(7) && t.Entry(7, i) == ch))
             return i;
     return -1;
 }
 
 // One character's normalized form (forFind chooses the search rules).
-std::string NormalizeChar(const char* p, int len, bool forFind) {
+std::string NormalizeChar(const ConversionTables& t, const char* p, int len, bool forFind) {
     if (len == 1)
         return std::string(1, *p);
     WORD ch = LE(p);
     if (forFind) {
-        int pos = SearchPosition(ch);
+        int pos = SearchPosition(t, ch);
         if (pos >= 0) {
-            const BYTE* t8 = static_cast<const BYTE*>(g_tables[8].data);
+            const BYTE* t8 = t.Bytes(8);
             return std::string(1, char(t8[2 * pos])) + char(t8[2 * pos + 1]);
         }
     }
@@ -171,9 +181,9 @@ std::string NormalizeChar(const char* p, int len, bool forFind) {
         return std::string(p, 2);
     std::string out(1, char(h));
     if (!forFind) {
-        int entry = VoicedEntry(ch);
+        int entry = VoicedEntry(t, ch);
         if (entry >= 0)
-            if (BYTE mark = MarkOf(entry))
+            if (BYTE mark = MarkOf(t, entry))
                 out += char(mark);
     }
     return out;
@@ -186,12 +196,12 @@ struct Normalized {
     std::vector<int> sourceEnd; // per output byte: source bytes consumed up to it
 };
 
-Normalized Normalize(const char* s, int limit, bool forFind) {
+Normalized Normalize(const ConversionTables& t, const char* s, int limit, bool forFind) {
     Normalized n;
     const char* p = s;
     while (*p) {
         int len = DbcsCharLength(p);
-        std::string c = NormalizeChar(p, len, forFind);
+        std::string c = NormalizeChar(t, p, len, forFind);
         if (limit >= 0 && int(n.text.size() + c.size()) > limit)
             break;
         n.text += c;
@@ -242,8 +252,7 @@ bool SearchEqual(const std::string& a, const std::string& b, bool caseMatters) {
 } // namespace
 
 void DBRegisterConversionTables(const DBConversionBlock& block) {
-    for (int i = 0; i < 9; ++i)
-        g_tables[i].data = block.entries[i];
+    RegisteredTables() = block;
 }
 
 const DBConversionBlock& DBDefaultConversionTables() {
@@ -295,11 +304,7 @@ const DBConversionBlock& DBDefaultConversionTables() {
 }
 
 WORD DBConversionEntry(int table, int index) {
-    if (table < 0 || table > 8 || !g_tables[table].data || index < 0)
-        return 0;
-    if (g_tables[table].width == 1)
-        return static_cast<const BYTE*>(g_tables[table].data)[index];
-    return static_cast<const WORD*>(g_tables[table].data)[index];
+    return ConversionTables().Entry(table, index);
 }
 
 WORD DBHalfWidthChar(WORD character) {
@@ -315,7 +320,8 @@ const char* CompareNames(const char* text, const char* pattern, int options, int
                          int* position, int* end) {
     if (!text || !pattern)
         return nullptr;
-    Normalized np = Normalize(pattern, -1, false);
+    const ConversionTables tables;
+    Normalized np = Normalize(tables, pattern, -1, false);
     int L = int(np.text.size());
     int P = int(std::strlen(pattern));
     if (!*text)
@@ -329,7 +335,7 @@ const char* CompareNames(const char* text, const char* pattern, int options, int
         }
         if (position)
             *position = int(p - text);
-        Normalized nt = Normalize(p, L, false);
+        Normalized nt = Normalize(tables, p, L, false);
         if (consumed)
             *consumed = nt.consumed;
         if (end)
@@ -348,7 +354,8 @@ const char* DBFindText(const char* text, const char* pattern, int options, int* 
                        int* position, int* end) {
     if (!text || !pattern)
         return nullptr;
-    Normalized np = Normalize(pattern, -1, true);
+    const ConversionTables tables;
+    Normalized np = Normalize(tables, pattern, -1, true);
     size_t L = np.text.size();
     int P = int(std::strlen(pattern));
     for (const char* p = text; *p; p = CharNext(p)) {
@@ -360,7 +367,7 @@ const char* DBFindText(const char* text, const char* pattern, int options, int* 
         }
         if (position)
             *position = int(p - text);
-        Normalized nt = Normalize(p, -1, true);
+        Normalized nt = Normalize(tables, p, -1, true);
         if (end && nt.text.size() == L)
             *end = 1;
         if (nt.text.size() < L)
@@ -386,7 +393,7 @@ std::string DBNameKey(const char* name) {
     if (!name)
         return {};
     // The normalised text, letters folded as the names' comparison folds them.
-    std::string key = Normalize(name, -1, false).text;
+    std::string key = Normalize(ConversionTables(), name, -1, false).text;
     for (size_t i = 0; i < key.size(); ++i) {
         const unsigned char c = (unsigned char)key[i];
         if (IsDBCSLeadByte(c) && i + 1 < key.size())

@@ -344,34 +344,25 @@ BOOL DBRemoveColumns(CDBDocument& doc, const std::vector<int>& fields,
     return TRUE;
 }
 
-BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
-    CDBClipBlock block;
-    if (!IsTableWritable(doc) || !ReadBlock(doc, block) ||
-        (block.GetKind() != DBCLIP_COLUMNS_COPIED && block.GetKind() != DBCLIP_COLUMNS_CUT))
-        return FALSE;
-    // Columns are pasted only into the table they were taken from.
-    const CString table = doc.GetSourceName();
-    if (block.GetSourceDocument() != &doc || block.m_strObject != table) {
-        AfxMessageBox(IDP_DB_CLIP_REFUSED, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    CDBTableModel model;
-    CDBFieldModel* identities = doc.GetFieldModel();
-    if (!identities || !model.Load(doc.GetDatabase(), table))
-        return FALSE;
-    // Removed fields are still in the table until the commit and count.
-    if (int(model.fields.size() + block.m_ids.size()) > DB_MAX_TABLE_FIELDS)
-        return FALSE;
+namespace {
+
+// What a paste of columns does to the table: a cut field that is still out
+// of the list moves to the end of the table with its values and identity;
+// any other field is copied into a new field filled from it record by record.
+struct ColumnPaste {
+    std::vector<CString> take;                      // fields whose values fill new ones
+    std::vector<std::pair<size_t, CString>> filled; // (index into take, new field)
+    std::set<std::string> select;                   // the columns selected afterwards
+    std::map<std::string, int> widths;
+};
+
+// Adds the block's columns to the model and notes them in the undo step;
+// FALSE when a field has gone since the copy.
+BOOL PlanColumnPaste(CDBDocument& doc, const CDBClipBlock& block, CDBTableModel& model,
+                     CDBUndoStructure& undo, ColumnPaste& paste) {
     const BOOL cut = block.GetKind() == DBCLIP_COLUMNS_CUT;
+    CDBFieldModel* identities = doc.GetFieldModel();
     std::set<std::string> taken = NameKeys(model);
-    auto undo = std::make_unique<CDBUndoStructure>(DBUNDO_COLUMNS_PASTED, &doc, table);
-    std::map<std::string, int> widths = WidthsByName(doc);
-    std::set<std::string> select;
-    // A cut field that is still out of the list moves to the end of the
-    // table with its values and identity; any other field is copied into a
-    // new field filled from it record by record.
-    std::vector<CString> take;
-    std::vector<std::pair<size_t, CString>> filled;
     for (size_t i = 0; i < block.m_ids.size(); ++i) {
         const GUID guid = ToGuid(block.m_ids[i]);
         const int at = identities->FindByGuid(guid);
@@ -390,10 +381,10 @@ BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
             DBDesignField f = *stored;
             model.fields.erase(stored);
             model.fields.push_back(f);
-            undo->moved.push_back(source);
-            select.insert(std::string(source));
+            undo.moved.push_back(source);
+            paste.select.insert(std::string(source));
             if (width > 0)
-                widths[std::string(source)] = int(width);
+                paste.widths[std::string(source)] = int(width);
             continue;
         }
         const CString name = UniqueFieldName(stored->info.m_strName, taken);
@@ -403,31 +394,58 @@ BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
             doc.MarkRemovedFieldPasted(source);
         DBDesignField f;
         f.info = PastedFieldInfo(stored->info, name);
-        filled.emplace_back(take.size(), name);
-        take.push_back(source);
+        paste.filled.emplace_back(paste.take.size(), name);
+        paste.take.push_back(source);
         model.fields.push_back(f);
-        undo->added.push_back(name);
-        select.insert(std::string(name));
+        undo.added.push_back(name);
+        paste.select.insert(std::string(name));
         if (width > 0)
-            widths[std::string(name)] = int(width);
+            paste.widths[std::string(name)] = int(width);
     }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL DBPasteColumnsFromClipboard(CDBDocument& doc) {
+    CDBClipBlock block;
+    if (!IsTableWritable(doc) || !ReadBlock(doc, block) ||
+        (block.GetKind() != DBCLIP_COLUMNS_COPIED && block.GetKind() != DBCLIP_COLUMNS_CUT))
+        return FALSE;
+    // Columns are pasted only into the table they were taken from.
+    const CString table = doc.GetSourceName();
+    if (block.GetSourceDocument() != &doc || block.m_strObject != table) {
+        AfxMessageBox(IDP_DB_CLIP_REFUSED, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    CDBTableModel model;
+    if (!doc.GetFieldModel() || !model.Load(doc.GetDatabase(), table))
+        return FALSE;
+    // Removed fields are still in the table until the commit and count.
+    if (int(model.fields.size() + block.m_ids.size()) > DB_MAX_TABLE_FIELDS)
+        return FALSE;
+    auto undo = std::make_unique<CDBUndoStructure>(DBUNDO_COLUMNS_PASTED, &doc, table);
+    ColumnPaste paste;
+    paste.widths = WidthsByName(doc);
+    if (!PlanColumnPaste(doc, block, model, *undo, paste))
+        return FALSE;
     if (undo->added.empty() && undo->moved.empty())
         return FALSE;
     // The values to copy per record in table order.
     std::vector<std::vector<COleVariant>> values;
-    if (!take.empty() && !ReadTable(doc, table, take, values))
+    if (!paste.take.empty() && !ReadTable(doc, table, paste.take, values))
         return FALSE;
-    const DBDesignFill fill = [&values, &filled](long record, CDaoRecordset& target) {
+    const DBDesignFill fill = [&values, &paste](long record, CDaoRecordset& target) {
         if (record < 0 || size_t(record) >= values.size())
             return;
         const std::vector<COleVariant>& row = values[size_t(record)];
-        for (const auto& [at, name] : filled)
+        for (const auto& [at, name] : paste.filled)
             if (at < row.size() && row[at].vt != VT_NULL && row[at].vt != VT_EMPTY)
                 target.SetFieldValue(name, row[at]);
     };
     const BOOL ok =
         Rebuild(doc, model, fill) && (undo->moved.empty() || doc.RestoreFields(undo->moved));
-    ShowFields(doc, widths, ok ? select : std::set<std::string>());
+    ShowFields(doc, paste.widths, ok ? paste.select : std::set<std::string>());
     if (!ok)
         return FALSE;
     doc.SetUndoAction(std::move(undo));

@@ -12,6 +12,7 @@
 #include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/view.h"
 
@@ -29,21 +30,27 @@ public:
 };
 IMPLEMENT_DYNCREATE(CDBEmptyRecordView, CView)
 
-CRuntimeClass* g_recordViewClass = nullptr;
-void (*g_toolbarHook)(UINT) = nullptr;
+// What the program installs when it registers the database template.
+struct RecordViewClassSlot {
+    using Value = CRuntimeClass*;
+};
+struct ToolbarImageHookSlot {
+    using Value = void (*)(UINT);
+};
 
 } // namespace
 
 void DBSetRecordViewClass(CRuntimeClass* viewClass) {
-    g_recordViewClass = viewClass;
+    zv::CurrentServices().Set<RecordViewClassSlot>(viewClass);
 }
 
 CRuntimeClass* DBGetRecordViewClass() {
-    return g_recordViewClass ? g_recordViewClass : RUNTIME_CLASS(CDBEmptyRecordView);
+    CRuntimeClass* viewClass = zv::Service<RecordViewClassSlot>();
+    return viewClass ? viewClass : RUNTIME_CLASS(CDBEmptyRecordView);
 }
 
 void DBSetToolbarImageHook(void (*hook)(UINT)) {
-    g_toolbarHook = hook;
+    zv::CurrentServices().Set<ToolbarImageHookSlot>(hook);
 }
 
 BEGIN_MESSAGE_MAP(CDBFrame, CMDIChildWnd)
@@ -105,8 +112,8 @@ BOOL CDBFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info
 void CDBFrame::OnMDIActivate(BOOL, CWnd*, CWnd*) {
     // On activation and deactivation alike: a label window that activates
     // afterwards puts its own image back.
-    if (g_toolbarHook)
-        g_toolbarHook(IDR_DBTYPE);
+    if (auto hook = zv::Service<ToolbarImageHookSlot>())
+        hook(IDR_DBTYPE);
 }
 
 void CDBFrame::ActivatePane(CView* view) {

@@ -2,6 +2,7 @@
 
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbtransaction.h"
 #include "database/window/dblistfont.h"
 #include "database/window/dbrecordgrid.h"
 #include "database/window/dbrecordview.h"
@@ -26,18 +27,6 @@ CString LoadText(UINT id) {
     if (!s.LoadString(id))
         s.Format("%u", id);
     return s;
-}
-
-void RollBack(CDaoRecordset& rs) {
-    if (rs.GetEditMode() != CDaoRecordset::dbEditNone)
-        rs.CancelUpdate();
-    CDaoWorkspace* ws = rs.m_pDatabase->m_pWorkspace;
-    if (ws->InTransaction()) {
-        try {
-            ws->Rollback();
-        } catch (CDaoException&) {
-        }
-    }
 }
 
 } // namespace
@@ -187,41 +176,11 @@ BOOL CDBRecordEdit::ConvertValue(int column, CString& text, BOOL showError, CStr
     else if (text.IsEmpty())
         value = COleVariant::Null();
 
-    // The engine's own rules (size, required, the field's validation rule)
-    // on a record of a one-field table with the field's structure.
-    CDaoDatabase* scratch = m_pDocument->GetScratchDatabase();
-    if (scratch && scratch->IsOpen()) {
-        m_pDocument->GetData().DeleteObject(1, kFieldWorkTable, TRUE);
-        try {
-            CDaoTableDef table(scratch);
-            table.Create(kFieldWorkTable);
-            CDaoFieldInfo copy = info;
-            copy.m_nOrdinalPosition = 0;
-            copy.m_lAttributes &= ~dbAutoIncrField;
-            copy.m_strForeignName.Empty();
-            copy.m_strSourceField.Empty();
-            copy.m_strSourceTable.Empty();
-            table.CreateField(copy);
-            table.Append();
-        } catch (CDaoException&) {
-            m_pDocument->GetData().DeleteObject(1, kFieldWorkTable, TRUE);
-            return FALSE; // no work table: no check, no message
-        }
-        CString refused;
-        try {
-            CDaoRecordset work(scratch);
-            work.Open(dbOpenDynaset, kFieldWorkTable);
-            work.AddNew();
-            m_pDocument->GetData().DBSetFieldValue(&work, value, typed, 0, FALSE);
-            work.Update();
-            work.Close();
-        } catch (CDaoException& e) {
-            refused = DBDaoExceptionText(e);
-        }
-        m_pDocument->GetData().DeleteObject(1, kFieldWorkTable, TRUE);
-        if (!refused.IsEmpty())
-            return refuse(refused, 0);
-    }
+    CString refused;
+    if (!CheckWithEngine(info, value, typed, refused))
+        return FALSE; // no work table: no check, no message
+    if (!refused.IsEmpty())
+        return refuse(refused, 0);
 
     if (isString) {
         valueText = text;
@@ -233,6 +192,41 @@ BOOL CDBRecordEdit::ConvertValue(int column, CString& text, BOOL showError, CStr
     }
     if (valueOut)
         *valueOut = value;
+    return TRUE;
+}
+
+BOOL CDBRecordEdit::CheckWithEngine(const CDaoFieldInfo& info, const COleVariant& value,
+                                    const CString& typed, CString& refused) {
+    CDaoDatabase* scratch = m_pDocument->GetScratchDatabase();
+    if (!scratch || !scratch->IsOpen())
+        return TRUE;
+    m_pDocument->GetData().DeleteObject(1, kFieldWorkTable, TRUE);
+    try {
+        CDaoTableDef table(scratch);
+        table.Create(kFieldWorkTable);
+        CDaoFieldInfo copy = info;
+        copy.m_nOrdinalPosition = 0;
+        copy.m_lAttributes &= ~dbAutoIncrField;
+        copy.m_strForeignName.Empty();
+        copy.m_strSourceField.Empty();
+        copy.m_strSourceTable.Empty();
+        table.CreateField(copy);
+        table.Append();
+    } catch (CDaoException&) {
+        m_pDocument->GetData().DeleteObject(1, kFieldWorkTable, TRUE);
+        return FALSE;
+    }
+    try {
+        CDaoRecordset work(scratch);
+        work.Open(dbOpenDynaset, kFieldWorkTable);
+        work.AddNew();
+        m_pDocument->GetData().DBSetFieldValue(&work, value, typed, 0, FALSE);
+        work.Update();
+        work.Close();
+    } catch (CDaoException& e) {
+        refused = DBDaoExceptionText(e);
+    }
+    m_pDocument->GetData().DeleteObject(1, kFieldWorkTable, TRUE);
     return TRUE;
 }
 
@@ -469,7 +463,7 @@ BOOL CDBRecordEdit::StoreRow(BOOL keepUndo) {
         if (m_bNewRow)
             added = CDBRecordIndex::KeyOfBookmark(rs->GetLastModifiedBookmark());
     } catch (CDaoException& e) {
-        RollBack(*rs);
+        DBCancelAndRollback(*rs);
         ReportRefusedRow(row, DBDaoExceptionText(e));
         return FALSE;
     }

@@ -141,6 +141,12 @@ public:
     BOOL IsSearchMode() const { return m_bSearchMode; }
 
 private:
+    // The engine's own rules (size, required, the field's validation rule)
+    // on a record of a one-field work table of the field's structure in the
+    // scratch database: refused receives the engine's text when it refuses
+    // the value. FALSE when no work table could be made (nothing checked).
+    BOOL CheckWithEngine(const CDaoFieldInfo& info, const COleVariant& value, const CString& typed,
+                         CString& refused);
     long RecordCount() const;
     long CurrentRow() const;
     int FieldCount() const;

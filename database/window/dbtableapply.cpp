@@ -13,6 +13,7 @@
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/framework/msgbox.h"
@@ -260,12 +261,7 @@ BOOL DBApplyTableDesign(CDaoDatabase* db, const CString& table, const CDBTableMo
         }
         ws->CommitTrans();
     } catch (CDaoException& e) {
-        if (ws->InTransaction()) {
-            try {
-                ws->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        DBRollbackQuietly(ws);
         DBReportDaoException(e);
         return FALSE;
     }

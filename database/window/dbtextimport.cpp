@@ -2,6 +2,7 @@
 
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
+#include "database/engine/dbtransaction.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/editor_services.h"
@@ -299,18 +300,30 @@ BOOL CDBTextImport::ConvertNumber(const CString& text, double& value) {
     return TRUE;
 }
 
+namespace {
+
+// The next record; one over the record bound is noted in the report.
+CDBDelimitedReader::Status ReadRecord(CDBDelimitedReader& reader, CString& record,
+                                      DBImportReport& report) {
+    const auto status = reader.ReadRecord(record);
+    if (status == CDBDelimitedReader::TooLong) {
+        report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
+        report.errorLine = reader.GetRecordLine();
+    }
+    return status;
+}
+
+} // namespace
+
 BOOL CDBTextImport::Preview(CDBDelimitedReader& reader, std::vector<std::vector<CString>>& rows,
                             DBImportReport& report) {
     ResetColumns();
     rows.clear();
     CString record;
     if (m_settings.firstLineNames) {
-        auto status = reader.ReadRecord(record);
-        if (status == CDBDelimitedReader::TooLong) {
-            report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
-            report.errorLine = reader.GetRecordLine();
+        auto status = ReadRecord(reader, record, report);
+        if (status == CDBDelimitedReader::TooLong)
             return FALSE;
-        }
         if (status != CDBDelimitedReader::Record)
             return status == CDBDelimitedReader::End;
         Parse(record, reader.GetRecordLine(), report);
@@ -318,12 +331,9 @@ BOOL CDBTextImport::Preview(CDBDelimitedReader& reader, std::vector<std::vector<
             MakeColumnName(m_line.GetField(i));
     }
     for (int r = 0; r < kDBImportPreviewRows; ++r) {
-        auto status = reader.ReadRecord(record);
-        if (status == CDBDelimitedReader::TooLong) {
-            report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
-            report.errorLine = reader.GetRecordLine();
+        auto status = ReadRecord(reader, record, report);
+        if (status == CDBDelimitedReader::TooLong)
             return FALSE;
-        }
         if (status != CDBDelimitedReader::Record)
             break;
         Parse(record, reader.GetRecordLine(), report);
@@ -345,6 +355,29 @@ void CDBTextImport::DropCache() {
     m_cacheRecords = {};
     m_bCacheValid = false;
 }
+
+// Hands the counter to the progress function after each quarter megabyte
+// of the file that a pass got through.
+class CDBImportProgress {
+public:
+    CDBImportProgress(CDBProgressCounter& counter, const CDBTextImport::ProgressFn& progress)
+        : m_counter(counter), m_progress(progress) {}
+    void Step(std::int64_t bytes) {
+        m_counter.Step(bytes);
+        m_sinceReport += bytes;
+        if (m_progress && m_sinceReport >= (1 << 18)) {
+            m_progress(m_counter);
+            m_sinceReport = 0;
+        }
+    }
+    // Bytes that the progress function need not hear of at once.
+    void StepQuietly(std::int64_t bytes) { m_counter.Step(bytes); }
+
+private:
+    CDBProgressCounter& m_counter;
+    const CDBTextImport::ProgressFn& m_progress;
+    std::int64_t m_sinceReport = 0;
+};
 
 namespace {
 
@@ -401,27 +434,19 @@ BOOL CDBTextImport::Scan(CDBDelimitedReader& reader, DBImportReport& report,
     std::vector<double> numbers;
     CString record;
     bool first = true;
-    std::int64_t sinceReport = 0;
+    CDBImportProgress read(counter, progress);
     for (;;) {
-        auto status = reader.ReadRecord(record);
+        auto status = ReadRecord(reader, record, report);
         if (status == CDBDelimitedReader::End)
             break;
-        if (status == CDBDelimitedReader::TooLong) {
-            report.errorMessage = IDP_DB_IMPORT_RECORD_TOO_LONG;
-            report.errorLine = reader.GetRecordLine();
+        if (status == CDBDelimitedReader::TooLong)
             return FALSE;
-        }
         if (status == CDBDelimitedReader::ReadError) {
             report.errorMessage = IDP_DB_IMPORT_READ_FAILED;
             return FALSE;
         }
         Parse(record, reader.GetRecordLine(), report);
-        counter.Step(reader.GetRecordBytes());
-        sinceReport += reader.GetRecordBytes();
-        if (progress && sinceReport >= (1 << 18)) {
-            progress(counter);
-            sinceReport = 0;
-        }
+        read.Step(reader.GetRecordBytes());
         if (first && m_settings.firstLineNames) {
             for (int i = 0; i < m_nFields; ++i)
                 MakeColumnName(m_line.GetField(i));
@@ -482,12 +507,33 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
         ~CacheRelease() { import->DropCache(); }
     } release{this};
     CDBDelimitedReader reader(m_settings.encoding);
+    CDBProgressCounter counter;
+    if (!ScanColumns(reader, open, report, counter, progress))
+        return FALSE;
+    // Cut and column reports are those of the scan; the second pass sees the same records.
+    const DBImportReport scanned = report;
+    if (!StoreTable(database, reader, tableName, report, counter, progress))
+        return FALSE;
+    report.fieldsCut = scanned.fieldsCut;
+    report.firstCutLine = scanned.firstCutLine;
+    report.firstExtraColumnsLine = scanned.firstExtraColumnsLine;
+    if (progress) {
+        counter.SetRange(0, counter.GetTotal());
+        counter.Step(counter.GetTotal());
+        progress(counter);
+    }
+    return TRUE;
+}
+
+BOOL CDBTextImport::ScanColumns(CDBDelimitedReader& reader,
+                                const std::function<BOOL(CDBDelimitedReader&)>& open,
+                                DBImportReport& report, CDBProgressCounter& counter,
+                                const ProgressFn& progress) {
     if (!open(reader)) {
         report.errorMessage = IDP_DB_IMPORT_READ_FAILED;
         report.errorDetail = CString(std::strerror(errno));
         return FALSE;
     }
-    CDBProgressCounter counter;
     counter.SetRange(0, 2 * reader.GetSize());
     if (progress)
         progress(counter);
@@ -499,18 +545,23 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
         return FALSE;
     }
     reader.Close();
+    // The store pass reads the file again unless the scan kept its records.
     if (!m_bCacheValid && !open(reader)) {
         report.errorMessage = IDP_DB_IMPORT_READ_FAILED;
         return FALSE;
     }
-    // Cut and column reports are those of the scan; the second pass sees the same records.
-    const DBImportReport scanned = report;
+    return TRUE;
+}
 
+BOOL CDBTextImport::StoreTable(CDaoDatabase* database, CDBDelimitedReader& reader,
+                               const CString& tableName, DBImportReport& report,
+                               CDBProgressCounter& counter, const ProgressFn& progress) {
     CDaoWorkspace* workspace =
         database->m_pWorkspace ? database->m_pWorkspace : &CDaoWorkspace::Default();
     bool ownTransaction = false;
     bool created = false;
     std::int64_t line = 0;
+    CDBImportProgress stored(counter, progress);
     try {
         if (!workspace->InTransaction()) {
             workspace->BeginTrans();
@@ -518,118 +569,23 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
         }
         {
             CDaoTableDef table(database);
-            table.Create(tableName);
-            for (int i = 0; i < GetColumnCount(); ++i) {
-                CDaoFieldInfo info;
-                info.m_strName = m_names[size_t(i)];
-                if (m_types[size_t(i)]) {
-                    info.m_nType = dbDouble;
-                    info.m_lSize = 8;
-                    info.m_lAttributes = dbUpdatableField | dbFixedField;
-                } else {
-                    info.m_nType = dbText;
-                    info.m_lSize = kDBImportMaxFieldBytes;
-                    info.m_lAttributes = dbUpdatableField | dbVariableField;
-                    info.m_bAllowZeroLength = TRUE;
-                }
-                info.m_nOrdinalPosition = short(i);
-                table.CreateField(info);
-            }
-            table.Append();
+            CreateTable(table, tableName);
             created = true;
-
             CDaoRecordset rs(database);
             rs.Open(&table, dbOpenTable, dbAppendOnly);
-            const int columns = GetColumnCount();
-            std::int64_t sinceReport = 0;
-            auto stored = [&](std::int64_t bytes) {
-                ++report.records;
-                counter.Step(bytes);
-                sinceReport += bytes;
-                if (progress && sinceReport >= (1 << 18)) {
-                    progress(counter);
-                    sinceReport = 0;
-                }
-            };
-            // One text value whose storage every field reuses.
-            COleVariant text("");
-            if (m_bCacheValid) {
-                // The records as the scan read and converted them.
-                for (const CachedRecord& r : m_cacheRecords) {
-                    line = r.line;
-                    rs.AddNew();
-                    const int n = std::min(r.count, columns);
-                    for (int i = 0; i < n; ++i) {
-                        const size_t at = r.first + size_t(i);
-                        const size_t begin = at ? m_cacheEnds[at - 1] : 0;
-                        if (m_cacheEnds[at] == begin)
-                            continue;
-                        if (m_types[size_t(i)]) {
-                            rs.SetFieldValue(i, COleVariant::Double(m_cacheNumbers[at]));
-                        } else {
-                            text.strVal.str().assign(m_cacheText, begin, m_cacheEnds[at] - begin);
-                            rs.SetFieldValue(i, text);
-                        }
-                    }
-                    rs.Update();
-                    stored(r.bytes);
-                }
-            } else {
-                CString record;
-                bool first = true;
-                for (;;) {
-                    auto status = reader.ReadRecord(record);
-                    if (status == CDBDelimitedReader::End)
-                        break;
-                    if (status != CDBDelimitedReader::Record) {
-                        // The file changed between the two passes.
-                        report.errorMessage = status == CDBDelimitedReader::TooLong
-                                                  ? IDP_DB_IMPORT_RECORD_TOO_LONG
-                                                  : IDP_DB_IMPORT_READ_FAILED;
-                        report.errorLine = reader.GetRecordLine();
-                        DaoThrow(daoerr::InvalidOperation);
-                    }
-                    line = reader.GetRecordLine();
-                    if (first && m_settings.firstLineNames) {
-                        first = false;
-                        counter.Step(reader.GetRecordBytes());
-                        continue;
-                    }
-                    first = false;
-                    DBImportReport ignored;
-                    Parse(record, line, ignored);
-                    rs.AddNew();
-                    const int n = std::min(m_nFields, columns);
-                    for (int i = 0; i < n; ++i) {
-                        const CString& f = m_line.GetField(i);
-                        if (f.IsEmpty())
-                            continue;
-                        if (m_types[size_t(i)]) {
-                            double value = 0;
-                            if (!ConvertNumber(f, value))
-                                DaoThrow(daoerr::DataTypeMismatch);
-                            rs.SetFieldValue(i, COleVariant::Double(value));
-                        } else {
-                            text.strVal.str().assign(f.str());
-                            rs.SetFieldValue(i, text);
-                        }
-                    }
-                    rs.Update();
-                    stored(reader.GetRecordBytes());
-                }
-            }
+            if (m_bCacheValid)
+                StoreCachedRecords(rs, line, report, stored);
+            else
+                StoreReadRecords(rs, reader, line, report, stored);
             rs.Close();
             table.Close();
         }
         if (ownTransaction)
             workspace->CommitTrans();
     } catch (CDaoException& e) {
-        if (ownTransaction && workspace->InTransaction()) {
-            try {
-                workspace->Rollback();
-            } catch (CDaoException&) {
-            }
-        } else if (created) {
+        if (ownTransaction && workspace->InTransaction())
+            DBRollbackQuietly(workspace);
+        else if (created) {
             try {
                 database->DeleteTableDef(tableName);
             } catch (CDaoException&) {
@@ -644,23 +600,110 @@ BOOL CDBTextImport::Import(CDaoDatabase* database,
         return FALSE;
     } catch (...) {
         // Anything else still leaves no table behind.
-        if (ownTransaction && workspace->InTransaction()) {
-            try {
-                workspace->Rollback();
-            } catch (CDaoException&) {
-            }
-        }
+        if (ownTransaction)
+            DBRollbackQuietly(workspace);
         throw;
     }
-    report.fieldsCut = scanned.fieldsCut;
-    report.firstCutLine = scanned.firstCutLine;
-    report.firstExtraColumnsLine = scanned.firstExtraColumnsLine;
-    if (progress) {
-        counter.SetRange(0, counter.GetTotal());
-        counter.Step(counter.GetTotal());
-        progress(counter);
-    }
     return TRUE;
+}
+
+void CDBTextImport::CreateTable(CDaoTableDef& table, const CString& tableName) const {
+    table.Create(tableName);
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        CDaoFieldInfo info;
+        info.m_strName = m_names[size_t(i)];
+        if (m_types[size_t(i)]) {
+            info.m_nType = dbDouble;
+            info.m_lSize = 8;
+            info.m_lAttributes = dbUpdatableField | dbFixedField;
+        } else {
+            info.m_nType = dbText;
+            info.m_lSize = kDBImportMaxFieldBytes;
+            info.m_lAttributes = dbUpdatableField | dbVariableField;
+            info.m_bAllowZeroLength = TRUE;
+        }
+        info.m_nOrdinalPosition = short(i);
+        table.CreateField(info);
+    }
+    table.Append();
+}
+
+void CDBTextImport::StoreCachedRecords(CDaoRecordset& rs, std::int64_t& line,
+                                       DBImportReport& report, CDBImportProgress& stored) const {
+    const int columns = GetColumnCount();
+    // One text value whose storage every field reuses.
+    COleVariant text("");
+    // The records as the scan read and converted them.
+    for (const CachedRecord& r : m_cacheRecords) {
+        line = r.line;
+        rs.AddNew();
+        const int n = std::min(r.count, columns);
+        for (int i = 0; i < n; ++i) {
+            const size_t at = r.first + size_t(i);
+            const size_t begin = at ? m_cacheEnds[at - 1] : 0;
+            if (m_cacheEnds[at] == begin)
+                continue;
+            if (m_types[size_t(i)]) {
+                rs.SetFieldValue(i, COleVariant::Double(m_cacheNumbers[at]));
+            } else {
+                text.strVal.str().assign(m_cacheText, begin, m_cacheEnds[at] - begin);
+                rs.SetFieldValue(i, text);
+            }
+        }
+        rs.Update();
+        ++report.records;
+        stored.Step(r.bytes);
+    }
+}
+
+void CDBTextImport::StoreReadRecords(CDaoRecordset& rs, CDBDelimitedReader& reader,
+                                     std::int64_t& line, DBImportReport& report,
+                                     CDBImportProgress& stored) {
+    const int columns = GetColumnCount();
+    COleVariant text("");
+    CString record;
+    bool first = true;
+    for (;;) {
+        auto status = reader.ReadRecord(record);
+        if (status == CDBDelimitedReader::End)
+            break;
+        if (status != CDBDelimitedReader::Record) {
+            // The file changed between the two passes.
+            report.errorMessage = status == CDBDelimitedReader::TooLong
+                                      ? IDP_DB_IMPORT_RECORD_TOO_LONG
+                                      : IDP_DB_IMPORT_READ_FAILED;
+            report.errorLine = reader.GetRecordLine();
+            DaoThrow(daoerr::InvalidOperation);
+        }
+        line = reader.GetRecordLine();
+        if (first && m_settings.firstLineNames) {
+            first = false;
+            stored.StepQuietly(reader.GetRecordBytes());
+            continue;
+        }
+        first = false;
+        DBImportReport ignored;
+        Parse(record, line, ignored);
+        rs.AddNew();
+        const int n = std::min(m_nFields, columns);
+        for (int i = 0; i < n; ++i) {
+            const CString& f = m_line.GetField(i);
+            if (f.IsEmpty())
+                continue;
+            if (m_types[size_t(i)]) {
+                double value = 0;
+                if (!ConvertNumber(f, value))
+                    DaoThrow(daoerr::DataTypeMismatch);
+                rs.SetFieldValue(i, COleVariant::Double(value));
+            } else {
+                text.strVal.str().assign(f.str());
+                rs.SetFieldValue(i, text);
+            }
+        }
+        rs.Update();
+        ++report.records;
+        stored.Step(reader.GetRecordBytes());
+    }
 }
 
 CString CDBTextImport::TableNameFromPath(const CString& path) {

@@ -18,6 +18,9 @@
 #include <vector>
 
 class CDaoDatabase;
+class CDaoRecordset;
+class CDaoTableDef;
+class CDBImportProgress;
 
 constexpr int kDBImportMaxColumns = 255;
 constexpr int kDBImportMaxFieldBytes = 255;
@@ -165,8 +168,25 @@ public:
     static BOOL ConvertNumber(const CString& text, double& value);
 
 private:
+    // The import's steps: the scan names and types the columns (open opens
+    // the reader, again for the store pass unless the scan kept the
+    // records); the store creates the table and stores the records inside
+    // one transaction.
     BOOL Import(CDaoDatabase* database, const std::function<BOOL(CDBDelimitedReader&)>& open,
                 const CString& tableName, DBImportReport& report, const ProgressFn& progress);
+    BOOL ScanColumns(CDBDelimitedReader& reader,
+                     const std::function<BOOL(CDBDelimitedReader&)>& open, DBImportReport& report,
+                     CDBProgressCounter& counter, const ProgressFn& progress);
+    BOOL StoreTable(CDaoDatabase* database, CDBDelimitedReader& reader, const CString& tableName,
+                    DBImportReport& report, CDBProgressCounter& counter,
+                    const ProgressFn& progress);
+    // Creates and appends the table with a field per column.
+    void CreateTable(CDaoTableDef& table, const CString& tableName) const;
+    // line: the line of the record being stored, for the report of a failure.
+    void StoreCachedRecords(CDaoRecordset& rs, std::int64_t& line, DBImportReport& report,
+                            CDBImportProgress& stored) const;
+    void StoreReadRecords(CDaoRecordset& rs, CDBDelimitedReader& reader, std::int64_t& line,
+                          DBImportReport& report, CDBImportProgress& stored);
     BOOL Scan(CDBDelimitedReader& reader, DBImportReport& report, CDBProgressCounter& counter,
               const ProgressFn& progress);
     void Parse(const CString& record, std::int64_t line, DBImportReport& report);

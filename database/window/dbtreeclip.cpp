@@ -626,85 +626,44 @@ CDBTreeView* CDBUndoTreeOp::FindTree() const {
     return nullptr;
 }
 
+namespace {
+
+// The clipboard's copy of an object that was cut or cleared (state) now
+// names it under the name it has again, as a copied object.
+void RenameClipboardObject(CDBDocument* doc, const CString& oldName, const CString& newName,
+                           DWORD state) {
+    CDBObjectDesc clip;
+    if (CDBTreeView::ReadClipboardObject(clip) && clip.IsName(oldName) &&
+        clip.GetSourceDocument() == doc && clip.GetState() == state) {
+        clip.SetName(newName);
+        clip.SetState(DBOBJ_COPIED);
+        CDBTreeView::WriteClipboardObject(clip);
+    }
+}
+
+} // namespace
+
 BOOL CDBUndoTreeOp::Undo() {
     CDBTreeView* tree = FindTree();
-    CDBDocument* doc = m_pDocument;
     if (!tree)
         return FALSE;
     CWaitCursor wait;
     BOOL ok = FALSE;
     try {
         switch (m_nKind) {
-        case DBUNDO_TREE_CUT: {
-            CDBObjectDesc* cut = doc->GetPendingCut();
-            if (!cut)
-                break;
-            const CString oldName = cut->GetName();
-            if (cut->RestoreCut(doc)) {
-                tree->InsertObjectItem(cut->GetKind(), cut->GetName(), TRUE);
-                // The clipboard's copy of the cut object now reads it under its name.
-                CDBObjectDesc clip;
-                if (CDBTreeView::ReadClipboardObject(clip) && clip.IsName(oldName) &&
-                    clip.GetSourceDocument() == doc && clip.GetState() == DBOBJ_CUT) {
-                    clip.SetName(cut->GetName());
-                    clip.SetState(DBOBJ_COPIED);
-                    CDBTreeView::WriteClipboardObject(clip);
-                }
-                ok = TRUE;
-            }
-            doc->SetPendingCut(nullptr);
+        case DBUNDO_TREE_CUT:
+            ok = UndoCut(*tree);
             break;
-        }
-        case DBUNDO_TREE_CLEAR: {
-            CDBObjectDesc* cleared = doc->GetPendingClear();
-            if (!cleared)
-                break;
-            const CString oldName = cleared->GetName();
-            const CString name = DBMakeUniqueTableName(doc->GetDatabase(), oldName);
-            if (!name.IsEmpty() &&
-                tree->RenameTableOrQuery(cleared->GetKind(), kDBHiddenClearName, name)) {
-                tree->InsertObjectItem(cleared->GetKind(), name, TRUE);
-                CDBObjectDesc clip;
-                if (CDBTreeView::ReadClipboardObject(clip) && clip.IsName(oldName) &&
-                    clip.GetSourceDocument() == doc && clip.GetState() == DBOBJ_CLEARED) {
-                    clip.SetName(name);
-                    clip.SetState(DBOBJ_COPIED);
-                    CDBTreeView::WriteClipboardObject(clip);
-                }
-                ok = TRUE;
-            }
-            doc->SetPendingClear(nullptr);
+        case DBUNDO_TREE_CLEAR:
+            ok = UndoClear(*tree);
             break;
-        }
-        case DBUNDO_TREE_RENAME: {
-            // m_strName is the name now, m_strSecond the one before.
-            HTREEITEM item = tree->FindItem(m_strName);
-            ok = item && tree->RenameItem(item, m_strSecond);
-            // The rename made a step of its own: undo has no redo.
-            doc->DiscardUndo();
+        case DBUNDO_TREE_RENAME:
+            ok = UndoRename(*tree);
             break;
-        }
         case DBUNDO_TREE_PASTE:
-        case DBUNDO_TREE_DROP: {
-            HTREEITEM item = tree->FindItem(m_strName);
-            if (!item)
-                break;
-            if (doc->AreRowsLoaded() && doc->GetSourceName() == m_strName && !doc->CommitSource())
-                break;
-            const int kind = tree->GetItemKind(item);
-            doc->SendChangeNotice(DBN_OBJECT_REMOVED, m_strName, FALSE, WM_DB_DATACHANGED2);
-            if (DBIsQueryKind(kind))
-                doc->GetDatabase()->DeleteQueryDef(m_strName);
-            else
-                doc->GetDatabase()->DeleteTableDef(m_strName);
-            tree->RemoveItem(item);
-            CDBObjectDesc clip;
-            if (CDBTreeView::ReadClipboardObject(clip) && clip.IsName(m_strName) &&
-                !(clip.GetState() & DBOBJ_CUT))
-                tree->ReleaseClipboardObject();
-            ok = TRUE;
+        case DBUNDO_TREE_DROP:
+            ok = UndoPaste(*tree);
             break;
-        }
         default:
             break;
         }
@@ -715,6 +674,69 @@ BOOL CDBUndoTreeOp::Undo() {
         ok = FALSE;
     }
     if (!m_strName.IsEmpty())
-        doc->SendChangeNotice(DBN_RECORDS_CHANGED, m_strName, TRUE, WM_DB_DATACHANGED);
+        m_pDocument->SendChangeNotice(DBN_RECORDS_CHANGED, m_strName, TRUE, WM_DB_DATACHANGED);
     return ok;
+}
+
+BOOL CDBUndoTreeOp::UndoCut(CDBTreeView& tree) {
+    CDBDocument* doc = m_pDocument;
+    CDBObjectDesc* cut = doc->GetPendingCut();
+    if (!cut)
+        return FALSE;
+    BOOL ok = FALSE;
+    const CString oldName = cut->GetName();
+    if (cut->RestoreCut(doc)) {
+        tree.InsertObjectItem(cut->GetKind(), cut->GetName(), TRUE);
+        RenameClipboardObject(doc, oldName, cut->GetName(), DBOBJ_CUT);
+        ok = TRUE;
+    }
+    doc->SetPendingCut(nullptr);
+    return ok;
+}
+
+BOOL CDBUndoTreeOp::UndoClear(CDBTreeView& tree) {
+    CDBDocument* doc = m_pDocument;
+    CDBObjectDesc* cleared = doc->GetPendingClear();
+    if (!cleared)
+        return FALSE;
+    BOOL ok = FALSE;
+    const CString oldName = cleared->GetName();
+    const CString name = DBMakeUniqueTableName(doc->GetDatabase(), oldName);
+    if (!name.IsEmpty() && tree.RenameTableOrQuery(cleared->GetKind(), kDBHiddenClearName, name)) {
+        tree.InsertObjectItem(cleared->GetKind(), name, TRUE);
+        RenameClipboardObject(doc, oldName, name, DBOBJ_CLEARED);
+        ok = TRUE;
+    }
+    doc->SetPendingClear(nullptr);
+    return ok;
+}
+
+BOOL CDBUndoTreeOp::UndoRename(CDBTreeView& tree) {
+    // m_strName is the name now, m_strSecond the one before.
+    HTREEITEM item = tree.FindItem(m_strName);
+    const BOOL ok = item && tree.RenameItem(item, m_strSecond);
+    // The rename made a step of its own: undo has no redo.
+    m_pDocument->DiscardUndo();
+    return ok;
+}
+
+BOOL CDBUndoTreeOp::UndoPaste(CDBTreeView& tree) {
+    CDBDocument* doc = m_pDocument;
+    HTREEITEM item = tree.FindItem(m_strName);
+    if (!item)
+        return FALSE;
+    if (doc->AreRowsLoaded() && doc->GetSourceName() == m_strName && !doc->CommitSource())
+        return FALSE;
+    const int kind = tree.GetItemKind(item);
+    doc->SendChangeNotice(DBN_OBJECT_REMOVED, m_strName, FALSE, WM_DB_DATACHANGED2);
+    if (DBIsQueryKind(kind))
+        doc->GetDatabase()->DeleteQueryDef(m_strName);
+    else
+        doc->GetDatabase()->DeleteTableDef(m_strName);
+    tree.RemoveItem(item);
+    CDBObjectDesc clip;
+    if (CDBTreeView::ReadClipboardObject(clip) && clip.IsName(m_strName) &&
+        !(clip.GetState() & DBOBJ_CUT))
+        tree.ReleaseClipboardObject();
+    return TRUE;
 }

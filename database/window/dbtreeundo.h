@@ -19,6 +19,11 @@ public:
 
 private:
     CDBTreeView* FindTree() const;
+    // One step back per kind; TRUE when it was taken back.
+    BOOL UndoCut(CDBTreeView& tree);
+    BOOL UndoClear(CDBTreeView& tree);
+    BOOL UndoRename(CDBTreeView& tree);
+    BOOL UndoPaste(CDBTreeView& tree);
     CString m_strName;
     CString m_strSecond;
     int m_nObjectKind;

@@ -6,6 +6,7 @@
 #include "document/label/zvoleobj.h"
 #include "document/objects/obj_seams.h"
 #include "document/objects/object_classes.h"
+#include "platform/core/services.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
 #include "platform/registry/profile.h"
@@ -18,8 +19,6 @@ void CAppEditorServices::MessageBox(UINT id) {
 }
 
 namespace {
-
-CProfileEditorServices g_services;
 
 bool LoadResourceBitmap(UINT id, QImage& out) {
     CResourceLibrary* library = AfxGetResourceHandle();
@@ -44,7 +43,8 @@ void RegisterLabelClasses() {
 
 void InstallLabelDocumentServices() {
     RegisterLabelClasses();
-    SetEditorServices(&g_services);
+    // The editor's settings through its profile, owned by the services it serves.
+    SetEditorServices(&zv::CurrentServices().Own<CProfileEditorServices>());
     SetObjBitmapLoader(&LoadResourceBitmap);
     SetObjDocumentResolver(&ResolveZvDoc);
     CLayoutSheet::SetDocumentTemplateProbe(&DocumentHasTemplate);

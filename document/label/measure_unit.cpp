@@ -4,6 +4,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/editor_services.h"
+#include "platform/core/services.h"
 
 #include <QLocale>
 
@@ -14,7 +15,14 @@
 
 namespace {
 
-int g_displayUnit = ZV_UNIT_MM;
+// The editor's display unit, kept with its services.
+struct DisplayUnit {
+    int value = ZV_UNIT_MM;
+};
+
+int& AppDisplayUnit() {
+    return zv::CurrentServices().Own<DisplayUnit>().value;
+}
 
 struct UnitConstants {
     int decimals;
@@ -73,14 +81,14 @@ BOOL IsUSMeasure() {
 }
 
 int GetDisplayUnit(BOOL raw) {
-    int unit = g_displayUnit;
+    int unit = AppDisplayUnit();
     if (!raw && unit == ZV_UNIT_POINT)
         unit = IsUSMeasure() ? ZV_UNIT_INCH : ZV_UNIT_MM;
     return unit;
 }
 
 void SetAppDisplayUnit(int unit) {
-    g_displayUnit = unit;
+    AppDisplayUnit() = unit;
 }
 
 CMeasureUnit::CMeasureUnit() : m_nUnit(GetDisplayUnit(TRUE)) {}

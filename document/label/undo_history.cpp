@@ -1,12 +1,21 @@
 #include "document/label/undo_history.h"
 
+#include "platform/core/services.h"
+
 IMPLEMENT_DYNAMIC(CUndoAction, CObject)
 IMPLEMENT_DYNAMIC(CUndoGroup, CObject)
 IMPLEMENT_DYNAMIC(CUndoHistory, CObject)
 
 namespace {
 
-int g_undoLimit = 10;
+// The editor's undo limit, kept with its services.
+struct UndoLimit {
+    int value = 10;
+};
+
+int& Limit() {
+    return zv::CurrentServices().Own<UndoLimit>().value;
+}
 
 POSITION PositionOf(CObList* list, int index) {
     return index >= 0 ? list->FindIndex(index) : nullptr;
@@ -15,10 +24,10 @@ POSITION PositionOf(CObList* list, int index) {
 } // namespace
 
 int GetUndoLimit() {
-    return g_undoLimit;
+    return Limit();
 }
 void SetUndoLimit(int limit) {
-    g_undoLimit = limit < 1 ? 1 : limit;
+    Limit() = limit < 1 ? 1 : limit;
 }
 
 // --- CUndoAction
@@ -309,8 +318,12 @@ void CUndoHistory::DiscardUntil(UINT stringId, BOOL keepWhenAbsent) {
             DeleteFrom(m_undone);
         return;
     }
-    // Undone steps older than the one found go too: kept, they would count
-    // as done and be undone a second time.
+    DeleteWithOlderUndone(pos);
+}
+
+void CUndoHistory::DeleteWithOlderUndone(POSITION pos) {
+    // Undone steps older than the one found go too: kept, they would count as done and
+    // be undone a second time.
     POSITION from = pos;
     for (POSITION p = m_groups.GetHeadPosition(); p && p != pos; m_groups.GetNext(p)) {
         if (p == m_undone) {
@@ -336,14 +349,7 @@ BOOL CUndoHistory::DiscardHolding(const CObject* object) {
     }
     if (!pos)
         return FALSE;
-    POSITION from = pos;
-    for (POSITION p = m_groups.GetHeadPosition(); p && p != pos; m_groups.GetNext(p)) {
-        if (p == m_undone) {
-            from = p;
-            break;
-        }
-    }
-    DeleteFrom(from);
+    DeleteWithOlderUndone(pos);
     return TRUE;
 }
 

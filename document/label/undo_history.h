@@ -142,6 +142,8 @@ public:
 
 private:
     void DeleteFrom(POSITION pos); // deletes the group at pos and all after it
+    // Deletes the group at pos and all after it, and the undone groups before it.
+    void DeleteWithOlderUndone(POSITION pos);
 
     IUndoHost* m_pHost;
     CObList m_groups{10};

@@ -21,7 +21,9 @@ struct ObjDocumentResolverSlot {
 struct ObjShellHostSlot {
     using Value = IObjShellHost*;
 };
+// Process-wide: serial numbers are unique across every object the process makes.
 std::atomic<std::uint64_t> g_serial{1};
+// Only its address is used: the marker of a link read from the older format.
 char g_legacyMarker;
 
 int Sign(std::int64_t v) {

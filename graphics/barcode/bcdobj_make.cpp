@@ -4,6 +4,7 @@
 
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/core/dbcs.h"
+#include "platform/core/services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,12 +32,14 @@ int CharKindAt(const BYTE* s, int n, int index) {
     return 0;
 }
 
-// The printable height query of automatic joining.
-CBcdObj::PrintableHeightQuery g_printableHeight = nullptr;
+// The printable height query of automatic joining, installed by the label document.
+struct PrintableHeightSlot {
+    using Value = CBcdObj::PrintableHeightQuery;
+};
 } // namespace
 
 void CBcdObj::SetPrintableHeightQuery(PrintableHeightQuery query) {
-    g_printableHeight = query;
+    zv::CurrentServices().Set<PrintableHeightSlot>(query);
 }
 
 // ------------------------------------------------------------------ text helpers
@@ -289,9 +292,9 @@ struct QrWork {
     QrSegment trial[kQrMaxSegments];
     QrSegment final[kQrMaxSegments];
     BYTE part[kQrMaxCharacters + 1];
+    // The segments point into it from each segmentation to the symbol after it.
+    BYTE copyBuffer[2 * kQrMaxCharacters + 16];
 };
-// The encoder's copy buffer stays alive from each segmentation to the symbol after it.
-BYTE g_copyBuffer[2 * kQrMaxCharacters + 16];
 } // namespace
 
 void CBcdObj::RemoveSeparators(std::vector<BYTE>& message, int kind, const CString& separator) {
@@ -355,8 +358,8 @@ BOOL CBcdObj::MakeQrcodeSymbol(CString in) {
     }
     int availableHeight = 0;
     if (qrcode.JointFlag && qrcode.JointAuto) {
-        if (g_printableHeight)
-            availableHeight = std::max(0, g_printableHeight(m_pDocument));
+        if (const PrintableHeightQuery query = zv::Service<PrintableHeightSlot>())
+            availableHeight = std::max(0, query(m_pDocument));
     }
     if (qrPartCount == 0) {
         qrPartCount = 1;
@@ -400,7 +403,7 @@ BOOL CBcdObj::EncodeQrParts(const std::vector<BYTE>& message, int n, int availab
         work->part[length] = 0xFF;
         const BYTE position = qrPartCount >= 2 ? BYTE((index << 4) | (qrPartCount - 1)) : 0;
         rec.segmentCount = 0;
-        const DWORD used = api.autoConv(segs, work->part, g_copyBuffer, &rec, position);
+        const DWORD used = api.autoConv(segs, work->part, work->copyBuffer, &rec, position);
         if (used > DWORD(kQrMaxCharacters) || rec.segmentCount > kQrMaxSegments)
             return -1;
         if (api.encode(segs, &rec) == 0)

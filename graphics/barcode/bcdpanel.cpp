@@ -15,10 +15,18 @@ namespace {
 struct PrinterCapsSlot {
     using Value = BcdPrinterCapsQuery;
 };
-// Once the linear library has been found whole the answer stays for the run.
-bool g_linearPresent = false;
-// Set when the process ends: holders destroyed with the static objects leave the font
-// catalogue alone (it may be gone already, and the faces go with the process).
+// Once the linear library has been found whole the answer stays, with the services.
+struct LinearLibraryAnswer {
+    bool present = false;
+};
+
+bool& LinearPresent() {
+    return zv::CurrentServices().Own<LinearLibraryAnswer>().present;
+}
+
+// Process-wide: set when the process ends, so that holders destroyed with the static
+// objects leave the font catalogue alone (it may be gone already, and the faces go with
+// the process).
 bool g_exiting = false;
 
 constexpr const char* kDefaultFontFile1 = "zvocrb1.otf";
@@ -260,7 +268,7 @@ BOOL CBcdPanel::IsAvailable() {
 }
 
 BOOL CBcdPanel::IsLinearLibraryPresent() {
-    if (g_linearPresent)
+    if (LinearPresent())
         return TRUE;
     auto lib = zv::ipc::SharedLibrary::Load(kBcdLinearLibrary);
     if (!lib)
@@ -268,12 +276,12 @@ BOOL CBcdPanel::IsLinearLibraryPresent() {
     for (const char* name : kBcdLinearEntries)
         if (!lib->Symbol(name))
             return FALSE;
-    g_linearPresent = true;
+    LinearPresent() = true;
     return TRUE;
 }
 
 void CBcdPanel::ForgetLinearLibraryAnswer() {
-    g_linearPresent = false;
+    LinearPresent() = false;
 }
 
 void CBcdPanel::GetProtocolLimit(int protocol, int* minimum, int* maximum) {

@@ -11,6 +11,67 @@ constexpr LPCTSTR kLinearSection = "Objects\\Barcode\\Barcode";
 constexpr LPCTSTR kPdf417Section = "Objects\\Barcode\\PDF417";
 constexpr LPCTSTR kQrSection = "Objects\\Barcode\\QRCODE";
 constexpr int kMaxSeparateChar = 30;
+
+// One stored setting of a block: its value name and the member it fills, either a number
+// with its default or a text. A block's table drives both its load and its save.
+template <class Block> struct StoredField {
+    LPCTSTR name;
+    int Block::*number = nullptr;
+    int fallback = 0;
+    CString Block::*text = nullptr;
+};
+
+template <class Block, std::size_t N>
+void LoadFields(Block& block, LPCTSTR section, const StoredField<Block> (&fields)[N]) {
+    CEditorServices& p = EditorServices();
+    for (const StoredField<Block>& f : fields) {
+        if (f.number)
+            block.*f.number = p.GetInt(section, f.name, f.fallback);
+        else
+            block.*f.text = p.GetString(section, f.name);
+    }
+}
+
+template <class Block, std::size_t N>
+void SaveFields(const Block& block, LPCTSTR section, const StoredField<Block> (&fields)[N]) {
+    CEditorServices& p = EditorServices();
+    for (const StoredField<Block>& f : fields) {
+        if (f.number)
+            p.WriteInt(section, f.name, block.*f.number);
+        else
+            p.WriteString(section, f.name, block.*f.text);
+    }
+}
+
+const StoredField<CBcdSetup> kLinearFields[] = {
+    {"Protocol", &CBcdSetup::Protocol, 255},   {"Length", &CBcdSetup::Length, 30},
+    {"Width", &CBcdSetup::Width, 1},           {"Ratio", &CBcdSetup::Ratio, 0},
+    {"Align", &CBcdSetup::Align, 1},           {"Char", &CBcdSetup::Char, 1},
+    {"CheckDigit", &CBcdSetup::CheckDigit, 0}, {"LengthAuto", &CBcdSetup::LengthAuto, 1},
+    {"Height", &CBcdSetup::Height, 720},       {"StartStop", &CBcdSetup::StartStop, 0},
+};
+
+const StoredField<CBcdPdf417> kPdf417Fields[] = {
+    {"Row", &CBcdPdf417::Row, 90},          {"Col", &CBcdPdf417::Col, 30},
+    {"Eccl", &CBcdPdf417::Eccl, 1},         {"RowAuto", &CBcdPdf417::RowAuto, 1},
+    {"ColAuto", &CBcdPdf417::ColAuto, 1},   {"EcclAuto", &CBcdPdf417::EcclAuto, 1},
+    {"Truncate", &CBcdPdf417::Truncate, 0}, {"Width", &CBcdPdf417::Width, 4},
+    {"Aspect", &CBcdPdf417::Aspect, 2},
+};
+
+const StoredField<CBcdQrcode> kQrFields[] = {
+    {"Model", &CBcdQrcode::Model, 1},
+    {"Level", &CBcdQrcode::Level, 1},
+    {"CellSize", &CBcdQrcode::CellSize, 4},
+    {"SeparateFlag", &CBcdQrcode::SeparateFlag, 0},
+    {"SeparateKind", &CBcdQrcode::SeparateKind, 17},
+    {"SeparateChar", nullptr, 0, &CBcdQrcode::SeparateChar},
+    {"JointFlag", &CBcdQrcode::JointFlag, 0},
+    {"JointData", &CBcdQrcode::JointData, 16},
+    {"JointAuto", &CBcdQrcode::JointAuto, 0},
+    {"JointSpace", &CBcdQrcode::JointSpace, 2},
+};
+
 } // namespace
 
 int BcdLengthWithoutMarkers(const CString& data) {
@@ -37,32 +98,12 @@ void CBcdSetup::Reset() {
 }
 
 void CBcdSetup::LoadSettings() {
-    CEditorServices& p = EditorServices();
-    Protocol = p.GetInt(kLinearSection, "Protocol", 255);
-    Length = p.GetInt(kLinearSection, "Length", 30);
-    Width = p.GetInt(kLinearSection, "Width", 1);
-    Ratio = p.GetInt(kLinearSection, "Ratio", 0);
-    Align = p.GetInt(kLinearSection, "Align", 1);
-    Char = p.GetInt(kLinearSection, "Char", 1);
-    CheckDigit = p.GetInt(kLinearSection, "CheckDigit", 0);
-    LengthAuto = p.GetInt(kLinearSection, "LengthAuto", 1);
-    Height = p.GetInt(kLinearSection, "Height", 720);
-    StartStop = p.GetInt(kLinearSection, "StartStop", 0);
+    LoadFields(*this, kLinearSection, kLinearFields);
     Reserved = 0;
 }
 
 void CBcdSetup::SaveSettings() const {
-    CEditorServices& p = EditorServices();
-    p.WriteInt(kLinearSection, "Protocol", Protocol);
-    p.WriteInt(kLinearSection, "Length", Length);
-    p.WriteInt(kLinearSection, "Width", Width);
-    p.WriteInt(kLinearSection, "Ratio", Ratio);
-    p.WriteInt(kLinearSection, "Align", Align);
-    p.WriteInt(kLinearSection, "Char", Char);
-    p.WriteInt(kLinearSection, "CheckDigit", CheckDigit);
-    p.WriteInt(kLinearSection, "LengthAuto", LengthAuto);
-    p.WriteInt(kLinearSection, "Height", Height);
-    p.WriteInt(kLinearSection, "StartStop", StartStop);
+    SaveFields(*this, kLinearSection, kLinearFields);
 }
 
 void CBcdSetup::Serialize(CArchive& ar) {
@@ -134,31 +175,13 @@ int CBcdSetup::CheckData(int protocol, const CString& data, CString& out, int le
 // ------------------------------------------------------------------ PDF417 block
 
 void CBcdPdf417::LoadSettings() {
-    CEditorServices& p = EditorServices();
-    Row = p.GetInt(kPdf417Section, "Row", 90);
-    Col = p.GetInt(kPdf417Section, "Col", 30);
-    Eccl = p.GetInt(kPdf417Section, "Eccl", 1);
-    RowAuto = p.GetInt(kPdf417Section, "RowAuto", 1);
-    ColAuto = p.GetInt(kPdf417Section, "ColAuto", 1);
-    EcclAuto = p.GetInt(kPdf417Section, "EcclAuto", 1);
-    Truncate = p.GetInt(kPdf417Section, "Truncate", 0);
-    Width = p.GetInt(kPdf417Section, "Width", 4);
-    Aspect = p.GetInt(kPdf417Section, "Aspect", 2);
+    LoadFields(*this, kPdf417Section, kPdf417Fields);
     for (int& r : Reserved)
         r = 0;
 }
 
 void CBcdPdf417::SaveSettings() const {
-    CEditorServices& p = EditorServices();
-    p.WriteInt(kPdf417Section, "Row", Row);
-    p.WriteInt(kPdf417Section, "Col", Col);
-    p.WriteInt(kPdf417Section, "Eccl", Eccl);
-    p.WriteInt(kPdf417Section, "RowAuto", RowAuto);
-    p.WriteInt(kPdf417Section, "ColAuto", ColAuto);
-    p.WriteInt(kPdf417Section, "EcclAuto", EcclAuto);
-    p.WriteInt(kPdf417Section, "Truncate", Truncate);
-    p.WriteInt(kPdf417Section, "Width", Width);
-    p.WriteInt(kPdf417Section, "Aspect", Aspect);
+    SaveFields(*this, kPdf417Section, kPdf417Fields);
 }
 
 void CBcdPdf417::Serialize(CArchive& ar) {
@@ -189,35 +212,15 @@ BOOL CBcdPdf417::CheckData(int protocol, const CString& data, CString& out, int 
 // ------------------------------------------------------------------ QR Code block
 
 void CBcdQrcode::LoadSettings() {
-    CEditorServices& p = EditorServices();
-    Model = p.GetInt(kQrSection, "Model", 1);
-    Level = p.GetInt(kQrSection, "Level", 1);
-    CellSize = p.GetInt(kQrSection, "CellSize", 4);
-    SeparateFlag = p.GetInt(kQrSection, "SeparateFlag", 0);
-    SeparateKind = p.GetInt(kQrSection, "SeparateKind", 17);
-    SeparateChar = p.GetString(kQrSection, "SeparateChar");
+    LoadFields(*this, kQrSection, kQrFields);
     if (SeparateChar.GetLength() > kMaxSeparateChar)
         SeparateChar = SeparateChar.Left(kMaxSeparateChar);
-    JointFlag = p.GetInt(kQrSection, "JointFlag", 0);
-    JointData = p.GetInt(kQrSection, "JointData", 16);
-    JointAuto = p.GetInt(kQrSection, "JointAuto", 0);
-    JointSpace = p.GetInt(kQrSection, "JointSpace", 2);
     Reserved = 4;
     Mask = -1;
 }
 
 void CBcdQrcode::SaveSettings() const {
-    CEditorServices& p = EditorServices();
-    p.WriteInt(kQrSection, "Model", Model);
-    p.WriteInt(kQrSection, "Level", Level);
-    p.WriteInt(kQrSection, "CellSize", CellSize);
-    p.WriteInt(kQrSection, "SeparateFlag", SeparateFlag);
-    p.WriteInt(kQrSection, "SeparateKind", SeparateKind);
-    p.WriteString(kQrSection, "SeparateChar", SeparateChar);
-    p.WriteInt(kQrSection, "JointFlag", JointFlag);
-    p.WriteInt(kQrSection, "JointData", JointData);
-    p.WriteInt(kQrSection, "JointAuto", JointAuto);
-    p.WriteInt(kQrSection, "JointSpace", JointSpace);
+    SaveFields(*this, kQrSection, kQrFields);
 }
 
 void CBcdQrcode::Serialize(CArchive& ar) {

@@ -25,8 +25,10 @@ struct Settings {
     double aspect = 0; // height / width; 0 = the encoder's own choice
 };
 
+// The library's state between its calls, as its interface has it: the settings the calls
+// make for the next encoding, and the pattern text of the last encoded symbol.
 Settings g_settings;
-std::string g_pattern; // pattern text of the last encoded symbol
+std::string g_pattern;
 
 bool moduleSet(const zint_symbol& s, int row, int column) {
     return (s.encoded_data[row][column >> 3] >> (column & 7)) & 1;

@@ -175,6 +175,171 @@ BOOL CImageObj::ColourTwoColourCopy(CDC* dc, BYTE* copy) const {
     return TRUE;
 }
 
+namespace {
+
+// A picture drawn through a mask, in device pixels: its bitmap (selected into mem) and
+// source rectangle, the visible part of the destination (the band, drawn one to one) and
+// the whole destination.
+struct MaskedDraw {
+    CDC* dc;
+    CDC* mem;
+    CRect src;
+    CRect band;
+    CRect dest;
+    // The stored picture, for the transparent colour of a two-colour drawing.
+    const BYTE* stored;
+    COLORREF transparentColour;
+    bool transparent, clip, ellipse, twoColour, inverted;
+
+    int W() const { return band.Width(); }
+    int H() const { return band.Height(); }
+    // The destination's place in the band.
+    CRect DestInBand() const {
+        return CRect(CPoint(dest.left - band.left, dest.top - band.top), dest.Size());
+    }
+    // The source stretched onto the destination's place in a band-sized context.
+    void StretchIntoBand(CDC& to, CDC* from) const {
+        const CRect d = DestInBand();
+        to.SetStretchBltMode(COLORONCOLOR);
+        to.StretchBlt(d.left, d.top, d.Width(), d.Height(), from, src.left, src.top, src.Width(),
+                      src.Height(), SRCCOPY);
+    }
+};
+
+// Pixels of the transparent colour become white in the mask. For a two-colour drawing
+// the colour is looked up in the stored picture.
+void MaskTransparentColour(const MaskedDraw& m, CDC& band, CDC& mask) {
+    const int W = m.W(), H = m.H();
+    if (!m.twoColour) {
+        const COLORREF oldBk = band.SetBkColor(m.transparentColour);
+        mask.BitBlt(0, 0, W, H, &band, 0, 0, SRCCOPY);
+        band.SetBkColor(oldBk);
+        return;
+    }
+    CBitmap plainBmp;
+    CDC plain;
+    HBITMAP h = CreateDIBitmap(
+        m.dc->m_hDC, DibGetInfoHeader(m.stored), CBM_INIT, DibGetBits(m.stored),
+        reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(m.stored)), DIB_RGB_COLORS);
+    plainBmp.Attach(h);
+    plain.CreateCompatibleDC(m.dc);
+    CBitmap* oldPlain = plain.SelectObject(&plainBmp);
+    const CRect& src = m.src;
+    if (m.inverted)
+        plain.BitBlt(src.left, src.top, src.Width(), src.Height(), &plain, src.left, src.top,
+                     NOTSRCCOPY);
+    CBitmap tmpBmp;
+    tmpBmp.CreateCompatibleBitmap(m.dc, W, H);
+    CDC tmp;
+    tmp.CreateCompatibleDC(m.dc);
+    CBitmap* oldTmp = tmp.SelectObject(&tmpBmp);
+    m.StretchIntoBand(tmp, &plain);
+    const COLORREF oldBk = tmp.SetBkColor(m.transparentColour);
+    mask.BitBlt(0, 0, W, H, &tmp, 0, 0, SRCCOPY);
+    tmp.SetBkColor(oldBk);
+    tmp.SelectObject(oldTmp);
+    plain.SelectObject(oldPlain);
+}
+
+// Outside the clip shape (an ellipse or the rectangle) the label shows through.
+void MaskOutsideClipShape(const MaskedDraw& m, CDC& mask) {
+    CRgn inside;
+    const CRect d = m.DestInBand();
+    const CRect box(d.left, d.top, d.right + 1, d.bottom + 1);
+    if (m.ellipse)
+        inside.CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
+    else
+        inside.CreateRectRgn(box.left, box.top, box.right, box.bottom);
+    CRgn outside;
+    outside.CreateRectRgn(0, 0, m.W(), m.H());
+    outside.CombineRgn(&outside, &inside, RGN_DIFF);
+    CBrush white(RGB(255, 255, 255));
+    mask.FillRgn(&outside, &white);
+}
+
+// target AND mask, band AND NOT mask, target OR band: the band shows where the mask is
+// black, the target where it is white.
+void ComposeThroughMask(const MaskedDraw& m, CDC& band, CDC& mask) {
+    const int W = m.W(), H = m.H();
+    CBitmap notMaskBmp;
+    notMaskBmp.CreateBitmap(W, H, 1, 1, nullptr);
+    CDC notMask;
+    notMask.CreateCompatibleDC(m.dc);
+    CBitmap* oldNot = notMask.SelectObject(&notMaskBmp);
+    notMask.BitBlt(0, 0, W, H, &mask, 0, 0, NOTSRCCOPY);
+    const COLORREF bandText = band.SetTextColor(RGB(0, 0, 0));
+    const COLORREF bandBk = band.SetBkColor(RGB(255, 255, 255));
+    band.BitBlt(0, 0, W, H, &notMask, 0, 0, SRCAND);
+    band.SetTextColor(bandText);
+    band.SetBkColor(bandBk);
+    // The final transfers in device pixels, one to one.
+    CDC* dc = m.dc;
+    const int saved = dc->SaveDC();
+    dc->SetMapMode(MM_TEXT);
+    dc->SetWindowOrg(0, 0);
+    dc->SetViewportOrg(0, 0);
+    const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+    const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
+    dc->BitBlt(m.band.left, m.band.top, W, H, &mask, 0, 0, SRCAND);
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldBk);
+    dc->BitBlt(m.band.left, m.band.top, W, H, &band, 0, 0, SRCPAINT);
+    dc->RestoreDC(saved);
+    notMask.SelectObject(oldNot);
+}
+
+// The picture stretched into a band of the visible area, a mask that is white where the
+// label shows through (the transparent colour, outside the clip shape), then composed.
+void DrawThroughMask(const MaskedDraw& m) {
+    const int W = m.W(), H = m.H();
+    if (W <= 0 || H <= 0 || m.dest.Width() <= 0 || m.dest.Height() <= 0)
+        return;
+    CBitmap bandBmp, maskBmp;
+    bandBmp.CreateCompatibleBitmap(m.dc, W, H);
+    maskBmp.CreateBitmap(W, H, 1, 1, nullptr);
+    CDC band, mask;
+    band.CreateCompatibleDC(m.dc);
+    mask.CreateCompatibleDC(m.dc);
+    CBitmap* oldBand = band.SelectObject(&bandBmp);
+    CBitmap* oldMask = mask.SelectObject(&maskBmp);
+    m.StretchIntoBand(band, m.mem);
+    mask.PatBlt(0, 0, W, H, BLACKNESS);
+    if (m.transparent)
+        MaskTransparentColour(m, band, mask);
+    if (m.clip)
+        MaskOutsideClipShape(m, mask);
+    ComposeThroughMask(m, band, mask);
+    band.SelectObject(oldBand);
+    mask.SelectObject(oldMask);
+}
+
+// The picture stretched onto the destination: whole when printing; on screen only the
+// part within the clip box (grown by a tenth).
+void StretchOntoTarget(CDC* dc, CDC* mem, const CRect& dest, const CRect& src) {
+    const int sw = src.Width(), sh = src.Height();
+    if (dc->IsPrinting()) {
+        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), mem, src.left, src.top, sw,
+                       sh, SRCCOPY);
+        return;
+    }
+    CRect box;
+    dc->GetClipBox(&box);
+    box.InflateRect(box.Width() / 10, box.Height() / 10);
+    CRect v;
+    if (v.IntersectRect(box, dest) && dest.Width() > 0 && dest.Height() > 0) {
+        const double fx = double(sw) / dest.Width(), fy = double(sh) / dest.Height();
+        int sx = v.left > dest.left ? int((v.left - dest.left) * fx) : 0;
+        int sy = v.top > dest.top ? int((v.top - dest.top) * fy) : 0;
+        int w = int(v.Width() * fx + 0.5), h = int(v.Height() * fy + 0.5);
+        w = std::max(1, std::min(w, sw - sx));
+        h = std::max(1, std::min(h, sh - sy));
+        dc->StretchBlt(v.left, v.top, v.Width(), v.Height(), mem, src.left + sx, src.top + sy, w, h,
+                       SRCCOPY);
+    }
+}
+
+} // namespace
+
 BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
     if (!m_pData)
         return FALSE;
@@ -182,7 +347,6 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
         return FALSE;
     const CRect dest = Normalized(destIn);
     const CRect src(srcIn);
-    const int sw = src.Width(), sh = src.Height();
     CRect visible = dest;
     if (!dc->IsPrinting()) {
         CRect box;
@@ -217,135 +381,29 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
     mem.CreateCompatibleDC(dc);
     CBitmap* oldBitmap = mem.SelectObject(&bitmap);
     if (!twoColour && inverted)
-        mem.BitBlt(src.left, src.top, sw, sh, &mem, src.left, src.top, NOTSRCCOPY);
+        mem.BitBlt(src.left, src.top, src.Width(), src.Height(), &mem, src.left, src.top,
+                   NOTSRCCOPY);
     const int oldStretch = dc->SetStretchBltMode(COLORONCOLOR);
-
     if (transparent || m_bClip) {
-        // Composed in device pixels: the picture stretched into a band of the visible
-        // area, a mask that is white where the label shows through, then
-        // target AND mask, band AND NOT mask, target OR band.
-        CRect vd = visible, dd = dest;
-        dc->LPtoDP(&vd);
-        dc->LPtoDP(&dd);
-        vd.NormalizeRect();
-        dd.NormalizeRect();
-        const int W = vd.Width(), H = vd.Height();
-        if (W > 0 && H > 0 && dd.Width() > 0 && dd.Height() > 0) {
-            CBitmap bandBmp, maskBmp;
-            bandBmp.CreateCompatibleBitmap(dc, W, H);
-            maskBmp.CreateBitmap(W, H, 1, 1, nullptr);
-            CDC band, mask;
-            band.CreateCompatibleDC(dc);
-            mask.CreateCompatibleDC(dc);
-            CBitmap* oldBand = band.SelectObject(&bandBmp);
-            CBitmap* oldMask = mask.SelectObject(&maskBmp);
-            band.SetStretchBltMode(COLORONCOLOR);
-            band.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(), &mem,
-                            src.left, src.top, sw, sh, SRCCOPY);
-            mask.PatBlt(0, 0, W, H, BLACKNESS);
-            if (transparent) {
-                // Pixels of the transparent colour become white in the mask. For a
-                // two-colour picture the colour is looked up in the stored picture.
-                CBitmap plainBmp;
-                CDC plain;
-                CDC* from = &band;
-                CBitmap* oldPlain = nullptr;
-                if (twoColour) {
-                    HBITMAP h = CreateDIBitmap(
-                        dc->m_hDC, DibGetInfoHeader(m_pData), CBM_INIT, DibGetBits(m_pData),
-                        reinterpret_cast<const BITMAPINFO*>(DibGetInfoHeader(m_pData)),
-                        DIB_RGB_COLORS);
-                    plainBmp.Attach(h);
-                    CBitmap stretchedBmp;
-                    plain.CreateCompatibleDC(dc);
-                    oldPlain = plain.SelectObject(&plainBmp);
-                    if (inverted)
-                        plain.BitBlt(src.left, src.top, sw, sh, &plain, src.left, src.top,
-                                     NOTSRCCOPY);
-                    from = &plain;
-                }
-                if (from == &band) {
-                    const COLORREF oldBk = band.SetBkColor(m_transparentColor);
-                    mask.BitBlt(0, 0, W, H, &band, 0, 0, SRCCOPY);
-                    band.SetBkColor(oldBk);
-                } else {
-                    CBitmap tmpBmp;
-                    tmpBmp.CreateCompatibleBitmap(dc, W, H);
-                    CDC tmp;
-                    tmp.CreateCompatibleDC(dc);
-                    CBitmap* oldTmp = tmp.SelectObject(&tmpBmp);
-                    tmp.SetStretchBltMode(COLORONCOLOR);
-                    tmp.StretchBlt(dd.left - vd.left, dd.top - vd.top, dd.Width(), dd.Height(),
-                                   &plain, src.left, src.top, sw, sh, SRCCOPY);
-                    const COLORREF oldBk = tmp.SetBkColor(m_transparentColor);
-                    mask.BitBlt(0, 0, W, H, &tmp, 0, 0, SRCCOPY);
-                    tmp.SetBkColor(oldBk);
-                    tmp.SelectObject(oldTmp);
-                    plain.SelectObject(oldPlain);
-                }
-            }
-            if (m_bClip) {
-                // Outside the clip shape the label shows through.
-                CRgn inside;
-                const CRect box(dd.left - vd.left, dd.top - vd.top,
-                                dd.left - vd.left + dd.Width() + 1,
-                                dd.top - vd.top + dd.Height() + 1);
-                if (m_nClipShape == 1)
-                    inside.CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
-                else
-                    inside.CreateRectRgn(box.left, box.top, box.right, box.bottom);
-                CRgn outside;
-                outside.CreateRectRgn(0, 0, W, H);
-                outside.CombineRgn(&outside, &inside, RGN_DIFF);
-                CBrush white(RGB(255, 255, 255));
-                mask.FillRgn(&outside, &white);
-            }
-            CBitmap notMaskBmp;
-            notMaskBmp.CreateBitmap(W, H, 1, 1, nullptr);
-            CDC notMask;
-            notMask.CreateCompatibleDC(dc);
-            CBitmap* oldNot = notMask.SelectObject(&notMaskBmp);
-            notMask.BitBlt(0, 0, W, H, &mask, 0, 0, NOTSRCCOPY);
-            const COLORREF bandText = band.SetTextColor(RGB(0, 0, 0));
-            const COLORREF bandBk = band.SetBkColor(RGB(255, 255, 255));
-            band.BitBlt(0, 0, W, H, &notMask, 0, 0, SRCAND);
-            band.SetTextColor(bandText);
-            band.SetBkColor(bandBk);
-            // The final transfers in device pixels, one to one.
-            const int saved = dc->SaveDC();
-            dc->SetMapMode(MM_TEXT);
-            dc->SetWindowOrg(0, 0);
-            dc->SetViewportOrg(0, 0);
-            const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
-            const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
-            dc->BitBlt(vd.left, vd.top, W, H, &mask, 0, 0, SRCAND);
-            dc->SetTextColor(oldText);
-            dc->SetBkColor(oldBk);
-            dc->BitBlt(vd.left, vd.top, W, H, &band, 0, 0, SRCPAINT);
-            dc->RestoreDC(saved);
-            notMask.SelectObject(oldNot);
-            band.SelectObject(oldBand);
-            mask.SelectObject(oldMask);
-        }
-    } else if (dc->IsPrinting()) {
-        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), &mem, src.left, src.top,
-                       sw, sh, SRCCOPY);
+        MaskedDraw m{dc,
+                     &mem,
+                     src,
+                     visible,
+                     dest,
+                     m_pData,
+                     m_transparentColor,
+                     transparent,
+                     m_bClip != FALSE,
+                     m_nClipShape == 1,
+                     twoColour,
+                     inverted};
+        dc->LPtoDP(&m.band);
+        dc->LPtoDP(&m.dest);
+        m.band.NormalizeRect();
+        m.dest.NormalizeRect();
+        DrawThroughMask(m);
     } else {
-        // On screen only the part within the clip box (grown by a tenth) is stretched.
-        CRect box;
-        dc->GetClipBox(&box);
-        box.InflateRect(box.Width() / 10, box.Height() / 10);
-        CRect v;
-        if (v.IntersectRect(box, dest) && dest.Width() > 0 && dest.Height() > 0) {
-            const double fx = double(sw) / dest.Width(), fy = double(sh) / dest.Height();
-            int sx = v.left > dest.left ? int((v.left - dest.left) * fx) : 0;
-            int sy = v.top > dest.top ? int((v.top - dest.top) * fy) : 0;
-            int w = int(v.Width() * fx + 0.5), h = int(v.Height() * fy + 0.5);
-            w = std::max(1, std::min(w, sw - sx));
-            h = std::max(1, std::min(h, sh - sy));
-            dc->StretchBlt(v.left, v.top, v.Width(), v.Height(), &mem, src.left + sx, src.top + sy,
-                           w, h, SRCCOPY);
-        }
+        StretchOntoTarget(dc, &mem, dest, src);
     }
     dc->SetStretchBltMode(oldStretch);
     mem.SelectObject(oldBitmap);

@@ -24,6 +24,112 @@
 
 namespace {
 
+// The record types played here, by their standard names; the others are skipped.
+enum EmfRecordType : DWORD {
+    EMR_HEADER = 1,
+    EMR_POLYBEZIER = 2,
+    EMR_POLYGON = 3,
+    EMR_POLYLINE = 4,
+    EMR_POLYBEZIERTO = 5,
+    EMR_POLYLINETO = 6,
+    EMR_POLYPOLYLINE = 7,
+    EMR_POLYPOLYGON = 8,
+    EMR_SETWINDOWEXTEX = 9,
+    EMR_SETWINDOWORGEX = 10,
+    EMR_SETVIEWPORTEXTEX = 11,
+    EMR_SETVIEWPORTORGEX = 12,
+    EMR_EOF = 14,
+    EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE = 18,
+    EMR_SETPOLYFILLMODE = 19,
+    EMR_SETROP2 = 20,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SETBKCOLOR = 25,
+    EMR_MOVETOEX = 27,
+    EMR_SAVEDC = 33,
+    EMR_RESTOREDC = 34,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
+    EMR_ELLIPSE = 42,
+    EMR_RECTANGLE = 43,
+    EMR_ROUNDRECT = 44,
+    EMR_ARC = 45,
+    EMR_CHORD = 46,
+    EMR_PIE = 47,
+    EMR_LINETO = 54,
+    EMR_POLYDRAW = 56,
+    EMR_BEGINPATH = 59,
+    EMR_ENDPATH = 60,
+    EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62,
+    EMR_STROKEANDFILLPATH = 63,
+    EMR_STROKEPATH = 64,
+    EMR_FLATTENPATH = 65,
+    EMR_WIDENPATH = 66,
+    EMR_SELECTCLIPPATH = 67,
+    EMR_ABORTPATH = 68,
+    EMR_BITBLT = 76,
+    EMR_STRETCHBLT = 77,
+    EMR_STRETCHDIBITS = 81,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTA = 83,
+    EMR_EXTTEXTOUTW = 84,
+    EMR_POLYBEZIER16 = 85,
+    EMR_POLYGON16 = 86,
+    EMR_POLYLINE16 = 87,
+    EMR_POLYBEZIERTO16 = 88,
+    EMR_POLYLINETO16 = 89,
+    EMR_POLYPOLYLINE16 = 90,
+    EMR_POLYPOLYGON16 = 91,
+    EMR_POLYDRAW16 = 92,
+    EMR_EXTCREATEPEN = 95,
+};
+
+// A Windows metafile function: the low byte names it; for most, the high byte is the
+// number of its 16-bit parameters.
+enum WmfRecordType : DWORD {
+    META_EOF = 0x0000,
+    META_SAVEDC = 0x001E,
+    META_CREATEPALETTE = 0x00F7,
+    META_SETBKMODE = 0x0102,
+    META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104,
+    META_SETPOLYFILLMODE = 0x0106,
+    META_RESTOREDC = 0x0127,
+    META_SELECTOBJECT = 0x012D,
+    META_SETTEXTALIGN = 0x012E,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_DELETEOBJECT = 0x01F0,
+    META_CREATEPATTERNBRUSH = 0x01F9,
+    META_SETBKCOLOR = 0x0201,
+    META_SETTEXTCOLOR = 0x0209,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_LINETO = 0x0213,
+    META_MOVETO = 0x0214,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_POLYGON = 0x0324,
+    META_POLYLINE = 0x0325,
+    META_ELLIPSE = 0x0418,
+    META_RECTANGLE = 0x041B,
+    META_TEXTOUT = 0x0521,
+    META_POLYPOLYGON = 0x0538,
+    META_ROUNDRECT = 0x061C,
+    META_CREATEREGION = 0x06FF,
+    META_ARC = 0x0817,
+    META_PIE = 0x081A,
+    META_CHORD = 0x0830,
+    META_DIBBITBLT = 0x0940,
+    META_EXTTEXTOUT = 0x0A32,
+    META_DIBSTRETCHBLT = 0x0B41,
+    META_STRETCHDIB = 0x0F43,
+};
+
 template <class T> T Load(const BYTE* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -416,6 +522,19 @@ public:
                 st.font = objects[index].font;
         }
     }
+    // A Windows metafile's new object takes the lowest free slot of the table.
+    void AddObject(const Obj& o) {
+        for (Obj& slot : objects)
+            if (slot.kind == Obj::none) {
+                slot = o;
+                return;
+            }
+    }
+    // A Windows metafile's window, once its extent is set, is the picture's frame.
+    void FrameFromWindow() {
+        if (st.windowExtSet)
+            SetFrame(st.wox, st.woy, st.wex, st.wey);
+    }
     void Save() {
         State s = st;
         // The target's own state keeps the clip a path may change.
@@ -465,14 +584,14 @@ public:
             path.back().closed = true;
         figureOpen = false;
     }
-    // A finished path: 62 fill, 63 stroke and fill, 64 stroke. A path still open is
-    // discarded, as is a path that was used.
-    void DrawPath(int how) {
+    // A finished path filled, stroked, or both (EMR_FILLPATH, EMR_STROKEPATH,
+    // EMR_STROKEANDFILLPATH). A path still open is discarded, as is a path that was used.
+    void DrawPath(DWORD how) {
         std::vector<PathFigure> figures;
         figures.swap(path);
         if (inPath)
             return AbortPath();
-        DrawFigures(figures, how != 64, how != 62);
+        DrawFigures(figures, how != EMR_STROKEPATH, how != EMR_FILLPATH);
     }
     // The path made the clip, combined with the current one by the mode; a picture never
     // draws beyond the clip it was given to play in.
@@ -689,7 +808,7 @@ std::unique_ptr<CMetafilePicture> CMetafilePicture::FromEnhanced(const void* dat
             return nullptr;
         mf->m_records.push_back(Record{type, d + at + 8, std::size_t(len) - 8});
         at += len;
-        if (type == 14) {
+        if (type == EMR_EOF) {
             ended = true;
             break;
         }
@@ -726,7 +845,7 @@ std::unique_ptr<CMetafilePicture> CMetafilePicture::FromPlaceable(const void* da
             return nullptr;
         mf->m_records.push_back(Record{fn, wmf + at + 6, std::size_t(words) * 2 - 6});
         at += std::size_t(words) * 2;
-        if (fn == 0) {
+        if (fn == META_EOF) {
             ended = true;
             break;
         }
@@ -754,6 +873,661 @@ BOOL CMetafilePicture::Play(CDC* dc, const RECT& rect) const {
     return TRUE;
 }
 
+namespace {
+
+// One record's parameters (after its type and size), with reads that stay inside them.
+struct Params {
+    DWORD type;
+    const BYTE* q;
+    std::size_t n; // bytes
+
+    bool Has(std::size_t bytes) const { return n >= bytes; }
+    LONG Long(std::size_t at) const { return Load<LONG>(q + at); }
+    DWORD Dword(std::size_t at) const { return Load<DWORD>(q + at); }
+    // count points from a byte offset, as pairs of 16-bit (small) or 32-bit coordinates;
+    // false when they would leave the record.
+    bool Points(std::size_t at, DWORD count, bool small, std::vector<POINT>& out) const {
+        const std::size_t each = small ? 4 : 8;
+        if (count > (n - std::min(n, at)) / each)
+            return false;
+        out.resize(count);
+        for (DWORD i = 0; i < count; ++i) {
+            const BYTE* e = q + at + i * each;
+            out[i] = small ? POINT{Load<SHORT>(e), Load<SHORT>(e + 2)}
+                           : POINT{Load<LONG>(e), Load<LONG>(e + 4)};
+        }
+        return true;
+    }
+    // Windows metafiles count in 16-bit words; a word past the record reads as 0.
+    bool HasWords(std::size_t words) const { return n >= words * 2; }
+    SHORT Word(std::size_t i) const { return i * 2 + 2 <= n ? Load<SHORT>(q + i * 2) : 0; }
+};
+
+using RecordHandler = void (*)(Player&, const Params&);
+struct RecordEntry {
+    DWORD type;
+    RecordHandler play;
+};
+
+// Plays one record through its handler in the table; a record without one is skipped.
+template <std::size_t N>
+void PlayRecord(const RecordEntry (&table)[N], Player& pl, const Params& p) {
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [&](const RecordEntry& e) { return e.type == p.type; });
+    if (found != std::end(table))
+        found->play(pl, p);
+}
+
+// ---- records of both kinds (a colour is a 32-bit value first in the record)
+
+void SetTextColour(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.st.textColour = p.Dword(0) & 0xFFFFFF;
+}
+
+void SetBackColour(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.st.backColour = p.Dword(0) & 0xFFFFFF;
+}
+
+// ---- enhanced metafile records
+
+// Polylines, polygons and Bezier curves, with 32-bit or 16-bit points; the "to" forms
+// start at the current point.
+void EmfPoly(Player& pl, const Params& p) {
+    std::vector<POINT> pts;
+    if (!p.Has(20))
+        return;
+    const bool small = p.type >= EMR_POLYBEZIER16;
+    const DWORD t = small ? p.type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : p.type;
+    if (!p.Points(20, p.Dword(16), small, pts))
+        return;
+    const int kind =
+        (t == EMR_POLYBEZIER || t == EMR_POLYBEZIERTO) ? 2 : (t == EMR_POLYGON ? 1 : 0);
+    pl.Poly(pts, kind, t == EMR_POLYBEZIERTO || t == EMR_POLYLINETO);
+}
+
+// Several polylines or polygons: the counts, then all points; the counts must add up.
+void EmfPolyPoly(Player& pl, const Params& p) {
+    std::vector<POINT> pts;
+    if (!p.Has(24))
+        return;
+    const bool small = p.type >= EMR_POLYPOLYLINE16;
+    const DWORD polys = p.Dword(16), count = p.Dword(20);
+    if (polys > (p.n - 24) / 4)
+        return;
+    std::vector<int> counts(polys);
+    std::uint64_t sum = 0;
+    for (DWORD i = 0; i < polys; ++i) {
+        counts[i] = int(std::min<DWORD>(p.Dword(24 + 4 * i), 0x7FFFFFFF));
+        sum += DWORD(counts[i]);
+    }
+    if (sum != count || !p.Points(24 + 4 * std::size_t(polys), count, small, pts))
+        return;
+    pl.PolyPoly(pts, counts, p.type == EMR_POLYPOLYGON || p.type == EMR_POLYPOLYGON16);
+}
+
+// The mapping's four pairs: window and viewport, origin and extent.
+template <double State::*X, double State::*Y> void EmfSetPair(Player& pl, const Params& p) {
+    if (p.Has(8)) {
+        pl.st.*X = p.Long(0);
+        pl.st.*Y = p.Long(4);
+    }
+}
+
+void EmfSetMapMode(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.st.mapMode = int(p.Dword(0));
+}
+
+void EmfSetPolyFillMode(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.st.fill = p.Dword(0) == WINDING ? WINDING : ALTERNATE;
+}
+
+void EmfSetRop2(Player& pl, const Params& p) {
+    if (p.Has(4) && p.Dword(0) >= 1 && p.Dword(0) <= 16)
+        pl.st.rop2 = int(p.Dword(0));
+}
+
+void EmfSetBkMode(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.st.backMode = int(p.Dword(0));
+}
+
+void EmfSetTextAlign(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.st.textAlign = p.Dword(0);
+}
+
+void EmfMoveTo(Player& pl, const Params& p) {
+    if (p.Has(8))
+        pl.MoveTo(p.Long(0), p.Long(4));
+}
+
+void EmfLineTo(Player& pl, const Params& p) {
+    if (p.Has(8))
+        pl.LineTo(p.Long(0), p.Long(4));
+}
+
+void EmfBeginPath(Player& pl, const Params&) {
+    pl.BeginPath();
+}
+
+void EmfEndPath(Player& pl, const Params&) {
+    pl.EndPath();
+}
+
+void EmfCloseFigure(Player& pl, const Params&) {
+    pl.CloseFigure();
+}
+
+void EmfDrawPath(Player& pl, const Params& p) {
+    pl.DrawPath(p.type);
+}
+
+void EmfSelectClipPath(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.ClipToPath(int(p.Dword(0)));
+}
+
+void EmfAbortPath(Player& pl, const Params&) {
+    pl.AbortPath();
+}
+
+// Points and then one type byte per point, both inside the record.
+void EmfPolyDraw(Player& pl, const Params& p) {
+    std::vector<POINT> pts;
+    if (!p.Has(20))
+        return;
+    const bool small = p.type == EMR_POLYDRAW16;
+    const DWORD count = p.Dword(16);
+    if (!p.Points(20, count, small, pts) ||
+        std::uint64_t(20) + std::uint64_t(count) * (small ? 5 : 9) > p.n)
+        return;
+    pl.PolyDraw(pts, p.q + 20 + std::size_t(count) * (small ? 4 : 8));
+}
+
+void EmfSaveDC(Player& pl, const Params&) {
+    pl.Save();
+}
+
+void EmfRestoreDC(Player& pl, const Params& p) {
+    if (p.Has(4))
+        pl.Restore(p.Long(0));
+}
+
+// An object of the table, or a stock object (the high bit set).
+void EmfSelectObject(Player& pl, const Params& p) {
+    if (!p.Has(4))
+        return;
+    const DWORD i = p.Dword(0);
+    if (!(i & 0x80000000u)) {
+        pl.Select(i);
+        return;
+    }
+    const DWORD s = i & 0x7FFFFFFFu;
+    if (s <= NULL_BRUSH)
+        pl.st.brush = StockBrush(s);
+    else if (s == WHITE_PEN)
+        pl.st.pen = PenDesc{PS_SOLID, 0, RGB(255, 255, 255)};
+    else if (s == BLACK_PEN)
+        pl.st.pen = PenDesc{PS_SOLID, 0, 0};
+    else if (s == NULL_PEN)
+        pl.st.pen = PenDesc{PS_NULL, 0, 0};
+    else if (s >= OEM_FIXED_FONT && s <= DEFAULT_GUI_FONT && s != DEFAULT_PALETTE)
+        pl.st.font = FontDesc{};
+}
+
+// The table's object at the record's first index, or null when the index is outside it.
+Obj* EmfObjectSlot(Player& pl, const Params& p) {
+    return p.Dword(0) < pl.objects.size() ? &pl.objects[p.Dword(0)] : nullptr;
+}
+
+void EmfCreatePen(Player& pl, const Params& p) {
+    if (!p.Has(20))
+        return;
+    if (Obj* o = EmfObjectSlot(pl, p)) {
+        o->kind = Obj::penKind;
+        o->pen = PenDesc{int(p.Dword(4)), double(p.Long(8)), p.Dword(16)};
+    }
+}
+
+void EmfExtCreatePen(Player& pl, const Params& p) {
+    if (!p.Has(40))
+        return;
+    if (Obj* o = EmfObjectSlot(pl, p)) {
+        o->kind = Obj::penKind;
+        o->pen = PenDesc{int(p.Dword(20)), double(p.Dword(24)), p.Dword(32)};
+    }
+}
+
+void EmfCreateBrushIndirect(Player& pl, const Params& p) {
+    if (!p.Has(16))
+        return;
+    if (Obj* o = EmfObjectSlot(pl, p)) {
+        o->kind = Obj::brushKind;
+        o->brush = BrushDesc{p.Dword(4), p.Dword(8), int(p.Dword(12))};
+    }
+}
+
+void EmfDeleteObject(Player& pl, const Params& p) {
+    if (!p.Has(4))
+        return;
+    if (Obj* o = EmfObjectSlot(pl, p))
+        *o = Obj{};
+}
+
+// A font: its index and the LOGFONTW behind it (92 bytes).
+void EmfExtCreateFontIndirectW(Player& pl, const Params& p) {
+    if (!p.Has(96))
+        return;
+    Obj* o = EmfObjectSlot(pl, p);
+    if (!o)
+        return;
+    *o = Obj{};
+    o->kind = Obj::fontKind;
+    const BYTE* lf = p.q + 4;
+    o->font.height = Load<LONG>(lf);
+    o->font.width = Load<LONG>(lf + 4);
+    o->font.escapement = Load<LONG>(lf + 8);
+    o->font.weight = Load<LONG>(lf + 16);
+    o->font.italic = lf[20];
+    o->font.underline = lf[21];
+    o->font.strikeOut = lf[22];
+    o->font.charSet = lf[23];
+    char16_t face[32];
+    std::memcpy(face, lf + 28, sizeof face);
+    int len = 0;
+    while (len < 32 && face[len])
+        ++len;
+    o->font.face = QString::fromUtf16(face, len);
+}
+
+// Ellipses and rectangles in their bounding box.
+void EmfEllipseOrRectangle(Player& pl, const Params& p) {
+    if (p.Has(16))
+        pl.Rect(p.Long(0), p.Long(4), p.Long(8), p.Long(12), p.type == EMR_ELLIPSE ? 1 : 0);
+}
+
+void EmfRoundRect(Player& pl, const Params& p) {
+    if (p.Has(24))
+        pl.Rect(p.Long(0), p.Long(4), p.Long(8), p.Long(12), 2, p.Long(16), p.Long(20));
+}
+
+// Arcs, chords and pies: the box, then the start and end radials.
+void EmfArc(Player& pl, const Params& p) {
+    if (p.Has(32))
+        pl.Arc(int(p.type - EMR_ARC), p.Long(0), p.Long(4), p.Long(8), p.Long(12), p.Long(16),
+               p.Long(20), p.Long(24), p.Long(28));
+}
+
+// Text: its reference point and the string at an offset from the record's start,
+// checked against the record (one or two bytes a character).
+void EmfExtTextOut(Player& pl, const Params& p) {
+    if (!p.Has(68))
+        return;
+    const DWORD count = p.Dword(36), off = p.Dword(40);
+    const std::size_t each = p.type == EMR_EXTTEXTOUTW ? 2 : 1;
+    if (count == 0 || count > 65536 || off < 8 ||
+        std::uint64_t(off) + std::uint64_t(count) * each > std::uint64_t(p.n) + 8)
+        return;
+    const BYTE* text = p.q + off - 8;
+    QString str;
+    if (each == 2) {
+        std::vector<char16_t> units(count);
+        std::memcpy(units.data(), text, count * 2);
+        str = QString::fromUtf16(units.data(), qsizetype(count));
+    } else {
+        str = QString::fromLatin1(reinterpret_cast<const char*>(text), qsizetype(count));
+    }
+    pl.Text(p.Long(28), p.Long(32), str);
+}
+
+// Stretched DIB bits, bit block transfers: a picture given by offsets from the record's
+// start (its 8-byte head included), each checked against it.
+void EmfPicture(Player& pl, const Params& p) {
+    const bool dibits = p.type == EMR_STRETCHDIBITS;
+    if (!p.Has(dibits ? 72 : (p.type == EMR_STRETCHBLT ? 100 : 92)))
+        return;
+    const std::size_t at = dibits ? 40 : 76;
+    const DWORD offBmi = p.Dword(at), cbBmi = p.Dword(at + 4);
+    const DWORD offBits = p.Dword(at + 8), cbBits = p.Dword(at + 12);
+    const DWORD usage = p.Dword(dibits ? 56 : 72);
+    const std::uint64_t len = std::uint64_t(p.n) + 8;
+    if (usage != DIB_RGB_COLORS || cbBmi < 40 || offBmi < 8 || offBits < 8 ||
+        std::uint64_t(offBmi) + cbBmi > len || std::uint64_t(offBits) + cbBits > len)
+        return;
+    std::vector<BYTE> block(p.q + offBmi - 8, p.q + offBmi - 8 + cbBmi);
+    block.insert(block.end(), p.q + offBits - 8, p.q + offBits - 8 + cbBits);
+    const LONG x = p.Long(16), y = p.Long(20);
+    if (dibits) {
+        pl.Picture(block, cbBmi, x, y, p.Long(64), p.Long(68), p.Long(24), p.Long(28), p.Long(32),
+                   p.Long(36), p.Dword(60));
+    } else {
+        const LONG cx = p.Long(24), cy = p.Long(28);
+        const bool stretch = p.type == EMR_STRETCHBLT;
+        pl.Picture(block, cbBmi, x, y, cx, cy, p.Long(36), p.Long(40), stretch ? p.Long(92) : cx,
+                   stretch ? p.Long(96) : cy, p.Dword(32));
+    }
+}
+
+// EMR_FLATTENPATH and EMR_WIDENPATH have no handler: the path is kept flat already, and
+// widening keeps it as it is.
+const RecordEntry kEmfRecords[] = {
+    {EMR_POLYBEZIER, EmfPoly},
+    {EMR_POLYGON, EmfPoly},
+    {EMR_POLYLINE, EmfPoly},
+    {EMR_POLYBEZIERTO, EmfPoly},
+    {EMR_POLYLINETO, EmfPoly},
+    {EMR_POLYBEZIER16, EmfPoly},
+    {EMR_POLYGON16, EmfPoly},
+    {EMR_POLYLINE16, EmfPoly},
+    {EMR_POLYBEZIERTO16, EmfPoly},
+    {EMR_POLYLINETO16, EmfPoly},
+    {EMR_POLYPOLYLINE, EmfPolyPoly},
+    {EMR_POLYPOLYGON, EmfPolyPoly},
+    {EMR_POLYPOLYLINE16, EmfPolyPoly},
+    {EMR_POLYPOLYGON16, EmfPolyPoly},
+    {EMR_SETWINDOWEXTEX, EmfSetPair<&State::wex, &State::wey>},
+    {EMR_SETWINDOWORGEX, EmfSetPair<&State::wox, &State::woy>},
+    {EMR_SETVIEWPORTEXTEX, EmfSetPair<&State::vex, &State::vey>},
+    {EMR_SETVIEWPORTORGEX, EmfSetPair<&State::vox, &State::voy>},
+    {EMR_SETMAPMODE, EmfSetMapMode},
+    {EMR_SETPOLYFILLMODE, EmfSetPolyFillMode},
+    {EMR_SETROP2, EmfSetRop2},
+    {EMR_MOVETOEX, EmfMoveTo},
+    {EMR_BEGINPATH, EmfBeginPath},
+    {EMR_ENDPATH, EmfEndPath},
+    {EMR_CLOSEFIGURE, EmfCloseFigure},
+    {EMR_FILLPATH, EmfDrawPath},
+    {EMR_STROKEANDFILLPATH, EmfDrawPath},
+    {EMR_STROKEPATH, EmfDrawPath},
+    {EMR_SELECTCLIPPATH, EmfSelectClipPath},
+    {EMR_ABORTPATH, EmfAbortPath},
+    {EMR_POLYDRAW, EmfPolyDraw},
+    {EMR_POLYDRAW16, EmfPolyDraw},
+    {EMR_LINETO, EmfLineTo},
+    {EMR_SAVEDC, EmfSaveDC},
+    {EMR_RESTOREDC, EmfRestoreDC},
+    {EMR_SELECTOBJECT, EmfSelectObject},
+    {EMR_CREATEPEN, EmfCreatePen},
+    {EMR_EXTCREATEPEN, EmfExtCreatePen},
+    {EMR_CREATEBRUSHINDIRECT, EmfCreateBrushIndirect},
+    {EMR_DELETEOBJECT, EmfDeleteObject},
+    {EMR_ELLIPSE, EmfEllipseOrRectangle},
+    {EMR_RECTANGLE, EmfEllipseOrRectangle},
+    {EMR_ROUNDRECT, EmfRoundRect},
+    {EMR_ARC, EmfArc},
+    {EMR_CHORD, EmfArc},
+    {EMR_PIE, EmfArc},
+    {EMR_SETTEXTCOLOR, SetTextColour},
+    {EMR_SETBKCOLOR, SetBackColour},
+    {EMR_SETBKMODE, EmfSetBkMode},
+    {EMR_SETTEXTALIGN, EmfSetTextAlign},
+    {EMR_EXTCREATEFONTINDIRECTW, EmfExtCreateFontIndirectW},
+    {EMR_EXTTEXTOUTA, EmfExtTextOut},
+    {EMR_EXTTEXTOUTW, EmfExtTextOut},
+    {EMR_STRETCHDIBITS, EmfPicture},
+    {EMR_BITBLT, EmfPicture},
+    {EMR_STRETCHBLT, EmfPicture},
+};
+
+// ---- Windows metafile records (parameters in reverse order: y before x, bottom first)
+
+void WmfSetMapMode(Player& pl, const Params& p) {
+    if (p.HasWords(1))
+        pl.st.mapMode = p.Word(0);
+}
+
+void WmfSetRop2(Player& pl, const Params& p) {
+    if (p.HasWords(1) && p.Word(0) >= 1 && p.Word(0) <= 16)
+        pl.st.rop2 = p.Word(0);
+}
+
+void WmfSetPolyFillMode(Player& pl, const Params& p) {
+    if (p.HasWords(1))
+        pl.st.fill = p.Word(0) == WINDING ? WINDING : ALTERNATE;
+}
+
+void WmfSetBkMode(Player& pl, const Params& p) {
+    if (p.HasWords(1))
+        pl.st.backMode = p.Word(0);
+}
+
+void WmfSetTextAlign(Player& pl, const Params& p) {
+    if (p.HasWords(1))
+        pl.st.textAlign = WORD(p.Word(0));
+}
+
+void WmfSetWindowOrg(Player& pl, const Params& p) {
+    if (p.HasWords(2)) {
+        pl.st.woy = p.Word(0);
+        pl.st.wox = p.Word(1);
+        pl.FrameFromWindow();
+    }
+}
+
+void WmfSetWindowExt(Player& pl, const Params& p) {
+    if (p.HasWords(2) && p.Word(0) && p.Word(1)) {
+        pl.st.wey = p.Word(0);
+        pl.st.wex = p.Word(1);
+        pl.st.windowExtSet = true;
+        pl.FrameFromWindow();
+    }
+}
+
+void WmfMoveTo(Player& pl, const Params& p) {
+    if (p.HasWords(2))
+        pl.st.cur = POINT{p.Word(1), p.Word(0)};
+}
+
+void WmfLineTo(Player& pl, const Params& p) {
+    if (p.HasWords(2))
+        pl.LineTo(p.Word(1), p.Word(0));
+}
+
+void WmfEllipseOrRectangle(Player& pl, const Params& p) {
+    if (p.HasWords(4))
+        pl.Rect(p.Word(3), p.Word(2), p.Word(1), p.Word(0), p.type == META_ELLIPSE ? 1 : 0);
+}
+
+void WmfRoundRect(Player& pl, const Params& p) {
+    if (p.HasWords(6))
+        pl.Rect(p.Word(5), p.Word(4), p.Word(3), p.Word(2), 2, p.Word(1), p.Word(0));
+}
+
+void WmfArc(Player& pl, const Params& p) {
+    if (p.HasWords(8))
+        pl.Arc(p.type == META_ARC ? 0 : (p.type == META_CHORD ? 1 : 2), p.Word(7), p.Word(6),
+               p.Word(5), p.Word(4), p.Word(3), p.Word(2), p.Word(1), p.Word(0));
+}
+
+// Stretched DIBs and DIB bit block transfers with their picture (the forms without one,
+// just the high byte's number of parameters, are skipped).
+void WmfPicture(Player& pl, const Params& p) {
+    const std::size_t head =
+        p.type == META_STRETCHDIB ? 22 : (p.type == META_DIBSTRETCHBLT ? 20 : 16);
+    if (p.n <= head + 4 ||
+        (p.type != META_STRETCHDIB && p.n == std::size_t((p.type >> 8) + 3) * 2 - 6))
+        return;
+    const DWORD rop = DWORD(WORD(p.Word(0))) | (DWORD(WORD(p.Word(1))) << 16);
+    const std::vector<BYTE> block(p.q + head, p.q + p.n);
+    auto w = [&](std::size_t i) { return p.Word(i); };
+    if (p.type == META_STRETCHDIB) {
+        if (w(2) != DIB_RGB_COLORS)
+            return;
+        pl.Picture(block, 0, w(10), w(9), w(8), w(7), w(6), w(5), w(4), w(3), rop);
+    } else if (p.type == META_DIBSTRETCHBLT) {
+        pl.Picture(block, 0, w(9), w(8), w(7), w(6), w(5), w(4), w(3), w(2), rop);
+    } else {
+        pl.Picture(block, 0, w(7), w(6), w(5), w(4), w(3), w(2), w(5), w(4), rop);
+    }
+}
+
+void WmfPolygonOrPolyline(Player& pl, const Params& p) {
+    const int count = p.Word(0);
+    if (count < 0 || !p.HasWords(1 + 2 * std::size_t(count)))
+        return;
+    std::vector<POINT> pts(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        pts[i] = POINT{p.Word(1 + 2 * i), p.Word(2 + 2 * i)};
+    pl.Poly(pts, p.type == META_POLYGON ? 1 : 0, false);
+}
+
+void WmfPolyPolygon(Player& pl, const Params& p) {
+    const int polys = p.Word(0);
+    if (polys <= 0 || !p.HasWords(1 + std::size_t(polys)))
+        return;
+    std::vector<int> counts(static_cast<std::size_t>(polys));
+    std::size_t total = 0;
+    for (int i = 0; i < polys; ++i) {
+        counts[i] = p.Word(1 + i) < 0 ? 0 : p.Word(1 + i);
+        total += std::size_t(counts[i]);
+    }
+    if (!p.HasWords(1 + std::size_t(polys) + 2 * total))
+        return;
+    std::vector<POINT> pts(total);
+    for (std::size_t i = 0; i < total; ++i)
+        pts[i] = POINT{p.Word(1 + polys + 2 * i), p.Word(2 + polys + 2 * i)};
+    pl.PolyPoly(pts, counts, true);
+}
+
+void WmfCreatePen(Player& pl, const Params& p) {
+    if (!p.HasWords(5))
+        return;
+    Obj o;
+    o.kind = Obj::penKind;
+    o.pen = PenDesc{WORD(p.Word(0)), double(p.Word(1)), p.Dword(6)};
+    pl.AddObject(o);
+}
+
+void WmfCreateBrush(Player& pl, const Params& p) {
+    if (!p.HasWords(4))
+        return;
+    Obj o;
+    o.kind = Obj::brushKind;
+    o.brush = BrushDesc{WORD(p.Word(0)), p.Dword(2), WORD(p.Word(3))};
+    pl.AddObject(o);
+}
+
+// A font: 18 bytes of measures and flags, then the face name (bytes). A record too
+// short for them still takes its slot, as a default font.
+void WmfCreateFont(Player& pl, const Params& p) {
+    Obj o;
+    o.kind = Obj::fontKind;
+    if (p.HasWords(9)) {
+        const BYTE* q = p.q;
+        o.font.height = p.Word(0);
+        o.font.width = p.Word(1);
+        o.font.escapement = p.Word(2);
+        o.font.weight = p.Word(4);
+        o.font.italic = q[10];
+        o.font.underline = q[11];
+        o.font.strikeOut = q[12];
+        o.font.charSet = q[13];
+        std::size_t len = 0;
+        while (18 + len < p.n && len < 32 && q[18 + len])
+            ++len;
+        const std::string_view name(reinterpret_cast<const char*>(q + 18), len);
+        o.font.face = o.font.charSet == SHIFTJIS_CHARSET
+                          ? Cp932ToQString(name)
+                          : QString::fromLatin1(name.data(), qsizetype(len));
+    }
+    pl.AddObject(o);
+}
+
+// Palettes, pattern brushes and regions are not drawn with, but take their slot.
+void WmfCreateOther(Player& pl, const Params&) {
+    Obj o;
+    o.kind = Obj::otherKind;
+    pl.AddObject(o);
+}
+
+// Text in the font's code page: the string's length, the string (padded to a whole
+// word), the position; the extended form puts the position first and may hold a
+// rectangle before the string.
+void WmfTextOut(Player& pl, const Params& p) {
+    const bool ext = p.type == META_EXTTEXTOUT;
+    if (!p.HasWords(ext ? 4 : 3))
+        return;
+    const int len = ext ? p.Word(2) : p.Word(0);
+    const std::size_t at = ext ? 8 + ((WORD(p.Word(3)) & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0) : 2;
+    const std::size_t padded = (std::size_t(std::max(len, 0)) + 1) & ~std::size_t(1);
+    if (len <= 0 || (ext ? at + std::size_t(len) : at + padded + 4) > p.n)
+        return;
+    const std::string_view bytes(reinterpret_cast<const char*>(p.q + at), std::size_t(len));
+    const QString str = pl.st.font.charSet == SHIFTJIS_CHARSET
+                            ? Cp932ToQString(bytes)
+                            : QString::fromLatin1(bytes.data(), qsizetype(len));
+    const std::size_t pos = at + padded;
+    if (ext)
+        pl.Text(p.Word(1), p.Word(0), str);
+    else
+        pl.Text(Load<SHORT>(p.q + pos + 2), Load<SHORT>(p.q + pos), str);
+}
+
+void WmfSelectObject(Player& pl, const Params& p) {
+    if (p.HasWords(1))
+        pl.Select(WORD(p.Word(0)));
+}
+
+void WmfDeleteObject(Player& pl, const Params& p) {
+    if (p.HasWords(1) && WORD(p.Word(0)) < pl.objects.size())
+        pl.objects[WORD(p.Word(0))] = Obj{};
+}
+
+// Only the metafile's state is saved: a Windows metafile sets no clip here.
+void WmfSaveDC(Player& pl, const Params&) {
+    pl.saved.push_back(pl.st);
+}
+
+void WmfRestoreDC(Player& pl, const Params& p) {
+    if (p.HasWords(1))
+        pl.Restore(p.Word(0));
+}
+
+const RecordEntry kWmfRecords[] = {
+    {META_SETMAPMODE, WmfSetMapMode},
+    {META_SETROP2, WmfSetRop2},
+    {META_SETPOLYFILLMODE, WmfSetPolyFillMode},
+    {META_SETWINDOWORG, WmfSetWindowOrg},
+    {META_SETWINDOWEXT, WmfSetWindowExt},
+    {META_MOVETO, WmfMoveTo},
+    {META_LINETO, WmfLineTo},
+    {META_RECTANGLE, WmfEllipseOrRectangle},
+    {META_ELLIPSE, WmfEllipseOrRectangle},
+    {META_ROUNDRECT, WmfRoundRect},
+    {META_ARC, WmfArc},
+    {META_CHORD, WmfArc},
+    {META_PIE, WmfArc},
+    {META_STRETCHDIB, WmfPicture},
+    {META_DIBSTRETCHBLT, WmfPicture},
+    {META_DIBBITBLT, WmfPicture},
+    {META_POLYGON, WmfPolygonOrPolyline},
+    {META_POLYLINE, WmfPolygonOrPolyline},
+    {META_POLYPOLYGON, WmfPolyPolygon},
+    {META_CREATEPENINDIRECT, WmfCreatePen},
+    {META_CREATEBRUSHINDIRECT, WmfCreateBrush},
+    {META_CREATEFONTINDIRECT, WmfCreateFont},
+    {META_SETTEXTCOLOR, SetTextColour},
+    {META_SETBKCOLOR, SetBackColour},
+    {META_SETBKMODE, WmfSetBkMode},
+    {META_SETTEXTALIGN, WmfSetTextAlign},
+    {META_TEXTOUT, WmfTextOut},
+    {META_EXTTEXTOUT, WmfTextOut},
+    {META_CREATEPALETTE, WmfCreateOther},
+    {META_CREATEPATTERNBRUSH, WmfCreateOther},
+    {META_DIBCREATEPATTERNBRUSH, WmfCreateOther},
+    {META_CREATEREGION, WmfCreateOther},
+    {META_SELECTOBJECT, WmfSelectObject},
+    {META_DELETEOBJECT, WmfDeleteObject},
+    {META_SAVEDC, WmfSaveDC},
+    {META_RESTOREDC, WmfRestoreDC},
+};
+
+} // namespace
+
 void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
     Player pl(dc, rect);
     // The frame (0.01 mm) in reference device pixels.
@@ -763,319 +1537,8 @@ void CMetafilePicture::PlayEmf(CDC* dc, const RECT& rect) const {
                 (m_frame.bottom - m_frame.top) * sy);
     pl.objects.resize(std::size_t(std::max(m_handles, 1)));
     pl.TakeOuterClip();
-    for (const Record& r : m_records) {
-        const BYTE* q = r.params;
-        const std::size_t n = r.size;
-        auto need = [&](std::size_t k) { return n >= k; };
-        auto points = [&](std::size_t at, DWORD count, bool small, std::vector<POINT>& out) {
-            const std::size_t each = small ? 4 : 8;
-            if (count > (n - std::min(n, at)) / each)
-                return false;
-            out.resize(count);
-            for (DWORD i = 0; i < count; ++i) {
-                const BYTE* e = q + at + i * each;
-                out[i] = small ? POINT{Load<SHORT>(e), Load<SHORT>(e + 2)}
-                               : POINT{Load<LONG>(e), Load<LONG>(e + 4)};
-            }
-            return true;
-        };
-        std::vector<POINT> pts;
-        switch (r.type) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89: {
-            if (!need(20))
-                break;
-            const bool small = r.type >= 85;
-            const DWORD t = small ? r.type - 83 : r.type; // 85..89 -> 2..6
-            if (!points(20, Load<DWORD>(q + 16), small, pts))
-                break;
-            const int kind = (t == 2 || t == 5) ? 2 : (t == 3 ? 1 : 0);
-            pl.Poly(pts, kind, t == 5 || t == 6);
-            break;
-        }
-        case 7:
-        case 8:
-        case 90:
-        case 91: {
-            if (!need(24))
-                break;
-            const bool small = r.type >= 90;
-            const DWORD polys = Load<DWORD>(q + 16), count = Load<DWORD>(q + 20);
-            if (polys > (n - 24) / 4)
-                break;
-            std::vector<int> counts(polys);
-            std::uint64_t sum = 0;
-            for (DWORD i = 0; i < polys; ++i) {
-                counts[i] = int(std::min<DWORD>(Load<DWORD>(q + 24 + 4 * i), 0x7FFFFFFF));
-                sum += DWORD(counts[i]);
-            }
-            if (sum != count || !points(24 + 4 * std::size_t(polys), count, small, pts))
-                break;
-            pl.PolyPoly(pts, counts, r.type == 8 || r.type == 91);
-            break;
-        }
-        case 9:
-            if (need(8)) {
-                pl.st.wex = Load<LONG>(q);
-                pl.st.wey = Load<LONG>(q + 4);
-            }
-            break;
-        case 10:
-            if (need(8)) {
-                pl.st.wox = Load<LONG>(q);
-                pl.st.woy = Load<LONG>(q + 4);
-            }
-            break;
-        case 11:
-            if (need(8)) {
-                pl.st.vex = Load<LONG>(q);
-                pl.st.vey = Load<LONG>(q + 4);
-            }
-            break;
-        case 12:
-            if (need(8)) {
-                pl.st.vox = Load<LONG>(q);
-                pl.st.voy = Load<LONG>(q + 4);
-            }
-            break;
-        case 17:
-            if (need(4))
-                pl.st.mapMode = int(Load<DWORD>(q));
-            break;
-        case 19:
-            if (need(4))
-                pl.st.fill = Load<DWORD>(q) == WINDING ? WINDING : ALTERNATE;
-            break;
-        case 20:
-            if (need(4) && Load<DWORD>(q) >= 1 && Load<DWORD>(q) <= 16)
-                pl.st.rop2 = int(Load<DWORD>(q));
-            break;
-        case 27:
-            if (need(8))
-                pl.MoveTo(Load<LONG>(q), Load<LONG>(q + 4));
-            break;
-        case 59:
-            pl.BeginPath();
-            break;
-        case 60:
-            pl.EndPath();
-            break;
-        case 61:
-            pl.CloseFigure();
-            break;
-        case 62:
-        case 63:
-        case 64:
-            pl.DrawPath(int(r.type));
-            break;
-        case 65:
-        case 66:
-            break; // the path is kept flat already; widening keeps it as it is
-        case 67:
-            if (need(4))
-                pl.ClipToPath(int(Load<DWORD>(q)));
-            break;
-        case 68:
-            pl.AbortPath();
-            break;
-        case 56:
-        case 92: {
-            // Points and then one type byte per point, both inside the record.
-            if (!need(20))
-                break;
-            const bool small = r.type == 92;
-            const DWORD count = Load<DWORD>(q + 16);
-            if (!points(20, count, small, pts) ||
-                std::uint64_t(20) + std::uint64_t(count) * (small ? 5 : 9) > n)
-                break;
-            pl.PolyDraw(pts, q + 20 + std::size_t(count) * (small ? 4 : 8));
-            break;
-        }
-        case 54:
-            if (need(8))
-                pl.LineTo(Load<LONG>(q), Load<LONG>(q + 4));
-            break;
-        case 33:
-            pl.Save();
-            break;
-        case 34:
-            if (need(4))
-                pl.Restore(Load<LONG>(q));
-            break;
-        case 37: {
-            if (!need(4))
-                break;
-            const DWORD i = Load<DWORD>(q);
-            if (i & 0x80000000u) {
-                const DWORD s = i & 0x7FFFFFFFu;
-                if (s <= NULL_BRUSH)
-                    pl.st.brush = StockBrush(s);
-                else if (s == WHITE_PEN)
-                    pl.st.pen = PenDesc{PS_SOLID, 0, RGB(255, 255, 255)};
-                else if (s == BLACK_PEN)
-                    pl.st.pen = PenDesc{PS_SOLID, 0, 0};
-                else if (s == NULL_PEN)
-                    pl.st.pen = PenDesc{PS_NULL, 0, 0};
-                else if (s >= 10 && s <= 17 && s != 15) // the stock fonts
-                    pl.st.font = FontDesc{};
-            } else {
-                pl.Select(i);
-            }
-            break;
-        }
-        case 38:
-            if (need(20) && Load<DWORD>(q) < pl.objects.size()) {
-                Obj& o = pl.objects[Load<DWORD>(q)];
-                o.kind = Obj::penKind;
-                o.pen = PenDesc{int(Load<DWORD>(q + 4)), double(Load<LONG>(q + 8)),
-                                Load<DWORD>(q + 16)};
-            }
-            break;
-        case 95:
-            if (need(40) && Load<DWORD>(q) < pl.objects.size()) {
-                Obj& o = pl.objects[Load<DWORD>(q)];
-                o.kind = Obj::penKind;
-                o.pen = PenDesc{int(Load<DWORD>(q + 20)), double(Load<DWORD>(q + 24)),
-                                Load<DWORD>(q + 32)};
-            }
-            break;
-        case 39:
-            if (need(16) && Load<DWORD>(q) < pl.objects.size()) {
-                Obj& o = pl.objects[Load<DWORD>(q)];
-                o.kind = Obj::brushKind;
-                o.brush =
-                    BrushDesc{Load<DWORD>(q + 4), Load<DWORD>(q + 8), int(Load<DWORD>(q + 12))};
-            }
-            break;
-        case 40:
-            if (need(4) && Load<DWORD>(q) < pl.objects.size())
-                pl.objects[Load<DWORD>(q)] = Obj{};
-            break;
-        case 42:
-        case 43:
-            if (need(16))
-                pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12),
-                        r.type == 42);
-            break;
-        case 44:
-            if (need(24))
-                pl.Rect(Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8), Load<LONG>(q + 12), 2,
-                        Load<LONG>(q + 16), Load<LONG>(q + 20));
-            break;
-        case 45:
-        case 46:
-        case 47:
-            if (need(32))
-                pl.Arc(int(r.type - 45), Load<LONG>(q), Load<LONG>(q + 4), Load<LONG>(q + 8),
-                       Load<LONG>(q + 12), Load<LONG>(q + 16), Load<LONG>(q + 20),
-                       Load<LONG>(q + 24), Load<LONG>(q + 28));
-            break;
-        case 24:
-            if (need(4))
-                pl.st.textColour = Load<DWORD>(q) & 0xFFFFFF;
-            break;
-        case 25:
-            if (need(4))
-                pl.st.backColour = Load<DWORD>(q) & 0xFFFFFF;
-            break;
-        case 18:
-            if (need(4))
-                pl.st.backMode = int(Load<DWORD>(q));
-            break;
-        case 22:
-            if (need(4))
-                pl.st.textAlign = Load<DWORD>(q);
-            break;
-        case 82:
-            // A font: its index and the LOGFONTW behind it (92 bytes).
-            if (need(96) && Load<DWORD>(q) < pl.objects.size()) {
-                Obj& o = pl.objects[Load<DWORD>(q)];
-                o = Obj{};
-                o.kind = Obj::fontKind;
-                const BYTE* lf = q + 4;
-                o.font.height = Load<LONG>(lf);
-                o.font.width = Load<LONG>(lf + 4);
-                o.font.escapement = Load<LONG>(lf + 8);
-                o.font.weight = Load<LONG>(lf + 16);
-                o.font.italic = lf[20];
-                o.font.underline = lf[21];
-                o.font.strikeOut = lf[22];
-                o.font.charSet = lf[23];
-                char16_t face[32];
-                std::memcpy(face, lf + 28, sizeof face);
-                int len = 0;
-                while (len < 32 && face[len])
-                    ++len;
-                o.font.face = QString::fromUtf16(face, len);
-            }
-            break;
-        case 83:
-        case 84: {
-            // Text: its reference point and the string at an offset from the record's
-            // start, checked against the record (one or two bytes a character).
-            if (!need(68))
-                break;
-            const DWORD count = Load<DWORD>(q + 36), off = Load<DWORD>(q + 40);
-            const std::size_t each = r.type == 84 ? 2 : 1;
-            if (count == 0 || count > 65536 || off < 8 ||
-                std::uint64_t(off) + std::uint64_t(count) * each > std::uint64_t(n) + 8)
-                break;
-            const BYTE* text = q + off - 8;
-            QString str;
-            if (each == 2) {
-                std::vector<char16_t> units(count);
-                std::memcpy(units.data(), text, count * 2);
-                str = QString::fromUtf16(units.data(), qsizetype(count));
-            } else {
-                str = QString::fromLatin1(reinterpret_cast<const char*>(text), qsizetype(count));
-            }
-            pl.Text(Load<LONG>(q + 28), Load<LONG>(q + 32), str);
-            break;
-        }
-        case 81:
-        case 76:
-        case 77: {
-            // Stretched DIB bits, bit block transfers: a picture given by offsets from
-            // the record's start (its 8-byte head included), each checked against it.
-            const bool dibits = r.type == 81;
-            if (!need(dibits ? 72 : (r.type == 77 ? 100 : 92)))
-                break;
-            const std::size_t at = dibits ? 40 : 76;
-            const DWORD offBmi = Load<DWORD>(q + at), cbBmi = Load<DWORD>(q + at + 4);
-            const DWORD offBits = Load<DWORD>(q + at + 8), cbBits = Load<DWORD>(q + at + 12);
-            const DWORD usage = Load<DWORD>(q + (dibits ? 56 : 72));
-            const std::uint64_t len = std::uint64_t(n) + 8;
-            if (usage != DIB_RGB_COLORS || cbBmi < 40 || offBmi < 8 || offBits < 8 ||
-                std::uint64_t(offBmi) + cbBmi > len || std::uint64_t(offBits) + cbBits > len)
-                break;
-            std::vector<BYTE> block(q + offBmi - 8, q + offBmi - 8 + cbBmi);
-            block.insert(block.end(), q + offBits - 8, q + offBits - 8 + cbBits);
-            const LONG x = Load<LONG>(q + 16), y = Load<LONG>(q + 20);
-            if (dibits) {
-                pl.Picture(block, cbBmi, x, y, Load<LONG>(q + 64), Load<LONG>(q + 68),
-                           Load<LONG>(q + 24), Load<LONG>(q + 28), Load<LONG>(q + 32),
-                           Load<LONG>(q + 36), Load<DWORD>(q + 60));
-            } else {
-                const LONG cx = Load<LONG>(q + 24), cy = Load<LONG>(q + 28);
-                const bool stretch = r.type == 77;
-                pl.Picture(block, cbBmi, x, y, cx, cy, Load<LONG>(q + 36), Load<LONG>(q + 40),
-                           stretch ? Load<LONG>(q + 92) : cx, stretch ? Load<LONG>(q + 96) : cy,
-                           Load<DWORD>(q + 32));
-            }
-            break;
-        }
-        default:
-            break; // records without a drawing here are skipped
-        }
-    }
+    for (const Record& r : m_records)
+        PlayRecord(kEmfRecords, pl, Params{r.type, r.params, r.size});
 }
 
 void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
@@ -1084,237 +1547,6 @@ void CMetafilePicture::PlayWmf(CDC* dc, const RECT& rect) const {
     const RECT& box = m_frame;
     pl.SetFrame(box.left, box.top, box.right - box.left, box.bottom - box.top);
     pl.objects.resize(std::size_t(m_handles));
-    // New objects take the lowest free slot of the table.
-    auto add = [&](const Obj& o) {
-        for (Obj& slot : pl.objects)
-            if (slot.kind == Obj::none) {
-                slot = o;
-                return;
-            }
-    };
-    for (const Record& r : m_records) {
-        const BYTE* q = r.params;
-        const std::size_t n = r.size;
-        auto w = [&](std::size_t i) -> SHORT {
-            return i * 2 + 2 <= n ? Load<SHORT>(q + i * 2) : 0;
-        };
-        auto need = [&](std::size_t words) { return n >= words * 2; };
-        auto frameFromWindow = [&] {
-            if (pl.st.windowExtSet)
-                pl.SetFrame(pl.st.wox, pl.st.woy, pl.st.wex, pl.st.wey);
-        };
-        switch (r.type) {
-        case 0x0103:
-            if (need(1))
-                pl.st.mapMode = w(0);
-            break;
-        case 0x0104:
-            if (need(1) && w(0) >= 1 && w(0) <= 16)
-                pl.st.rop2 = w(0);
-            break;
-        case 0x0106:
-            if (need(1))
-                pl.st.fill = w(0) == WINDING ? WINDING : ALTERNATE;
-            break;
-        case 0x020B:
-            if (need(2)) {
-                pl.st.woy = w(0);
-                pl.st.wox = w(1);
-                frameFromWindow();
-            }
-            break;
-        case 0x020C:
-            if (need(2) && w(0) && w(1)) {
-                pl.st.wey = w(0);
-                pl.st.wex = w(1);
-                pl.st.windowExtSet = true;
-                frameFromWindow();
-            }
-            break;
-        case 0x0214:
-            if (need(2))
-                pl.st.cur = POINT{w(1), w(0)};
-            break;
-        case 0x0213:
-            if (need(2))
-                pl.LineTo(w(1), w(0));
-            break;
-        case 0x041B:
-            if (need(4))
-                pl.Rect(w(3), w(2), w(1), w(0), 0);
-            break;
-        case 0x0418:
-            if (need(4))
-                pl.Rect(w(3), w(2), w(1), w(0), 1);
-            break;
-        case 0x061C:
-            if (need(6))
-                pl.Rect(w(5), w(4), w(3), w(2), 2, w(1), w(0));
-            break;
-        case 0x0817:
-        case 0x0830:
-        case 0x081A:
-            if (need(8))
-                pl.Arc(r.type == 0x0817 ? 0 : (r.type == 0x0830 ? 1 : 2), w(7), w(6), w(5), w(4),
-                       w(3), w(2), w(1), w(0));
-            break;
-        case 0x0F43:
-        case 0x0B41:
-        case 0x0940: {
-            // Stretched DIBs and DIB bit block transfers with their picture (the forms
-            // without one are the record's minimal size and are skipped).
-            const std::size_t head = r.type == 0x0F43 ? 22 : (r.type == 0x0B41 ? 20 : 16);
-            if (n <= head + 4 || (r.type != 0x0F43 && n == std::size_t((r.type >> 8) + 3) * 2 - 6))
-                break;
-            const DWORD rop = DWORD(WORD(w(0))) | (DWORD(WORD(w(1))) << 16);
-            const std::vector<BYTE> block(q + head, q + n);
-            if (r.type == 0x0F43) {
-                if (w(2) != DIB_RGB_COLORS)
-                    break;
-                pl.Picture(block, 0, w(10), w(9), w(8), w(7), w(6), w(5), w(4), w(3), rop);
-            } else if (r.type == 0x0B41) {
-                pl.Picture(block, 0, w(9), w(8), w(7), w(6), w(5), w(4), w(3), w(2), rop);
-            } else {
-                pl.Picture(block, 0, w(7), w(6), w(5), w(4), w(3), w(2), w(5), w(4), rop);
-            }
-            break;
-        }
-        case 0x0324:
-        case 0x0325: {
-            const int count = w(0);
-            if (count < 0 || !need(1 + 2 * std::size_t(count)))
-                break;
-            std::vector<POINT> pts(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i)
-                pts[i] = POINT{w(1 + 2 * i), w(2 + 2 * i)};
-            pl.Poly(pts, r.type == 0x0324 ? 1 : 0, false);
-            break;
-        }
-        case 0x0538: {
-            const int polys = w(0);
-            if (polys <= 0 || !need(1 + std::size_t(polys)))
-                break;
-            std::vector<int> counts(static_cast<std::size_t>(polys));
-            std::size_t total = 0;
-            for (int i = 0; i < polys; ++i) {
-                counts[i] = w(1 + i) < 0 ? 0 : w(1 + i);
-                total += std::size_t(counts[i]);
-            }
-            if (!need(1 + std::size_t(polys) + 2 * total))
-                break;
-            std::vector<POINT> pts(total);
-            for (std::size_t i = 0; i < total; ++i)
-                pts[i] = POINT{w(1 + polys + 2 * i), w(2 + polys + 2 * i)};
-            pl.PolyPoly(pts, counts, true);
-            break;
-        }
-        case 0x02FA:
-            if (need(5)) {
-                Obj o;
-                o.kind = Obj::penKind;
-                o.pen = PenDesc{WORD(w(0)), double(w(1)), Load<DWORD>(q + 6)};
-                add(o);
-            }
-            break;
-        case 0x02FC:
-            if (need(4)) {
-                Obj o;
-                o.kind = Obj::brushKind;
-                o.brush = BrushDesc{WORD(w(0)), Load<DWORD>(q + 2), WORD(w(3))};
-                add(o);
-            }
-            break;
-        case 0x02FB: {
-            // A font: 18 bytes of measures and flags, then the face name (bytes).
-            Obj o;
-            o.kind = Obj::fontKind;
-            if (need(9)) {
-                o.font.height = w(0);
-                o.font.width = w(1);
-                o.font.escapement = w(2);
-                o.font.weight = w(4);
-                o.font.italic = q[10];
-                o.font.underline = q[11];
-                o.font.strikeOut = q[12];
-                o.font.charSet = q[13];
-                std::size_t len = 0;
-                while (18 + len < n && len < 32 && q[18 + len])
-                    ++len;
-                const std::string_view name(reinterpret_cast<const char*>(q + 18), len);
-                o.font.face = o.font.charSet == SHIFTJIS_CHARSET
-                                  ? Cp932ToQString(name)
-                                  : QString::fromLatin1(name.data(), qsizetype(len));
-            }
-            add(o);
-            break;
-        }
-        case 0x0209:
-            if (need(2))
-                pl.st.textColour = Load<DWORD>(q) & 0xFFFFFF;
-            break;
-        case 0x0201:
-            if (need(2))
-                pl.st.backColour = Load<DWORD>(q) & 0xFFFFFF;
-            break;
-        case 0x0102:
-            if (need(1))
-                pl.st.backMode = w(0);
-            break;
-        case 0x012E:
-            if (need(1))
-                pl.st.textAlign = WORD(w(0));
-            break;
-        case 0x0521:
-        case 0x0A32: {
-            // Text in the font's code page: the string's length, the string (padded to
-            // a whole word), the position; the extended form puts the position first
-            // and may hold a rectangle before the string.
-            const bool ext = r.type == 0x0A32;
-            if (!need(ext ? 4 : 3))
-                break;
-            const int len = ext ? w(2) : w(0);
-            const std::size_t at =
-                ext ? 8 + ((WORD(w(3)) & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0) : 2;
-            const std::size_t padded = (std::size_t(std::max(len, 0)) + 1) & ~std::size_t(1);
-            if (len <= 0 || (ext ? at + std::size_t(len) : at + padded + 4) > n)
-                break;
-            const std::string_view bytes(reinterpret_cast<const char*>(q + at), std::size_t(len));
-            const QString str = pl.st.font.charSet == SHIFTJIS_CHARSET
-                                    ? Cp932ToQString(bytes)
-                                    : QString::fromLatin1(bytes.data(), qsizetype(len));
-            const std::size_t pos = at + padded;
-            if (ext)
-                pl.Text(w(1), w(0), str);
-            else
-                pl.Text(Load<SHORT>(q + pos + 2), Load<SHORT>(q + pos), str);
-            break;
-        }
-        case 0x00F7:
-        case 0x01F9:
-        case 0x0142:
-        case 0x06FF: {
-            Obj o;
-            o.kind = Obj::otherKind;
-            add(o);
-            break;
-        }
-        case 0x012D:
-            if (need(1))
-                pl.Select(WORD(w(0)));
-            break;
-        case 0x01F0:
-            if (need(1) && WORD(w(0)) < pl.objects.size())
-                pl.objects[WORD(w(0))] = Obj{};
-            break;
-        case 0x001E:
-            pl.saved.push_back(pl.st);
-            break;
-        case 0x0127:
-            if (need(1))
-                pl.Restore(w(0));
-            break;
-        default:
-            break;
-        }
-    }
+    for (const Record& r : m_records)
+        PlayRecord(kWmfRecords, pl, Params{r.type, r.params, r.size});
 }

@@ -3,6 +3,8 @@
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/progress_dlg.h"
 
+#include "platform/core/services.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -17,10 +19,16 @@ MonoConvertParams DefaultMonoConvertParams() {
 }
 
 namespace {
-MonoConvertParams g_params;
-} // namespace
+// What the conversion dialog last set, kept with the editor's services.
+struct MonoConvertSettings {
+    MonoConvertParams params;
+    CProgressDlg* progress = nullptr;
+};
 
-CProgressDlg* CMonoConverter::s_progress = nullptr;
+MonoConvertSettings& Settings() {
+    return zv::CurrentServices().Own<MonoConvertSettings>();
+}
+} // namespace
 
 void CMonoConverter::SetParams(MonoConvertParams params, CProgressDlg* progress) {
     const MonoConvertParams defaults;
@@ -31,12 +39,12 @@ void CMonoConverter::SetParams(MonoConvertParams params, CProgressDlg* progress)
     }
     if (params.ditherPattern > 2)
         params.ditherPattern = defaults.ditherPattern;
-    g_params = params;
-    s_progress = progress;
+    Settings().params = params;
+    Settings().progress = progress;
 }
 
 const MonoConvertParams& CMonoConverter::GetParams() {
-    return g_params;
+    return Settings().params;
 }
 
 namespace {
@@ -151,7 +159,8 @@ bool CMonoConverter::GreyPlane(const void* picture, const MonoConvertParams& par
 }
 
 BYTE* CMonoConverter::Convert(const void* picture) {
-    const MonoConvertParams p = g_params;
+    const MonoConvertParams p = Settings().params;
+    CProgressDlg* const progress = Settings().progress;
     if (p.method > 3)
         return nullptr;
     std::vector<BYTE> grey;
@@ -257,8 +266,8 @@ BYTE* CMonoConverter::Convert(const void* picture) {
             B = C;
             C = oldA;
         }
-        if (s_progress)
-            s_progress->SetPos(y * 100 / H);
+        if (progress)
+            progress->SetPos(y * 100 / H);
     }
     return block;
 }

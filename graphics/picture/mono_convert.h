@@ -29,9 +29,10 @@ extern const BYTE kMonoDitherTables[3][4][4];
 
 class CMonoConverter {
 public:
-    // Stores the settings for every later conversion of the process. Settings that
-    // would break the arithmetic (all weights 0, a pattern outside 0 to 2, which the
-    // profile can hold) are replaced by the defaults of that field.
+    // Stores the settings (and the progress dialog) for every later conversion, with the
+    // services in force. Settings that would break the arithmetic (all weights 0, a
+    // pattern outside 0 to 2, which the profile can hold) are replaced by the defaults of
+    // that field.
     static void SetParams(MonoConvertParams params, CProgressDlg* progress);
     static const MonoConvertParams& GetParams();
 
@@ -44,7 +45,4 @@ public:
     // the weights and the gamma table. Empty for a source Convert refuses.
     static bool GreyPlane(const void* picture, const MonoConvertParams& params,
                           std::vector<BYTE>& out);
-
-private:
-    static CProgressDlg* s_progress;
 };

@@ -20,6 +20,8 @@ using namespace zv::monitor;
 
 namespace {
 
+// The library's state between its calls, as its one export has it: the text library and
+// the control ids the monitor hands over.
 struct LibraryState {
     CResourceLibrary* textLibrary = nullptr;
     int tapeText1 = 0, statePicture = 0, tapeText2 = 0, number = 0;

@@ -407,7 +407,7 @@ void MonitorApp::ShowHelp() {
         if (!MessageHook())
             QWhatsThis::showText(help->mapToGlobal(QPoint(0, 0)), text, help);
     }
-    m_core.State().focusFull = 0;
+    m_core.State().focusFull = kFocusPause;
 }
 
 void MonitorApp::SetLabel(int id, const QString& text) {

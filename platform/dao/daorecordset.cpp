@@ -922,15 +922,31 @@ void CDaoRecordset::ValidateAndWrite() {
     TableDef* t = d.FindTable(m_name);
     if (!t)
         DaoThrow(daoerr::TableNotFound);
-    // The whole record as it will be stored (columns outside the recordset keep their values).
-    auto valueOf = [&](const CString& field, COleVariant& out) -> bool {
-        for (size_t c = 0; c < m_columns.size(); ++c)
-            if (SameName(m_columns[c].name, field)) {
-                out = m_edit[c];
-                return true;
-            }
-        return false;
-    };
+    CheckFieldRules();
+    CheckKeys(*t);
+    CheckOneSideExists(d, *t);
+    if (m_editMode == dbEditInProgress)
+        CheckKeyChange(d, *t);
+    if (m_editMode == dbEditAdd)
+        InsertRecord(d, *t);
+    else
+        UpdateRecord(d, *t);
+    m_findValid = false;
+}
+
+// The whole record as it will be stored (columns outside the recordset keep their values).
+bool CDaoRecordset::EditedValue(const CString& field, COleVariant& out) const {
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (SameName(m_columns[c].name, field)) {
+            out = m_edit[c];
+            return true;
+        }
+    return false;
+}
+
+// Required fields, zero-length texts and the fields' validation rules, over the values
+// the edit sets.
+void CDaoRecordset::CheckFieldRules() {
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const CDaoFieldInfo& f = m_columns[c].info;
         if (f.m_lAttributes & dbAutoIncrField)
@@ -964,31 +980,37 @@ void CDaoRecordset::ValidateAndWrite() {
                                                      : f.m_strValidationText);
         }
     }
-    // Primary keys take no Null.
-    for (auto& ix : t->indexes) {
+}
+
+// Primary keys (and required indexes) take no Null, but for an AutoNumber field.
+void CDaoRecordset::CheckKeys(const TableDef& t) const {
+    for (auto& ix : t.indexes) {
         if (!ix.m_bPrimary && !ix.m_bRequired)
             continue;
         for (auto& fi : ix.m_fields) {
             COleVariant v;
-            if (valueOf(fi.m_strName, v) && v.vt == VT_NULL) {
-                const CDaoFieldInfo* f = t->Field(fi.m_strName);
+            if (EditedValue(fi.m_strName, v) && v.vt == VT_NULL) {
+                const CDaoFieldInfo* f = t.Field(fi.m_strName);
                 if (!(f && (f->m_lAttributes & dbAutoIncrField)))
                     DaoThrow(daoerr::NullKey);
             }
         }
     }
-    // A record on the many side needs its record on the one side.
+}
+
+// A record on the many side needs its record on the one side.
+void CDaoRecordset::CheckOneSideExists(Db& d, const TableDef& t) const {
     for (auto& r : d.relations) {
         if (r.m_lAttributes & dbRelationDontEnforce)
             continue;
-        if (!SameName(r.m_strForeignTable, t->name))
+        if (!SameName(r.m_strForeignTable, t.name))
             continue;
         std::string where;
         std::vector<COleVariant> vals;
         bool anyNull = false;
         for (auto& p : r.m_fields) {
             COleVariant v;
-            if (!valueOf(p.m_strForeignName, v)) {
+            if (!EditedValue(p.m_strForeignName, v)) {
                 anyNull = true;
                 break;
             }
@@ -1007,153 +1029,155 @@ void CDaoRecordset::ValidateAndWrite() {
         if (!st.Step())
             DaoThrow(daoerr::RelatedRecordRequired);
     }
-    // Changing the key of a record on the one side: related records keep it.
-    if (m_editMode == dbEditInProgress) {
-        for (auto& r : d.relations) {
-            if (r.m_lAttributes & dbRelationDontEnforce)
-                continue;
-            if (!SameName(r.m_strTable, t->name))
-                continue;
-            bool changed = false;
-            for (auto& p : r.m_fields)
-                for (size_t c = 0; c < m_columns.size(); ++c)
-                    if (SameName(m_columns[c].name, p.m_strName) && m_dirty[c] &&
-                        m_edit[c] != m_current[c])
-                        changed = true;
-            if (!changed)
-                continue;
-            std::string where;
-            std::vector<COleVariant> vals;
-            for (auto& p : r.m_fields) {
-                for (size_t c = 0; c < m_columns.size(); ++c)
-                    if (SameName(m_columns[c].name, p.m_strName))
-                        vals.push_back(m_current[c]);
-                where += (where.empty() ? "" : " AND ") + QuoteIdent(p.m_strForeignName) + "=?";
-            }
-            if (r.m_lAttributes & dbRelationUpdateCascade)
-                continue;
-            Stmt st(d.h, "SELECT 1 FROM " + QuoteIdent(r.m_strForeignTable) + " WHERE " + where +
-                             " LIMIT 1");
-            for (size_t i = 0; i < vals.size(); ++i)
-                BindValue(st, int(i) + 1, vals[i]);
-            if (st.Step())
-                DaoThrow(daoerr::RelatedRecordsExist);
+}
+
+// Changing the key of a record on the one side: related records keep it, unless the
+// change cascades to them.
+void CDaoRecordset::CheckKeyChange(Db& d, const TableDef& t) const {
+    for (auto& r : d.relations) {
+        if (r.m_lAttributes & dbRelationDontEnforce)
+            continue;
+        if (!SameName(r.m_strTable, t.name))
+            continue;
+        bool changed = false;
+        for (auto& p : r.m_fields)
+            for (size_t c = 0; c < m_columns.size(); ++c)
+                if (SameName(m_columns[c].name, p.m_strName) && m_dirty[c] &&
+                    m_edit[c] != m_current[c])
+                    changed = true;
+        if (!changed)
+            continue;
+        std::string where;
+        std::vector<COleVariant> vals;
+        for (auto& p : r.m_fields) {
+            for (size_t c = 0; c < m_columns.size(); ++c)
+                if (SameName(m_columns[c].name, p.m_strName))
+                    vals.push_back(m_current[c]);
+            where += (where.empty() ? "" : " AND ") + QuoteIdent(p.m_strForeignName) + "=?";
         }
+        if (r.m_lAttributes & dbRelationUpdateCascade)
+            continue;
+        Stmt st(d.h, "SELECT 1 FROM " + QuoteIdent(r.m_strForeignTable) + " WHERE " + where +
+                         " LIMIT 1");
+        for (size_t i = 0; i < vals.size(); ++i)
+            BindValue(st, int(i) + 1, vals[i]);
+        if (st.Step())
+            DaoThrow(daoerr::RelatedRecordsExist);
     }
-    if (m_editMode == dbEditAdd) {
-        // The INSERT names every column but AutoNumber columns left Null; the
-        // statement of the last record serves while it names the same ones.
-        auto named = [&](size_t c) {
-            return !(m_edit[c].vt == VT_NULL &&
-                     (m_columns[c].info.m_lAttributes & dbAutoIncrField));
-        };
-        bool reuse = m_insert && m_insertTable == t->name;
-        for (size_t c = 0, k = 0; reuse && c <= m_columns.size(); ++c) {
-            if (c == m_columns.size())
-                reuse = k == m_insertColumns.size();
-            else if (named(c))
-                reuse = k < m_insertColumns.size() && m_insertColumns[k++] == c;
-        }
-        if (!reuse) {
-            std::string cols, qs;
-            std::vector<size_t> which;
-            for (size_t c = 0; c < m_columns.size(); ++c) {
-                if (!named(c))
-                    continue;
-                cols += (cols.empty() ? "" : ", ") + QuoteIdent(m_columns[c].info.m_strName);
-                qs += qs.empty() ? "?" : ", ?";
-                which.push_back(c);
-            }
-            std::string sql =
-                cols.empty()
-                    ? "INSERT INTO " + QuoteIdent(t->name) + " DEFAULT VALUES"
-                    : "INSERT INTO " + QuoteIdent(t->name) + "(" + cols + ") VALUES(" + qs + ")";
-            m_insert.reset();
-            m_insert = std::make_shared<Stmt>(d.h, sql);
-            m_insertTable = t->name;
-            m_insertColumns = std::move(which);
-        }
-        Stmt& st = *m_insert;
-        // Every parameter is bound anew; the values stay in m_edit until the
-        // statement is reset after its step, so text goes in without a copy.
-        st.Rewind();
-        for (size_t i = 0; i < m_insertColumns.size(); ++i)
-            BindValue(st, int(i) + 1, m_edit[m_insertColumns[i]], true);
-        try {
-            st.Step();
-        } catch (CDaoException&) {
-            st.Reset();
-            throw;
-        }
-        st.Reset();
-        long long rowid = sqlite3_last_insert_rowid(d.h);
-        CheckTableRule(*t, rowid);
-        m_lastModified = rowid;
-        // A deleted record put back under its old row id (its AutoNumber
-        // value) takes its old place in the keyset again.
-        if (long old = FindIndexOfKey(rowid); old >= 0 && m_deleted[size_t(old)]) {
-            m_deleted[size_t(old)] = 0;
-            --m_deletedCount;
-            if (old == m_pos)
-                m_currentDeleted = false;
-            m_currentLoaded = false;
-            m_findValid = false;
-            return;
-        }
-        m_keys.push_back(rowid);
-        m_deleted.push_back(0);
-        if (m_keyIndexValid)
-            m_keyIndex.emplace(rowid, long(m_keys.size()) - 1);
-        if (m_eof && m_pos >= 0)
-            m_pos = long(m_keys.size()); // stays at EOF
-        if (m_bof && m_eof) {
-            m_pos = long(m_keys.size()) - 1;
-            m_bof = m_eof = false;
-            m_currentLoaded = false;
-        }
-        if (m_pos < 0)
-            m_pos = 0;
-    } else {
-        std::string sets;
+}
+
+void CDaoRecordset::InsertRecord(Db& d, const TableDef& t) {
+    // The INSERT names every column but AutoNumber columns left Null; the
+    // statement of the last record serves while it names the same ones.
+    auto named = [&](size_t c) {
+        return !(m_edit[c].vt == VT_NULL && (m_columns[c].info.m_lAttributes & dbAutoIncrField));
+    };
+    bool reuse = m_insert && m_insertTable == t.name;
+    for (size_t c = 0, k = 0; reuse && c <= m_columns.size(); ++c) {
+        if (c == m_columns.size())
+            reuse = k == m_insertColumns.size();
+        else if (named(c))
+            reuse = k < m_insertColumns.size() && m_insertColumns[k++] == c;
+    }
+    if (!reuse) {
+        std::string cols, qs;
         std::vector<size_t> which;
         for (size_t c = 0; c < m_columns.size(); ++c) {
-            if (!m_dirty[c])
+            if (!named(c))
                 continue;
-            sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_columns[c].info.m_strName) + "=?";
+            cols += (cols.empty() ? "" : ", ") + QuoteIdent(m_columns[c].info.m_strName);
+            qs += qs.empty() ? "?" : ", ?";
             which.push_back(c);
         }
-        long long key = m_keys[size_t(m_pos)];
-        if (!sets.empty()) {
-            // Cascading key changes go with the record.
-            for (auto& r : d.relations) {
-                if ((r.m_lAttributes & dbRelationDontEnforce) ||
-                    !(r.m_lAttributes & dbRelationUpdateCascade))
-                    continue;
-                if (!SameName(r.m_strTable, t->name))
-                    continue;
-                for (auto& p : r.m_fields) {
-                    for (size_t c = 0; c < m_columns.size(); ++c) {
-                        if (!SameName(m_columns[c].name, p.m_strName) || !m_dirty[c])
-                            continue;
-                        Stmt up(d.h, "UPDATE " + QuoteIdent(r.m_strForeignTable) + " SET " +
-                                         QuoteIdent(p.m_strForeignName) + "=? WHERE " +
-                                         QuoteIdent(p.m_strForeignName) + "=?");
-                        BindValue(up, 1, m_edit[c]);
-                        BindValue(up, 2, m_current[c]);
-                        up.Step();
-                    }
+        std::string sql = cols.empty() ? "INSERT INTO " + QuoteIdent(t.name) + " DEFAULT VALUES"
+                                       : "INSERT INTO " + QuoteIdent(t.name) + "(" + cols +
+                                             ") VALUES(" + qs + ")";
+        m_insert.reset();
+        m_insert = std::make_shared<Stmt>(d.h, sql);
+        m_insertTable = t.name;
+        m_insertColumns = std::move(which);
+    }
+    Stmt& st = *m_insert;
+    // Every parameter is bound anew; the values stay in m_edit until the
+    // statement is reset after its step, so text goes in without a copy.
+    st.Rewind();
+    for (size_t i = 0; i < m_insertColumns.size(); ++i)
+        BindValue(st, int(i) + 1, m_edit[m_insertColumns[i]], true);
+    try {
+        st.Step();
+    } catch (CDaoException&) {
+        st.Reset();
+        throw;
+    }
+    st.Reset();
+    long long rowid = sqlite3_last_insert_rowid(d.h);
+    CheckTableRule(t, rowid);
+    m_lastModified = rowid;
+    // A deleted record put back under its old row id (its AutoNumber
+    // value) takes its old place in the keyset again.
+    if (long old = FindIndexOfKey(rowid); old >= 0 && m_deleted[size_t(old)]) {
+        m_deleted[size_t(old)] = 0;
+        --m_deletedCount;
+        if (old == m_pos)
+            m_currentDeleted = false;
+        m_currentLoaded = false;
+        m_findValid = false;
+        return;
+    }
+    m_keys.push_back(rowid);
+    m_deleted.push_back(0);
+    if (m_keyIndexValid)
+        m_keyIndex.emplace(rowid, long(m_keys.size()) - 1);
+    if (m_eof && m_pos >= 0)
+        m_pos = long(m_keys.size()); // stays at EOF
+    if (m_bof && m_eof) {
+        m_pos = long(m_keys.size()) - 1;
+        m_bof = m_eof = false;
+        m_currentLoaded = false;
+    }
+    if (m_pos < 0)
+        m_pos = 0;
+}
+
+void CDaoRecordset::UpdateRecord(Db& d, const TableDef& t) {
+    std::string sets;
+    std::vector<size_t> which;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (!m_dirty[c])
+            continue;
+        sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_columns[c].info.m_strName) + "=?";
+        which.push_back(c);
+    }
+    long long key = m_keys[size_t(m_pos)];
+    if (!sets.empty()) {
+        // Cascading key changes go with the record.
+        for (auto& r : d.relations) {
+            if ((r.m_lAttributes & dbRelationDontEnforce) ||
+                !(r.m_lAttributes & dbRelationUpdateCascade))
+                continue;
+            if (!SameName(r.m_strTable, t.name))
+                continue;
+            for (auto& p : r.m_fields) {
+                for (size_t c = 0; c < m_columns.size(); ++c) {
+                    if (!SameName(m_columns[c].name, p.m_strName) || !m_dirty[c])
+                        continue;
+                    Stmt up(d.h, "UPDATE " + QuoteIdent(r.m_strForeignTable) + " SET " +
+                                     QuoteIdent(p.m_strForeignName) + "=? WHERE " +
+                                     QuoteIdent(p.m_strForeignName) + "=?");
+                    BindValue(up, 1, m_edit[c]);
+                    BindValue(up, 2, m_current[c]);
+                    up.Step();
                 }
             }
-            Stmt st(d.h, "UPDATE " + QuoteIdent(t->name) + " SET " + sets + " WHERE rowid=?");
-            for (size_t i = 0; i < which.size(); ++i)
-                BindValue(st, int(i) + 1, m_edit[which[i]]);
-            st.Bind(int(which.size()) + 1, key);
-            st.Step();
         }
-        CheckTableRule(*t, key);
-        m_lastModified = key;
+        Stmt st(d.h, "UPDATE " + QuoteIdent(t.name) + " SET " + sets + " WHERE rowid=?");
+        for (size_t i = 0; i < which.size(); ++i)
+            BindValue(st, int(i) + 1, m_edit[which[i]]);
+        st.Bind(int(which.size()) + 1, key);
+        st.Step();
     }
-    m_findValid = false;
+    CheckTableRule(t, key);
+    m_lastModified = key;
 }
 
 void CDaoRecordset::Update() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace zvdao {
+class Db;
 class Stmt;
 struct CompiledRule;
 struct TableDef;
@@ -122,6 +123,16 @@ private:
     long long CurrentKey() const;
     BOOL Find(const char* criteria, int start, int step);
     void ValidateAndWrite();
+    // The steps of ValidateAndWrite: the checks of the fields, the keys and the
+    // relations, then the record written.
+    void CheckFieldRules();
+    void CheckKeys(const zvdao::TableDef& table) const;
+    void CheckOneSideExists(zvdao::Db& db, const zvdao::TableDef& table) const;
+    void CheckKeyChange(zvdao::Db& db, const zvdao::TableDef& table) const;
+    void InsertRecord(zvdao::Db& db, const zvdao::TableDef& table);
+    void UpdateRecord(zvdao::Db& db, const zvdao::TableDef& table);
+    // The edited value of a column of the recordset; false for a field outside it.
+    bool EditedValue(const CString& field, COleVariant& out) const;
 
     bool m_open = false;
     int m_type = dbOpenDynaset;

@@ -528,6 +528,238 @@ void DaoConvertJetDatabase(const char* mdbPath, const char* outPath, const char*
         DaoThrow(daoerr::InternalError, "The converted database could not be put in place.");
 }
 
+namespace {
+
+// The columns of a Jet table that have a counterpart, with their fields.
+struct JetColumns {
+    std::vector<short> types;
+    std::vector<MdbColumn*> cols;
+    std::vector<CDaoFieldInfo> fields;
+};
+
+JetColumns ReadJetColumns(MdbTableDef* table, bool jet4) {
+    JetColumns out;
+    for (unsigned c = 0; c < table->num_cols; ++c) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+        long size = 0;
+        short type = TypeOfJet(col, size, jet4);
+        if (!type)
+            continue; // complex types have no counterpart
+        CDaoFieldInfo f;
+        f.m_strName = FromUtf8(col->name, std::strlen(col->name));
+        f.m_nType = type;
+        f.m_lSize = size;
+        if (col->is_long_auto)
+            f.m_lAttributes |= dbAutoIncrField;
+        f.m_bRequired = PropTrue(col, "Required");
+        f.m_bAllowZeroLength = PropTrue(col, "AllowZeroLength");
+        f.m_strDefaultValue = Prop(col, "DefaultValue");
+        f.m_strValidationRule = Prop(col, "ValidationRule");
+        f.m_strValidationText = Prop(col, "ValidationText");
+        f.m_strCaption = Prop(col, "Caption");
+        out.fields.push_back(f);
+        out.types.push_back(type);
+        out.cols.push_back(col);
+    }
+    return out;
+}
+
+// The row values of the columns, as mdbtools gives them in text, bound once.
+struct JetRowBuffers {
+    std::vector<std::vector<char>> bufs;
+    std::vector<int> lens;
+
+    JetRowBuffers(MdbTableDef* table, const std::vector<MdbColumn*>& cols)
+        : bufs(cols.size(), std::vector<char>(65536 + 1)), lens(cols.size()) {
+        for (size_t c = 0; c < cols.size(); ++c)
+            mdb_bind_column(table, cols[c]->col_num + 1, bufs[c].data(), &lens[c]);
+    }
+    std::string Text(size_t c) const {
+        return std::string(bufs[c].data(), size_t(std::max(lens[c], 0)));
+    }
+};
+
+// A wide decimal stays a Double only when no value has more digits than a Double keeps;
+// else its exact text is kept.
+void KeepWideDecimalsExact(MdbTableDef* table, JetColumns& columns, const JetRowBuffers& row) {
+    std::vector<size_t> wide;
+    for (size_t c = 0; c < columns.cols.size(); ++c)
+        if (columns.cols[c]->col_type == MDB_NUMERIC && columns.types[c] == dbDouble &&
+            columns.cols[c]->col_prec > 15)
+            wide.push_back(c);
+    if (wide.empty())
+        return;
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table) && !wide.empty())
+        for (size_t k = 0; k < wide.size();) {
+            size_t c = wide[k];
+            if (SignificantDigits(row.Text(c)) > 15) {
+                columns.types[c] = columns.fields[c].m_nType = dbText;
+                wide.erase(wide.begin() + long(k));
+            } else {
+                ++k;
+            }
+        }
+}
+
+// One value in its text form bound as the field's type; what does not read as one is Null.
+void BindJetText(Stmt& ins, int at, short type, const std::string& v) {
+    switch (type) {
+    case dbBoolean:
+        ins.Bind(at, (long long)(v == "1" || v == "-1" ? -1 : 0));
+        break;
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        ins.Bind(at, std::atoll(v.c_str()));
+        break;
+    case dbCurrency: {
+        long long cy;
+        if (ParseCurrency(v, cy))
+            ins.Bind(at, cy);
+        else
+            ins.BindNull(at);
+        break;
+    }
+    case dbSingle:
+    case dbDouble:
+        ins.Bind(at, StrToDoubleC(v.c_str()));
+        break;
+    case dbDate: {
+        int y, mo, dd, h = 0, mi = 0, s = 0;
+        DATE dt;
+        if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &dd, &h, &mi, &s) >= 3 &&
+            OleDateFromParts(y, mo, dd, h, mi, s, dt))
+            ins.Bind(at, dt);
+        else
+            ins.BindNull(at);
+        break;
+    }
+    case dbGUID: {
+        std::vector<BYTE> g;
+        if (ParseGuid(v, g))
+            ins.BindBlob(at, g);
+        else
+            ins.BindNull(at);
+        break;
+    }
+    case dbBinary:
+        ins.BindBlob(at, std::vector<BYTE>(v.begin(), v.end()));
+        break;
+    default:
+        ins.Bind(at, v);
+        break; // text arrives as UTF-8
+    }
+}
+
+void CopyJetRows(MdbHandle* mdb, MdbTableDef* table, const JetColumns& columns,
+                 const JetRowBuffers& row, Db& d, const CString& tableName) {
+    const std::vector<MdbColumn*>& cols = columns.cols;
+    std::string sql = "INSERT INTO " + QuoteIdent(tableName) + " VALUES(";
+    for (size_t c = 0; c < cols.size(); ++c)
+        sql += c ? ",?" : "?";
+    sql += ")";
+    Stmt ins(d.h, sql);
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) {
+        ins.Reset();
+        for (size_t c = 0; c < cols.size(); ++c) {
+            int at = int(c) + 1;
+            const short type = columns.types[c];
+            if (type == dbLongBinary) {
+                size_t n = 0;
+                void* data = row.lens[c] ? mdb_ole_read_full(mdb, cols[c], &n) : nullptr;
+                if (!data) {
+                    ins.BindNull(at);
+                    continue;
+                }
+                std::vector<BYTE> bytes(static_cast<BYTE*>(data), static_cast<BYTE*>(data) + n);
+                std::free(data);
+                ins.BindBlob(at, bytes);
+                continue;
+            }
+            if (row.lens[c] <= 0 && type != dbBoolean) {
+                ins.BindNull(at);
+                continue;
+            }
+            BindJetText(ins, at, type, row.Text(c));
+        }
+        ins.Step();
+    }
+}
+
+// Indexes: the primary key and the unique and plain ones; foreign-key indexes belong to
+// relations, which are not carried over.
+void CopyJetIndexes(MdbTableDef* table, const std::vector<MdbColumn*>& cols, CDaoTableDef& td) {
+    if (!table->indices)
+        return;
+    for (unsigned k = 0; k < table->indices->len; ++k) {
+        auto* ix = static_cast<MdbIndex*>(g_ptr_array_index(table->indices, k));
+        if (ix->index_type == 2)
+            continue;
+        CDaoIndexInfo info;
+        info.m_strName = FromUtf8(ix->name, std::strlen(ix->name));
+        info.m_bPrimary = ix->index_type == 1;
+        info.m_bUnique = (ix->flags & 0x01) != 0;
+        info.m_bIgnoreNulls = (ix->flags & 0x02) != 0;
+        info.m_bRequired = (ix->flags & 0x08) != 0;
+        bool ok = true;
+        for (unsigned n = 0; n < ix->num_keys && n < MDB_MAX_IDX_COLS; ++n) {
+            int colNum = ix->key_col_num[n] - 1;
+            MdbColumn* found = nullptr;
+            for (MdbColumn* c : cols)
+                if (c->col_num == colNum)
+                    found = c;
+            if (!found) {
+                ok = false;
+                break;
+            }
+            info.m_fields.push_back({FromUtf8(found->name, std::strlen(found->name)),
+                                     ix->key_col_order[n] != 0 ? FALSE : FALSE});
+        }
+        if (!ok || info.m_fields.empty())
+            continue;
+        try {
+            td.CreateIndex(info);
+        } catch (CDaoException&) {
+            // an index the rows do not satisfy is left out
+        }
+    }
+}
+
+// One user table: its fields, rows and indexes.
+void ConvertJetTable(MdbHandle* mdb, MdbCatalogEntry* entry, bool jet4, CDaoDatabase& db, Db& d) {
+    std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
+    if (!table)
+        return;
+    // A table whose columns cannot be read is a file that cannot be read; its indexes
+    // are optional (left out when unreadable).
+    if (!mdb_read_columns(table.get()) || !table->columns)
+        DaoThrow(daoerr::CannotOpen);
+    mdb_read_indices(table.get());
+    CString tableName = FromUtf8(entry->object_name, std::strlen(entry->object_name));
+    CDaoTableDef td(&db);
+    // Hidden tables stay hidden.
+    td.Create(tableName, (entry->flags & 0x8) ? dbHiddenObject : 0);
+    JetColumns columns = ReadJetColumns(table.get(), jet4);
+    if (columns.cols.empty())
+        return;
+    JetRowBuffers row(table.get(), columns.cols); // written by every fetch
+    KeepWideDecimalsExact(table.get(), columns, row);
+    for (auto& f : columns.fields)
+        td.CreateField(f);
+    td.Append();
+    CopyJetRows(mdb, table.get(), columns, row, d, tableName);
+    CopyJetIndexes(table.get(), columns.cols, td);
+}
+
+bool IsUserTable(const MdbCatalogEntry* e) {
+    return e && e->object_type == MDB_TABLE &&
+           !mdb_is_system_table(const_cast<MdbCatalogEntry*>(e));
+}
+
+} // namespace
+
 void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const char* connect,
                                     const std::function<void(int done, int total)>& step) {
     std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(NativePath(mdbPath).c_str(), MDB_NOFLAGS));
@@ -544,205 +776,23 @@ void DaoConvertJetDatabaseInProcess(const char* mdbPath, const char* temp, const
         db.Create(temp);
         Db& d = *db.Impl();
         d.Exec("BEGIN");
-        auto isUserTable = [](const MdbCatalogEntry* e) {
-            return e && e->object_type == MDB_TABLE &&
-                   !mdb_is_system_table(const_cast<MdbCatalogEntry*>(e));
+        auto entryAt = [&](unsigned i) {
+            return static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         };
         int total = 1, done = 0; // the tables, then relations and queries
         for (unsigned i = 0; i < mdb->num_catalog; ++i)
-            total += isUserTable(static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i)));
+            total += IsUserTable(entryAt(i));
         auto report = [&] {
             if (step)
                 step(done, total);
         };
         for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (!isUserTable(entry))
+            MdbCatalogEntry* entry = entryAt(i);
+            if (!IsUserTable(entry))
                 continue;
             report(); // the tables before this one are done
             ++done;
-            std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
-            if (!table)
-                continue;
-            // A table whose columns cannot be read is a file that cannot be
-            // read; its indexes are optional (left out when unreadable).
-            if (!mdb_read_columns(table.get()) || !table->columns)
-                DaoThrow(daoerr::CannotOpen);
-            mdb_read_indices(table.get());
-            CString tableName = FromUtf8(entry->object_name, std::strlen(entry->object_name));
-            CDaoTableDef td(&db);
-            // Hidden tables stay hidden.
-            td.Create(tableName, (entry->flags & 0x8) ? dbHiddenObject : 0);
-            std::vector<short> types;
-            std::vector<MdbColumn*> cols;
-            std::vector<CDaoFieldInfo> fields;
-            for (unsigned c = 0; c < table->num_cols; ++c) {
-                auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-                long size = 0;
-                short type = TypeOfJet(col, size, jet4);
-                if (!type)
-                    continue; // complex types have no counterpart
-                CDaoFieldInfo f;
-                f.m_strName = FromUtf8(col->name, std::strlen(col->name));
-                f.m_nType = type;
-                f.m_lSize = size;
-                if (col->is_long_auto)
-                    f.m_lAttributes |= dbAutoIncrField;
-                f.m_bRequired = PropTrue(col, "Required");
-                f.m_bAllowZeroLength = PropTrue(col, "AllowZeroLength");
-                f.m_strDefaultValue = Prop(col, "DefaultValue");
-                f.m_strValidationRule = Prop(col, "ValidationRule");
-                f.m_strValidationText = Prop(col, "ValidationText");
-                f.m_strCaption = Prop(col, "Caption");
-                fields.push_back(f);
-                types.push_back(type);
-                cols.push_back(col);
-            }
-            if (cols.empty())
-                continue;
-            // Rows, with the values as mdbtools gives them in text.
-            std::vector<std::vector<char>> bufs(cols.size(), std::vector<char>(65536 + 1));
-            std::vector<int> lens(cols.size());
-            for (size_t c = 0; c < cols.size(); ++c)
-                mdb_bind_column(table.get(), cols[c]->col_num + 1, bufs[c].data(), &lens[c]);
-            // A wide decimal stays a Double only when no value has more digits
-            // than a Double keeps; else its exact text is kept.
-            std::vector<size_t> wide;
-            for (size_t c = 0; c < cols.size(); ++c)
-                if (cols[c]->col_type == MDB_NUMERIC && types[c] == dbDouble &&
-                    cols[c]->col_prec > 15)
-                    wide.push_back(c);
-            if (!wide.empty()) {
-                mdb_rewind_table(table.get());
-                while (mdb_fetch_row(table.get()) && !wide.empty())
-                    for (size_t k = 0; k < wide.size();) {
-                        size_t c = wide[k];
-                        std::string v(bufs[c].data(), size_t(std::max(lens[c], 0)));
-                        if (SignificantDigits(v) > 15) {
-                            types[c] = fields[c].m_nType = dbText;
-                            wide.erase(wide.begin() + long(k));
-                        } else {
-                            ++k;
-                        }
-                    }
-            }
-            for (auto& f : fields)
-                td.CreateField(f);
-            td.Append();
-            std::string sql = "INSERT INTO " + QuoteIdent(tableName) + " VALUES(";
-            for (size_t c = 0; c < cols.size(); ++c)
-                sql += c ? ",?" : "?";
-            sql += ")";
-            Stmt ins(d.h, sql);
-            mdb_rewind_table(table.get());
-            while (mdb_fetch_row(table.get())) {
-                ins.Reset();
-                for (size_t c = 0; c < cols.size(); ++c) {
-                    int at = int(c) + 1;
-                    if (types[c] == dbLongBinary) {
-                        size_t n = 0;
-                        void* data = lens[c] ? mdb_ole_read_full(mdb.get(), cols[c], &n) : nullptr;
-                        if (!data) {
-                            ins.BindNull(at);
-                            continue;
-                        }
-                        std::vector<BYTE> bytes(static_cast<BYTE*>(data),
-                                                static_cast<BYTE*>(data) + n);
-                        std::free(data);
-                        ins.BindBlob(at, bytes);
-                        continue;
-                    }
-                    if (lens[c] <= 0 && types[c] != dbBoolean) {
-                        ins.BindNull(at);
-                        continue;
-                    }
-                    std::string v(bufs[c].data(), size_t(std::max(lens[c], 0)));
-                    switch (types[c]) {
-                    case dbBoolean:
-                        ins.Bind(at, (long long)(v == "1" || v == "-1" ? -1 : 0));
-                        break;
-                    case dbByte:
-                    case dbInteger:
-                    case dbLong:
-                        ins.Bind(at, std::atoll(v.c_str()));
-                        break;
-                    case dbCurrency: {
-                        long long cy;
-                        if (ParseCurrency(v, cy))
-                            ins.Bind(at, cy);
-                        else
-                            ins.BindNull(at);
-                        break;
-                    }
-                    case dbSingle:
-                    case dbDouble:
-                        ins.Bind(at, StrToDoubleC(v.c_str()));
-                        break;
-                    case dbDate: {
-                        int y, mo, dd, h = 0, mi = 0, s = 0;
-                        DATE dt;
-                        if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &dd, &h, &mi,
-                                        &s) >= 3 &&
-                            OleDateFromParts(y, mo, dd, h, mi, s, dt))
-                            ins.Bind(at, dt);
-                        else
-                            ins.BindNull(at);
-                        break;
-                    }
-                    case dbGUID: {
-                        std::vector<BYTE> g;
-                        if (ParseGuid(v, g))
-                            ins.BindBlob(at, g);
-                        else
-                            ins.BindNull(at);
-                        break;
-                    }
-                    case dbBinary:
-                        ins.BindBlob(at, std::vector<BYTE>(v.begin(), v.end()));
-                        break;
-                    default:
-                        ins.Bind(at, v);
-                        break; // text arrives as UTF-8
-                    }
-                }
-                ins.Step();
-            }
-            // Indexes: the primary key and the unique and plain ones; foreign-key
-            // indexes belong to relations, which are not carried over.
-            if (table->indices) {
-                for (unsigned k = 0; k < table->indices->len; ++k) {
-                    auto* ix = static_cast<MdbIndex*>(g_ptr_array_index(table->indices, k));
-                    if (ix->index_type == 2)
-                        continue;
-                    CDaoIndexInfo info;
-                    info.m_strName = FromUtf8(ix->name, std::strlen(ix->name));
-                    info.m_bPrimary = ix->index_type == 1;
-                    info.m_bUnique = (ix->flags & 0x01) != 0;
-                    info.m_bIgnoreNulls = (ix->flags & 0x02) != 0;
-                    info.m_bRequired = (ix->flags & 0x08) != 0;
-                    bool ok = true;
-                    for (unsigned n = 0; n < ix->num_keys && n < MDB_MAX_IDX_COLS; ++n) {
-                        int colNum = ix->key_col_num[n] - 1;
-                        MdbColumn* found = nullptr;
-                        for (MdbColumn* c : cols)
-                            if (c->col_num == colNum)
-                                found = c;
-                        if (!found) {
-                            ok = false;
-                            break;
-                        }
-                        info.m_fields.push_back({FromUtf8(found->name, std::strlen(found->name)),
-                                                 ix->key_col_order[n] != 0 ? FALSE : FALSE});
-                    }
-                    if (!ok || info.m_fields.empty())
-                        continue;
-                    try {
-                        td.CreateIndex(info);
-                    } catch (CDaoException&) {
-                        // an index the rows do not satisfy is left out
-                    }
-                }
-            }
+            ConvertJetTable(mdb.get(), entry, jet4, db, d);
         }
         ConvertRelations(mdb.get(), db);
         ConvertQueries(mdb.get(), db);

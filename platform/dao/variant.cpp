@@ -388,9 +388,153 @@ HRESULT VariantChangeType(COleVariant& dst, const COleVariant& src, unsigned sho
     return VariantChangeTypeEx(dst, src, LOCALE_USER_DEFAULT, flags, vt);
 }
 
+namespace {
+
+// A value as text: numbers in the C form, dates as the platform writes them.
+HRESULT ToText(const COleVariant& src, COleVariant& out) {
+    std::string s;
+    switch (src.vt) {
+    case VT_UI1:
+        s = std::to_string(src.bVal);
+        break;
+    case VT_I2:
+        s = std::to_string(src.iVal);
+        break;
+    case VT_I4:
+        s = std::to_string(src.lVal);
+        break;
+    case VT_BOOL:
+        s = src.boolVal ? "-1" : "0";
+        break;
+    case VT_R4:
+        s = DoubleText(src.fltVal, 7);
+        break;
+    case VT_R8:
+        s = DoubleText(src.dblVal, 15);
+        break;
+    case VT_CY:
+        s = WithDecimal(CurrencyPlain(src.cyVal.int64));
+        break;
+    case VT_DATE:
+        s = DateText(src.date);
+        if (s.empty())
+            return DISP_E_OVERFLOW;
+        break;
+    default:
+        return DISP_E_TYPEMISMATCH;
+    }
+    out = COleVariant(CString(s));
+    return S_OK;
+}
+
+// What a text gave a conversion to vt: a date or a truth value where it reads as one (the
+// result, into out), else its number in d (into a currency it is scaled exactly where
+// the text allows), or neither.
+enum class TextReading { Value, Number, Neither };
+
+TextReading ReadText(const std::string& s, VARTYPE vt, COleVariant& out, double& d) {
+    if (vt == VT_DATE) {
+        DATE dt;
+        if (ParseDate(s, dt)) {
+            out = COleVariant::Date(dt);
+            return TextReading::Value;
+        }
+    } else if (vt == VT_BOOL) {
+        std::string t = Trim(s);
+        for (auto& c : t)
+            c = char(std::tolower((unsigned char)c));
+        if (t == "true" || t == "yes" || t == "on") {
+            out = COleVariant::Bool(true);
+            return TextReading::Value;
+        }
+        if (t == "false" || t == "no" || t == "off") {
+            out = COleVariant::Bool(false);
+            return TextReading::Value;
+        }
+    }
+    return ParseNumber(s, d, vt == VT_CY) ? TextReading::Number : TextReading::Neither;
+}
+
+// A number as a value of type vt (a currency source keeps its exact value).
+HRESULT FromNumber(double d, bool isCy, std::int64_t cy, VARTYPE vt, COleVariant& out) {
+    switch (vt) {
+    case VT_UI1: {
+        double r = RoundEven(d);
+        if (r < 0 || r > 255)
+            return DISP_E_OVERFLOW;
+        out = COleVariant::Byte(BYTE(r));
+        return S_OK;
+    }
+    case VT_I2: {
+        double r = RoundEven(d);
+        if (r < -32768 || r > 32767)
+            return DISP_E_OVERFLOW;
+        out = COleVariant::Short(short(r));
+        return S_OK;
+    }
+    case VT_I4: {
+        double r = RoundEven(d);
+        if (r < -2147483648.0 || r > 2147483647.0)
+            return DISP_E_OVERFLOW;
+        out = COleVariant::Long(LONG(r));
+        return S_OK;
+    }
+    case VT_R4:
+        if (std::fabs(d) > std::numeric_limits<float>::max())
+            return DISP_E_OVERFLOW;
+        out = COleVariant::Single(float(d));
+        return S_OK;
+    case VT_R8:
+        out = COleVariant::Double(d);
+        return S_OK;
+    case VT_BOOL:
+        out = COleVariant::Bool(d != 0);
+        return S_OK;
+    case VT_DATE:
+        if (d < kMinDate || d > kMaxDate)
+            return DISP_E_OVERFLOW;
+        out = COleVariant::Date(d);
+        return S_OK;
+    case VT_CY: {
+        if (isCy) {
+            out = COleVariant::Currency(cy);
+            return S_OK;
+        }
+        double scaled = RoundEven(d * 10000.0);
+        if (!(std::fabs(scaled) < 9.2233720368547758e18))
+            return DISP_E_OVERFLOW;
+        out = COleVariant::Currency((std::int64_t)scaled);
+        return S_OK;
+    }
+    default:
+        return DISP_E_TYPEMISMATCH;
+    }
+}
+
+// A value of another type than text and vt, as vt.
+HRESULT ToNumericType(const COleVariant& src, VARTYPE vt, COleVariant& out) {
+    double d = 0;
+    bool isCy = false;
+    std::int64_t cy = 0;
+    if (src.vt == VT_BSTR) {
+        switch (ReadText(src.strVal.str(), vt, out, d)) {
+        case TextReading::Value:
+            return S_OK;
+        case TextReading::Neither:
+            return DISP_E_TYPEMISMATCH;
+        case TextReading::Number:
+            break;
+        }
+    } else if (!AsDouble(src, d, isCy, cy)) {
+        return DISP_E_TYPEMISMATCH;
+    }
+    return FromNumber(d, isCy, cy, vt, out);
+}
+
+} // namespace
+
 HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID, unsigned short,
                             VARTYPE vt) {
-    COleVariant out;
     if (src.vt == vt) {
         dst = src;
         return S_OK;
@@ -403,153 +547,11 @@ HRESULT VariantChangeTypeEx(COleVariant& dst, const COleVariant& src, LCID, unsi
         dst.Clear();
         return DISP_E_TYPEMISMATCH;
     }
-    if (vt == VT_BSTR) {
-        std::string s;
-        switch (src.vt) {
-        case VT_UI1:
-            s = std::to_string(src.bVal);
-            break;
-        case VT_I2:
-            s = std::to_string(src.iVal);
-            break;
-        case VT_I4:
-            s = std::to_string(src.lVal);
-            break;
-        case VT_BOOL:
-            s = src.boolVal ? "-1" : "0";
-            break;
-        case VT_R4:
-            s = DoubleText(src.fltVal, 7);
-            break;
-        case VT_R8:
-            s = DoubleText(src.dblVal, 15);
-            break;
-        case VT_CY:
-            s = WithDecimal(CurrencyPlain(src.cyVal.int64));
-            break;
-        case VT_DATE:
-            s = DateText(src.date);
-            if (s.empty()) {
-                dst.Clear();
-                return DISP_E_OVERFLOW;
-            }
-            break;
-        default:
-            dst.Clear();
-            return DISP_E_TYPEMISMATCH;
-        }
-        dst = COleVariant(CString(s));
-        return S_OK;
-    }
-    double d = 0;
-    bool isCy = false;
-    std::int64_t cy = 0;
-    if (src.vt == VT_BSTR) {
-        const std::string& s = src.strVal.str();
-        if (vt == VT_DATE) {
-            DATE dt;
-            if (ParseDate(s, dt)) {
-                dst = COleVariant::Date(dt);
-                return S_OK;
-            }
-            if (!ParseNumber(s, d, false)) {
-                dst.Clear();
-                return DISP_E_TYPEMISMATCH;
-            }
-        } else if (vt == VT_BOOL) {
-            std::string t = Trim(s);
-            for (auto& c : t)
-                c = char(std::tolower((unsigned char)c));
-            if (t == "true" || t == "yes" || t == "on") {
-                dst = COleVariant::Bool(true);
-                return S_OK;
-            }
-            if (t == "false" || t == "no" || t == "off") {
-                dst = COleVariant::Bool(false);
-                return S_OK;
-            }
-            if (!ParseNumber(s, d, false)) {
-                dst.Clear();
-                return DISP_E_TYPEMISMATCH;
-            }
-        } else if (vt == VT_CY) {
-            if (!ParseNumber(s, d, true)) {
-                dst.Clear();
-                return DISP_E_TYPEMISMATCH;
-            }
-            // Exact scaling from the text where possible.
-        } else if (!ParseNumber(s, d, false)) {
-            dst.Clear();
-            return DISP_E_TYPEMISMATCH;
-        }
-    } else if (!AsDouble(src, d, isCy, cy)) {
+    COleVariant out;
+    const HRESULT hr = vt == VT_BSTR ? ToText(src, out) : ToNumericType(src, vt, out);
+    if (hr != S_OK) {
         dst.Clear();
-        return DISP_E_TYPEMISMATCH;
-    }
-    switch (vt) {
-    case VT_UI1: {
-        double r = RoundEven(d);
-        if (r < 0 || r > 255) {
-            dst.Clear();
-            return DISP_E_OVERFLOW;
-        }
-        out = COleVariant::Byte(BYTE(r));
-        break;
-    }
-    case VT_I2: {
-        double r = RoundEven(d);
-        if (r < -32768 || r > 32767) {
-            dst.Clear();
-            return DISP_E_OVERFLOW;
-        }
-        out = COleVariant::Short(short(r));
-        break;
-    }
-    case VT_I4: {
-        double r = RoundEven(d);
-        if (r < -2147483648.0 || r > 2147483647.0) {
-            dst.Clear();
-            return DISP_E_OVERFLOW;
-        }
-        out = COleVariant::Long(LONG(r));
-        break;
-    }
-    case VT_R4:
-        if (std::fabs(d) > std::numeric_limits<float>::max()) {
-            dst.Clear();
-            return DISP_E_OVERFLOW;
-        }
-        out = COleVariant::Single(float(d));
-        break;
-    case VT_R8:
-        out = COleVariant::Double(d);
-        break;
-    case VT_BOOL:
-        out = COleVariant::Bool(d != 0);
-        break;
-    case VT_DATE:
-        if (d < kMinDate || d > kMaxDate) {
-            dst.Clear();
-            return DISP_E_OVERFLOW;
-        }
-        out = COleVariant::Date(d);
-        break;
-    case VT_CY: {
-        if (isCy) {
-            out = COleVariant::Currency(cy);
-            break;
-        }
-        double scaled = RoundEven(d * 10000.0);
-        if (!(std::fabs(scaled) < 9.2233720368547758e18)) {
-            dst.Clear();
-            return DISP_E_OVERFLOW;
-        }
-        out = COleVariant::Currency((std::int64_t)scaled);
-        break;
-    }
-    default:
-        dst.Clear();
-        return DISP_E_TYPEMISMATCH;
+        return hr;
     }
     dst = out;
     return S_OK;

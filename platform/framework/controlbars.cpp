@@ -73,31 +73,51 @@ BOOL CControlBar::IsVisible() const {
     return m_pWidget && !m_pWidget->isHidden();
 }
 
-BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT nID) {
-    auto* frame = dynamic_cast<CFrameWnd*>(parent);
-    QMainWindow* mw = frame ? frame->GetMainWindowWidget() : nullptr;
-    if (!mw)
-        return FALSE;
-    auto* tb = new zvfw::Bridge<QToolBar>(this, mw);
-    tb->setObjectName(QString("Bar%1").arg(nID));
-    AttachOwnedWidget(tb);
+namespace {
+
+enum class BarSide { Top, Bottom, Left, Right };
+
+// The side a bar's alignment style asks for; top wins over the others.
+BarSide SideOf(DWORD style) {
+    const DWORD align = style & CBRS_ALIGN_ANY;
+    if (align & CBRS_ALIGN_TOP)
+        return BarSide::Top;
+    if (align & CBRS_ALIGN_BOTTOM)
+        return BarSide::Bottom;
+    if (align & CBRS_ALIGN_LEFT)
+        return BarSide::Left;
+    if (align & CBRS_ALIGN_RIGHT)
+        return BarSide::Right;
+    return BarSide::Top;
+}
+
+} // namespace
+
+void CControlBar::JoinFrame(CFrameWnd* frame, QWidget* widget, DWORD style, UINT nID) {
+    widget->setObjectName(QString("Bar%1").arg(nID));
+    AttachOwnedWidget(widget);
     SetDlgCtrlID(int(nID));
     SetOwner(frame);
     m_dwStyle = style;
     frame->AddControlBar(this);
     QPointer<QWidget> fw = frame->GetWidget();
     CControlBar* self = this;
-    QObject::connect(tb, &QObject::destroyed, [fw, self] {
+    QObject::connect(widget, &QObject::destroyed, [fw, self] {
         if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
             f->RemoveControlBar(self);
     });
-    DWORD align = style & CBRS_ALIGN_ANY;
-    Qt::ToolBarArea area =
-        (align & CBRS_ALIGN_BOTTOM) && !(align & CBRS_ALIGN_TOP)  ? Qt::BottomToolBarArea
-        : (align & CBRS_ALIGN_LEFT) && !(align & CBRS_ALIGN_TOP)  ? Qt::LeftToolBarArea
-        : (align & CBRS_ALIGN_RIGHT) && !(align & CBRS_ALIGN_TOP) ? Qt::RightToolBarArea
-                                                                  : Qt::TopToolBarArea;
-    mw->addToolBar(area, tb);
+}
+
+BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT nID) {
+    auto* frame = dynamic_cast<CFrameWnd*>(parent);
+    QMainWindow* mw = frame ? frame->GetMainWindowWidget() : nullptr;
+    if (!mw)
+        return FALSE;
+    auto* tb = new zvfw::Bridge<QToolBar>(this, mw);
+    JoinFrame(frame, tb, style, nID);
+    static constexpr Qt::ToolBarArea kAreas[] = {Qt::TopToolBarArea, Qt::BottomToolBarArea,
+                                                 Qt::LeftToolBarArea, Qt::RightToolBarArea};
+    mw->addToolBar(kAreas[int(SideOf(style))], tb);
     return TRUE;
 }
 
@@ -107,25 +127,11 @@ BOOL CControlBar::CreateDockBar(CWnd* parent, DWORD style, UINT nID) {
     if (!mw)
         return FALSE;
     auto* dw = new zvfw::Bridge<QDockWidget>(this, mw);
-    dw->setObjectName(QString("Bar%1").arg(nID));
-    AttachOwnedWidget(dw);
-    SetDlgCtrlID(int(nID));
-    SetOwner(frame);
-    m_dwStyle = style;
-    frame->AddControlBar(this);
-    QPointer<QWidget> fw = frame->GetWidget();
-    CControlBar* self = this;
-    QObject::connect(dw, &QObject::destroyed, [fw, self] {
-        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
-            f->RemoveControlBar(self);
-    });
-    DWORD align = style & CBRS_ALIGN_ANY;
-    Qt::DockWidgetArea area =
-        (align & CBRS_ALIGN_BOTTOM) && !(align & CBRS_ALIGN_TOP)  ? Qt::BottomDockWidgetArea
-        : (align & CBRS_ALIGN_LEFT) && !(align & CBRS_ALIGN_TOP)  ? Qt::LeftDockWidgetArea
-        : (align & CBRS_ALIGN_RIGHT) && !(align & CBRS_ALIGN_TOP) ? Qt::RightDockWidgetArea
-                                                                  : Qt::TopDockWidgetArea;
-    mw->addDockWidget(area, dw);
+    JoinFrame(frame, dw, style, nID);
+    static constexpr Qt::DockWidgetArea kAreas[] = {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea,
+                                                    Qt::LeftDockWidgetArea,
+                                                    Qt::RightDockWidgetArea};
+    mw->addDockWidget(kAreas[int(SideOf(style))], dw);
     return TRUE;
 }
 

@@ -38,6 +38,10 @@ protected:
     BOOL CreateDockBar(CWnd* pParent, DWORD dwStyle, UINT nID);
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
+
+private:
+    // Makes the widget the bar's, in the frame's list of bars until the widget goes.
+    void JoinFrame(CFrameWnd* frame, QWidget* widget, DWORD style, UINT nID);
 };
 
 class CToolBar : public CControlBar {

@@ -114,6 +114,181 @@ void PackBackColourBits(const QRgb* in, int bytes, DWORD back, uchar* out) {
 #endif
 }
 
+// A block whose source is used: the destination's pixels (target, within the block from
+// (dx0, dy0), dw x dh) and the source surface (a copy when it was the destination).
+struct SourceBlock {
+    Surface& ds;
+    const Surface& ss;
+    const BlitSource& src;
+    const PixelRegion& target;
+    int dx0, dy0, dw, dh;
+    bool mirrorX, mirrorY; // the destination's own mirroring
+
+    // Unscaled, unmirrored and wholly inside the source.
+    bool IsPlainCopy() const {
+        return !mirrorX && !mirrorY && src.w == dw && src.h == dh && src.x >= 0 && src.y >= 0 &&
+               src.x + dw <= ss.Width() && src.y + dh <= ss.Height();
+    }
+};
+
+// One bit onto one bit, as a plain copy: whole rows of bits are copied (how bands reach
+// a label printer's page).
+void CopyOneBitRows(const SourceBlock& b) {
+    const uchar* sbits = b.ss.image->constBits();
+    const qsizetype spitch = b.ss.image->bytesPerLine();
+    uchar* dbits = b.ds.image->bits();
+    const qsizetype dpitch = b.ds.image->bytesPerLine();
+    for (const auto& band : b.target.Bands())
+        for (int yy = band.top; yy < band.bottom; ++yy) {
+            const uchar* in = sbits + spitch * (b.src.y + yy - b.dy0);
+            uchar* out = dbits + dpitch * yy;
+            for (std::size_t k = 0; k < band.xs.size(); k += 2)
+                CopyBits(in, b.src.x + band.xs[k] - b.dx0, out, band.xs[k],
+                         band.xs[k + 1] - band.xs[k]);
+        }
+}
+
+// Colour onto one bit, as a plain copy: each source pixel becomes a bit in place.
+void PackColourRows(const SourceBlock& b) {
+    const DWORD srcBack = ColourToDevice(b.src.bkColour, false);
+    const bool nearest = b.src.nearestToMono;
+    auto white = [&](QRgb px) {
+        const DWORD v = px & 0x00FFFFFFu;
+        return nearest ? IsLightColour(DeviceToColour(v, false)) : v == srcBack;
+    };
+    uchar* dbits = b.ds.image->bits();
+    const qsizetype dpitch = b.ds.image->bytesPerLine();
+    for (const auto& band : b.target.Bands())
+        for (int yy = band.top; yy < band.bottom; ++yy) {
+            const QRgb* in =
+                reinterpret_cast<const QRgb*>(b.ss.image->constScanLine(b.src.y + yy - b.dy0)) +
+                (b.src.x - b.dx0);
+            uchar* out = dbits + dpitch * yy;
+            for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                int xx = band.xs[k];
+                const int end = band.xs[k + 1];
+                // Bits one at a time up to a byte boundary and after the last
+                // whole byte; whole bytes in between are built from eight pixels.
+                auto one = [&](int at) {
+                    const uchar bit = uchar(0x80 >> (at & 7));
+                    if (white(in[at]))
+                        out[at >> 3] |= bit;
+                    else
+                        out[at >> 3] &= uchar(~bit);
+                };
+                for (; xx < end && (xx & 7); ++xx)
+                    one(xx);
+                if (!nearest) {
+                    const int bytes = (end - xx) >> 3;
+                    PackBackColourBits(in + xx, bytes, srcBack, out + (xx >> 3));
+                    xx += bytes * 8;
+                }
+                for (; xx + 8 <= end; xx += 8) {
+                    unsigned byte = 0;
+                    for (int k8 = 0; k8 < 8; ++k8)
+                        byte = (byte << 1) | unsigned(white(in[xx + k8]));
+                    out[xx >> 3] = uchar(byte);
+                }
+                for (; xx < end; ++xx)
+                    one(xx);
+            }
+        }
+}
+
+// Source pixels brought to the destination's layout.
+struct SourceLayout {
+    bool smono, dmono, nearestToMono;
+    DWORD text, back, srcBack; // device values
+
+    DWORD operator()(DWORD v) const {
+        if (smono == dmono)
+            return v;
+        if (smono) // one bit to colour
+            return (v & 1) ? back : text;
+        // colour to one bit
+        if (nearestToMono)
+            return ColourToDevice(DeviceToColour(v, false), true);
+        return v == srcBack ? 0xFFFFFFFFu : 0u;
+    }
+};
+
+// The source pixels [x0, x1) x [y0, y1) of a shrinking block as one pixel in the
+// destination's layout, by the stretch mode: HALFTONE averages colours, BLACKONWHITE keeps
+// dark pixels (AND), WHITEONBLACK light ones (OR), combined in the source's own layout.
+// False when the rectangle lies outside the source.
+bool ShrunkPixel(const Surface& ss, const SourceLayout& convert, int mode, int x0, int x1, int y0,
+                 int y1, DWORD& out) {
+    const int ax0 = std::max(x0, 0), ax1 = std::min(x1, ss.Width());
+    const int ay0 = std::max(y0, 0), ay1 = std::min(y1, ss.Height());
+    if (ax0 >= ax1 || ay0 >= ay1)
+        return false;
+    if (mode == HALFTONE && !convert.dmono) {
+        unsigned long long r = 0, g = 0, b = 0, n = 0;
+        for (int py = ay0; py < ay1; ++py)
+            for (int px = ax0; px < ax1; ++px) {
+                DWORD c = convert(ss.Get(px, py));
+                r += (c >> 16) & 0xFF;
+                g += (c >> 8) & 0xFF;
+                b += c & 0xFF;
+                ++n;
+            }
+        out = DWORD(((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n));
+        return true;
+    }
+    const bool andMode = mode != WHITEONBLACK;
+    DWORD acc = andMode ? 0xFFFFFFFFu : 0u;
+    for (int py = ay0; py < ay1; ++py)
+        for (int px = ax0; px < ax1; ++px) {
+            DWORD v = ss.Get(px, py);
+            acc = andMode ? (acc & v) : (acc | v);
+        }
+    out = convert(convert.smono ? (acc & 1 ? 0xFFFFFFFFu : 0u) : (acc & 0xFFFFFF));
+    return true;
+}
+
+// Any other block, pixel by pixel: each destination pixel takes the source pixel at its
+// centre, or (shrinking, unless COLORONCOLOR) the source pixels it covers, and the
+// raster operation combines it with the destination and the pattern.
+void StretchPixels(const SourceBlock& b, const DeviceContext& dst, BYTE code, const Ink* pat) {
+    const BlitSource& src = b.src;
+    const AxisMap mx = MapAxis(b.dw, src.x, src.w, b.mirrorX != (src.w < 0));
+    const AxisMap my = MapAxis(b.dh, src.y, src.h, b.mirrorY != (src.h < 0));
+    const bool shrinking =
+        (std::abs(src.w) > b.dw || std::abs(src.h) > b.dh) && dst.st.stretchMode != COLORONCOLOR;
+    const int sw = b.ss.Width(), sh = b.ss.Height();
+    const SourceLayout convert{b.ss.mono,
+                               b.ds.mono,
+                               src.nearestToMono,
+                               ColourToDevice(dst.st.textColour, false),
+                               ColourToDevice(dst.st.bkColour, false),
+                               ColourToDevice(src.bkColour, false)};
+    for (const auto& band : b.target.Bands()) {
+        for (int yy = band.top; yy < band.bottom; ++yy) {
+            const std::size_t iy = std::size_t(yy - b.dy0);
+            const int sy0 = my.first[iy], sy1 = my.last[iy], syc = my.centre[iy];
+            for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
+                    const std::size_t ix = std::size_t(xx - b.dx0);
+                    DWORD s;
+                    if (shrinking) {
+                        if (!ShrunkPixel(b.ss, convert, dst.st.stretchMode, mx.first[ix],
+                                         mx.last[ix], sy0, sy1, s))
+                            continue;
+                    } else {
+                        const int sxc = mx.centre[ix];
+                        if (sxc < 0 || sxc >= sw || syc < 0 || syc >= sh)
+                            continue;
+                        s = convert(b.ss.Get(sxc, syc));
+                    }
+                    DWORD p = pat ? pat->At(xx, yy) : 0;
+                    DWORD d = b.ds.Get(xx, yy);
+                    b.ds.Set(xx, yy, Rop3Apply(code, d, s, p));
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop) {
@@ -156,143 +331,15 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
         copy = ss.image->copy();
         ss.image = &copy;
     }
-    const int sw = ss.Width(), sh = ss.Height();
-    // One bit onto one bit, unscaled and unmirrored, wholly inside the source:
-    // whole rows of bits are copied (how bands reach a label printer's page).
-    if (code == 0xCC && ds.mono && ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
-        src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
-        const uchar* sbits = ss.image->constBits();
-        const qsizetype spitch = ss.image->bytesPerLine();
-        uchar* dbits = ds.image->bits();
-        const qsizetype dpitch = ds.image->bytesPerLine();
-        for (const auto& band : target.Bands())
-            for (int yy = band.top; yy < band.bottom; ++yy) {
-                const uchar* in = sbits + spitch * (src->y + yy - dy0);
-                uchar* out = dbits + dpitch * yy;
-                for (std::size_t k = 0; k < band.xs.size(); k += 2)
-                    CopyBits(in, src->x + band.xs[k] - dx0, out, band.xs[k],
-                             band.xs[k + 1] - band.xs[k]);
-            }
+    const SourceBlock block{ds, ss, *src, target, dx0, dy0, dw, dh, dmirrorX, dmirrorY};
+    if (code == 0xCC && ds.mono && block.IsPlainCopy()) {
+        if (ss.mono)
+            CopyOneBitRows(block);
+        else
+            PackColourRows(block);
         return TRUE;
     }
-    // Colour onto one bit, likewise: each source pixel becomes a bit in place.
-    if (code == 0xCC && ds.mono && !ss.mono && !dmirrorX && !dmirrorY && src->w == dw &&
-        src->h == dh && src->x >= 0 && src->y >= 0 && src->x + dw <= sw && src->y + dh <= sh) {
-        const DWORD srcBack = ColourToDevice(src->bkColour, false);
-        const bool nearest = src->nearestToMono;
-        auto white = [&](QRgb px) {
-            const DWORD v = px & 0x00FFFFFFu;
-            return nearest ? IsLightColour(DeviceToColour(v, false)) : v == srcBack;
-        };
-        uchar* dbits = ds.image->bits();
-        const qsizetype dpitch = ds.image->bytesPerLine();
-        for (const auto& band : target.Bands())
-            for (int yy = band.top; yy < band.bottom; ++yy) {
-                const QRgb* in =
-                    reinterpret_cast<const QRgb*>(ss.image->constScanLine(src->y + yy - dy0)) +
-                    (src->x - dx0);
-                uchar* out = dbits + dpitch * yy;
-                for (std::size_t k = 0; k < band.xs.size(); k += 2) {
-                    int xx = band.xs[k];
-                    const int end = band.xs[k + 1];
-                    // Bits one at a time up to a byte boundary and after the last
-                    // whole byte; whole bytes in between are built from eight pixels.
-                    auto one = [&](int at) {
-                        const uchar bit = uchar(0x80 >> (at & 7));
-                        if (white(in[at]))
-                            out[at >> 3] |= bit;
-                        else
-                            out[at >> 3] &= uchar(~bit);
-                    };
-                    for (; xx < end && (xx & 7); ++xx)
-                        one(xx);
-                    if (!nearest) {
-                        const int bytes = (end - xx) >> 3;
-                        PackBackColourBits(in + xx, bytes, srcBack, out + (xx >> 3));
-                        xx += bytes * 8;
-                    }
-                    for (; xx + 8 <= end; xx += 8) {
-                        unsigned byte = 0;
-                        for (int b = 0; b < 8; ++b)
-                            byte = (byte << 1) | unsigned(white(in[xx + b]));
-                        out[xx >> 3] = uchar(byte);
-                    }
-                    for (; xx < end; ++xx)
-                        one(xx);
-                }
-            }
-        return TRUE;
-    }
-    AxisMap mx = MapAxis(dw, src->x, src->w, dmirrorX != (src->w < 0));
-    AxisMap my = MapAxis(dh, src->y, src->h, dmirrorY != (src->h < 0));
-    bool shrinkX = std::abs(src->w) > dw, shrinkY = std::abs(src->h) > dh;
-    int mode = dst.st.stretchMode;
-    bool dmono = ds.mono, smono = ss.mono;
-    DWORD text = ColourToDevice(dst.st.textColour, false),
-          back = ColourToDevice(dst.st.bkColour, false);
-    DWORD srcBack = ColourToDevice(src->bkColour, false);
-    auto convert = [&](DWORD v) -> DWORD {
-        if (smono == dmono)
-            return v;
-        if (smono) // one bit to colour
-            return (v & 1) ? back : text;
-        // colour to one bit
-        if (src->nearestToMono)
-            return ColourToDevice(DeviceToColour(v, false), true);
-        return v == srcBack ? 0xFFFFFFFFu : 0u;
-    };
-    for (const auto& band : target.Bands()) {
-        for (int yy = band.top; yy < band.bottom; ++yy) {
-            int iy = yy - dy0;
-            int sy0 = my.first[std::size_t(iy)], sy1 = my.last[std::size_t(iy)],
-                syc = my.centre[std::size_t(iy)];
-            for (std::size_t k = 0; k < band.xs.size(); k += 2) {
-                for (int xx = band.xs[k]; xx < band.xs[k + 1]; ++xx) {
-                    int ix = xx - dx0;
-                    int sx0 = mx.first[std::size_t(ix)], sx1 = mx.last[std::size_t(ix)],
-                        sxc = mx.centre[std::size_t(ix)];
-                    DWORD s;
-                    if ((shrinkX || shrinkY) && mode != COLORONCOLOR) {
-                        int ax0 = std::max(sx0, 0), ax1 = std::min(sx1, sw);
-                        int ay0 = std::max(sy0, 0), ay1 = std::min(sy1, sh);
-                        if (ax0 >= ax1 || ay0 >= ay1)
-                            continue;
-                        if (mode == HALFTONE && !dmono) {
-                            unsigned long long r = 0, g = 0, b = 0, n = 0;
-                            for (int py = ay0; py < ay1; ++py)
-                                for (int px = ax0; px < ax1; ++px) {
-                                    DWORD c = convert(ss.Get(px, py));
-                                    r += (c >> 16) & 0xFF;
-                                    g += (c >> 8) & 0xFF;
-                                    b += c & 0xFF;
-                                    ++n;
-                                }
-                            s = DWORD(((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 |
-                                      ((b + n / 2) / n));
-                        } else {
-                            // BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light
-                            // ones (OR), combined in the source's own layout.
-                            bool andMode = mode != WHITEONBLACK;
-                            DWORD acc = andMode ? 0xFFFFFFFFu : 0u;
-                            for (int py = ay0; py < ay1; ++py)
-                                for (int px = ax0; px < ax1; ++px) {
-                                    DWORD v = ss.Get(px, py);
-                                    acc = andMode ? (acc & v) : (acc | v);
-                                }
-                            s = convert(smono ? (acc & 1 ? 0xFFFFFFFFu : 0u) : (acc & 0xFFFFFF));
-                        }
-                    } else {
-                        if (sxc < 0 || sxc >= sw || syc < 0 || syc >= sh)
-                            continue;
-                        s = convert(ss.Get(sxc, syc));
-                    }
-                    DWORD p = usePat ? pat.At(xx, yy) : 0;
-                    DWORD d = ds.Get(xx, yy);
-                    ds.Set(xx, yy, Rop3Apply(code, d, s, p));
-                }
-            }
-        }
-    }
+    StretchPixels(block, dst, code, usePat ? &pat : nullptr);
     return TRUE;
 }
 

@@ -178,6 +178,128 @@ private:
     QImage m_image;
 };
 
+// A run's characters with their pen advances (device pixels along the baseline): the
+// given spacing, else each character's advance and the context's character extra.
+struct RunChars {
+    std::vector<CharAt> chars;
+    std::vector<double> adv;
+    double width = 0;
+};
+
+RunChars MeasureRun(const FontInstance& fi, const char* text, int count, const int* dx,
+                    double scaleX, double extraDev) {
+    RunChars run;
+    for (int i = 0, k = 0; i < count; ++k) {
+        CharAt c = NextChar(text, i, count);
+        run.chars.push_back(c);
+        run.adv.push_back(dx ? dx[k] * scaleX : fi.CharAdvance(c.code) + extraDev);
+        i += c.bytes;
+    }
+    for (double a : run.adv)
+        run.width += a;
+    return run;
+}
+
+// Where a run lies in device pixels: its baseline's start, the direction along the
+// baseline and the direction "down" across it.
+struct RunFrame {
+    double ox = 0, oy = 0, bx = 1, by = 0, nx = 0, ny = 1;
+    double across = 0; // the baseline's offset below the reference point
+
+    QPointF At(double along, double down) const {
+        return QPointF(ox + bx * along + nx * down, oy + by * along + ny * down);
+    }
+};
+
+// The frame of a run of the width from the device reference point, by the context's
+// text alignment.
+RunFrame PlaceRun(double escapement, POINT ref, UINT align, double width, const TEXTMETRIC& tm) {
+    RunFrame f;
+    f.bx = std::cos(escapement);
+    f.by = -std::sin(escapement);
+    f.nx = std::sin(escapement);
+    f.ny = std::cos(escapement);
+    double along = 0; // offset of the start along the baseline
+    switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
+    case TA_RIGHT:
+        along = -width;
+        break;
+    case TA_CENTER:
+        along = -width / 2;
+        break;
+    default:
+        break;
+    }
+    switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
+    case TA_BASELINE:
+        f.across = 0;
+        break;
+    case TA_BOTTOM:
+        f.across = -tm.tmDescent;
+        break;
+    default:
+        f.across = tm.tmAscent;
+        break; // TA_TOP
+    }
+    f.ox = ref.x + f.bx * along + f.nx * f.across;
+    f.oy = ref.y + f.by * along + f.ny * f.across;
+    return f;
+}
+
+// The device pixels the run can ink: its cell and the glyph boxes (which may reach
+// outside the cell: italics, swashes), within the visible part of the device, so that a
+// run far larger than the surface (a huge font from a damaged file) is masked only where
+// it can show.
+QRect RunBounds(CDC& dc, const RunFrame& f, const QPolygonF& cell, const RunChars& run,
+                const std::vector<FontInstance::Image>& images) {
+    QRect bounds = cell.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    double pen = 0;
+    for (size_t i = 0; i < run.chars.size(); ++i) {
+        const auto& img = images[i];
+        if (img.width > 0) {
+            QPointF p = f.At(pen, 0);
+            bounds = bounds.united(QRect(int(std::floor(p.x())) + img.left,
+                                         int(std::floor(p.y())) + img.top, img.width + 1,
+                                         img.height + 1));
+        }
+        pen += run.adv[i];
+    }
+    if (RECT vis; dc.GetClipBox(&vis) != ERROR) {
+        POINT c[2] = {{vis.left, vis.top}, {vis.right, vis.bottom}};
+        dc.LPtoDP(c, 2);
+        const QRect visible = QRect(QPoint(std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y)),
+                                    QPoint(std::max(c[0].x, c[1].x), std::max(c[0].y, c[1].y)))
+                                  .adjusted(-2, -2, 2, 2);
+        bounds = bounds.intersected(visible);
+    }
+    return bounds;
+}
+
+// The glyphs at their pen positions, then the underline and strike-out bars.
+void MaskRunInk(Mask& ink, const FontInstance& fi, const LOGFONT& lf, const RunFrame& f,
+                const RunChars& run, const std::vector<FontInstance::Image>& images) {
+    double pen = 0;
+    for (size_t i = 0; i < run.chars.size(); ++i) {
+        const auto& img = images[i];
+        if (img.width > 0) {
+            QPointF p = f.At(pen, 0);
+            ink.Glyph(int(std::lround(p.x())) + img.left, int(std::lround(p.y())) + img.top, img);
+        }
+        pen += run.adv[i];
+    }
+    auto line = [&](double pos, int thickness) {
+        // pos: distance above the baseline of the line's top edge.
+        QPolygonF bar;
+        bar << f.At(0, -pos) << f.At(run.width, -pos) << f.At(run.width, -pos + thickness)
+            << f.At(0, -pos + thickness);
+        ink.Polygon(bar);
+    };
+    if (lf.lfUnderline)
+        line(fi.UnderlinePosition() + fi.UnderlineThickness() / 2.0, fi.UnderlineThickness());
+    if (lf.lfStrikeOut)
+        line(fi.StrikeoutPosition(), fi.StrikeoutThickness());
+}
+
 BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc, const char* text,
                              int count, const int* dx) {
     Scale sc;
@@ -205,91 +327,18 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
     if (align & TA_UPDATECP)
         ref = dc.GetCurrentPosition();
     dc.LPtoDP(&ref, 1);
-
-    // Baseline direction and the direction "down" across it, in device pixels.
-    double esc = fi->Escapement();
-    double bx = std::cos(esc), by = -std::sin(esc);
-    double nx = std::sin(esc), ny = std::cos(esc);
-    double extraDev = dc.GetTextCharacterExtra() * sc.x;
-
-    // Pen advances, device pixels along the baseline.
-    std::vector<double> adv;
-    std::vector<CharAt> chars;
-    for (int i = 0, k = 0; i < count; ++k) {
-        CharAt c = NextChar(text, i, count);
-        chars.push_back(c);
-        double a = dx ? dx[k] * sc.x : fi->CharAdvance(c.code) + extraDev;
-        adv.push_back(a);
-        i += c.bytes;
-    }
-    double width = 0;
-    for (double a : adv)
-        width += a;
-
-    double along = 0; // offset of the start along the baseline
-    switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
-    case TA_RIGHT:
-        along = -width;
-        break;
-    case TA_CENTER:
-        along = -width / 2;
-        break;
-    default:
-        break;
-    }
-    double across = 0; // offset of the baseline below the reference point
-    switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
-    case TA_BASELINE:
-        across = 0;
-        break;
-    case TA_BOTTOM:
-        across = -tm.tmDescent;
-        break;
-    default:
-        across = tm.tmAscent;
-        break; // TA_TOP
-    }
-    double ox = ref.x + bx * along + nx * across;
-    double oy = ref.y + by * along + ny * across;
+    const RunChars run = MeasureRun(*fi, text, count, dx, sc.x, dc.GetTextCharacterExtra() * sc.x);
+    const RunFrame f = PlaceRun(fi->Escapement(), ref, align, run.width, tm);
 
     // The cell box of the run, rotated.
-    auto at = [&](double a, double d) {
-        return QPointF(ox + bx * a + nx * d, oy + by * a + ny * d);
-    };
     QPolygonF cell;
-    cell << at(0, -tm.tmAscent) << at(width, -tm.tmAscent) << at(width, tm.tmDescent)
-         << at(0, tm.tmDescent);
-    QRect bounds = cell.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
-
-    bool mono = true; // one-bit glyphs on every device: label output is one bit
-    std::vector<FontInstance::Image> images(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i)
-        fi->RenderGlyph(chars[i].code, mono, images[i]);
-    // Glyph boxes may reach outside the cell (italics, swashes).
-    {
-        double pen = 0;
-        for (size_t i = 0; i < chars.size(); ++i) {
-            const auto& img = images[i];
-            if (img.width > 0) {
-                QPointF p = at(pen, 0);
-                bounds = bounds.united(QRect(int(std::floor(p.x())) + img.left,
-                                             int(std::floor(p.y())) + img.top, img.width + 1,
-                                             img.height + 1));
-            }
-            pen += adv[i];
-        }
-    }
-
-    // Only the visible part of the device can take ink: a run far larger than
-    // the surface (a huge font from a damaged file) is masked where it can show.
-    if (RECT vis; dc.GetClipBox(&vis) != ERROR) {
-        POINT c[2] = {{vis.left, vis.top}, {vis.right, vis.bottom}};
-        dc.LPtoDP(c, 2);
-        const QRect visible = QRect(QPoint(std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y)),
-                                    QPoint(std::max(c[0].x, c[1].x), std::max(c[0].y, c[1].y)))
-                                  .adjusted(-2, -2, 2, 2);
-        bounds = bounds.intersected(visible);
-    }
+    cell << f.At(0, -tm.tmAscent) << f.At(run.width, -tm.tmAscent) << f.At(run.width, tm.tmDescent)
+         << f.At(0, tm.tmDescent);
+    const bool mono = true; // one-bit glyphs on every device: label output is one bit
+    std::vector<FontInstance::Image> images(run.chars.size());
+    for (size_t i = 0; i < run.chars.size(); ++i)
+        fi->RenderGlyph(run.chars[i].code, mono, images[i]);
+    const QRect bounds = RunBounds(dc, f, cell, run, images);
 
     if (dc.GetBkMode() == OPAQUE) {
         Mask back(bounds);
@@ -298,36 +347,15 @@ BOOL FaceService::ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rc
             back.ClipTo(clipRect);
         back.Paint(dc, dc.GetBkColor());
     }
-
     Mask ink(bounds);
-    double pen = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const auto& img = images[i];
-        if (img.width > 0) {
-            QPointF p = at(pen, 0);
-            ink.Glyph(int(std::lround(p.x())) + img.left, int(std::lround(p.y())) + img.top, img);
-        }
-        pen += adv[i];
-    }
-    LOGFONT lf = SelectedFont(dc);
-    auto line = [&](double pos, int thickness) {
-        // pos: distance above the baseline of the line's top edge.
-        QPolygonF bar;
-        bar << at(0, -pos) << at(width, -pos) << at(width, -pos + thickness)
-            << at(0, -pos + thickness);
-        ink.Polygon(bar);
-    };
-    if (lf.lfUnderline)
-        line(fi->UnderlinePosition() + fi->UnderlineThickness() / 2.0, fi->UnderlineThickness());
-    if (lf.lfStrikeOut)
-        line(fi->StrikeoutPosition(), fi->StrikeoutThickness());
+    MaskRunInk(ink, *fi, SelectedFont(dc), f, run, images);
     if (clipped)
         ink.ClipTo(clipRect);
     ink.Paint(dc, dc.GetTextColor());
 
     if (align & TA_UPDATECP) {
-        POINT end{LONG(std::lround(ox + bx * width - nx * across)),
-                  LONG(std::lround(oy + by * width - ny * across))};
+        POINT end{LONG(std::lround(f.ox + f.bx * run.width - f.nx * f.across)),
+                  LONG(std::lround(f.oy + f.by * run.width - f.ny * f.across))};
         if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) {
             dc.DPtoLP(&end, 1);
             dc.MoveTo(end.x, end.y);

@@ -51,10 +51,38 @@ enum StatusRecordCode : std::uint16_t {
     kRecordMedia2 = 259,
 };
 
-// Flags of the codes.
-constexpr std::uint16_t kFatalErrorNumberFlag = 0x1000;
+// Flags and fields of the codes.
+constexpr std::uint16_t kFatalErrorNumberFlag = 0x1000; // class 3: the number in the low byte
+constexpr std::uint16_t kFatalErrorNumberMask = 0x00FF;
 constexpr std::uint16_t kStatusErrorFlag = 0x8000;
 constexpr std::uint16_t kStatusWarningFlag = 0x4000;
+constexpr std::uint16_t kStatusTextMask = 0x3FFF; // class 5: the status text's string id
+// Class 4: the partner reports the job unfinished (its spooled remainder is cancelled).
+constexpr std::uint16_t kJobEndUnfinished = 1;
+
+// Class 6: the window command in the low byte of the code, its argument in the high byte.
+enum MonitorWindowCommand : std::uint16_t {
+    kWindowShow = 1,         // a MonitorShowArgument; 0 shows as the user prefers
+    kWindowButtonLook = 2,   // a MonitorLookArgument
+    kWindowStatePicture = 3, // a MonitorPictureArgument
+    kWindowCooling = 4,      // lParam the cooling percent
+};
+enum MonitorShowArgument : std::uint16_t {
+    kShowPreferred = 0,
+    kShowNothing = 0x20,
+    kShowMini = 0x40,
+    kShowFull = 0x80,
+};
+enum MonitorLookArgument : std::uint16_t {
+    kLookRunning = 0x40,
+    kLookPaused = 0x80,
+};
+enum MonitorPictureArgument : std::uint16_t {
+    kPictureWarning = 0x10,
+    kPictureFatal = 0x20,
+    kPictureError = 0x40,
+    kPictureNormal = 0x80,
+};
 
 constexpr std::uint32_t MakeWParam(std::uint16_t cls, std::uint16_t code) {
     return std::uint32_t(cls) << 16 | code;

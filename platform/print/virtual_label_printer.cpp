@@ -661,7 +661,7 @@ bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const Pri
         failure = zv::Service<InjectedFailureSlot>();
         pageHook = zv::Service<PageHookSlot>();
     }
-    link.Send(kClassWindow, 1); // show as the user prefers
+    link.Send(kClassWindow, kWindowShow); // show as the user prefers
     link.Announce(JobRecord{job.id, printer.name, job.document, link.EndpointId()});
     MediaRecord media;
     const Tape* tape =
@@ -703,7 +703,7 @@ bool VirtualLabelPrinter::DeliverWatched(const PrinterRecord& printer, const Pri
     });
     if (failed || link.Cancelled() || !written) {
         // A job that stops early ends the monitor's view of it as unfinished.
-        link.Send(kClassJobEnd, 1);
+        link.Send(kClassJobEnd, kJobEndUnfinished);
     } else {
         link.Announce(ProgressRecord{1, std::uint16_t(total), 100});
     }

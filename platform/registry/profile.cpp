@@ -93,7 +93,8 @@ UINT CProfile::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) c
     return UINT(value);
 }
 
-CString CProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) const {
+CString CProfile::ReadString(HKEY root, LPCTSTR section, LPCTSTR entry,
+                             LPCTSTR defaultValue) const {
     CString fallback = defaultValue ? defaultValue : "";
     if (!section || !entry)
         return fallback;
@@ -105,10 +106,14 @@ CString CProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defau
     }
     CRegKey key;
     CString value;
-    if (!OpenForReading(key, HKEY_CURRENT_USER, GetSectionKeyPath(section)) ||
+    if (!OpenForReading(key, root, GetSectionKeyPath(section)) ||
         key.QueryStringValue(entry, value) != ERROR_SUCCESS)
         return fallback;
     return value;
+}
+
+CString CProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) const {
+    return ReadString(HKEY_CURRENT_USER, section, entry, defaultValue);
 }
 
 BOOL CProfile::GetProfileBinary(LPCTSTR section, LPCTSTR entry, BYTE** data, UINT* bytes) const {
@@ -198,23 +203,9 @@ HKEY CProfile::OpenMachineProfileKey(LPCTSTR section) const {
 
 CString CProfile::GetMachineProfileString(LPCTSTR section, LPCTSTR entry,
                                           LPCTSTR defaultValue) const {
-    CString fallback = defaultValue ? defaultValue : "";
-    if (!section || !entry)
-        return fallback;
-    if (!UsesRegistry()) {
-        std::vector<char> buf(4096);
-        GetPrivateProfileString(section, entry, fallback, buf.data(), DWORD(buf.size()),
-                                GetProfileFile());
-        return CString(buf.data());
-    }
     // Read-only: every user may read what the administrator preset, while only the
     // administrator may open the machine-wide key for writing.
-    CRegKey key;
-    CString value;
-    if (!OpenForReading(key, HKEY_LOCAL_MACHINE, GetSectionKeyPath(section)) ||
-        key.QueryStringValue(entry, value) != ERROR_SUCCESS)
-        return fallback;
-    return value;
+    return ReadString(HKEY_LOCAL_MACHINE, section, entry, defaultValue);
 }
 
 BOOL CProfile::WriteMachineProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {

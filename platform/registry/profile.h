@@ -69,6 +69,8 @@ public:
     CString GetProfileStringEx(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) const;
 
 private:
+    // A string of the profile's INI file, or of the section's key under the root.
+    CString ReadString(HKEY root, LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) const;
     CString m_registryKey;
     CString m_appName;
 };

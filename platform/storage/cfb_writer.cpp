@@ -47,6 +47,15 @@ struct Entry {
     bool mini = false;
 };
 
+class Out;
+
+// The file's regions in sector order, their sizes in sectors and where they start.
+struct Regions {
+    uint64_t fat = 1, difat = 0, dir = 0, miniFat = 0, miniStream = 0, big = 0;
+    uint64_t miniStreamBytes = 0;
+    uint32_t difatStart = 0, dirStart = 0, miniFatStart = 0, miniStreamStart = 0, bigStart = 0;
+};
+
 class Layout {
 public:
     explicit Layout(const Node& root) {
@@ -58,6 +67,14 @@ public:
 private:
     void AddChildren(uint32_t parentId, const Node& storage, int depth);
     uint32_t LinkTree(uint32_t first, uint32_t count, int depth, int redDepth);
+    // Places the streams and sizes the tables; the entries get their chains' starts.
+    Regions PlaceStreams();
+    void WriteHeader(Out& out, const Regions& r) const;
+    void WriteAllocationTable(Out& out, const Regions& r) const;
+    void WriteAllocationIndex(Out& out, const Regions& r) const;
+    void WriteDirectory(Out& out, const Regions& r) const;
+    void WriteMiniAllocationTable(Out& out, const Regions& r) const;
+    void WriteStreams(Out& out, const Regions& r) const;
 
     std::vector<Entry> m_entries;
 };
@@ -142,10 +159,22 @@ private:
 };
 
 void Layout::WriteTo(ByteSink& sink) {
-    // Place the streams: small ones in the mini stream, the rest in sectors
-    // after the fixed tables (their numbers are fixed once the table sizes are).
+    const Regions r = PlaceStreams();
+    Out out(sink);
+    WriteHeader(out, r);
+    WriteAllocationTable(out, r);
+    WriteAllocationIndex(out, r);
+    WriteDirectory(out, r);
+    WriteMiniAllocationTable(out, r);
+    WriteStreams(out, r);
+    out.Flush();
+}
+
+Regions Layout::PlaceStreams() {
+    // Small streams go into the mini stream, the rest into sectors after the fixed
+    // tables (their numbers are fixed once the table sizes are).
+    Regions r;
     uint64_t miniSectors = 0;
-    uint64_t bigSectors = 0;
     for (Entry& e : m_entries) {
         if (e.root || e.node->kind != Node::Kind::Stream)
             continue;
@@ -157,41 +186,41 @@ void Layout::WriteTo(ByteSink& sink) {
             e.start = uint32_t(miniSectors);
             miniSectors += CeilDiv(e.size, kMiniSectorSize);
         } else {
-            e.start = uint32_t(bigSectors); // relative, shifted below
-            bigSectors += CeilDiv(e.size, kSectorSize);
+            e.start = uint32_t(r.big); // relative, shifted below
+            r.big += CeilDiv(e.size, kSectorSize);
         }
     }
-    const uint64_t dirSectors = CeilDiv(m_entries.size() * 128, kSectorSize);
-    const uint64_t miniFatSectors = CeilDiv(miniSectors * 4, kSectorSize);
-    const uint64_t miniStreamBytes = miniSectors * kMiniSectorSize;
-    const uint64_t miniStreamSectors = CeilDiv(miniStreamBytes, kSectorSize);
-    const uint64_t data = dirSectors + miniFatSectors + miniStreamSectors + bigSectors;
-    uint64_t fat = 1, difat = 0;
+    r.dir = CeilDiv(m_entries.size() * 128, kSectorSize);
+    r.miniFat = CeilDiv(miniSectors * 4, kSectorSize);
+    r.miniStreamBytes = miniSectors * kMiniSectorSize;
+    r.miniStream = CeilDiv(r.miniStreamBytes, kSectorSize);
+    const uint64_t data = r.dir + r.miniFat + r.miniStream + r.big;
+    // The allocation table covers itself and its index too.
     for (;;) {
-        difat = fat > 109 ? CeilDiv(fat - 109, kPerSector - 1) : 0;
-        uint64_t need = CeilDiv(data + fat + difat, kPerSector);
-        if (need <= fat)
+        r.difat = r.fat > 109 ? CeilDiv(r.fat - 109, kPerSector - 1) : 0;
+        uint64_t need = CeilDiv(data + r.fat + r.difat, kPerSector);
+        if (need <= r.fat)
             break;
-        fat = need;
+        r.fat = need;
     }
-    const uint64_t total = fat + difat + data;
+    const uint64_t total = r.fat + r.difat + data;
     if (total >= 0xFFFFFFF0ull)
         throw FormatError("too much data for one compound file");
-    const uint32_t difatStart = uint32_t(fat);
-    const uint32_t dirStart = uint32_t(fat + difat);
-    const uint32_t miniFatStart = uint32_t(dirStart + dirSectors);
-    const uint32_t miniStreamStart = uint32_t(miniFatStart + miniFatSectors);
-    const uint32_t bigStart = uint32_t(miniStreamStart + miniStreamSectors);
+    r.difatStart = uint32_t(r.fat);
+    r.dirStart = uint32_t(r.fat + r.difat);
+    r.miniFatStart = uint32_t(r.dirStart + r.dir);
+    r.miniStreamStart = uint32_t(r.miniFatStart + r.miniFat);
+    r.bigStart = uint32_t(r.miniStreamStart + r.miniStream);
     for (Entry& e : m_entries)
         if (!e.root && e.size && !e.mini)
-            e.start += bigStart;
+            e.start += r.bigStart;
     Entry& root = m_entries[0];
-    root.size = miniStreamBytes;
-    root.start = miniStreamBytes ? miniStreamStart : kEndOfChain;
+    root.size = r.miniStreamBytes;
+    root.start = r.miniStreamBytes ? r.miniStreamStart : kEndOfChain;
+    return r;
+}
 
-    Out out(sink);
-
-    // Header.
+void Layout::WriteHeader(Out& out, const Regions& r) const {
     BYTE h[kSectorSize] = {};
     const BYTE sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(h, sig, 8);
@@ -200,52 +229,55 @@ void Layout::WriteTo(ByteSink& sink) {
     Put16(h + 28, 0xFFFE);
     Put16(h + 30, 9);
     Put16(h + 32, 6);
-    Put32(h + 44, uint32_t(fat));
-    Put32(h + 48, dirStart);
+    Put32(h + 44, uint32_t(r.fat));
+    Put32(h + 48, r.dirStart);
     Put32(h + 56, kMiniStreamCutoff);
-    Put32(h + 60, miniFatSectors ? miniFatStart : kEndOfChain);
-    Put32(h + 64, uint32_t(miniFatSectors));
-    Put32(h + 68, difat ? difatStart : kEndOfChain);
-    Put32(h + 72, uint32_t(difat));
+    Put32(h + 60, r.miniFat ? r.miniFatStart : kEndOfChain);
+    Put32(h + 64, uint32_t(r.miniFat));
+    Put32(h + 68, r.difat ? r.difatStart : kEndOfChain);
+    Put32(h + 72, uint32_t(r.difat));
     for (uint32_t i = 0; i < 109; ++i)
-        Put32(h + 76 + 4 * i, i < fat ? i : kFreeSect);
+        Put32(h + 76 + 4 * i, i < r.fat ? i : kFreeSect);
     out.Put(h, sizeof h);
+}
 
-    // Allocation table: each region is one contiguous run of chains.
-    {
-        uint64_t n = 0;
-        auto emit = [&](uint32_t v) {
-            out.Word32(v);
-            ++n;
-        };
-        auto run = [&](uint64_t count) { // a chain of count sectors
-            for (uint64_t i = 0; i < count; ++i)
-                emit(i + 1 < count ? uint32_t(n + 1) : kEndOfChain);
-        };
-        for (uint64_t i = 0; i < fat; ++i)
-            emit(kFatSect);
-        for (uint64_t i = 0; i < difat; ++i)
-            emit(kDifSect);
-        run(dirSectors);
-        run(miniFatSectors);
-        run(miniStreamSectors);
-        for (const Entry& e : m_entries)
-            if (!e.root && e.size && !e.mini)
-                run(CeilDiv(e.size, kSectorSize));
-        while (n < fat * kPerSector)
-            emit(kFreeSect);
-    }
+// Each region is one contiguous run of chains.
+void Layout::WriteAllocationTable(Out& out, const Regions& r) const {
+    uint64_t n = 0;
+    auto emit = [&](uint32_t v) {
+        out.Word32(v);
+        ++n;
+    };
+    auto run = [&](uint64_t count) { // a chain of count sectors
+        for (uint64_t i = 0; i < count; ++i)
+            emit(i + 1 < count ? uint32_t(n + 1) : kEndOfChain);
+    };
+    for (uint64_t i = 0; i < r.fat; ++i)
+        emit(kFatSect);
+    for (uint64_t i = 0; i < r.difat; ++i)
+        emit(kDifSect);
+    run(r.dir);
+    run(r.miniFat);
+    run(r.miniStream);
+    for (const Entry& e : m_entries)
+        if (!e.root && e.size && !e.mini)
+            run(CeilDiv(e.size, kSectorSize));
+    while (n < r.fat * kPerSector)
+        emit(kFreeSect);
+}
 
-    // Allocation index for table sectors past the 109 held by the header.
-    for (uint64_t d = 0; d < difat; ++d) {
+// The table sectors past the 109 held by the header.
+void Layout::WriteAllocationIndex(Out& out, const Regions& r) const {
+    for (uint64_t d = 0; d < r.difat; ++d) {
         for (uint32_t k = 0; k < kPerSector - 1; ++k) {
             uint64_t idx = 109 + d * (kPerSector - 1) + k;
-            out.Word32(idx < fat ? uint32_t(idx) : kFreeSect);
+            out.Word32(idx < r.fat ? uint32_t(idx) : kFreeSect);
         }
-        out.Word32(d + 1 < difat ? uint32_t(difatStart + d + 1) : kEndOfChain);
+        out.Word32(d + 1 < r.difat ? uint32_t(r.difatStart + d + 1) : kEndOfChain);
     }
+}
 
-    // Directory.
+void Layout::WriteDirectory(Out& out, const Regions& r) const {
     for (const Entry& e : m_entries) {
         BYTE d[128] = {};
         const std::u16string& name = e.root ? std::u16string(u"Root Entry") : e.node->name;
@@ -272,43 +304,43 @@ void Layout::WriteTo(ByteSink& sink) {
         Put32(d + 120, uint32_t(e.size));
         out.Put(d, sizeof d);
     }
-    for (uint64_t i = m_entries.size(); i < dirSectors * 4; ++i) {
+    for (uint64_t i = m_entries.size(); i < r.dir * 4; ++i) {
         BYTE d[128] = {};
         Put32(d + 68, kNoStream);
         Put32(d + 72, kNoStream);
         Put32(d + 76, kNoStream);
         out.Put(d, sizeof d);
     }
+}
 
-    // Mini allocation table.
-    {
-        uint64_t n = 0;
-        for (const Entry& e : m_entries) {
-            if (!e.mini)
-                continue;
-            uint64_t count = CeilDiv(e.size, kMiniSectorSize);
-            for (uint64_t i = 0; i < count; ++i, ++n)
-                out.Word32(i + 1 < count ? uint32_t(n + 1) : kEndOfChain);
-        }
-        for (; n < miniFatSectors * kPerSector; ++n)
-            out.Word32(kFreeSect);
+void Layout::WriteMiniAllocationTable(Out& out, const Regions& r) const {
+    uint64_t n = 0;
+    for (const Entry& e : m_entries) {
+        if (!e.mini)
+            continue;
+        uint64_t count = CeilDiv(e.size, kMiniSectorSize);
+        for (uint64_t i = 0; i < count; ++i, ++n)
+            out.Word32(i + 1 < count ? uint32_t(n + 1) : kEndOfChain);
     }
+    for (; n < r.miniFat * kPerSector; ++n)
+        out.Word32(kFreeSect);
+}
 
-    // Mini stream, then the large streams.
+// The mini stream, then the large streams.
+void Layout::WriteStreams(Out& out, const Regions& r) const {
     for (const Entry& e : m_entries) {
         if (!e.mini)
             continue;
         out.Put(e.node->data.data(), e.size);
         out.Zeros(CeilDiv(e.size, kMiniSectorSize) * kMiniSectorSize - e.size);
     }
-    out.Zeros(miniStreamSectors * kSectorSize - miniStreamBytes);
+    out.Zeros(r.miniStream * kSectorSize - r.miniStreamBytes);
     for (const Entry& e : m_entries) {
         if (e.root || !e.size || e.mini)
             continue;
         out.Put(e.node->data.data(), e.size);
         out.Zeros(CeilDiv(e.size, kSectorSize) * kSectorSize - e.size);
     }
-    out.Flush();
 }
 
 } // namespace

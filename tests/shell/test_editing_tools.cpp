@@ -435,5 +435,5 @@ TEST_F(EditingTest, FramesDrawnWithTheFrameToolShowTheirArtwork) {
     Pump();
     QImage shot(490, 145, QImage::Format_RGB32);
     view->RenderToImage(shot, CRect(0, 0, 490, 145));
-    CompareGolden(shot, "frame_tool_frames.png");
+    CompareGolden(shot, "frame_tool_frames.png", "tests/shell/golden/", GoldenMatch::Exact);
 }

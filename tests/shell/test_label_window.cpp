@@ -3,6 +3,7 @@
 // step and the printer-dot zoom, the wheel and the keys, split panes, the
 // painted label compared with golden images, and the document properties.
 #include "editor_fixture.h"
+#include "golden_compare.h"
 
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
@@ -82,23 +83,9 @@ QImage RenderView(CZvView* view, int w, int h) {
     return image;
 }
 
+// The label as the window draws it: exact pixels.
 void CompareWithGolden(const QImage& image, const char* name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name << ": the rendering is kept beside the tests";
+    CompareGolden(image, name, "tests/shell/golden/", GoldenMatch::Exact);
 }
 
 } // namespace

@@ -165,6 +165,7 @@ TEST(LocaleFaces, LabelSavedUnderOneLocaleOpensWithTheSameFaces) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"LANGUAGE", "FC_LANG", "LC_CTYPE", "LC_MESSAGES"})
             env.remove(v);
+        env.insert("ZV_TEST_LOCALE_FONTS", "1"); // fontconfig's language from the locale
         env.insert("LANG", lang);
         env.insert("LC_ALL", lang);
         env.insert("ZV_LOCALE_FACES_STEP", step);

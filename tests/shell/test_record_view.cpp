@@ -5,6 +5,7 @@
 // set follows the marks, and the record form shows and edits the record
 // the grid shows.
 #include "editor_fixture.h"
+#include "golden_compare.h"
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbrecordset.h"
@@ -16,6 +17,7 @@
 #include "platform/core/codepage.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/daorecordset.h"
+#include "platform/dao/nls.h"
 #include "platform/framework/msgbox.h"
 #include "shell/mainfrm.h"
 
@@ -531,25 +533,17 @@ QImage RenderRecordView(CDBRecordView* view, int h = 150) {
 }
 
 void CompareWithGolden(const QImage& image, const char* name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_SOURCE_DIR "/build/tests/") + name);
-    EXPECT_EQ(differing, 0) << name << ": the rendering is kept in build/tests";
+    CompareGolden(image, name);
 }
 
 TEST_F(RecordViewTest, TheGridPaintsLikeTheGoldenImages) {
+    // The painting is the point here: the values show in the C locale's formats
+    // whatever the user's (each locale's formats are the data layer's tests).
+    struct CFormats {
+        NlsLocale saved = NlsUserLocale();
+        CFormats() { NlsSetUserLocale(NlsLocale::C()); }
+        ~CFormats() { NlsSetUserLocale(saved); }
+    } formats;
     OpenWindow(12);
     // Marked rows 1 and 2 (current 1): pushed headers, inverted rows.
     QTest::mouseClick(ViewSurface(), Qt::LeftButton, Qt::NoModifier, StripPoint(1));

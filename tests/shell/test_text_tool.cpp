@@ -465,7 +465,7 @@ TEST_F(TextToolTest, NumberingRangeIsMarkedFramedUndoneAndPrintedInSteps) {
     CompareGolden(
         grab().copy(QRect(QPoint(corners[0].x, corners[0].y), QPoint(corners[1].x, corners[1].y))
                         .normalized()),
-        "numbering_frame.png");
+        "numbering_frame.png", "tests/shell/golden/", GoldenMatch::Exact);
     doc->StepNumbering(1);
     EXPECT_EQ(Text(printed), CString("No 010"));
     doc->StepNumbering(-1);

@@ -12,6 +12,13 @@
 // - no print server: the CUPS client asks a socket nobody listens on, so the
 //   machine's own queues and default printer never reach a test. Tests that
 //   want printers register their own or start a server of their own.
+// - the same look of Qt's windows on every desktop: the offscreen platform with
+//   no desktop theme, the Fusion style, one device pixel per pixel, and the
+//   fonts of tests/support/fonts.conf only. Qt picks faces for fontconfig's
+//   default language, which follows the locale; it is English here, so that a
+//   dialog has the same size and pixels under every locale. Tests of what the
+//   locale's own language does to the fonts run their processes with
+//   ZV_TEST_LOCALE_FONTS=1.
 // Everything is removed at exit. Tests that need particular folders set the
 // variables themselves. The user's language and time zone are left as they
 // are: the suite must pass under any of them.
@@ -72,6 +79,18 @@ int main(int argc, char** argv) {
         ::unsetenv("LPDEST");
         ::unsetenv("PRINTER");
     }
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
+    for (const char* v : {"QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                          "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                          "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"})
+        ::unsetenv(v);
+    ::setenv("FONTCONFIG_FILE", ZV_TEST_SUPPORT_DIR "/fonts.conf", 1);
+    ::unsetenv("FONTCONFIG_PATH");
+    ::unsetenv("FONTCONFIG_SYSROOT");
+    if (Env("ZV_TEST_LOCALE_FONTS").empty())
+        ::setenv("FC_LANG", "en", 1);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     if (!root.empty()) {

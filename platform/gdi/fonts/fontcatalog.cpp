@@ -81,6 +81,120 @@ BYTE GuessFamilyClass(const std::string& name, bool fixed) {
     return FF_SWISS;
 }
 
+// A new family from the first face that names it (key, its English name): its names in
+// the code page, the Japanese names first (the name the family is listed under), then
+// the English name, then the names in other languages, so that a stored name of any
+// language finds the family; the character sets it covers, its own first.
+FontFamily NewFamily(FcPattern* f, const LangNames& names, const std::string& key,
+                     const std::string& englishLang, bool japaneseNamed, int spacing) {
+    FontFamily fam;
+    auto add = [&](const std::string& n) {
+        const std::string cp = NameInCodePage(n);
+        if (cp.empty())
+            return;
+        for (const CString& have : fam.names)
+            if (have.CompareNoCase(cp.c_str()) == 0)
+                return;
+        fam.names.push_back(CString(cp));
+    };
+    for (auto& [n, lang] : names.items)
+        if (lang == "ja")
+            add(n);
+    add(key);
+    for (auto& [n, lang] : names.items)
+        if (lang != "ja" && lang != englishLang)
+            add(n);
+    if (fam.names.empty())
+        fam.names.push_back(Utf8ToCodePage(key));
+    bool ja = FamilyHasLang(f, "ja");
+    bool zhcn = FamilyHasLang(f, "zh-cn");
+    bool ko = FamilyHasLang(f, "ko");
+    bool zhtw = FamilyHasLang(f, "zh-tw");
+    bool latin = FamilyHasLang(f, "en");
+    const bool japanese = japaneseNamed || key.find(" JP") != std::string::npos;
+    if (ja && (japanese || !zhcn))
+        fam.charsets.push_back(SHIFTJIS_CHARSET);
+    if (zhcn)
+        fam.charsets.push_back(GB2312_CHARSET);
+    if (ja && !(japanese || !zhcn))
+        fam.charsets.push_back(SHIFTJIS_CHARSET);
+    if (ko)
+        fam.charsets.push_back(HANGUL_CHARSET);
+    if (zhtw)
+        fam.charsets.push_back(CHINESEBIG5_CHARSET);
+    if (latin)
+        fam.charsets.push_back(ANSI_CHARSET);
+    if (fam.charsets.empty())
+        fam.charsets.push_back(SYMBOL_CHARSET);
+    fam.fixedPitch = spacing == FC_MONO;
+    fam.family = GuessFamilyClass(key, fam.fixedPitch);
+    return fam;
+}
+
+// The style one face pattern gives its family, its names in the language shown.
+FaceStyle StyleOfFace(FcPattern* f, const char* file, const std::string& key,
+                      const char* shownLang) {
+    int index = 0;
+    FcPatternGetInteger(f, FC_INDEX, 0, &index);
+    int fcWeight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(f, FC_WEIGHT, 0, &fcWeight);
+    FcPatternGetInteger(f, FC_SLANT, 0, &slant);
+    int width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(f, FC_WIDTH, 0, &width);
+    const LangNames styles(f, FC_STYLE, FC_STYLELANG);
+    const LangNames fullNames(f, FC_FULLNAME, FC_FULLNAMELANG);
+    const auto* style = styles.Pick(shownLang);
+    const auto* full = fullNames.Pick(shownLang);
+    FcChar8* format = nullptr;
+    FcPatternGetString(f, FC_FONTFORMAT, 0, &format);
+    FaceStyle st;
+    st.file = file;
+    st.index = index & 0xFFFF;
+    st.styleName = style ? style->first : "Regular";
+    st.fullName = full ? full->first : key + " " + st.styleName;
+    st.weight = FcWeightToLogWeight(fcWeight);
+    st.italic = slant != FC_SLANT_ROMAN;
+    st.width = width;
+    st.cff = format && std::strcmp(reinterpret_cast<char*>(format), "CFF") == 0;
+    return st;
+}
+
+// Stable order: by English name (bytes, not the locale's collation), so that enumeration
+// depends neither on fontconfig's cache order nor on the locale.
+void SortFamilies(std::vector<FontFamily>& families, const std::vector<std::string>& keys) {
+    std::vector<size_t> order(families.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<FontFamily> sorted;
+    sorted.reserve(order.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(families[i]));
+    families = std::move(sorted);
+}
+
+// Regular, italic, bold, bold italic, as the platform lists a family; within each, the
+// face of the usual weight and width first (DejaVu Sans "Book" before "ExtraLight" and
+// "Condensed"), so that the first regular style is the regular face.
+void SortStyles(FontFamily& fam) {
+    auto bold = [](const FaceStyle& s) { return s.weight >= FW_SEMIBOLD; };
+    auto off = [&](const FaceStyle& s) {
+        return std::abs(s.weight - (bold(s) ? FW_BOLD : FW_NORMAL)) * 1000 +
+               std::abs(s.width - 100);
+    };
+    std::stable_sort(fam.styles.begin(), fam.styles.end(),
+                     [&](const FaceStyle& a, const FaceStyle& b) {
+                         if (bold(a) != bold(b))
+                             return !bold(a);
+                         if (a.italic != b.italic)
+                             return !a.italic;
+                         if (off(a) != off(b))
+                             return off(a) < off(b);
+                         return a.weight < b.weight;
+                     });
+}
+
 } // namespace
 
 CString Utf8ToCodePage(const std::string& utf8) {
@@ -156,124 +270,28 @@ void FontCatalog::Build() {
         const auto* english = names.Pick("en");
         const std::string key = english->first;
         const bool japaneseNamed = names.Has("ja");
-        const char* shownLang = japaneseNamed ? "ja" : "en";
-        int index = 0;
-        FcPatternGetInteger(f, FC_INDEX, 0, &index);
-        int fcWeight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
-        FcPatternGetInteger(f, FC_WEIGHT, 0, &fcWeight);
-        FcPatternGetInteger(f, FC_SLANT, 0, &slant);
-        FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
-        int width = FC_WIDTH_NORMAL;
-        FcPatternGetInteger(f, FC_WIDTH, 0, &width);
-        const LangNames styles(f, FC_STYLE, FC_STYLELANG);
-        const LangNames fullNames(f, FC_FULLNAME, FC_FULLNAMELANG);
-        const auto* style = styles.Pick(shownLang);
-        const auto* full = fullNames.Pick(shownLang);
-        FcChar8* format = nullptr;
-        FcPatternGetString(f, FC_FONTFORMAT, 0, &format);
-
+        FaceStyle st =
+            StyleOfFace(f, reinterpret_cast<char*>(file), key, japaneseNamed ? "ja" : "en");
         auto it = byKey.find(key);
         if (it == byKey.end()) {
-            FontFamily fam;
-            // The Japanese names first (the name the family is listed under), then
-            // the English name, then the names in other languages, so that a
-            // stored name of any language finds the family.
-            auto add = [&](const std::string& n) {
-                const std::string cp = NameInCodePage(n);
-                if (cp.empty())
-                    return;
-                for (const CString& have : fam.names)
-                    if (have.CompareNoCase(cp.c_str()) == 0)
-                        return;
-                fam.names.push_back(CString(cp));
-            };
-            for (auto& [n, lang] : names.items)
-                if (lang == "ja")
-                    add(n);
-            add(key);
-            for (auto& [n, lang] : names.items)
-                if (lang != "ja" && lang != english->second)
-                    add(n);
-            if (fam.names.empty())
-                fam.names.push_back(Utf8ToCodePage(key));
-            bool ja = FamilyHasLang(f, "ja");
-            bool zhcn = FamilyHasLang(f, "zh-cn");
-            bool ko = FamilyHasLang(f, "ko");
-            bool zhtw = FamilyHasLang(f, "zh-tw");
-            bool latin = FamilyHasLang(f, "en");
-            const bool japanese = japaneseNamed || key.find(" JP") != std::string::npos;
-            if (ja && (japanese || !zhcn))
-                fam.charsets.push_back(SHIFTJIS_CHARSET);
-            if (zhcn)
-                fam.charsets.push_back(GB2312_CHARSET);
-            if (ja && !(japanese || !zhcn))
-                fam.charsets.push_back(SHIFTJIS_CHARSET);
-            if (ko)
-                fam.charsets.push_back(HANGUL_CHARSET);
-            if (zhtw)
-                fam.charsets.push_back(CHINESEBIG5_CHARSET);
-            if (latin)
-                fam.charsets.push_back(ANSI_CHARSET);
-            if (fam.charsets.empty())
-                fam.charsets.push_back(SYMBOL_CHARSET);
-            fam.fixedPitch = spacing == FC_MONO;
-            fam.family = GuessFamilyClass(key, fam.fixedPitch);
-            byKey[key] = m_families.size();
-            m_families.push_back(std::move(fam));
+            int spacing = FC_PROPORTIONAL;
+            FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
+            it = byKey.emplace(key, m_families.size()).first;
+            m_families.push_back(NewFamily(f, names, key, english->second, japaneseNamed, spacing));
             sortKeys.push_back(key);
-            it = byKey.find(key);
         }
         FontFamily& fam = m_families[it->second];
-        FaceStyle st;
-        st.file = reinterpret_cast<char*>(file);
-        st.index = index & 0xFFFF;
-        st.styleName = style ? style->first : "Regular";
-        st.fullName = full ? full->first : key + " " + st.styleName;
-        st.weight = FcWeightToLogWeight(fcWeight);
-        st.italic = slant != FC_SLANT_ROMAN;
-        st.width = width;
-        st.cff = format && std::strcmp(reinterpret_cast<char*>(format), "CFF") == 0;
         // Variable fonts and duplicate files list the same style more than once.
-        bool dup = false;
-        for (const FaceStyle& s : fam.styles)
-            if (s.styleName == st.styleName)
-                dup = true;
+        const bool dup = std::any_of(fam.styles.begin(), fam.styles.end(), [&](const FaceStyle& s) {
+            return s.styleName == st.styleName;
+        });
         if (!dup)
             fam.styles.push_back(std::move(st));
     }
     FcFontSetDestroy(set);
-    // Stable order: by English name (bytes, not the locale's collation), so that
-    // enumeration depends neither on fontconfig's cache order nor on the locale.
-    std::vector<size_t> order(m_families.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sortKeys[a] < sortKeys[b]; });
-    std::vector<FontFamily> sorted;
-    sorted.reserve(order.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(m_families[i]));
-    m_families = std::move(sorted);
-    for (FontFamily& fam : m_families) {
-        // Regular, italic, bold, bold italic, as the platform lists a family; within
-        // each, the face of the usual weight and width first (DejaVu Sans "Book" before
-        // "ExtraLight" and "Condensed"), so that the first regular style is the regular face.
-        auto bold = [](const FaceStyle& s) { return s.weight >= FW_SEMIBOLD; };
-        auto off = [&](const FaceStyle& s) {
-            return std::abs(s.weight - (bold(s) ? FW_BOLD : FW_NORMAL)) * 1000 +
-                   std::abs(s.width - 100);
-        };
-        std::stable_sort(fam.styles.begin(), fam.styles.end(),
-                         [&](const FaceStyle& a, const FaceStyle& b) {
-                             if (bold(a) != bold(b))
-                                 return !bold(a);
-                             if (a.italic != b.italic)
-                                 return !a.italic;
-                             if (off(a) != off(b))
-                                 return off(a) < off(b);
-                             return a.weight < b.weight;
-                         });
-    }
+    SortFamilies(m_families, sortKeys);
+    for (FontFamily& fam : m_families)
+        SortStyles(fam);
     m_built = true;
 }
 

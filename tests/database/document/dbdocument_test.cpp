@@ -308,3 +308,19 @@ TEST_F(DBDocumentTest, YesNoWordsFollowTheDisplayType) {
     EXPECT_NE(second, last);
     EXPECT_NE(doc.BooleanToText(TRUE), doc.BooleanToText(FALSE));
 }
+
+// A cut naming a field the table lacks takes out none of its fields: the
+// record list keeps them all, and closing neither asks about a cut field nor
+// drops one.
+TEST_F(DBDocumentTest, ARefusedFieldCutRemovesNoField) {
+    std::string file = Path("cut.zvdb");
+    auto doc = NewWithItems(file, 2);
+    EXPECT_FALSE(doc->RemoveFields({"Qty", "Missing"}, TRUE));
+    EXPECT_TRUE(doc->GetRemovedFields().empty());
+    EXPECT_EQ(doc->GetFieldCount(), 2);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(Count(IDP_DB_DROP_CUT), 0);
+    doc->OnCloseDocument();
+    doc.reset();
+    EXPECT_EQ(Shell(file, "SELECT Qty FROM Items ORDER BY Qty"), "0\n10");
+}

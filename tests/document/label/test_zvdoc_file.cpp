@@ -597,8 +597,7 @@ TEST_F(ZvDocFileTest, DatabaseIsRelinkedBesideTheLabelOrAfterAsking) {
 namespace {
 
 std::vector<BYTE> HostileFixture(const char* name) {
-    std::ifstream in(std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name,
-                     std::ios::binary);
+    std::ifstream in(std::string(ZV_TEST_DATA_DIR "/hostile/") + name, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -10,18 +10,7 @@
 
 namespace {
 
-// The shared test data: beside the repository, or in a folder above a work tree.
-std::string JetDir() {
-    namespace fs = std::filesystem;
-    if (fs::exists(fs::path(ZV_SHARED_DATA_DIR) / "jet"))
-        return std::string(ZV_SHARED_DATA_DIR) + "/jet/";
-    for (fs::path p = ZV_TEST_SOURCE_DIR; p.has_parent_path() && p != p.parent_path();
-         p = p.parent_path())
-        if (fs::exists(p / "shared" / "data" / "jet"))
-            return (p / "shared" / "data" / "jet").string() + "/";
-    return std::string(ZV_SHARED_DATA_DIR) + "/jet/";
-}
-const std::string kJet = JetDir();
+const std::string kJet = ZV_TEST_DATA_DIR "/jet/";
 
 std::string Compare(const std::string& mdb, const std::string& converted) {
     // Debian's python with its sqlite3 module, whatever python PATH finds.
@@ -226,7 +215,7 @@ TEST(JetImport, QuerySqlFromItsRows) {
 namespace {
 
 std::string HostileJet(const char* name) {
-    return std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name;
+    return std::string(ZV_TEST_DATA_DIR "/hostile/") + name;
 }
 
 } // namespace

@@ -541,8 +541,7 @@ TEST(GdiDib, AllBitsMaskAndBitsOffset) {
 TEST(GdiDib, HostilePackedDibsAreRefused) {
     // Each asked for gigabytes or negated INT_MIN before it was checked.
     for (const char* name : {"huge_qimage_oom.dib", "height_intmin_ub.dib"}) {
-        std::vector<uchar> block =
-            ReadFile(std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/hostile/" + name);
+        std::vector<uchar> block = ReadFile(std::string(ZV_TEST_DATA_DIR "/hostile/") + name);
         ASSERT_FALSE(block.empty()) << name;
         EXPECT_TRUE(DecodePackedDib(block.data(), block.size()).isNull()) << name;
     }

@@ -5,6 +5,8 @@
 #include "platform/framework/winapp.h"
 #include "shell/docks/dock_models.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -199,7 +201,8 @@ TEST(PagePanel, ModesAndLimits) {
     EXPECT_EQ(ParsePanelLength("-5", mm, 1000, true), 1000);
     EXPECT_EQ(ParsePanelLength("", mm, 1000, true), 1000);
     EXPECT_EQ(ParsePanelLength("abc", mm, 1000, true), 1000);
-    EXPECT_EQ(ParsePanelLength("25.4", mm, 1000, true), 720);
+    // An inch as the user's locale writes it.
+    EXPECT_EQ(ParsePanelLength(QLocale().toString(25.4).toUtf8().constData(), mm, 1000, true), 720);
     EXPECT_EQ(ParsePanelLength("0", mm, 100, false), 0);
     EXPECT_EQ(ParsePanelLength("-1", mm, 100, false), 100);
 }

@@ -4,6 +4,7 @@
 // comes back; the object palette's click and drop; screenshots of the docked
 // editor compared with golden images.
 #include "../editor_fixture.h"
+#include "../golden_compare.h"
 
 #include "document/label/zvdoc.h"
 #include "graphics/barcode/bcdpages.h"
@@ -429,22 +430,7 @@ TEST_F(DocksTest, CaptionsOffShrinkTheHorizontalPalette) {
 }
 
 void CompareWithGolden(const QImage& image, const char* name) {
-    const QString path = QString(ZV_SOURCE_DIR "/tests/shell/docks/golden/") + name;
-    if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden image " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size());
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != golden.pixel(x, y);
-    if (differing)
-        image.save(QString(ZV_BIN_DIR "/../tests/") + name);
-    EXPECT_EQ(differing, 0) << name << ": the rendering is kept beside the tests";
+    CompareGolden(image, name, "tests/shell/docks/golden/");
 }
 
 TEST_F(DocksTest, ScreenshotsOfTheDockedEditor) {

@@ -650,10 +650,10 @@ TEST(FontCatalog, SameUnderEveryLocale) {
     std::map<std::string, std::string> listings;
     for (const char* lang : {"C.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8"}) {
         const fs::path out = dir / lang;
-        const std::string cmd = std::string("env -u LANGUAGE -u FC_LANG -u LC_CTYPE LANG=") + lang +
-                                " LC_ALL=" + lang + " ZV_FONT_LISTING='" + out.string() + "' '" +
-                                self.string() +
-                                "' --gtest_filter=FontCatalog.ListingForOneLocale >/dev/null 2>&1";
+        const std::string cmd =
+            std::string("env -u LANGUAGE -u FC_LANG -u LC_CTYPE ZV_TEST_LOCALE_FONTS=1 LANG=") +
+            lang + " LC_ALL=" + lang + " ZV_FONT_LISTING='" + out.string() + "' '" + self.string() +
+            "' --gtest_filter=FontCatalog.ListingForOneLocale >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << lang;
         std::ifstream in(out);
         std::stringstream text;

@@ -439,7 +439,7 @@ bool Updater::SetValueRemembered(HKEY root, const std::string& keyPath, const st
     CRegKey key;
     if (key.Open(root, keyPath.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return false;
-    OldValue old{root, keyPath, name};
+    OldValue old{root, keyPath, name, false, 0, {}};
     DWORD size = 0;
     if (RegQueryValueEx(key, name.c_str(), nullptr, &old.type, nullptr, &size) == ERROR_SUCCESS) {
         old.data.resize(size);

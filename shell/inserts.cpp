@@ -19,10 +19,17 @@
 
 namespace {
 
-std::map<UINT, InsertFactory>& Kinds() {
-    static std::map<UINT, InsertFactory> kinds = {
-        {ID_INSERT_PICTURE, [](const RECT& r) -> CZvObj* { return new CImageObj(CRect(r), 0); }},
-        {ID_INSERT_CLIPART, [](const RECT& r) -> CZvObj* { return new CImageObj(CRect(r), 1); }},
+struct InsertKind {
+    InsertFactory make = nullptr;
+    BOOL sheetOutsideLabel = FALSE;
+};
+
+std::map<UINT, InsertKind>& Kinds() {
+    static std::map<UINT, InsertKind> kinds = {
+        {ID_INSERT_PICTURE,
+         {[](const RECT& r) -> CZvObj* { return new CImageObj(CRect(r), 0); }, FALSE}},
+        {ID_INSERT_CLIPART,
+         {[](const RECT& r) -> CZvObj* { return new CImageObj(CRect(r), 1); }, FALSE}},
     };
     return kinds;
 }
@@ -45,16 +52,16 @@ std::vector<UINT> ContextEntries() {
 
 } // namespace
 
-void RegisterInsertKind(UINT command, InsertFactory factory) {
+void RegisterInsertKind(UINT command, InsertFactory factory, BOOL sheetOutsideLabel) {
     if (factory)
-        Kinds()[command] = factory;
+        Kinds()[command] = InsertKind{factory, sheetOutsideLabel};
     else
         Kinds().erase(command);
 }
 
 InsertFactory FindInsertKind(UINT command) {
     auto it = Kinds().find(command);
-    return it == Kinds().end() ? nullptr : it->second;
+    return it == Kinds().end() ? nullptr : it->second.make;
 }
 
 BOOL IsInsertEnabled(CZvView* view, UINT command) {
@@ -76,7 +83,8 @@ BOOL InsertObjectInView(CZvView* view, UINT command, const RECT& rect) {
     CZvObj* o = make(rect);
     if (!o)
         return FALSE;
-    o->m_pDocument = doc;
+    if (!Kinds()[command].sheetOutsideLabel)
+        o->m_pDocument = doc;
     if (!o->OnEditProperties()) {
         o->Remove();
         return FALSE;

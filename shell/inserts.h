@@ -40,8 +40,11 @@ BOOL InsertEmbeddedObject(CZvView* view, const unsigned char* classId, const POI
 using InsertFactory = CZvObj* (*)(const RECT& rect);
 // The kind an insert command makes (nullptr removes it). The picture kinds
 // (picture file 32825, clip art 32822) are registered by the editor; the
-// other kinds register with their libraries.
-void RegisterInsertKind(UINT command, InsertFactory factory);
+// other kinds register with their libraries. With sheetOutsideLabel the new
+// object's sheet runs before the object belongs to the label (a kind whose
+// sheet then edits the defaults for the next new object too); otherwise the
+// sheet sees the label the object goes to.
+void RegisterInsertKind(UINT command, InsertFactory factory, BOOL sheetOutsideLabel = FALSE);
 InsertFactory FindInsertKind(UINT command);
 
 // The insert: the select tool becomes current, the object is made in rect,

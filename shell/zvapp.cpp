@@ -25,6 +25,7 @@
 #include "platform/framework/textconv.h"
 #include "platform/registry/settingsstore.h"
 #include "shell/aboutdlg.h"
+#include "shell/artsheet.h"
 #include "shell/autoformat.h"
 #include "shell/bcdsheet.h"
 #include "shell/childfrm.h"
@@ -181,6 +182,7 @@ BOOL CZvApp::InitInstance() {
     SetObjPanelList(&m_panels);
     InstallObjectShellHost();
     InstallTextObjectSheet();
+    InstallArtObjectSheet();
     InstallFrameObjectSheet();
     if (!zv::Service<BarcodeProbeSlot>())
         SetBarcodeAvailabilityProbe(&CBcdPanel::IsAvailable);

@@ -206,3 +206,12 @@ BOOL CFontObj::ValidateFonts() {
     GetFontPanel()->ValidateFont(m_fontMain);
     return !SameInstalledFont(before, m_fontMain);
 }
+
+BOOL CFontObj::RunOwnSheet() {
+    IObjShellHost* host = GetObjShellHost();
+    if (!host)
+        return FALSE;
+    CString caption;
+    GetTypeName(caption);
+    return host->RunObjectProperties(this, caption, 7 | kOwnSheet);
+}

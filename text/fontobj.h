@@ -14,6 +14,9 @@ class CFontObj : public CZvObj {
 public:
     static constexpr DWORD kFontGroup = 0x100;
     static constexpr DWORD kTextLayoutGroup = 0x200;
+    // Kinds with a sheet of their own (pages before the common ones) ask the shell for
+    // it with this bit in the page mask; the common sheet's mask lacks it.
+    static constexpr UINT kOwnSheet = 0x8000;
 
     CFontObj();
     explicit CFontObj(const CRect& position);
@@ -50,6 +53,8 @@ public:
 
 protected:
     void InitFonts();
+    // The kind's own sheet through the shell, with its type name as caption; TRUE after OK.
+    BOOL RunOwnSheet();
 };
 
 // The ENUMLOGFONT part of a font record.

@@ -1,12 +1,15 @@
 #include "text/text_classes.h"
 
+#include "text/artobj.h"
+#include "text/artpanel.h"
 #include "text/fontobj.h"
 #include "text/fontpanel.h"
 #include "text/textobj.h"
 #include "text/zvstring.h"
 
 void RegisterTextClasses() {
-    for (CRuntimeClass* cls : {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel),
-                               RUNTIME_CLASS(CFontObj), RUNTIME_CLASS(CTextObj)})
+    for (CRuntimeClass* cls :
+         {RUNTIME_CLASS(CZvString), RUNTIME_CLASS(CFontPanel), RUNTIME_CLASS(CFontObj),
+          RUNTIME_CLASS(CTextObj), RUNTIME_CLASS(CArtObj), RUNTIME_CLASS(CArtPanel)})
         CRuntimeClass::Register(cls);
 }

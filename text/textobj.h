@@ -57,10 +57,8 @@ public:
     BOOL MoveHandleTo(int n, POINT point, int mode) override;
     void Draw(CDC* dc, UINT flags) override;
     BOOL ValidateFonts() override;
-    // The object's own sheet (text and font pages in front of the common ones); the
-    // page mask it asks the shell for carries kOwnSheet, the common sheet's does not.
+    // The object's own sheet (text and font pages in front of the common ones).
     BOOL OnEditProperties() override;
-    static constexpr UINT kOwnSheet = 0x8000;
 
     void CopyBase(const CTextObj* source);
     BOOL CopyTextFrom(const CTextObj* source, BOOL fontDone);

@@ -290,12 +290,7 @@ BOOL CTextObj::SetRotation(int angle) {
 }
 
 BOOL CTextObj::OnEditProperties() {
-    IObjShellHost* host = GetObjShellHost();
-    if (!host)
-        return FALSE;
-    CString caption;
-    GetTypeName(caption);
-    return host->RunObjectProperties(this, caption, 7 | kOwnSheet);
+    return RunOwnSheet();
 }
 
 BOOL CTextObj::MoveTo(const RECT& rect) {

@@ -9,6 +9,9 @@
 #include "platform/gdi/pen.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,34 +31,53 @@ int DeviceHeight(CDC* dc, int units) {
     return std::abs(int(s.cy));
 }
 
-// A one-byte-per-pixel mask; grown by OR-ing shifted copies of itself, so a pen of
-// a pixels costs about log2(a) passes instead of a.
+// A one-bit mask, each row in 64-bit words (the leftmost pixel in the top bit);
+// grown by OR-ing shifted copies of itself, so a pen of a pixels costs about
+// log2(a) passes instead of a, each pass a few word operations a row.
 class Mask {
 public:
-    Mask(int w, int h) : m_w(w), m_h(h), m_px(size_t(w) * size_t(h), 0) {}
+    Mask(int w, int h)
+        : m_w(w), m_h(h), m_words((w + 63) / 64), m_bits(size_t(m_words) * size_t(h), 0),
+          m_row(size_t(m_words)), m_in(size_t(m_words)) {}
     int Width() const { return m_w; }
     int Height() const { return m_h; }
-    BYTE& At(int x, int y) { return m_px[size_t(y) * size_t(m_w) + size_t(x)]; }
-    BYTE At(int x, int y) const { return m_px[size_t(y) * size_t(m_w) + size_t(x)]; }
-    // OR a copy shifted by (dx, dy), in place: rows and columns are visited from the
-    // far end of the shift, so every source pixel is read before it can change.
-    void OrShifted(int dx, int dy) {
-        if (dx == 0 && dy == 0)
+    // Sets pixels [x, x + n) of row y from bits of `src` (bit 7 of byte 0 first).
+    void PutBits(int x, int y, const BYTE* src, int n) {
+        if (n <= 0)
             return;
+        const int bytes = (n + 7) / 8;
+        for (int i = 0; i < m_words; ++i) {
+            std::uint64_t v = 0;
+            for (int b = 8 * i; b < 8 * i + 8; ++b)
+                v = (v << 8) | (b < bytes ? src[b] : 0u);
+            m_in[size_t(i)] = v;
+        }
+        if (const int tail = n & 63)
+            m_in[size_t((n - 1) >> 6)] &= ~std::uint64_t(0) << (64 - tail);
+        ShiftRow(m_in.data(), x, m_row.data());
+        std::uint64_t* row = Row(y);
+        for (int i = 0; i < m_words; ++i)
+            row[i] |= m_row[size_t(i)];
+    }
+    // OR the copy of `src` shifted by (dx, dy); pixels shifted outside are
+    // dropped. `src` may be this mask: rows are visited from the far end of the
+    // shift, and each is shifted into a row of its own before it is OR-ed, so
+    // every source pixel is read before it can change.
+    void OrShiftedFrom(const Mask& src, int dx, int dy) {
         const int y0 = dy > 0 ? m_h - 1 : 0, y1 = dy > 0 ? -1 : m_h, ys = dy > 0 ? -1 : 1;
-        const int x0 = dx > 0 ? m_w - 1 : 0, x1 = dx > 0 ? -1 : m_w, xs = dx > 0 ? -1 : 1;
         for (int y = y0; y != y1; y += ys) {
             const int sy = y - dy;
             if (sy < 0 || sy >= m_h)
                 continue;
-            BYTE* row = &m_px[size_t(y) * size_t(m_w)];
-            const BYTE* src = &m_px[size_t(sy) * size_t(m_w)];
-            for (int x = x0; x != x1; x += xs) {
-                const int sx = x - dx;
-                if (sx >= 0 && sx < m_w)
-                    row[x] |= src[sx];
-            }
+            ShiftRow(src.Row(sy), dx, m_row.data());
+            std::uint64_t* row = Row(y);
+            for (int i = 0; i < m_words; ++i)
+                row[i] |= m_row[size_t(i)];
         }
+    }
+    void OrShifted(int dx, int dy) {
+        if (dx != 0 || dy != 0)
+            OrShiftedFrom(*this, dx, dy);
     }
     // Grows by `extent` pixels along (ux, uy) by doubling shifts and one remainder.
     void Grow(int extent, int ux, int uy) {
@@ -70,10 +92,38 @@ public:
         if (rest > 0)
             OrShifted(ux * rest, uy * rest);
     }
+    // Row y as one-bit bitmap bytes (bit 7 of the first byte leftmost), `bytes` long.
+    void RowBytes(int y, BYTE* out, int bytes) const {
+        const std::uint64_t* row = Row(y);
+        for (int b = 0; b < bytes; b += 8) {
+            BYTE word[8];
+            for (int k = 0; k < 8; ++k)
+                word[k] = BYTE(row[b >> 3] >> (56 - 8 * k));
+            std::memcpy(out + b, word, size_t(std::min(8, bytes - b)));
+        }
+    }
 
 private:
-    int m_w, m_h;
-    std::vector<BYTE> m_px;
+    std::uint64_t* Row(int y) { return &m_bits[size_t(y) * size_t(m_words)]; }
+    const std::uint64_t* Row(int y) const { return &m_bits[size_t(y) * size_t(m_words)]; }
+    // out = in moved right by dx pixels (left for a negative dx), cut to the width.
+    void ShiftRow(const std::uint64_t* in, int dx, std::uint64_t* out) const {
+        const int q = std::abs(dx) >> 6, r = std::abs(dx) & 63;
+        auto at = [&](int i) -> std::uint64_t { return i >= 0 && i < m_words ? in[i] : 0; };
+        for (int i = 0; i < m_words; ++i) {
+            if (dx >= 0)
+                out[i] = r ? (at(i - q) >> r) | (at(i - q - 1) << (64 - r)) : at(i - q);
+            else
+                out[i] = r ? (at(i + q) << r) | (at(i + q + 1) >> (64 - r)) : at(i + q);
+        }
+        if (const int tail = m_w & 63)
+            out[m_words - 1] &= ~std::uint64_t(0) << (64 - tail);
+    }
+
+    int m_w, m_h, m_words;
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::uint64_t> m_row; // one shifted row
+    std::vector<std::uint64_t> m_in;  // one row put in
 };
 
 struct GlyphImage {
@@ -95,21 +145,16 @@ void PaintLayer(CDC* dc, CDC& work, const GlyphImage& g, CPoint ref, int sx, int
     const int gx = 0, gy = a;
     if (a + 1 >= 4) {
         // A plus as the seed, so the grown square has its corners cut.
+        Mask seed(w, h);
         for (int y = 0; y < g.bh; ++y)
-            for (int x = 0; x < g.bw; ++x)
-                if (g.Bit(x, y)) {
-                    const int px = gx + x + 1, py = gy + y - 1;
-                    for (auto [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-                        if (px + dx >= 0 && px + dx < w && py + dy >= 0 && py + dy < h)
-                            m.At(px + dx, py + dy) = 1;
-                }
+            seed.PutBits(gx + 1, gy + y - 1, &g.bits[size_t(y) * size_t(g.pitch)], g.bw);
+        for (auto [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+            m.OrShiftedFrom(seed, dx, dy);
         m.Grow(a - 2, 1, 0);
         m.Grow(a - 2, 0, -1);
     } else {
         for (int y = 0; y < g.bh; ++y)
-            for (int x = 0; x < g.bw; ++x)
-                if (g.Bit(x, y))
-                    m.At(gx + x, gy + y) = 1;
+            m.PutBits(gx, gy + y, &g.bits[size_t(y) * size_t(g.pitch)], g.bw);
         m.Grow(a, 1, 0);
         m.Grow(a, 0, -1);
     }
@@ -119,9 +164,7 @@ void PaintLayer(CDC* dc, CDC& work, const GlyphImage& g, CPoint ref, int sx, int
     const int rowBytes = ((w + 15) / 16) * 2;
     std::vector<BYTE> rows(size_t(rowBytes) * size_t(h), 0);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (m.At(x, y))
-                rows[size_t(y) * size_t(rowBytes) + size_t(x >> 3)] |= BYTE(0x80 >> (x & 7));
+        m.RowBytes(y, &rows[size_t(y) * size_t(rowBytes)], rowBytes);
     CBitmap bitmap;
     bitmap.CreateBitmap(w, h, 1, 1, rows.data());
     CBitmap* old = work.SelectObject(&bitmap);

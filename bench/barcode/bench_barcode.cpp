@@ -7,6 +7,8 @@
 // one-bit band, its background and human-readable text included. The PDF417 object runs
 // both with its default automatic rows and columns (the column count nearest the 1:2
 // aspect is searched) and with fixed columns, as zint picks them itself.
+// Goal: at most 1.5 for Code 128 and PDF417 (QR Code is compared with the same tool but
+// has no goal of its own here; bench_zvmatrix holds the encoder to libqrencode).
 #include "document/objects/zvpanel.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"

@@ -1,6 +1,8 @@
 // Data access on 100 000 rows: import, paging 1000 rows at a time, a Like
 // find and a sort on a text field, each beside the sqlite3 shell doing the
 // same work on a plain SQLite file.
+// Goal: the import within 1.2 times the shell's time and the find within 1.5 times;
+// paging and the sort have none of their own.
 #include "bench/support/sqlite_shell.h"
 #include "platform/dao/daorecordset.h"
 

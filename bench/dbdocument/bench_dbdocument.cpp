@@ -2,6 +2,7 @@
 // (which builds the record index), stepping through every record reading a
 // field, and marking every record that holds a text, each beside the sqlite3 shell doing the same
 // reading of the file.
+// Goal: none of its own; the record path under it is held to the shell by bench_dao.
 
 #include "bench/support/sqlite_shell.h"
 #include "database/document/dbdocument.h"

@@ -1,18 +1,25 @@
-// The text import of a 100 000-row, 10-column CSV file into a new table,
-// beside the sqlite3 shell's ".import" of the same file into a plain SQLite
-// file in the same run (counter "sqlite3_s"; the goal is within twice its time).
+// The text import of a 100 000-row, 10-column CSV file, as the same work on both
+// sides: creating a new database file, importing the file into a new table and
+// closing the database, in process, beside the sqlite3 shell's whole process
+// doing the same (".import" of the same file into a new plain SQLite file). The
+// two run in turn, 5 pairs; the row's time is ours, the counters give the
+// shell's median seconds ("sqlite3_s") and the time ratio pair by pair
+// ("ratio" median, "ratio_min", "ratio_max"). Goal: a ratio within 1.2.
 #include "bench/support/sqlite_shell.h"
 #include "database/window/dbtextimport.h"
 #include "platform/dao/dao.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,31 +69,45 @@ const std::string& CsvFile() {
     return path;
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_TextImport(benchmark::State& state) {
     const std::string csv = CsvFile();
+    const std::string db = Dir() + "/zv.zvdb", plain = Dir() + "/plain.sqlite";
+    std::vector<double> shell, ratios;
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::string db = Dir() + "/zv.zvdb";
         std::filesystem::remove(db);
-        CDaoWorkspace ws;
-        CDaoDatabase database(&ws);
-        database.Create(db.c_str());
-        state.ResumeTiming();
-        CDBTextImport import{DBImportSettings()};
-        DBImportReport report;
-        if (!import.ImportFile(&database, CString(csv.c_str()), "data", report) ||
-            report.records != kRows)
-            state.SkipWithError("the import failed");
-        state.PauseTiming();
-        database.Close();
-        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            CDaoWorkspace ws;
+            CDaoDatabase database(&ws);
+            database.Create(db.c_str());
+            CDBTextImport import{DBImportSettings()};
+            DBImportReport report;
+            if (!import.ImportFile(&database, CString(csv.c_str()), "data", report) ||
+                report.records != kRows)
+                state.SkipWithError("the import failed");
+            database.Close();
+        }
+        const double ours =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(ours);
+        std::filesystem::remove(plain);
+        const double theirs =
+            TimeSqliteShell(Dir(), plain, ".mode csv\n.import '" + csv + "' data\n");
+        shell.push_back(theirs);
+        ratios.push_back(ours / theirs);
     }
-    const std::string plain = Dir() + "/plain.sqlite";
-    std::filesystem::remove(plain);
-    state.counters["sqlite3_s"] =
-        TimeSqliteShell(Dir(), plain, ".mode csv\n.import '" + csv + "' data\n");
+    state.counters["sqlite3_s"] = Median(shell);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["rows"] = kRows;
 }
-BENCHMARK(BM_TextImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Editing a label of 5000 objects in the editor's label view: select all,
 // move the selection by one arrow-key step, undo and redo that move, each
-// beside a plain redraw of the visible label. The editor's resources and
+// beside a plain redraw of the visible label (goal: none set; each edit is read as
+// a multiple of the redraw). The editor's resources and
 // printer library are taken from build/bin, wherever it is started:
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_editing
 #include "document/label/zvdoc.h"

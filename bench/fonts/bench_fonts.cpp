@@ -1,4 +1,6 @@
-// Measuring and rendering 100 000 mixed Latin and Japanese characters.
+// Measuring and rendering 100 000 mixed Latin and Japanese characters, characters
+// per second; compared with nothing (goal: none set; bench_text holds the text
+// engine to the raw text output).
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/fonts/fontcatalog.h"

@@ -1,5 +1,6 @@
 // Figures reaching far outside a 180 x 180 one-bit image (a label band): drawing must
-// cost what the image holds, not what the figure spans. Target: under 10 ms each
+// cost what the image holds, not what the figure spans. Compared with nothing.
+// Goal: under 10 ms each
 // (dashed arcs walk the points they leave out to keep the dash phase, up to 2^23).
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"

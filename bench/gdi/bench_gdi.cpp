@@ -1,5 +1,6 @@
 // Filling a 2000 x 600 one-bit print band with 1000 pattern-brushed rectangles and 1000
-// polygons, in label units (1/720 inch) mapped to 360 DPI as the print path does.
+// polygons, in label units (1/720 inch) mapped to 360 DPI as the print path does;
+// objects per second, compared with nothing (goal: none set).
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"

@@ -1,6 +1,7 @@
 // Saving and opening a label of 5000 objects, beside a plain copy of a file
 // of the same size: the body alone with stand-in objects of a rectangle's
 // record size, and a real label of shapes through the label document.
+// Goal: none set; the label's times are read as multiples of the copy's.
 #include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/grpobj.h"

@@ -1,5 +1,5 @@
 // Drawing a label of 5000 mixed shapes into a 360 DPI one-bit band and into
-// a screen buffer.
+// a screen buffer; objects per second, compared with nothing (goal: none set).
 #include "document/objects/grpobj.h"
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/polyobj.h"

@@ -2,53 +2,48 @@
 // layer's headers and the label document's cannot share one).
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergelink.h"
+#include "database/window/dbtextimport.h"
 #include "document/objects/dbmerge.h"
+#include "platform/dao/dao.h"
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 
 class ILabelDatabaseService;
 
-namespace {
-
-CDaoFieldInfo Field(const char* name, short type, long size = 0) {
-    CDaoFieldInfo f;
-    f.m_strName = name;
-    f.m_nType = type;
-    f.m_lSize = size;
-    return f;
-}
-
-std::string Name(int k) {
+// Record k's name and code (from 1).
+std::string BenchName(int k) {
     return "Article " + std::to_string(k);
 }
-std::string Code(int k) {
+std::string BenchCode(int k) {
     return "ZV-" + std::to_string(100000 + k);
 }
 
-} // namespace
-
 // A .zvdb with the table Items (Name, Code) of rows records, and the same
-// rows as a CSV file with a header line.
+// rows as a CSV file with a header line. The database is the CSV file brought
+// in by the text import: a million rows take seconds, where appending record by
+// record (a transaction each) would take hours.
 bool BenchCreateDatabase(const std::string& path, const std::string& csv, int rows) {
-    std::ofstream out(csv);
-    out << "Name,Code\n";
-    CDBDocument doc;
-    doc.m_bAutoDelete = FALSE;
-    doc.SetPathName(path.c_str(), FALSE);
-    if (!doc.OnNewDocument() ||
-        !doc.CreateTable("Items", {Field("Name", dbText, 40), Field("Code", dbText, 20)}) ||
-        !doc.OpenTable("Items"))
-        return false;
-    for (int k = 1; k <= rows; ++k) {
-        if (!doc.AppendRecord({CString(Name(k).c_str()), CString(Code(k).c_str())}))
+    {
+        std::ofstream out(csv);
+        out << "Name,Code\n";
+        for (int k = 1; k <= rows; ++k)
+            out << BenchName(k) << ',' << BenchCode(k) << '\n';
+        if (!out)
             return false;
-        out << Name(k) << ',' << Code(k) << '\n';
     }
-    const bool closed = doc.CloseSource();
-    doc.OnCloseDocument();
-    return closed && bool(out);
+    std::remove(path.c_str());
+    CDaoWorkspace ws;
+    CDaoDatabase database(&ws);
+    database.Create(path.c_str());
+    CDBTextImport import{DBImportSettings()};
+    DBImportReport report;
+    const bool imported = import.ImportFile(&database, CString(csv.c_str()), "Items", report) &&
+                          report.records == rows;
+    database.Close();
+    return imported;
 }
 
 bool BenchBuildSource(CDBMergeList& source, const std::string& path) {

@@ -2,6 +2,7 @@
 // database file to the first painted page of the grid, then the frames per
 // second while the grid is paged from the first record to the last, each page
 // painted (the rows it shows read from the table, the row headers drawn).
+// Compared with nothing (goal: none set).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_recview
 #include "database/document/dbdocument.h"

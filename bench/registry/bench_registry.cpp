@@ -1,5 +1,5 @@
 // Cost of one settings write (lock, re-read, rewrite, fsync, rename) and of a cached
-// read, for a profile of a realistic size.
+// read, for a profile of a realistic size; compared with nothing (goal: none set).
 #include "platform/registry/regkey.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,8 @@
 // (every tenth stream small enough for the mini stream), written through the
 // storage interface and committed (temporary file, flush, rename), then
 // opened and read back whole. The copy benchmark moves the same file's bytes
-// with the system's file copy, as cp does, for comparison.
+// with the system's file copy, as cp does, for comparison (goal: none set; the
+// throughput is read beside the copy's).
 
 #include "platform/storage/storage.h"
 

@@ -1,8 +1,17 @@
 // Laying out and drawing 10 000 runs of 20 mixed Latin and Japanese characters on a
-// one-bit 360 dpi band, plain (effect 0) and outlined (effect 4), beside the font
-// service's own text output of the same strings at the same places. The rates are
-// characters per second (items_per_second).
+// one-bit 360 dpi band, plain (effect 0) and with each effect (1 to 6), beside the
+// font service's own text output of the same strings at the same places. The rates
+// are characters per second (items_per_second).
+//
+// Compared, after Google Benchmark's rows, pair by pair in the same run (--pairs N,
+// default 5, each pair drawing all runs once each way, in turn): plain text against
+// the raw text output (goal: within 1.5), and every effect against plain text (goal:
+// within 2); printed as the median and range of the time ratios, wall-clock and
+// processor time. --pairs 0 leaves
+// the pairs out (for profilers).
 #include "text/zvstring.h"
+
+#include "bench/support/pairs.h"
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/fonts/fontcatalog.h"
@@ -11,7 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,23 +128,63 @@ void BM_Draw(benchmark::State& state) {
             r.Draw(&band.dc, flags);
     state.SetItemsProcessed(state.iterations() * kRuns * kChars);
 }
-BENCHMARK(BM_Draw)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Draw)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The font service's text output of the same strings with the same font and place.
-void BM_RawTextOut(benchmark::State& state) {
-    FONTREC f = Font(0);
-    f.lf.lfHeight = -kPoint;
-    CFont font; // outlives the band's context it is selected into
-    font.CreateFontIndirect(&f.lf);
-    Band band;
-    band.dc.SelectObject(&font);
-    band.dc.SetTextAlign(TA_BASELINE | TA_LEFT);
-    band.dc.SetBkMode(TRANSPARENT);
-    for (auto _ : state)
+struct RawText {
+    RawText() {
+        FONTREC f = Font(0);
+        f.lf.lfHeight = -kPoint;
+        font.CreateFontIndirect(&f.lf);
+        band.dc.SelectObject(&font);
+        band.dc.SetTextAlign(TA_BASELINE | TA_LEFT);
+        band.dc.SetBkMode(TRANSPARENT);
+    }
+    void DrawAll() {
         for (const std::string& s : Strings())
             band.dc.TextOut(10, 200, s.data(), int(s.size()));
+    }
+    CFont font; // outlives the band's context it is selected into
+    Band band;
+};
+
+void BM_RawTextOut(benchmark::State& state) {
+    RawText raw;
+    for (auto _ : state)
+        raw.DrawAll();
     state.SetItemsProcessed(state.iterations() * kRuns * kChars);
 }
 BENCHMARK(BM_RawTextOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Draws all runs of one effect on a band of their own.
+struct Drawn {
+    explicit Drawn(LONG effect) : runs(LaidOut(effect)) {}
+    void DrawAll() {
+        for (CZvString& r : runs)
+            r.Draw(&band.dc, ZV_DRAW_MONO | ZV_DRAW_ONEBIT);
+    }
+    std::vector<CZvString> runs;
+    Band band;
+};
+
 } // namespace
+
+int main(int argc, char** argv) {
+    const int pairs = TakePairsOption(argc, argv, 5, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (pairs == 0)
+        return 0; // --pairs 0: the rows alone, for profilers
+    std::printf("time ratios, %d pairs in turn: median (range) of wall-clock, of processor time\n",
+                pairs);
+    Drawn plain(0);
+    RawText raw;
+    PrintRatio("effect 0 / raw text output", pairs, plain, raw);
+    for (LONG e = 1; e <= 6; ++e) {
+        Drawn effect(e);
+        const std::string name = "effect " + std::to_string(e) + " / effect 0";
+        PrintRatio(name.c_str(), pairs, effect, plain);
+    }
+    return 0;
+}

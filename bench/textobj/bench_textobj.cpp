@@ -1,6 +1,7 @@
 // A label of 2 000 text objects of 40 characters opened, laid out and drawn on a
 // screen-sized image, beside the same label made of 2 000 rectangles and ellipses at
 // the same places. Opening lays the texts out (every loaded text is laid out once).
+// Goal: none set; the text label's time is read as a multiple of the shapes'.
 #include "document/label/zvdoc.h"
 #include "document/objects/rectobj.h"
 #include "platform/gdi/dc.h"

@@ -62,7 +62,7 @@ BOOL CZvDoc::InsertMergeField(const CDBMergeList& source, ILabelView* view) {
     RECT r{};
     view->GetDefaultInsertRect(r);
     std::vector<CZvObj*> samples;
-    for (LPCSTR kind : {"CTextObj", "CArrangedTextObj", "CImageObj"})
+    for (LPCSTR kind : {"CTextObj", "CArtObj", "CImageObj"})
         if (CZvObj* o = NewObjectOfClass(kind, CRect(r)))
             samples.push_back(o);
     CDBMergeList fields(source);

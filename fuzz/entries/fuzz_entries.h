@@ -54,6 +54,11 @@ int ZvFuzzTextString(const std::uint8_t* data, std::size_t size);
 // whose ranges are in order, inside the text and apart. The loaded object is then
 // edited and counted, so the values read reach the editing code too.
 int ZvFuzzTextObject(const std::uint8_t* data, std::size_t size);
+// Arranged-text records from label files: reading either raises an archive exception
+// or leaves an object whose guide style, orientation and spacing are ones it has a
+// layout for. A label-sized object's handles are then moved and hit, and the object and
+// its guide drawn, so that the values read reach the layouts and the drawing.
+int ZvFuzzArtObject(const std::uint8_t* data, std::size_t size);
 // "ZV_NativeText" clipboard and drag payloads: whatever their size and records, reading
 // stays inside the bytes and gives characters a text can hold, each with a font whose
 // names end inside their fields and whose size a face can be realised at. The

@@ -1,3 +1,4 @@
+#include "fuzz/entries/fixed_fonts.h"
 #include "fuzz/entries/fuzz_entries.h"
 
 #include "text/textobj.h"
@@ -11,14 +12,7 @@
 #include <vector>
 
 int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        SetFontService(&FixedCellFontService());
-        CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     if (size < 1)
         return 0;
     std::vector<BYTE> bytes(data + 1, data + size);

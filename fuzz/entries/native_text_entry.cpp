@@ -1,3 +1,4 @@
+#include "fuzz/entries/fixed_fonts.h"
 #include "fuzz/entries/fuzz_entries.h"
 
 #include "text/nativetext.h"
@@ -11,14 +12,7 @@
 #include <vector>
 
 int ZvFuzzNativeText(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        SetFontService(&FixedCellFontService());
-        CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     // A copy of exactly the given size, so reading past it is caught.
     std::vector<BYTE> bytes(data, data + size);
     std::vector<NativeTextChar> chars;

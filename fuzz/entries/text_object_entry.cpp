@@ -1,3 +1,4 @@
+#include "fuzz/entries/fixed_fonts.h"
 #include "fuzz/entries/fuzz_entries.h"
 
 #include "text/textobj.h"
@@ -35,14 +36,7 @@ void Check(const CTextObj& t) {
 } // namespace
 
 int ZvFuzzTextObject(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        SetFontService(&FixedCellFontService());
-        CFontPanel::SetEnumerators([] { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const char*) { return std::vector<CFontPanel::EnumEntry>{}; },
-                                   [](const LOGFONT& lf) { return CString(lf.lfFaceName); });
-        return true;
-    }();
-    (void)ready;
+    UseFixedTextFonts();
     std::vector<BYTE> bytes(data, data + size);
     CMemFile file(bytes.data(), UINT(bytes.size()));
     CTextObj t;

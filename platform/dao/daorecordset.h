@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/dao/dao.h"
+#include "platform/dao/keyset.h"
 
 #include <memory>
 #include <string>
@@ -144,8 +145,8 @@ private:
     std::vector<std::string> m_keysetParams;
     std::vector<Column> m_columns;
     // Keyset: row ids in order (deleted ones stay, flagged); snapshot: rows.
-    std::vector<long long> m_keys;
-    std::vector<char> m_deleted;
+    zvdao::KeyList m_keys;
+    std::vector<bool> m_deleted; // a bit a record: a million take 125 KB
     long m_deletedCount = 0;
     std::vector<std::vector<COleVariant>> m_rows;
     mutable std::unordered_map<long long, long> m_keyIndex;

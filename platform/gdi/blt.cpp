@@ -4,11 +4,18 @@
 // brought to the destination's layout: colour to one bit makes pixels equal to the
 // source's back colour 1 and the others 0; one bit to colour makes 0 bits the
 // destination's text colour and 1 bits its back colour.
+//
+// Unscaled, unmirrored blocks wholly inside their source go a row at a time for
+// every operation (onto one bit, 32 pixels at a time; text effects paint their
+// layers so); scaled, mirrored and clipped-by-the-source ones pixel by pixel.
+// BlitPixelByPixel keeps the latter for every block: the tests hold the row-wise
+// paths to it.
 #include "platform/gdi/dcimpl.h"
 #include "platform/gdi/rop.h"
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -114,6 +121,230 @@ void PackBackColourBits(const QRgb* in, int bytes, DWORD back, uchar* out) {
 #endif
 }
 
+// Brings destination pixels [x0, x1) of one row of a colour source to one-bit
+// pixels at the same bit positions of `out` (the other bits stay): 1 where the
+// pixel is the source's back colour (or, for pictures, the nearer of black and
+// white is white). `in` is the source pixel under destination x = 0.
+void PackColourRow(const QRgb* in, int x0, int x1, DWORD srcBack, bool nearest, uchar* out) {
+    auto white = [&](QRgb px) {
+        const DWORD v = px & 0x00FFFFFFu;
+        return nearest ? IsLightColour(DeviceToColour(v, false)) : v == srcBack;
+    };
+    // Bits one at a time up to a byte boundary and after the last whole byte;
+    // whole bytes in between are built from eight pixels.
+    auto one = [&](int at) {
+        const uchar bit = uchar(0x80 >> (at & 7));
+        if (white(in[at]))
+            out[at >> 3] |= bit;
+        else
+            out[at >> 3] &= uchar(~bit);
+    };
+    int xx = x0;
+    for (; xx < x1 && (xx & 7); ++xx)
+        one(xx);
+    if (!nearest) {
+        const int bytes = (x1 - xx) >> 3;
+        PackBackColourBits(in + xx, bytes, srcBack, out + (xx >> 3));
+        xx += bytes * 8;
+    }
+    for (; xx + 8 <= x1; xx += 8) {
+        unsigned byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = (byte << 1) | unsigned(white(in[xx + b]));
+        out[xx >> 3] = uchar(byte);
+    }
+    for (; xx < x1; ++xx)
+        one(xx);
+}
+
+// Calls f with the raster operation as a function of (d, s, p): the common
+// codes as constants that fold to their formula, the others through the table.
+template <class F> void WithRop3(BYTE code, F&& f) {
+    auto fixed = [&](auto c) {
+        f([](DWORD d, DWORD s, DWORD p) { return Rop3Apply(decltype(c)::value, d, s, p); });
+    };
+    switch (code) {
+    case 0xCC:
+        return fixed(std::integral_constant<BYTE, 0xCC>{});
+    case 0x33:
+        return fixed(std::integral_constant<BYTE, 0x33>{});
+    case 0x88:
+        return fixed(std::integral_constant<BYTE, 0x88>{});
+    case 0xEE:
+        return fixed(std::integral_constant<BYTE, 0xEE>{});
+    case 0x66:
+        return fixed(std::integral_constant<BYTE, 0x66>{});
+    case 0x44:
+        return fixed(std::integral_constant<BYTE, 0x44>{});
+    case 0x11:
+        return fixed(std::integral_constant<BYTE, 0x11>{});
+    case 0x22:
+        return fixed(std::integral_constant<BYTE, 0x22>{});
+    case 0xBB:
+        return fixed(std::integral_constant<BYTE, 0xBB>{});
+    case 0xC0:
+        return fixed(std::integral_constant<BYTE, 0xC0>{});
+    case 0xB8:
+        return fixed(std::integral_constant<BYTE, 0xB8>{});
+    case 0xE2:
+        return fixed(std::integral_constant<BYTE, 0xE2>{});
+    default:
+        f([code](DWORD d, DWORD s, DWORD p) { return Rop3Apply(code, d, s, p); });
+    }
+}
+
+// The pattern of a one-bit row as one byte: a single value, or a pattern eight
+// pixels wide, repeats every byte. False for patterns of other widths.
+bool MonoPatternByte(const Ink& pat, int y, uchar& out) {
+    if (!pat.IsPattern()) {
+        out = (pat.value & 1) ? 0xFF : 0x00;
+        return true;
+    }
+    if (pat.pw != 8)
+        return false;
+    out = 0;
+    for (int i = 0; i < 8; ++i)
+        if (pat.At(i, y) & 1)
+            out |= uchar(0x80 >> i);
+    return true;
+}
+
+// Combines destination bits [x0, x1) of a one-bit row with the source byte
+// that source(b) answers for each destination byte b (the bits at the same
+// positions) and the pattern byte, 32 pixels at a time between the partial end
+// bytes. The operation works bit by bit, so the layout of the bits inside a
+// word does not matter.
+template <class Source, class Op>
+void CombineMonoRow(uchar* d, int x0, int x1, uchar p, Source source, Op op) {
+    const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+    uchar m0 = uchar(0xFF >> (x0 & 7));
+    const uchar m1 = uchar(0xFF << (7 - ((x1 - 1) & 7)));
+    auto edge = [&](int b, uchar m) {
+        d[b] = uchar((d[b] & ~m) | (uchar(op(d[b], source(b), p)) & m));
+    };
+    if (b0 == b1) {
+        edge(b0, uchar(m0 & m1));
+        return;
+    }
+    edge(b0, m0);
+    const DWORD p32 = DWORD(p) * 0x01010101u;
+    int b = b0 + 1;
+    for (; b + 4 <= b1; b += 4) {
+        const uchar sb[4] = {source(b), source(b + 1), source(b + 2), source(b + 3)};
+        DWORD dv, sv;
+        std::memcpy(&dv, d + b, 4);
+        std::memcpy(&sv, sb, 4);
+        dv = op(dv, sv, p32);
+        std::memcpy(d + b, &dv, 4);
+    }
+    for (; b < b1; ++b)
+        d[b] = uchar(op(d[b], source(b), p));
+    edge(b1, m1);
+}
+
+// What the row-wise paths need of one transfer: an unscaled, unmirrored block
+// wholly inside its source, its destination pixels `target`.
+struct RowBlit {
+    Surface ds, ss;
+    const PixelRegion* target;
+    int sdx, sdy; // source position minus destination position
+    BYTE code;
+    bool usePat;
+    const Ink* pat;
+    DWORD text, back;   // one bit onto colour: 0 bits take text, 1 bits back
+    DWORD srcBack;      // colour onto one bit: this colour becomes 1
+    bool nearestToMono; // colour onto one bit: the nearer of black and white
+};
+
+// Onto one bit: each destination byte is combined with the source bits under
+// it, taken straight from a one-bit source's row (two bytes shifted together)
+// or from a colour row brought to bits first. False (nothing drawn) for a
+// pattern that does not repeat every byte.
+bool BlitRowsOntoMono(const RowBlit& b) {
+    const Ink solidNone{};
+    const Ink& pat = b.usePat ? *b.pat : solidNone;
+    uchar probe;
+    if (b.usePat && !MonoPatternByte(pat, 0, probe))
+        return false;
+    uchar* const dbits = b.ds.image->bits();
+    const qsizetype dpitch = b.ds.image->bytesPerLine();
+    const int sbytes = int(b.ss.image->bytesPerLine());
+    std::vector<uchar> sbuf(b.ss.mono ? 0 : std::size_t(dpitch));
+    WithRop3(b.code, [&](auto op) {
+        for (const auto& band : b.target->Bands())
+            for (int yy = band.top; yy < band.bottom; ++yy) {
+                const int sy = yy + b.sdy;
+                uchar prow = 0;
+                if (b.usePat)
+                    MonoPatternByte(pat, yy, prow);
+                uchar* out = dbits + dpitch * yy;
+                const uchar* in = b.ss.image->constScanLine(sy);
+                for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                    const int x0 = band.xs[k], x1 = band.xs[k + 1];
+                    if (b.ss.mono) {
+                        // Source bit x + sdx under destination bit x; the bytes
+                        // read past the row's ends fall under the edge masks.
+                        const int shift = b.sdx & 7, lead = b.sdx >> 3;
+                        auto at = [&](int i) -> unsigned {
+                            return i >= 0 && i < sbytes ? in[i] : 0u;
+                        };
+                        auto source = [&](int db) -> uchar {
+                            const int q = db + lead;
+                            return shift ? uchar((at(q) << shift) | (at(q + 1) >> (8 - shift)))
+                                         : uchar(at(q));
+                        };
+                        CombineMonoRow(out, x0, x1, prow, source, op);
+                    } else {
+                        PackColourRow(reinterpret_cast<const QRgb*>(in) + b.sdx, x0, x1, b.srcBack,
+                                      b.nearestToMono, sbuf.data());
+                        CombineMonoRow(
+                            out, x0, x1, prow, [&](int db) { return sbuf[std::size_t(db)]; }, op);
+                    }
+                }
+            }
+    });
+    return true;
+}
+
+// Onto colour: pixel by pixel along each row, straight on the rows' memory.
+template <bool MonoSource, bool Patterned, class Op>
+void ColourSpan(QRgb* out, int x0, int x1, const uchar* srow, const RowBlit& b, int y, Op op) {
+    const DWORD pv = b.usePat ? b.pat->value : 0;
+    for (int x = x0; x < x1; ++x) {
+        DWORD s;
+        if constexpr (MonoSource) {
+            const int sx = x + b.sdx;
+            s = (srow[sx >> 3] & (0x80 >> (sx & 7))) ? b.back : b.text;
+        } else {
+            s = reinterpret_cast<const QRgb*>(srow)[x + b.sdx] & 0x00FFFFFFu;
+        }
+        const DWORD p = Patterned ? b.pat->At(x, y) : pv;
+        out[x] = (op(out[x] & 0x00FFFFFFu, s, p) & 0x00FFFFFFu) | 0xFF000000u;
+    }
+}
+
+void BlitRowsOntoColour(const RowBlit& b) {
+    uchar* const dbits = b.ds.image->bits();
+    const qsizetype dpitch = b.ds.image->bytesPerLine();
+    const bool patterned = b.usePat && b.pat->IsPattern();
+    WithRop3(b.code, [&](auto op) {
+        for (const auto& band : b.target->Bands())
+            for (int yy = band.top; yy < band.bottom; ++yy) {
+                const uchar* srow = b.ss.image->constScanLine(yy + b.sdy);
+                QRgb* out = reinterpret_cast<QRgb*>(dbits + dpitch * yy);
+                for (std::size_t k = 0; k < band.xs.size(); k += 2) {
+                    const int x0 = band.xs[k], x1 = band.xs[k + 1];
+                    if (b.ss.mono)
+                        patterned ? ColourSpan<true, true>(out, x0, x1, srow, b, yy, op)
+                                  : ColourSpan<true, false>(out, x0, x1, srow, b, yy, op);
+                    else
+                        patterned ? ColourSpan<false, true>(out, x0, x1, srow, b, yy, op)
+                                  : ColourSpan<false, false>(out, x0, x1, srow, b, yy, op);
+                }
+            }
+    });
+}
+
 // A block whose source is used: the destination's pixels (target, within the block from
 // (dx0, dy0), dw x dh) and the source surface (a copy when it was the destination).
 struct SourceBlock {
@@ -151,11 +382,6 @@ void CopyOneBitRows(const SourceBlock& b) {
 // Colour onto one bit, as a plain copy: each source pixel becomes a bit in place.
 void PackColourRows(const SourceBlock& b) {
     const DWORD srcBack = ColourToDevice(b.src.bkColour, false);
-    const bool nearest = b.src.nearestToMono;
-    auto white = [&](QRgb px) {
-        const DWORD v = px & 0x00FFFFFFu;
-        return nearest ? IsLightColour(DeviceToColour(v, false)) : v == srcBack;
-    };
     uchar* dbits = b.ds.image->bits();
     const qsizetype dpitch = b.ds.image->bytesPerLine();
     for (const auto& band : b.target.Bands())
@@ -163,36 +389,33 @@ void PackColourRows(const SourceBlock& b) {
             const QRgb* in =
                 reinterpret_cast<const QRgb*>(b.ss.image->constScanLine(b.src.y + yy - b.dy0)) +
                 (b.src.x - b.dx0);
-            uchar* out = dbits + dpitch * yy;
-            for (std::size_t k = 0; k < band.xs.size(); k += 2) {
-                int xx = band.xs[k];
-                const int end = band.xs[k + 1];
-                // Bits one at a time up to a byte boundary and after the last
-                // whole byte; whole bytes in between are built from eight pixels.
-                auto one = [&](int at) {
-                    const uchar bit = uchar(0x80 >> (at & 7));
-                    if (white(in[at]))
-                        out[at >> 3] |= bit;
-                    else
-                        out[at >> 3] &= uchar(~bit);
-                };
-                for (; xx < end && (xx & 7); ++xx)
-                    one(xx);
-                if (!nearest) {
-                    const int bytes = (end - xx) >> 3;
-                    PackBackColourBits(in + xx, bytes, srcBack, out + (xx >> 3));
-                    xx += bytes * 8;
-                }
-                for (; xx + 8 <= end; xx += 8) {
-                    unsigned byte = 0;
-                    for (int k8 = 0; k8 < 8; ++k8)
-                        byte = (byte << 1) | unsigned(white(in[xx + k8]));
-                    out[xx >> 3] = uchar(byte);
-                }
-                for (; xx < end; ++xx)
-                    one(xx);
-            }
+            for (std::size_t k = 0; k < band.xs.size(); k += 2)
+                PackColourRow(in, band.xs[k], band.xs[k + 1], srcBack, b.src.nearestToMono,
+                              dbits + dpitch * yy);
         }
+}
+
+// Every other operation on a plain block, with or without a pattern (the layer blits of
+// outlined text, masks and transparent two-pass blits), whole rows at a time. False when
+// nothing was drawn and the block goes pixel by pixel.
+bool BlitPlainRows(const SourceBlock& b, const DeviceContext& dst, BYTE code, const Ink* pat) {
+    const RowBlit rows{b.ds,
+                       b.ss,
+                       &b.target,
+                       b.src.x - b.dx0,
+                       b.src.y - b.dy0,
+                       code,
+                       pat != nullptr,
+                       pat,
+                       ColourToDevice(dst.st.textColour, false),
+                       ColourToDevice(dst.st.bkColour, false),
+                       ColourToDevice(b.src.bkColour, false),
+                       b.src.nearestToMono};
+    if (!b.ds.mono) {
+        BlitRowsOntoColour(rows);
+        return true;
+    }
+    return BlitRowsOntoMono(rows);
 }
 
 // Source pixels brought to the destination's layout.
@@ -289,9 +512,8 @@ void StretchPixels(const SourceBlock& b, const DeviceContext& dst, BYTE code, co
     }
 }
 
-} // namespace
-
-BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop) {
+BOOL BlitWith(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop,
+              bool rowWise) {
     BYTE code = RopIndex(rop);
     Surface ds = dst.GetSurface();
     if (!ds.Valid())
@@ -332,15 +554,29 @@ BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
         ss.image = &copy;
     }
     const SourceBlock block{ds, ss, *src, target, dx0, dy0, dw, dh, dmirrorX, dmirrorY};
-    if (code == 0xCC && ds.mono && block.IsPlainCopy()) {
+    const bool plain = rowWise && block.IsPlainCopy();
+    if (plain && code == 0xCC && ds.mono) {
         if (ss.mono)
             CopyOneBitRows(block);
         else
             PackColourRows(block);
         return TRUE;
     }
+    if (plain && BlitPlainRows(block, dst, code, usePat ? &pat : nullptr))
+        return TRUE;
     StretchPixels(block, dst, code, usePat ? &pat : nullptr);
     return TRUE;
+}
+
+} // namespace
+
+BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop) {
+    return BlitWith(dst, x, y, w, h, src, rop, true);
+}
+
+BOOL BlitPixelByPixel(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
+                      DWORD rop) {
+    return BlitWith(dst, x, y, w, h, src, rop, false);
 }
 
 BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {

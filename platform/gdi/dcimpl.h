@@ -108,3 +108,7 @@ struct BlitSource {
     bool nearestToMono = false; // true for pictures (no device context)
 };
 BOOL Blit(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop);
+// The same transfer with every pixel read, combined and written on its own:
+// the reference the row-wise paths of Blit are tested against.
+BOOL BlitPixelByPixel(DeviceContext& dst, int x, int y, int w, int h, const BlitSource* src,
+                      DWORD rop);

@@ -401,42 +401,57 @@ public:
         m_png.clear();
         if (!m_encoder.Encode(mono, m_dpiX, m_dpiY, m_png))
             return false;
-        char base[96];
-        std::snprintf(base, sizeof base, "-job%05u-page%03zu", unsigned(m_jobId), m_written + 1);
-        std::string name;
-        if (!Publish(m_prefix + base, name))
+        int k = 0;
+        if (!Publish(PageBase(m_written), k))
             return false;
+        // A page's name follows from its number and the writer's prefix; only
+        // the rare page that took a later try is noted, so that a job of a
+        // million labels keeps no list of names.
+        if (k != 1)
+            m_laterTries.emplace_back(m_written, k);
         ++m_written;
-        m_names.push_back(std::move(name));
         return true;
     }
     // Takes back the pages this writer wrote.
     void RemoveWritten() {
-        for (const std::string& name : m_names)
-            ::unlink(name.c_str());
-        m_names.clear();
+        std::size_t next = 0;
+        for (std::size_t i = m_removedUpTo; i < m_written; ++i) {
+            int k = 1;
+            if (next < m_laterTries.size() && m_laterTries[next].first == i)
+                k = m_laterTries[next++].second;
+            ::unlink(NameFor(PageBase(i), k).c_str());
+        }
+        m_removedUpTo = m_written;
+        m_laterTries.clear();
     }
 
 private:
+    // The name of page `index` (from 0) before the try's suffix and ".png".
+    std::string PageBase(std::size_t index) const {
+        char base[96];
+        std::snprintf(base, sizeof base, "-job%05u-page%03zu", unsigned(m_jobId), index + 1);
+        return m_prefix + base;
+    }
+
     // The page's bytes under the first free name of base (".png", then "-2.png",
     // ...): a page already there (the same job id in the same second) is never
     // replaced. Written whole or not at all: a reader of the folder never sees
     // half a page. Pages are not synced one by one: a job of thousands of labels
-    // would wait on the disk for each of them.
-    bool Publish(const std::string& base, std::string& name) {
+    // would wait on the disk for each of them. k: the try that took the name.
+    bool Publish(const std::string& base, int& k) {
         // An unnamed file linked into the folder once it is whole: one change
         // of the folder per page.
         const int fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0)
-            return PublishThroughPart(base, name);
+            return PublishThroughPart(base, k);
         bool done = WriteAll(fd);
         if (done) {
             char self[64];
             std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
             done = false;
-            for (int k = 1; k < kMaxNameTries; ++k) {
-                name = NameFor(base, k);
-                if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            for (k = 1; k < kMaxNameTries; ++k) {
+                if (::linkat(AT_FDCWD, self, AT_FDCWD, NameFor(base, k).c_str(),
+                             AT_SYMLINK_FOLLOW) == 0) {
                     done = true;
                     break;
                 }
@@ -446,7 +461,7 @@ private:
             if (!done && errno != EEXIST) {
                 // Without /proc the unnamed file cannot be linked: a named one is.
                 ::close(fd);
-                return PublishThroughPart(base, name);
+                return PublishThroughPart(base, k);
             }
         }
         ::close(fd);
@@ -454,7 +469,7 @@ private:
     }
 
     // The same under a hidden ".part" name linked to the page's own name.
-    bool PublishThroughPart(const std::string& base, std::string& name) {
+    bool PublishThroughPart(const std::string& base, int& k) {
         const std::string part = m_folder + "/." + base + ".png.part";
         const int fd = ::open(part.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0)
@@ -462,11 +477,12 @@ private:
         const bool written = WriteAll(fd);
         ::close(fd);
         bool linked = false;
-        for (int k = 1; written && !linked && k < kMaxNameTries; ++k) {
-            name = NameFor(base, k);
-            if (::link(part.c_str(), name.c_str()) == 0)
+        for (k = 1; written && k < kMaxNameTries; ++k) {
+            if (::link(part.c_str(), NameFor(base, k).c_str()) == 0) {
                 linked = true;
-            else if (errno != EEXIST)
+                break;
+            }
+            if (errno != EEXIST)
                 break;
         }
         ::unlink(part.c_str());
@@ -501,7 +517,8 @@ private:
     int m_dpiX, m_dpiY;
     std::string m_prefix;
     std::size_t m_written = 0;
-    std::vector<std::string> m_names;
+    std::size_t m_removedUpTo = 0;                         // pages before this one were taken back
+    std::vector<std::pair<std::size_t, int>> m_laterTries; // page, try, in page order
     MonoPngEncoder m_encoder;
     std::string m_png;
 };

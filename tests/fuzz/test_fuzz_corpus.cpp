@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText},
         Target{"object_payload", ZvFuzzObjectPayload}, Target{"shared_answer", ZvFuzzSharedAnswer},
         Target{"composite_template", ZvFuzzCompositeTemplate},
-        Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures}),
+        Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures},
+        Target{"art_object", ZvFuzzArtObject}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(InsertTest, InsertRunsTheSheetAndAddsOneStepOnlyOnOk) {
 TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
     const std::pair<UINT, bool> rows[] = {
         {ID_INSERT_PICTURE, true},        {ID_INSERT_CLIPART, true},
-        {ID_INSERT_ARRANGED_TEXT, false}, {ID_INSERT_DATETIME, false},
+        {ID_INSERT_ARRANGED_TEXT, true},  {ID_INSERT_DATETIME, false},
         {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE_OBJ, false},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})

@@ -10,6 +10,7 @@
 #include FT_BBOX_H
 #include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
@@ -253,8 +254,54 @@ struct OutlineData {
     }
 };
 
-struct FontInstance::Impl {
+// Open faces, one per font file and face index, shared by every realised size of them
+// (each instance has its own FT_Size): realising another size then costs no file
+// opening and parsing. A face closes with its last instance. Guarded by g_ftMutex.
+struct SharedFace {
     FT_Face face = nullptr;
+    DesignMetrics metrics;
+    int users = 0;
+};
+std::map<std::pair<std::string, long>, SharedFace>& SharedFaces() {
+    // Never destroyed: instances cached elsewhere release their faces at exit.
+    static auto* faces = new std::map<std::pair<std::string, long>, SharedFace>;
+    return *faces;
+}
+
+SharedFace* AcquireFace(const std::string& file, long index) {
+    auto& faces = SharedFaces();
+    const auto key = std::make_pair(file, index);
+    auto it = faces.find(key);
+    if (it == faces.end()) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(Library(), file.c_str(), index, &face) != 0)
+            return nullptr;
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        SharedFace shared;
+        shared.face = face;
+        shared.metrics = DesignMetricsOf(face);
+        it = faces.emplace(key, shared).first;
+    }
+    ++it->second.users;
+    return &it->second;
+}
+
+void ReleaseFace(FT_Face face) {
+    auto& faces = SharedFaces();
+    for (auto it = faces.begin(); it != faces.end(); ++it) {
+        if (it->second.face != face)
+            continue;
+        if (--it->second.users == 0) {
+            FT_Done_Face(face);
+            faces.erase(it);
+        }
+        return;
+    }
+}
+
+struct FontInstance::Impl {
+    FT_Face face = nullptr; // shared (SharedFaces); `size` is this instance's
+    FT_Size size = nullptr;
     bool vertical = false; // "@" face: double-byte glyphs turned for vertical writing
     bool synthBold = false;
     bool synthItalic = false;
@@ -265,8 +312,15 @@ struct FontInstance::Impl {
     ~Impl() {
         if (face) {
             std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
-            FT_Done_Face(face);
+            if (size)
+                FT_Done_Size(size);
+            ReleaseFace(face);
         }
+    }
+    // Makes this instance's size the face's current one (before any scaled query).
+    void Activate() const {
+        if (size)
+            FT_Activate_Size(size);
     }
 };
 
@@ -323,15 +377,17 @@ std::shared_ptr<FontInstance> FontInstance::Get(const LOGFONT& lfIn) {
     fi->m_styleName = Utf8ToCodePage(st.styleName);
     fi->m_fullName = Utf8ToCodePage(st.fullName);
 
-    if (FT_New_Face(Library(), st.file.c_str(), st.index, &im.face) != 0) {
-        im.face = nullptr;
+    SharedFace* shared = AcquireFace(st.file, st.index);
+    if (!shared)
         return fi;
-    }
+    im.face = shared->face;
     FT_Face face = im.face;
-    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    if (FT_New_Size(face, &im.size) != 0)
+        im.size = nullptr;
+    im.Activate();
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
-    const DesignMetrics dm = DesignMetricsOf(face);
+    const DesignMetrics dm = shared->metrics;
     const double upem = dm.upem;
     const double winAscent = dm.winAscent;
 
@@ -454,6 +510,7 @@ bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, double escapement,
     FT_UInt gi = FT_Get_Char_Index(im.face, u);
     if (gi == 0)
         return false;
+    im.Activate();
     if (FT_Load_Glyph(im.face, gi, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         return false;
     FT_GlyphSlot slot = im.face->glyph;

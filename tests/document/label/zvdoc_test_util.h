@@ -49,11 +49,14 @@ public:
     }
     int ChooseMergeSample(const CDBMergeList& source,
                           const std::vector<CZvObj*>& samples) override {
-        return chooseSample < 0 ? -1 : ILabelView::ChooseMergeSample(source, samples);
+        if (chooseSample < 0)
+            return -1;
+        return chooseSample < int(samples.size()) ? chooseSample
+                                                  : ILabelView::ChooseMergeSample(source, samples);
     }
 
     RECT insertRect{100, 100, 1540, 460};
-    int chooseSample = 0; // -1: the field-kind choice is cancelled
+    int chooseSample = 0; // the sample chosen (0 text, 1 arranged text); -1 cancels
 
     BOOL active = TRUE;
     std::vector<CZvObj*> selection;

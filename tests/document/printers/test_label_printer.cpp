@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -337,6 +338,47 @@ TEST_F(LabelPrinterTest, PagesReachThePortAsTheyEndAndAnAbortTakesThemBack) {
     p.DeletePrinterDC(dc);
     // A cancelled job leaves nothing behind, half-written or whole.
     EXPECT_TRUE(AllFiles(OutputFolder("ZV Label")).isEmpty());
+}
+
+// Pages whose names were taken (another run's pages of the same second) go
+// under a later name; an abort takes back exactly the job's own pages, under
+// whichever name each one went, and leaves the others' files alone.
+TEST_F(LabelPrinterTest, AnAbortTakesBackPagesThatWentUnderALaterName) {
+    HDC dc = p.CreatePrinterDC();
+    ASSERT_NE(dc, nullptr);
+    DOCINFO info{"renamed", ""};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(Pages().size(), 1);
+    // "<prefix>-page001.png": the names of pages 2 and 4 are taken before
+    // they are written, page 4's second try too.
+    const std::string first = Pages()[0].toStdString();
+    ASSERT_TRUE(first.ends_with("-page001.png")) << first;
+    const std::string stem = first.substr(0, first.size() - std::string("001.png").size());
+    const std::vector<std::string> others = {stem + "002.png", stem + "004.png",
+                                             stem + "004-2.png"};
+    for (const std::string& name : others)
+        std::ofstream(PagePath(QString::fromStdString(name))) << "another run's page";
+    for (int page = 2; page <= 5; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    QStringList written = Pages();
+    for (const std::string& name :
+         {stem + "002-2.png", stem + "003.png", stem + "004-3.png", stem + "005.png"})
+        EXPECT_TRUE(written.contains(QString::fromStdString(name))) << name;
+    ASSERT_EQ(written.size(), 5 + 3);
+    ASSERT_GT(AbortDoc(dc), 0);
+    p.DeletePrinterDC(dc);
+    QStringList left = AllFiles(OutputFolder("ZV Label"));
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    for (const std::string& name : others) {
+        std::ifstream in(PagePath(QString::fromStdString(name)));
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "another run's page") << name;
+    }
 }
 
 TEST_F(LabelPrinterTest, LandscapePageIsTurnedOntoTheTape) {

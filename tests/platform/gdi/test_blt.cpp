@@ -1,6 +1,7 @@
 // Block transfers, raster operations, monochrome conversions, DIBs and regions.
 #include "gdi_test_util.h"
 
+#include "platform/gdi/dcimpl.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/rop.h"
 
@@ -170,6 +171,123 @@ TEST(GdiBlt, TwoPassTransparentBlitOfOneBitBitmap) {
     EXPECT_EQ(b.pixelIndex(0, 0), 1);
     EXPECT_EQ(b.pixelIndex(1, 0), 0);
     EXPECT_EQ(b.pixelIndex(3, 0), 0);
+}
+
+// Unscaled blocks go a row (and, onto one bit, 32 pixels) at a time for every
+// raster operation; the pixel-by-pixel transfer is the reference. Every code
+// is tried on each pair of surfaces, under each clip, with the brushes and
+// placements taken in turn; the named operations the drawing code uses are
+// tried with every brush and placement. The surfaces hold mixed pixels, so
+// that each bit of source, destination and pattern is both 0 and 1 somewhere.
+TEST(GdiBlt, RowWiseTransfersMatchPixelByPixel) {
+    const int W = 83, H = 7;
+    auto hash = [](int x, int y, int salt) {
+        unsigned v = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(salt) * 83492791u;
+        v ^= v >> 13;
+        v *= 0x5bd1e995u;
+        return v ^ (v >> 15);
+    };
+    // A few colours, the source's back colour among them, and some noise.
+    const QRgb palette[] = {0xFFFFFFFF, 0xFF000000, 0xFF3366CC, 0xFFF0F0F0, 0xFF808080, 0xFF7F8081};
+    auto fill = [&](QImage& img, int salt) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const unsigned v = hash(x, y, salt);
+                if (img.format() == QImage::Format_Mono)
+                    img.setPixel(x, y, v & 1);
+                else
+                    img.setPixel(x, y, v % 5 == 4 ? 0xFF000000u | v : palette[v % 6]);
+            }
+    };
+    struct Surfaces {
+        const char* name;
+        bool dmono, smono, nearest;
+    };
+    const Surfaces surfaces[] = {
+        {"one bit onto one bit", true, true, false}, {"colour onto one bit", true, false, false},
+        {"picture onto one bit", true, false, true}, {"one bit onto colour", false, true, false},
+        {"colour onto colour", false, false, false},
+    };
+    // Brushes: solid, a pattern eight pixels wide, a hatch, a pattern of
+    // another width (onto one bit it goes pixel by pixel).
+    BYTE cellBits[16] = {0x5A, 0, 0x3C, 0, 0x81, 0, 0xE7, 0, 0x18, 0, 0xA5, 0, 0x0F, 0, 0xF0, 0};
+    CBitmap cell8, cell5;
+    ASSERT_TRUE(cell8.CreateBitmap(8, 8, 1, 1, cellBits));
+    ASSERT_TRUE(cell5.CreateBitmap(5, 3, 1, 1, cellBits));
+    CBrush solid(RGB(0xC8, 0xD0, 0x10)), pattern8, hatch(HS_DIAGCROSS, RGB(0x20, 0x90, 0xF0)),
+        pattern5;
+    pattern8.CreatePatternBrush(&cell8);
+    pattern5.CreatePatternBrush(&cell5);
+    CBrush* const brushes[] = {&solid, &pattern8, &hatch, &pattern5};
+    const char* const brushNames[] = {"solid", "8-wide pattern", "hatch", "5-wide pattern"};
+    // Clips: none, a rectangle cutting the block, a frame with a hole and an
+    // ellipse beside it (several spans on a row).
+    CRgn cut, frame, hole, ellipse;
+    cut.CreateRectRgn(9, 2, 60, 6);
+    frame.CreateRectRgn(2, 0, 70, 7);
+    hole.CreateRectRgn(17, 2, 41, 5);
+    ellipse.CreateEllipticRgn(50, 0, 83, 7);
+    CombineRgn(frame, frame, hole, RGN_DIFF);
+    CombineRgn(frame, frame, ellipse, RGN_OR);
+    CRgn* const clips[] = {nullptr, &cut, &frame};
+    const char* const clipNames[] = {"no clip", "rectangle", "frame, hole and ellipse"};
+    struct Place {
+        int dx, dy, sx, sy, w, h;
+    };
+    const Place places[] = {{0, 0, 0, 0, W, H},  {3, 1, 5, 0, 64, 5}, {13, 0, 1, 2, 9, 4},
+                            {8, 2, 16, 1, 1, 3}, {5, 1, 0, 0, 70, 6}, {1, 0, 7, 1, 31, 7}};
+
+    int blits = 0;
+    auto check = [&](BYTE code, const Surfaces& sf, int brush, int clip, const Place& at) {
+        QImage source = sf.smono ? MonoImage(W + 8, H + 2, 0) : ColourImage(W + 8, H + 2);
+        fill(source, 1);
+        QImage rows = sf.dmono ? MonoImage(W, H, 0) : ColourImage(W, H);
+        fill(rows, 2);
+        QImage pixels = rows.copy();
+        CDC src, a, b;
+        ASSERT_TRUE(src.CreateImageDC(&source));
+        ASSERT_TRUE(a.CreateImageDC(&rows));
+        ASSERT_TRUE(b.CreateImageDC(&pixels));
+        for (CDC* dc : {&a, &b}) {
+            dc->SelectObject(brushes[brush]);
+            dc->SetBrushOrg(3, 5);
+            dc->SetTextColor(RGB(0x11, 0x80, 0xEE));
+            dc->SetBkColor(RGB(0xF0, 0x40, 0x02));
+            if (clips[clip])
+                dc->SelectClipRgn(clips[clip]);
+        }
+        BlitSource bs;
+        bs.surface = src.m_hDC->GetSurface();
+        bs.x = at.sx;
+        bs.y = at.sy;
+        bs.w = at.w;
+        bs.h = at.h;
+        bs.bkColour = RGB(0x33, 0x66, 0xCC);
+        bs.nearestToMono = sf.nearest;
+        const DWORD rop = DWORD(code) << 16;
+        ASSERT_TRUE(Blit(*a.m_hDC, at.dx, at.dy, at.w, at.h, &bs, rop));
+        ASSERT_TRUE(BlitPixelByPixel(*b.m_hDC, at.dx, at.dy, at.w, at.h, &bs, rop));
+        ++blits;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(rows.pixel(x, y), pixels.pixel(x, y))
+                    << "code 0x" << std::hex << int(code) << std::dec << ", " << sf.name << ", "
+                    << brushNames[brush] << ", " << clipNames[clip] << ", block at " << at.dx << ","
+                    << at.dy << " size " << at.w << "x" << at.h << ", pixel " << x << "," << y;
+    };
+    for (int code = 0; code < 256; ++code)
+        for (const Surfaces& sf : surfaces)
+            for (int clip = 0; clip < 3; ++clip)
+                ASSERT_NO_FATAL_FAILURE(check(BYTE(code), sf, code % 4, clip,
+                                              places[(code / 4 + clip) % std::size(places)]));
+    const BYTE named[] = {0xCC, 0x88, 0xEE, 0x66, 0x22, 0x33, 0xC0, 0xB8, 0xE2, 0x6A};
+    for (BYTE code : named)
+        for (const Surfaces& sf : surfaces)
+            for (int brush = 0; brush < 4; ++brush)
+                for (int clip = 0; clip < 3; ++clip)
+                    for (const Place& at : places)
+                        ASSERT_NO_FATAL_FAILURE(check(code, sf, brush, clip, at));
+    EXPECT_EQ(blits, 256 * 5 * 3 + 10 * 5 * 4 * 3 * 6);
 }
 
 TEST(GdiBlt, StretchModesAndMirroring) {

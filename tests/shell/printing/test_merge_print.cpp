@@ -14,14 +14,17 @@
 #include "shell/printing/print_command.h"
 #include "tests/document/label/zvdoc_test_util.h"
 #include "tests/support/printer_fixture.h"
+#include "text/artobj.h"
 #include "text/text_classes.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -210,6 +213,67 @@ TEST_F(MergePrintTest, FieldObjectsShowEachRecordAfterSaveAndReopen) {
     ASSERT_EQ(part.size(), 3u);
     EXPECT_EQ(part.front(), RecordTexts(3));
     EXPECT_EQ(part.back(), RecordTexts(5));
+}
+
+// Arranged texts for a table's fields (the field-kind dialog's arranged-text sample): each
+// takes its size from the first record merged after the link, keeps it for the others,
+// and every page shows its record; saved and reopened they stay linked.
+TEST_F(MergePrintTest, ArrangedTextsTakeEachRecord) {
+    view.chooseSample = 1;
+    CZvDoc* doc = NewDoc();
+    CDBMergeList source;
+    ASSERT_TRUE(BuildMergeSource(source, database, "Items"));
+    ASSERT_TRUE(doc->InsertMergeField(source, nullptr));
+    std::vector<CArtObj*> arts;
+    for (POSITION p = doc->GetObjects().GetHeadPosition(); p;)
+        if (auto* a = dynamic_cast<CArtObj*>(static_cast<CObject*>(doc->GetObjects().GetNext(p))))
+            arts.push_back(a);
+    ASSERT_EQ(arts.size(), 2u);
+    for (CArtObj* a : arts) {
+        EXPECT_TRUE(a->HasMergeLink());
+        EXPECT_FALSE(a->Query(4, 0, nullptr)) << "a linked text is not typed";
+    }
+    const std::string path = folder + "/arranged.lbl";
+    ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+    CZvDoc* reopened = OpenDoc(path);
+    ASSERT_TRUE(reopened->FindAndConnectDatabase(nullptr, path.c_str()));
+    const auto pages = PrintTexts(*reopened, kPrintAll);
+    ASSERT_EQ(pages.size(), size_t(kRows));
+    for (int k : {1, 4, kRows})
+        EXPECT_EQ(pages[size_t(k - 1)], RecordTexts(k)) << "record " << k;
+    // The first merged value sized each object; later records keep the frame.
+    std::vector<CRect> frames;
+    for (POSITION p = reopened->GetObjects().GetHeadPosition(); p;)
+        if (auto* a =
+                dynamic_cast<CArtObj*>(static_cast<CObject*>(reopened->GetObjects().GetNext(p)))) {
+            EXPECT_TRUE(a->HasMergeLink());
+            frames.push_back(a->m_position);
+        }
+    ASSERT_EQ(frames.size(), 2u);
+    PrintTexts(*reopened, kPrintFromTo, 5, 5);
+    size_t i = 0;
+    for (POSITION p = reopened->GetObjects().GetHeadPosition(); p;)
+        if (auto* a =
+                dynamic_cast<CArtObj*>(static_cast<CObject*>(reopened->GetObjects().GetNext(p))))
+            EXPECT_EQ(a->m_position, frames[i++]);
+    // The pages the printer gets differ from record to record.
+    ClearPages();
+    CLabelMergeSource records(*reopened);
+    PrintOptions o;
+    o.merge = &records;
+    LabelJobSettings s;
+    s.title = "arranged";
+    const LabelJobResult r = PrintLabelJob(*reopened, o, s);
+    EXPECT_TRUE(r.completed);
+    ASSERT_EQ(Pages(), kRows);
+    const QDir out(QString::fromStdString(OutputFolder("ZV Label")));
+    std::set<QByteArray> distinct;
+    for (const QString& name : out.entryList({"*.png"}, QDir::Files)) {
+        const QImage page(out.filePath(name));
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(page.constBits()),
+                                   qsizetype(page.sizeInBytes())));
+    }
+    EXPECT_EQ(distinct.size(), size_t(kRows));
 }
 
 TEST_F(MergePrintTest, InsertingFieldsOfAnotherTableAsksAndCancelRestores) {

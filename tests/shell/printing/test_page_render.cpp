@@ -12,6 +12,7 @@
 #include "document/printers/label_printer_info.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/printer_fixture.h"
+#include "text/artobj.h"
 #include "text/text_classes.h"
 
 #include <QDir>
@@ -109,6 +110,28 @@ protected:
         return img;
     }
 
+    // The page drawn whole (the label's drawing routine over the page).
+    QImage DrawnWhole(const DeviceInfo& info, const PageMapping& map) {
+        QImage image = BlankPage(info);
+        CDC dc;
+        EXPECT_TRUE(dc.CreateImageDC(&image, &info));
+        RenderPageDirect(*doc, dc.GetSafeHdc(), map);
+        dc.DeleteDC();
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    // Drawn band by band, in bands of several shapes, the page is the whole one.
+    void ExpectBandsEqual(const QImage& whole, const DeviceInfo& info, const PageMapping& map) {
+        for (SIZE band : {SIZE{64, 50}, SIZE{1000, 7}, SIZE{13, 197}}) {
+            SCOPED_TRACE(testing::Message() << "band " << band.cx << "x" << band.cy);
+            QImage banded = BlankPage(info);
+            CDC dc;
+            ASSERT_TRUE(dc.CreateImageDC(&banded, &info));
+            RenderPageBands(*doc, dc.GetSafeHdc(), map, band, TRUE);
+            dc.DeleteDC();
+            EXPECT_EQ(banded.convertToFormat(QImage::Format_RGB32), whole);
+        }
+    }
+
     QStringList Pages() const {
         return QDir(QString::fromStdString(OutputFolder("ZV Label")))
             .entryList({"*.png"}, QDir::Files, QDir::Name);
@@ -170,16 +193,8 @@ TEST_F(PageRenderTest, TextAcrossBandEdgesEqualsDirectDrawing) {
     NewDoc();
     AddShapes();
     const DeviceInfo info = OneBitDevice();
-    auto page = [&] { return BlankPage(info); };
     const PageMapping map{info.dpiX, info.dpiY, POINT{3, 5}};
-    auto drawn = [&] {
-        QImage image = page();
-        CDC dc;
-        EXPECT_TRUE(dc.CreateImageDC(&image, &info));
-        RenderPageDirect(*doc, dc.GetSafeHdc(), map);
-        dc.DeleteDC();
-        return image.convertToFormat(QImage::Format_RGB32);
-    };
+    auto drawn = [&] { return DrawnWhole(info, map); };
     const QImage shapes = drawn();
     const char* lines[] = {"Shelf 12 gyp", "\x92\x49 A-4 \x83\x89\x83\x78\x83\x8b"};
     LONG top = 30;
@@ -193,15 +208,39 @@ TEST_F(PageRenderTest, TextAcrossBandEdgesEqualsDirectDrawing) {
     }
     const QImage direct = drawn();
     ASSERT_NE(direct, shapes) << "the page shows the text";
-    for (SIZE band : {SIZE{64, 50}, SIZE{1000, 7}, SIZE{13, 197}}) {
-        SCOPED_TRACE(testing::Message() << "band " << band.cx << "x" << band.cy);
-        QImage banded = page();
-        CDC dc;
-        ASSERT_TRUE(dc.CreateImageDC(&banded, &info));
-        RenderPageBands(*doc, dc.GetSafeHdc(), map, band, TRUE);
-        dc.DeleteDC();
-        EXPECT_EQ(banded.convertToFormat(QImage::Format_RGB32), direct);
+    ExpectBandsEqual(direct, info, map);
+}
+
+// Arranged texts cut by band edges, turned and fitted: drawn band by band they join up as
+// when the page is drawn whole.
+TEST_F(PageRenderTest, ArrangedTextAcrossBandEdgesEqualsDirectDrawing) {
+    RegisterTextClasses();
+    NewDoc();
+    const DeviceInfo info = OneBitDevice();
+    const PageMapping map{info.dpiX, info.dpiY, POINT{3, 5}};
+    auto drawn = [&] { return DrawnWhole(info, map); };
+    const QImage blank = drawn();
+    const struct {
+        int style, orientation, rotation;
+        CRect rect;
+    } arts[] = {{2, 0, 0, CRect(20, 20, 600, 600)},
+                {4, 5, 90, CRect(620, 30, 1180, 580)},
+                {5, 2, 0, CRect(30, 620, 1180, 1000)}};
+    for (const auto& a : arts) {
+        auto* o = static_cast<CArtObj*>(CRuntimeClass::CreateObject("CArtObj"));
+        ASSERT_NE(o, nullptr);
+        o->m_nGuideStyle = a.style;
+        o->SetDefaultGuide(a.style);
+        o->m_nOrientation = a.orientation;
+        o->m_strText = "Band \x93\xfa\x96\x7b edges";
+        o->m_position = a.rect;
+        if (a.rotation)
+            o->SetRotation(a.rotation);
+        doc->AddObject(o, TRUE, nullptr);
     }
+    const QImage direct = drawn();
+    ASSERT_NE(direct, blank) << "the page shows the arranged texts";
+    ExpectBandsEqual(direct, info, map);
 }
 
 TEST_F(PageRenderTest, PagesWrittenByTheVirtualPrinter) {

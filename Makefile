@@ -31,15 +31,16 @@ $(ASAN_DIR)/build.ninja:
 build-asan: setup $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-# The zvcom CUPS backend of serial label printers (skipped with a message where
-# the CUPS backend folder cannot be written).
+# The zvcom CUPS backend of serial label printers, only on request and as the
+# administrator: root-owned copies of the backend and its port monitor in
+# /usr/lib/zelvo/cups, linked from /usr/lib/cups/backend (see README.md).
 cups-backend: build
 	@bash scripts/install-cups-backend.sh $(BUILD_DIR)
 
-run: build cups-backend
+run: build
 	@bash scripts/run-editor.sh $(BUILD_DIR)
 
-test: build build-asan cups-backend
+test: build build-asan
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(ASAN_DIR)
 
 bench: build

@@ -30,11 +30,12 @@ function(zv_add_test name)
 endfunction()
 
 # zv_link_no_undefined(<target>)
-# A shared library loaded by name must resolve every symbol of its own. Under the fuzz
-# build clang links the sanitizer runtime into the programs only, so a library's
-# sanitizer calls stay undefined until it is loaded; the check is left out there.
+# A shared library loaded by name must resolve every symbol of its own. Clang links the
+# sanitizer runtime into the programs only (the fuzz build, and any clang build with
+# ZV_SANITIZE), so a library's sanitizer calls stay undefined until it is loaded; the
+# check is left out there. GCC links its runtime into the library, so it keeps the check.
 function(zv_link_no_undefined target)
-  if(NOT ZV_FUZZ)
+  if(NOT ZV_FUZZ AND NOT (ZV_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()

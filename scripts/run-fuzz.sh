@@ -3,8 +3,12 @@
 # committed corpus (fuzz/corpus/<target>, read only) plus a work corpus in the build
 # folder that keeps what the runs find. Findings are written to
 # <build>/fuzz-findings/<target>/; the script fails when any target found something.
+# Every report of the sanitizers ends the run of its target as a finding: undefined
+# behaviour as well as memory errors and leaks.
 # FUZZ_JOBS targets run at once (default 1); FUZZ_ONLY, a space-separated list of
-# target names, limits the run to those.
+# target names, limits the run to those. The output ends with one line per target:
+#   target  runs  exec/s  findings
+# (kept in <build>/fuzz-work/summary.txt).
 set -uo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
@@ -12,9 +16,11 @@ jobs=${FUZZ_JOBS:-1}
 here=$(cd "$(dirname "$0")/.." && pwd)
 # Leaks inside system libraries (fontconfig's caches: metafile text) are not findings.
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# UBSan only prints and goes on unless told to stop: every report must be a finding.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 run_one() {
-    local target=$1 name work findings log rc
+    local target=$1 name work findings log rc runs speed found
     name=$(basename "$target")
     name=${name#fuzz_}
     work="$build/fuzz-work/$name"
@@ -30,20 +36,31 @@ run_one() {
         -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" \
         "$work" "${seeds[@]}" > "$log" 2>&1
     rc=$?
+    # The final statistics, or (a run that ended on a finding) the last status line.
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+    [ -n "$speed" ] || speed=$(grep -oE 'exec/s: [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+')
+    found=$(find "$findings" -type f | wc -l)
+    # A run that failed without leaving an input (a report outside an input, a crash
+    # of the fuzzer itself) is a finding too.
+    [ $rc -ne 0 ] && [ "$found" -eq 0 ] && found=1
     {
-        echo "== $name ($seconds s)"
-        grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)" "$log" ||
-            tail -n 3 "$log"
-        if [ $rc -ne 0 ] || [ -n "$(ls -A "$findings")" ]; then
+        echo "== $name ($seconds s): ${runs:-?} runs, ${speed:-?} exec/s, $found findings"
+        if [ $rc -ne 0 ] || [ "$found" -ne 0 ]; then
+            grep -m 3 -E "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)" "$log"
             echo "   findings in $findings (log: $log)"
         fi
+        printf '%-22s %12s %8s %9s\n' "$name" "${runs:-?}" "${speed:-?}" "$found" \
+            >> "$build/fuzz-work/summary.txt"
     } | flock "$build/fuzz-work/.report.lock" cat
-    [ $rc -eq 0 ] && [ -z "$(ls -A "$findings")" ]
+    [ $rc -eq 0 ] && [ "$found" -eq 0 ]
 }
 export -f run_one
 export build seconds here
 
 mkdir -p "$build/fuzz-work"
+rm -f "$build/fuzz-work/summary.txt"
 targets=()
 for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
@@ -54,4 +71,9 @@ for target in "$build"/fuzz/fuzz_*; do
     targets+=("$target")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/fuzz" >&2; exit 1; }
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
+status=0
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} || status=1
+echo "== Summary ($seconds s a target)"
+printf '%-22s %12s %8s %9s\n' target runs exec/s findings
+sort "$build/fuzz-work/summary.txt"
+exit $status

@@ -23,6 +23,10 @@ PACKAGES=(
   cups cups-client cups-filters cups-bsd
   # formatting check of changed files
   clang-format
+  # fuzzing (make fuzz) and the tests of the clang builds
+  clang
+  # a second user for the tests that keep users apart (newuidmap, newgidmap)
+  uidmap
   # the locales and time zones the tests run under (C, Japanese, German; east and west of UTC)
   locales-all tzdata
   # fonts the tests and the editor rely on
@@ -41,13 +45,27 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests that keep users apart run code as a second user. The administrator has
+# one ("nobody"); an ordinary user gets a range of subordinate ids (/etc/subuid and
+# /etc/subgid, used through newuidmap in a user namespace) when it has none yet.
+if [ "$(id -u)" -ne 0 ]; then
+  user=$(id -un)
+  has() { [ -f "$1" ] && grep -qE "^($user|$(id -u)):" "$1"; }
+  if ! has /etc/subuid || ! has /etc/subgid; then
+    start=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+            awk -F: 'BEGIN { m = 100000 } $2 + $3 > m { m = $2 + $3 } END { print m }')
+    echo "Giving $user the subordinate ids $start-$((start + 65535)) for the cross-user tests"
+    $SUDO usermod --add-subuids "$start-$((start + 65535))" \
+                  --add-subgids "$start-$((start + 65535))" "$user"
+  fi
+fi

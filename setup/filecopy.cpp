@@ -1,5 +1,6 @@
 #include "setup/filecopy.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/paths.h"
 
@@ -28,10 +29,15 @@ bool AppendFileTo(const std::string& source, int out) {
         }
         for (ssize_t done = 0; ok && done < n;) {
             const ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno != EINTR)
-                ok = false;
-            else if (w > 0)
+            if (w > 0) {
                 done += w;
+            } else if (w == 0) {
+                // Nothing taken and no error: asking again would never end.
+                errno = ENOSPC;
+                ok = false;
+            } else if (errno != EINTR) {
+                ok = false;
+            }
         }
         if (!ok)
             break;
@@ -44,20 +50,50 @@ bool CopyFileReplacing(const std::string& source, const std::string& target) {
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0)
         return false;
-    try {
-        CSafeSaveFile file(target.c_str());
-        const int out = ::open(file.NativeTempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (out < 0)
-            return false;
-        bool ok = AppendFileTo(source, out);
-        ok = ::close(out) == 0 && ok;
-        if (!ok || !file.Commit())
-            return false;
-    } catch (CFileException&) {
+    FileReplacement r;
+    if (CreateFileReplacement(target, r) != 0)
+        return false;
+    if (!AppendFileTo(source, r.fd)) {
+        DiscardFileReplacement(r);
         return false;
     }
-    // Commit gives a new file the umask's bits; programs keep their own.
-    return ::chmod(target.c_str(), st.st_mode & 07777) == 0;
+    // The file appears with its final permissions, never with the source's set-id bits.
+    return CommitFileReplacement(r, target, st.st_mode & 0777) == 0;
+}
+
+std::string KeepAside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::string name;
+        try {
+            // An unpredictable free name: made, then given up for the link.
+            name = NativePath(
+                CreateUniqueTempFile(".zvkept-", "old", PathFromNative(folder).c_str()).c_str());
+        } catch (CFileException&) {
+            return {};
+        }
+        ::unlink(name.c_str());
+        if (::link(path.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links: the file moves aside instead.
+        if (::rename(path.c_str(), name.c_str()) == 0)
+            return name;
+        return {};
+    }
+    return {};
+}
+
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace zv::setup

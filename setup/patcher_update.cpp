@@ -131,10 +131,13 @@ bool Updater::RunUpdate() {
         m_ui.ShowError(IDS_COPY_FAILED);
         return false;
     }
+    // Settings that cannot be written take the copied files back with them.
     if (!WriteReg() || !WriteRegAdd()) {
+        Rollback();
         m_ui.ShowError(IDS_SETTING_FAILED);
         return false;
     }
+    Commit();
     return true;
 }
 
@@ -222,21 +225,27 @@ bool Updater::CanWriteMachineKey() {
 
 bool Updater::ReadTargetDir() {
     m_target.clear();
-    CRegKey key;
-    if (key.Open(HKEY_LOCAL_MACHINE, m_profile.editorPathKey.c_str(), KEY_READ) != ERROR_SUCCESS)
-        return false;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type, nullptr, &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return false;
-    char buf[kMaxText + 2] = {};
-    DWORD got = kMaxText + 1;
-    if (size > kMaxText + 1 ||
-        RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type,
-                        reinterpret_cast<BYTE*>(buf), &got) != ERROR_SUCCESS)
-        return false; // a folder name that long is beyond what the update handles
-    std::string folder(buf, strnlen(buf, got));
+    // An installation for every user is recorded machine-wide; one of a single user
+    // (in a folder that user can change) only in that user's settings.
+    std::string folder;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        CRegKey key;
+        if (key.Open(root, m_profile.editorPathKey.c_str(), KEY_READ) != ERROR_SUCCESS)
+            continue;
+        DWORD type = 0, size = 0;
+        if (RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type, nullptr,
+                            &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            continue;
+        char buf[kMaxText + 2] = {};
+        DWORD got = kMaxText + 1;
+        if (size > kMaxText + 1 ||
+            RegQueryValueEx(key, m_profile.editorPathValue.c_str(), nullptr, &type,
+                            reinterpret_cast<BYTE*>(buf), &got) != ERROR_SUCCESS)
+            return false; // a folder name that long is beyond what the update handles
+        folder.assign(buf, strnlen(buf, got));
+        break;
+    }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     std::error_code ec;
@@ -276,13 +285,11 @@ bool Updater::CopyFiles() {
     if (!PlanCopies(copies))
         return false;
 
-    std::vector<std::string> madeFolders;
     auto undo = [&] {
         for (const Copy& c : copies)
             if (!c.temp.empty())
                 ::unlink(c.temp.c_str());
-        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            ::rmdir(it->c_str());
+        Rollback();
         m_ui.ShowError(IDS_TARGET_FAILED);
         return false;
     };
@@ -306,19 +313,23 @@ bool Updater::CopyFiles() {
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             if (::mkdir(it->c_str(), 0755) != 0)
                 return undo();
-            madeFolders.push_back(it->string());
+            m_madeFolders.push_back(it->string());
         }
+        if (Fault(UpdateStep::StageFile))
+            return undo();
         try {
             c.temp =
                 CreateUniqueTempFile(".zvpatcher-", "tmp", (parent.string() + "/").c_str()).str();
         } catch (CFileException&) {
             return undo();
         }
+        // Only the permission bits travel: a set-user-id or set-group-id bit on a file
+        // of the update's folder must not become one on a file the administrator installs.
         struct stat st {};
         const int out = ::open(c.temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         bool ok = out >= 0 && ::stat(c.source.c_str(), &st) == 0 &&
-                  zv::setup::AppendFileTo(c.source, out) &&
-                  ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+                  zv::setup::AppendFileTo(c.source, out) && ::fchmod(out, st.st_mode & 0777) == 0 &&
+                  ::fsync(out) == 0;
         if (out >= 0)
             ok = ::close(out) == 0 && ok;
         if (!ok)
@@ -326,31 +337,139 @@ bool Updater::CopyFiles() {
     }
     if (m_ui.CancelPending())
         return undo();
-    // Every copy is complete: now they replace the installed files.
+    // Every copy is complete: now they replace the installed files, each installed
+    // file kept aside until the whole update is done.
     for (Copy& c : copies) {
-        if (::rename(c.temp.c_str(), c.target.c_str()) != 0)
+        std::string kept;
+        struct stat st {};
+        if (::lstat(c.target.c_str(), &st) == 0) {
+            kept = zv::setup::KeepAside(c.target);
+            if (kept.empty())
+                return undo();
+        }
+        if (Fault(UpdateStep::ReplaceFile) || ::rename(c.temp.c_str(), c.target.c_str()) != 0) {
+            if (!kept.empty())
+                m_replaced.push_back({c.target, kept}); // Rollback puts it back
             return undo();
+        }
         c.temp.clear();
+        m_replaced.push_back({c.target, kept});
     }
+    // The new names are on disk before the settings point at them.
+    for (const Copy& c : copies)
+        zv::setup::SyncFolderOf(c.target);
     return true;
+}
+
+bool Updater::Fault(UpdateStep step) {
+    const size_t index = m_faultCounts[size_t(step)]++;
+    return m_faultProbe && m_faultProbe(step, index);
+}
+
+void Updater::Commit() {
+    for (const Replaced& r : m_replaced)
+        if (!r.kept.empty())
+            ::unlink(r.kept.c_str());
+    m_replaced.clear();
+    m_madeFolders.clear();
+    m_madeKeys.clear();
+    m_oldValues.clear();
+}
+
+void Updater::Rollback() {
+    // Settings first, newest change first: values back to what they were, then the
+    // keys the update made.
+    for (auto it = m_oldValues.rbegin(); it != m_oldValues.rend(); ++it) {
+        CRegKey key;
+        if (key.Open(it->root, it->key.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS)
+            continue;
+        if (it->existed)
+            RegSetValueEx(key, it->name.c_str(), 0, it->type, it->data.data(),
+                          DWORD(it->data.size()));
+        else
+            RegDeleteValue(key, it->name.c_str());
+    }
+    for (auto it = m_madeKeys.rbegin(); it != m_madeKeys.rend(); ++it)
+        RegDeleteTree(it->first, it->second.c_str());
+    // Files: each installed file back in its place, each new one removed.
+    for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
+        if (it->kept.empty()) {
+            ::unlink(it->target.c_str());
+        } else if (::rename(it->kept.c_str(), it->target.c_str()) == 0) {
+            // When the target still was the kept file (its replacement failed), the
+            // rename changed nothing and the second link is left: it goes too.
+            ::unlink(it->kept.c_str());
+        }
+    }
+    for (const Replaced& r : m_replaced)
+        zv::setup::SyncFolderOf(r.target);
+    for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
+        ::rmdir(it->c_str());
+    m_replaced.clear();
+    m_madeFolders.clear();
+    m_madeKeys.clear();
+    m_oldValues.clear();
+}
+
+Updater::~Updater() {
+    Commit();
+}
+
+// Creates the key, remembering the first part of its path that did not exist yet,
+// so that Rollback can take the whole new branch away again.
+bool Updater::CreateKeyRemembered(HKEY root, const std::string& path) {
+    const std::vector<std::string> parts = SplitAt(path, '\\');
+    std::string prefix;
+    for (const std::string& part : parts) {
+        prefix += (prefix.empty() ? "" : "\\") + part;
+        CRegKey probe;
+        if (probe.Open(root, prefix.c_str(), KEY_READ) == ERROR_SUCCESS)
+            continue;
+        if (Fault(UpdateStep::WriteSetting))
+            return false;
+        m_madeKeys.emplace_back(root, prefix);
+        break;
+    }
+    CRegKey key;
+    return key.Create(root, path.c_str(), KEY_ALL_ACCESS) == ERROR_SUCCESS;
+}
+
+bool Updater::SetValueRemembered(HKEY root, const std::string& keyPath, const std::string& name,
+                                 const std::string& text) {
+    CRegKey key;
+    if (key.Open(root, keyPath.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        return false;
+    OldValue old{root, keyPath, name, false, 0, {}};
+    DWORD size = 0;
+    if (RegQueryValueEx(key, name.c_str(), nullptr, &old.type, nullptr, &size) == ERROR_SUCCESS) {
+        old.data.resize(size);
+        DWORD got = size;
+        if (RegQueryValueEx(key, name.c_str(), nullptr, &old.type, size ? old.data.data() : nullptr,
+                            &got) != ERROR_SUCCESS)
+            return false;
+        old.data.resize(got);
+        old.existed = true;
+    }
+    if (Fault(UpdateStep::WriteSetting))
+        return false;
+    m_oldValues.push_back(std::move(old));
+    // The value is the text and its final zero byte, nothing after it.
+    const BYTE* data = reinterpret_cast<const BYTE*>(text.c_str());
+    return RegSetValueEx(key, name.c_str(), 0, REG_SZ, data, DWORD(text.size() + 1)) ==
+           ERROR_SUCCESS;
 }
 
 bool Updater::WriteValues(const RegWrite& w, const std::string& text, bool withSecond) {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         if (root == HKEY_CURRENT_USER && (!w.alsoUser || IsNone(w.key)))
             break;
-        CRegKey key;
-        if (key.Create(root, w.path.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        if (!CreateKeyRemembered(root, w.path))
             return false;
         if (IsNone(w.key))
             continue;
-        // The value is the text and its final zero byte, nothing after it.
-        const BYTE* data = reinterpret_cast<const BYTE*>(text.c_str());
-        const DWORD size = DWORD(text.size() + 1);
-        if (RegSetValueEx(key, w.key.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
+        if (!SetValueRemembered(root, w.path, w.key, text))
             return false;
-        if (withSecond && !IsNone(w.key2) &&
-            RegSetValueEx(key, w.key2.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
+        if (withSecond && !IsNone(w.key2) && !SetValueRemembered(root, w.path, w.key2, text))
             return false;
     }
     return true;

@@ -2,9 +2,11 @@
 // programs, libraries and resource files found beside it into a prefix (default
 // ~/.local): everything into <prefix>/lib/zelvo, the editor's command into
 // <prefix>/bin, the desktop entry and the MIME types into <prefix>/share. It then
-// records the editor's folder in the machine-wide settings (where the update
-// program finds it) and registers the virtual label printer, unless a label
-// printer is registered already.
+// records the editor's folder where the update program finds it: in the machine-wide
+// settings when only the administrator can change the folder (an installation for
+// every user), else in the installing user's own settings (an installation of that
+// user, which concerns nobody else). Last it registers the virtual label printer,
+// unless a label printer is registered already.
 //
 // Usage: zvinstall [--prefix DIR] [DRIVER-INSTALLER | /vDRV_PATH=DRIVER-INSTALLER]
 // The driver installers of the medium are for other systems; the argument is
@@ -14,6 +16,7 @@
 // written (see ZV_MACHINE_SETTINGS_DIR), 3 another failure.
 #include "platform/core/exceptions.h"
 #include "platform/core/paths.h"
+#include "platform/ipc/shared_library.h"
 #include "platform/registry/regkey.h"
 #include "setup/filecopy.h"
 #include "setup/launcher_commands.h"
@@ -161,10 +164,15 @@ int main(int argc, char** argv) {
     if (fs::exists("/usr/bin/update-mime-database"))
         RunAndWait({"/usr/bin/update-mime-database", (share / "mime").string()});
 
-    // Where the update program finds the editor.
+    // Where the update program finds the editor. A folder others than the administrator
+    // can change is never recorded for the whole machine.
+    const bool forEveryone = zv::ipc::IsAdministratorOnlyFolder(lib.string());
     CRegKey key;
-    if (key.Create(HKEY_LOCAL_MACHINE, kEditorSettingsKey) != ERROR_SUCCESS ||
+    if (key.Create(forEveryone ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kEditorSettingsKey) !=
+            ERROR_SUCCESS ||
         key.SetStringValue(kEditorPathValue, lib.c_str()) != ERROR_SUCCESS) {
+        if (!forEveryone)
+            return Fail("the settings of this user cannot be written");
         std::fprintf(stderr,
                      "zvinstall: the machine-wide settings cannot be written by this user.\n"
                      "Run it as the administrator, or set ZV_MACHINE_SETTINGS_DIR to a folder of "

@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "                    [--registry-key KEY] [--default]\n"
     "Registers a virtual label printer. The folder port writes one PNG per page;\n"
     "the default folder is $XDG_DATA_HOME/zelvo/output (~/.local/share/zelvo/output).\n"
+    "Printers are registered for the whole machine: a folder in your home is kept as\n"
+    "~/..., the same folder in the home of whoever prints.\n"
     "--ensure registers only when no label printer is registered yet, and then\n"
     "makes it the user's default printer unless the user has one.\n";
 
@@ -34,6 +36,21 @@ std::string DefaultOutputFolder() {
         return std::string(x) + "/zelvo/output";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.local/share/zelvo/output";
+}
+
+// A printer serves every user of the machine, so a folder below the registering
+// user's home is kept as "~/...": the same folder in the home of whoever prints.
+std::string FolderForEveryone(const std::string& folder) {
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/')
+        return folder;
+    std::string h = std::filesystem::path(home).lexically_normal().string();
+    while (h.size() > 1 && h.back() == '/')
+        h.pop_back();
+    if (h.size() > 1 && folder.size() > h.size() + 1 && folder.compare(0, h.size(), h) == 0 &&
+        folder[h.size()] == '/')
+        return "~" + folder.substr(h.size());
+    return folder;
 }
 
 // Printers of the settings store whose driver has a driver key with "Info Dll".
@@ -133,7 +150,7 @@ int main(int argc, char** argv) {
                          ec.message().c_str());
             return 3;
         }
-        port = "FOLDER:" + folder;
+        port = "FOLDER:" + FolderForEveryone(folder);
     }
     if (zv::ipc::SharedLibrary::Resolve(infoDll).empty())
         std::fprintf(stderr,

@@ -7,16 +7,16 @@
 #include "platform/framework/winapp.h"
 #include "platform/gdi/font.h"
 #include "platform/ipc/instance_marker.h"
+#include "platform/ipc/local_socket.h"
 #include "platform/registry/profile.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -104,12 +104,16 @@ BOOL WriteProfileColor(LPCTSTR section, LPCTSTR key, COLORREF c) {
 
 namespace {
 
-// A path that a second editor hands over is one line of at most this many bytes.
-constexpr qint64 kMaxHandOver = 8192;
+// A path that a second editor hands over is one message of at most this many bytes.
+constexpr std::size_t kMaxHandOver = 8192;
 
+// The hand-over goes over the project's local socket, so both sides check that the
+// other is a process of this user: another user's request is never opened, and a
+// second editor never hands its file to another user's listener.
 struct MarkerState {
     zv::ipc::InstanceMarker marker{kMainWindowMarker};
-    std::unique_ptr<QLocalServer> server;
+    std::unique_ptr<zv::ipc::LocalServer> server;
+    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 MarkerState& Marker() {
@@ -117,23 +121,29 @@ MarkerState& Marker() {
     return state;
 }
 
-void AcceptHandOver(QLocalSocket* socket) {
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > kMaxHandOver)
-                socket->abort();
-            return;
-        }
-        QByteArray line = socket->readLine(kMaxHandOver).trimmed();
+// One request per connection: the absolute path, answered "ok" once the file is open
+// or "failed".
+void AnswerHandOver(std::unique_ptr<zv::ipc::LocalConnection> connection) {
+    zv::ipc::LocalConnection* c = connection.release();
+    auto* notifier = new QSocketNotifier(c->Fd(), QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [c, notifier] {
+        const auto request = c->Receive(0);
+        if (!request && !c->Closed())
+            return; // nothing whole yet
+        // Opening a file may show a message: no second turn for this connection.
+        notifier->setEnabled(false);
         bool opened = false;
-        if (!line.isEmpty())
-            if (CWinApp* app = AfxGetApp())
-                opened = app->OpenDocumentFile(zvfw::FromLocalPath(line.toStdString())) != nullptr;
-        socket->write(opened ? "ok\n" : "failed\n");
-        socket->flush();
-        socket->disconnectFromServer();
+        if (request && !request->empty() && request->size() <= kMaxHandOver) {
+            const std::string path(request->begin(), request->end());
+            if (path.find_first_of(std::string("\n\0", 2)) == std::string::npos)
+                if (CWinApp* app = AfxGetApp())
+                    opened = app->OpenDocumentFile(zvfw::FromLocalPath(path)) != nullptr;
+        }
+        if (request)
+            c->Send(opened ? "ok" : "failed", opened ? 2 : 6);
+        delete c;
+        notifier->deleteLater();
     });
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 }
 
 } // namespace
@@ -144,32 +154,24 @@ BOOL SetMainWindowMarker() {
         return TRUE;
     if (!m.marker.Acquire())
         return FALSE;
-    const std::string path = m.marker.SocketPath();
-    if (path.empty())
+    // The lock is ours, so a socket file left there belongs to an editor that ended
+    // (Listen replaces it).
+    m.server = zv::ipc::LocalServer::Listen(m.marker.SocketPath());
+    if (!m.server)
         return TRUE;
-    // The lock is ours, so a socket file left there belongs to an editor that ended.
-    QLocalServer::removeServer(QString::fromStdString(path));
-    m.server = std::make_unique<QLocalServer>();
-    m.server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m.server->listen(QString::fromStdString(path))) {
-        m.server.reset();
-        return TRUE;
-    }
-    ::chmod(path.c_str(), 0600);
-    QLocalServer* server = m.server.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* s = server->nextPendingConnection())
-            AcceptHandOver(s);
+    zv::ipc::LocalServer* server = m.server.get();
+    m.notifier = std::make_unique<QSocketNotifier>(server->Fd(), QSocketNotifier::Read);
+    QObject::connect(m.notifier.get(), &QSocketNotifier::activated, m.notifier.get(), [server] {
+        while (auto connection = server->Accept(0))
+            AnswerHandOver(std::move(connection));
     });
     return TRUE;
 }
 
 void RemoveMainWindowMarker() {
     MarkerState& m = Marker();
-    if (m.server) {
-        m.server->close();
-        m.server.reset();
-    }
+    m.notifier.reset();
+    m.server.reset();
     m.marker.Release();
 }
 
@@ -182,23 +184,15 @@ BOOL IsOtherEditorRunning() {
 }
 
 BOOL HandOverToRunningEditor(const std::string& absolutePath) {
-    if (absolutePath.empty() || absolutePath.find('\n') != std::string::npos)
+    if (absolutePath.empty() || absolutePath.size() > kMaxHandOver ||
+        absolutePath.find_first_of(std::string("\n\0", 2)) != std::string::npos)
         return FALSE;
-    const std::string path = Marker().marker.SocketPath();
-    if (path.empty())
-        return FALSE;
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path));
-    if (!socket.waitForConnected(3000))
-        return FALSE;
-    socket.write(QByteArray::fromStdString(absolutePath) + '\n');
-    if (!socket.waitForBytesWritten(3000))
+    auto connection = zv::ipc::LocalConnection::Connect(Marker().marker.SocketPath());
+    if (!connection || !connection->Send(absolutePath.data(), absolutePath.size()))
         return FALSE;
     // The running editor answers once it has tried to open the file.
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(30000))
-            return FALSE;
-    return socket.readLine().trimmed() == "ok";
+    const auto answer = connection->Receive(30000);
+    return answer && std::string(answer->begin(), answer->end()) == "ok";
 }
 
 // --- private font files
@@ -284,11 +278,29 @@ bool CopyFile(const std::string& from, const std::string& to) {
     return QFile::copy(QString::fromStdString(from), QString::fromStdString(to));
 }
 
-// Font copies no living editor uses any more (an editor that crashed).
+// Font copies no living editor uses any more: those of an editor that crashed (its
+// lines were dropped when the table was read), and a copy made by an editor that
+// crashed before it wrote its line. Every copy is listed while the lock is held, so
+// under the lock an unlisted copy is nobody's.
 void RemoveOrphans(const FontTable& live) {
-    // Only files of the table were ever made, and dead editors' lines were
-    // dropped when read: nothing else to do than keep the table current.
     WriteTable(live);
+    const std::string folder = FontFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("zvfont", 0) != 0 || name.size() < 10 ||
+            name.compare(name.size() - 4, 4, ".ttf") != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        bool used = false;
+        for (const auto& e : live.entries)
+            used = used || e.path == path;
+        if (!used && IsOwnCopy(path))
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -361,7 +373,7 @@ void CFontFileInstaller::Uninstall() {
             kept.push_back(e);
         }
         table.entries = kept;
-        WriteTable(table);
+        RemoveOrphans(table);
         // The last editor that uses the copy deletes it.
         if (!othersUse)
             ::unlink(path.c_str());

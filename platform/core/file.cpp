@@ -141,11 +141,11 @@ void CFile::Write(const void* buffer, UINT count) {
     auto* p = static_cast<const char*>(buffer);
     while (done < count) {
         ssize_t n = ::write(m_hFile, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowErrno(errno);
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Nothing taken and no error would make the loop ask for ever.
+        if (n <= 0)
+            ThrowErrno(n < 0 ? errno : ENOSPC);
         done += UINT(n);
     }
 }

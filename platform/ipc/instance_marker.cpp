@@ -1,8 +1,15 @@
 #include "platform/ipc/instance_marker.h"
 
+#include "platform/core/codepage.h"
+#include "platform/core/paths.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +47,58 @@ int OpenLockFile(const std::string& name) {
 
 } // namespace
 
+namespace {
+
+// The folder to use when the usual one cannot be trusted: one made for this process
+// alone (mkdtemp: unpredictable name, mode 0700), said loudly once per refused folder.
+// Other programs of the user do not find it, so markers and hand-overs reach nobody,
+// but nothing of this process is open to the owner of the refused folder.
+std::string PrivateFallback(const std::string& refused) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = made.find(refused); it != made.end() && IsPrivateFolder(it->second))
+        return it->second;
+    std::string pattern =
+        NativePath(GetTempFolder().c_str()) + "zelvo-" + std::to_string(geteuid()) + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr,
+                     "zelvo: the run-time folder %s belongs to another user or is open to "
+                     "others, and no private folder could be made (%s): running programs of "
+                     "this user will not find each other\n",
+                     refused.c_str(), std::strerror(errno));
+        return {};
+    }
+    std::fprintf(stderr,
+                 "zelvo: the run-time folder %s belongs to another user or is open to others; "
+                 "this process uses %s instead, where other programs of this user will not "
+                 "find it\n",
+                 refused.c_str(), pattern.c_str());
+    made[refused] = pattern;
+    return pattern;
+}
+
+// Made when missing; refused unless it is a real folder (not a link) of this user
+// that nobody else may enter.
+bool MakePrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return IsPrivateFolder(path);
+}
+
+} // namespace
+
 std::string RuntimeFolder() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR");
         xdg && *xdg == '/' && IsPrivateFolder(xdg)) {
         base = std::string(xdg) + "/zelvo";
     } else {
-        base = "/tmp/zelvo-" + std::to_string(geteuid());
+        // In the temporary folder, which every user may write: whoever comes first
+        // makes the name, so what is there is checked before it is used.
+        base = NativePath(GetTempFolder().c_str()) + "zelvo-" + std::to_string(geteuid());
     }
-    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return IsPrivateFolder(base) ? base : std::string();
+    return MakePrivateFolder(base) ? base : PrivateFallback(base);
 }
 
 InstanceMarker::InstanceMarker(std::string name) : m_name(std::move(name)) {}

@@ -11,8 +11,12 @@
 namespace zv::ipc {
 
 // The user's private folder for run-time files: "$XDG_RUNTIME_DIR/zelvo", else
-// "/tmp/zelvo-<uid>". Created with mode 0700 when missing; refused (empty result) when it
-// is not a real folder owned by this user or others may enter it. Ends without '/'.
+// "zelvo-<uid>" in the temporary folder ($TMPDIR, else /tmp). Created with mode 0700 when
+// missing. When it is not a real folder owned by this user that nobody else may enter
+// (another user made it first, or it was opened), it is not used: the process says so
+// on standard error and uses a private folder of its own (mkdtemp) instead, which other
+// programs of the user do not find. Empty only when no folder at all can be had. Ends
+// without '/'.
 std::string RuntimeFolder();
 
 class InstanceMarker {

@@ -4,7 +4,10 @@
 #include "platform/core/paths.h"
 
 #include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,13 +36,50 @@ std::string NativeProgramFolder() {
     return NativePath(GetProgramFolder().c_str());
 }
 
-bool AdminOnlyFolder(const std::string& folder) {
+// The group of a file is this user's alone: the user's own primary group (or root's),
+// with no other member named in the group database.
+bool GroupIsPrivate(gid_t gid) {
+    if (gid != 0 && gid != getegid())
+        return false;
+    std::string user;
+    {
+        struct passwd pw, *found = nullptr;
+        std::vector<char> buf(16384);
+        if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found)
+            user = pw.pw_name;
+    }
+    struct group gr, *found = nullptr;
+    std::vector<char> buf(65536);
+    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) != 0 || !found)
+        return false;
+    for (char** member = gr.gr_mem; *member; ++member)
+        if (user.empty() || user != *member)
+            return false;
+    return true;
+}
+
+// Nobody but the administrator and the user running the program can change it.
+bool OnlyTrustedCanWrite(const struct stat& st) {
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return false;
+    if (st.st_mode & S_IWOTH)
+        return false;
+    return !(st.st_mode & S_IWGRP) || GroupIsPrivate(st.st_gid);
+}
+
+// The folder and every folder above it: each can be changed only by the administrator
+// and the running user (else another user could put a library there, or move the
+// folder aside and put another in its place). Above the folder itself, a sticky folder
+// of either (such as /tmp) is fine too: others cannot move what is in it.
+bool OnlyTrustedCanWriteFolder(const std::string& folder) {
     fs::path p(folder);
-    while (true) {
+    for (bool first = true;; first = false) {
         struct stat st;
         if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return false;
-        if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        const bool sticky =
+            !first && (st.st_mode & S_ISVTX) && (st.st_uid == 0 || st.st_uid == geteuid());
+        if (!sticky && !OnlyTrustedCanWrite(st))
             return false;
         if (!p.has_parent_path() || p.parent_path() == p)
             return true;
@@ -75,18 +115,33 @@ std::string SharedLibrary::Resolve(const std::string& file) {
     return {};
 }
 
+bool IsAdministratorOnlyFolder(const std::string& folder) {
+    fs::path p(folder);
+    while (true) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+            return false;
+        if (!p.has_parent_path() || p.parent_path() == p)
+            return true;
+        p = p.parent_path();
+    }
+}
+
 bool SharedLibrary::IsTrustedLocation(const std::string& path) {
     const std::string real = RealPath(path);
     if (real.empty())
         return false;
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     const std::string folder = fs::path(real).parent_path().string();
     const std::string program = RealPath(NativeProgramFolder());
     if (!program.empty() && folder == program)
-        return true;
-    struct stat st;
-    if (stat(real.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return false;
-    return AdminOnlyFolder(folder);
+        return OnlyTrustedCanWrite(st) && OnlyTrustedCanWriteFolder(folder);
+    return st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH)) &&
+           IsAdministratorOnlyFolder(folder);
 }
 
 std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& file, Status* status) {

@@ -2,14 +2,23 @@
 // settings store, which other programs can write, so a library is loaded only
 // from the program folder or from a folder that only the administrator can
 // write (the folder and all its parents owned by root and not writable by group
-// or others); anything else is refused. Every library the system loads goes
-// through here.
+// or others); anything else is refused. In the program folder the library file,
+// the folder and the folders above it must be owned by the administrator or the
+// user running the program, and writable by nobody else (a group write bit counts
+// only for a group that is the user's alone; a sticky folder of the administrator
+// or the user above the program folder, such as /tmp, is fine). Elsewhere the library file is
+// the administrator's and writable by nobody else. Every library the system loads
+// goes through here.
 #pragma once
 
 #include <memory>
 #include <string>
 
 namespace zv::ipc {
+
+// True when `folder` and every folder above it belong to the administrator and no
+// one else can write them.
+bool IsAdministratorOnlyFolder(const std::string& folder);
 
 class SharedLibrary {
 public:

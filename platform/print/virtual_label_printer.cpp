@@ -17,10 +17,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -556,14 +558,32 @@ bool VirtualLabelPrinter::WritePagesToFolder(const std::string& folder, const Pr
 
 namespace {
 bool StatusMonitorWanted(const std::string& printerName);
+
+// The folder of a "FOLDER:" port. "~/" at its start is the home of the user who
+// prints: a printer registered for the whole machine then writes into each user's
+// own folder, never into the one user's who registered it.
+std::string FolderOfPort(const std::string& port) {
+    std::string folder = port.substr(7);
+    if (folder.rfind("~/", 0) != 0)
+        return folder;
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h == '/')
+        home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
+    return home.empty() ? std::string() : home + folder.substr(1);
+}
 } // namespace
 
 bool VirtualLabelPrinter::Deliver(const PrinterRecord& printer, const PrintedJob& job) {
     const std::string& port = printer.port;
     if (port.rfind("FOLDER:", 0) == 0) {
+        const std::string folder = FolderOfPort(port);
+        if (folder.empty())
+            return false;
         if (StatusMonitorWanted(printer.name))
-            return DeliverWatched(printer, job, port.substr(7));
-        return WritePagesToFolder(port.substr(7), job, Dpi(), Dpi());
+            return DeliverWatched(printer, job, folder);
+        return WritePagesToFolder(folder, job, Dpi(), Dpi());
     }
     if (port.rfind("QUEUE:", 0) == 0) {
         if (job.settings.IsEmpty() ||
@@ -584,7 +604,10 @@ std::unique_ptr<PageStream> VirtualLabelPrinter::OpenStream(const PrinterRecord&
     const std::string& port = printer.port;
     if (port.rfind("FOLDER:", 0) != 0 || StatusMonitorWanted(printer.name))
         return nullptr;
-    auto stream = std::make_unique<FolderPageStream>(port.substr(7), header, Dpi());
+    const std::string folder = FolderOfPort(port);
+    if (folder.empty())
+        return nullptr; // delivered at the end, which reports the failure
+    auto stream = std::make_unique<FolderPageStream>(folder, header, Dpi());
     if (!stream->Open())
         return nullptr; // delivered at the end, which reports the failure
     return stream;

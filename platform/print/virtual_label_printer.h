@@ -3,8 +3,8 @@
 // state bits, tape, special-tape mode, feed, repeat count, media count, label
 // length, option word); its papers and feeds come from the printer
 // information library's tables; finished pages go to the printer's port:
-// "FOLDER:<path>" writes one one-bit PNG per page, "QUEUE:<name>" sends the
-// job to a CUPS queue.
+// "FOLDER:<path>" writes one one-bit PNG per page (a path starting with "~/" lies
+// in the home of the user who prints), "QUEUE:<name>" sends the job to a CUPS queue.
 #pragma once
 
 #include "platform/print/spooler.h"

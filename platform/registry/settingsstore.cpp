@@ -113,9 +113,12 @@ bool WriteAll(int fd, const std::string& text) {
     size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Nothing taken and no error would make the loop ask for ever.
+            if (n == 0)
+                errno = ENOSPC;
             return false;
         }
         p += n;

@@ -61,11 +61,12 @@ public:
         auto* p = static_cast<const char*>(data);
         while (n > 0) {
             ssize_t put = ::write(m_fd, p, n);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_errno = errno;
-                throw zv::cfb::IoError(StrErrorC(errno));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                // Nothing taken and no error would make the loop ask for ever.
+                m_errno = put < 0 ? errno : ENOSPC;
+                throw zv::cfb::IoError(StrErrorC(m_errno));
             }
             p += put;
             n -= size_t(put);

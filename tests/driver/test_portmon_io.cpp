@@ -4,6 +4,7 @@
 #include "driver/portmon_rules.h"
 #include "platform/registry/iniprofile.h"
 #include "portmon_fixture.h"
+#include "tests/platform/print/cups_server.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -300,6 +303,46 @@ TEST_F(Backend, ExitStatusTellsWhetherTheJobWasSent) {
     // Wrong arguments.
     run = RunBackend({"1", "2"}, "zvcom:" + pair.near(), "");
     EXPECT_EQ(run.status, 1);
+}
+
+// The backend installed as `make cups-backend` installs it, run by a print server of the
+// test's own from that server's own backend folder: a raw job on a queue with the
+// device URI zvcom:<device> arrives whole at the far end. The server runs the backend as
+// its own user, which reads the machine-wide settings it is given and the device.
+TEST_F(Backend, AnInstalledBackendPrintsThroughAPrivatePrintServer) {
+    CupsServer server;
+    server.UsePrivateBackends();
+    server.SetEnv("ZV_MACHINE_SETTINGS_DIR", qEnvironmentVariable("ZV_MACHINE_SETTINGS_DIR"));
+    server.SetEnv("ZV_USER_SETTINGS_DIR", qEnvironmentVariable("ZV_USER_SETTINGS_DIR"));
+    const QString why = server.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const std::string lib = server.Folder().toStdString() + "/zelvo";
+    const std::string install =
+        "CUPS_BACKEND_DIR='" + server.BackendFolder().toStdString() + "' ZV_CUPS_LIB_DIR='" + lib +
+        "' bash '" ZV_SOURCE_DIR "/scripts/install-cups-backend.sh' '" ZV_BUILD_DIR "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    // The server's user reaches the device and the settings it is given.
+    const std::string device = std::filesystem::canonical(pair.near()).string();
+    ASSERT_EQ(::chmod(device.c_str(), 0666), 0);
+    ::chmod(std::filesystem::path(pair.near()).parent_path().c_str(), 0755);
+    ASSERT_TRUE(RegisterVirtualLabelPrinter("zvlabel", "Zelvo Test", "QUEUE:zvlabel", "zvpcf.so",
+                                            "Vantrel", false));
+    ASSERT_EQ(
+        server.Admin({"-p", "zvlabel", "-E", "-v", QString::fromStdString("zvcom:" + pair.near())}),
+        "");
+
+    const std::string file = portmon_test::ProcessTempDir() + "zvcom-cups-job.bin";
+    const std::string data = portmon_test::Pattern(50000, 5);
+    std::ofstream(file, std::ios::binary) << data;
+    ::chmod(portmon_test::ProcessTempDir().c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    FarReader reader(far, data.size());
+    ASSERT_EQ(server.Admin({"-d", "zvlabel", "-o", "raw", QString::fromStdString(file)}, "lp"), "");
+    EXPECT_TRUE(server.WaitIdle("zvlabel", 60000)) << server.Log("error_log").toStdString();
+    const std::string got = reader.Take();
+    EXPECT_EQ(got.size(), data.size()) << server.Log("error_log").toStdString();
+    EXPECT_TRUE(got == data) << "the bytes differ";
 }
 
 } // namespace

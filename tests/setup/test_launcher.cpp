@@ -3,6 +3,8 @@
 // installer from a medium whose folder has a blank in its name.
 #include "platform/framework/msgbox.h"
 #include "platform/framework/resources.h"
+#include "platform/registry/regkey.h"
+#include "platform/registry/winreg.h"
 #include "resources/zvsetup/zvsetup_ids.h"
 #include "setup/launcher_commands.h"
 #include "setup/launcher_dialogs.h"
@@ -327,6 +329,23 @@ TEST_F(LauncherDialogs, RealStartInstallsAnEditorThatStarts) {
           "share/applications/zelvo-zvdesign.desktop", "share/mime/packages/zelvo-label.xml"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_FALSE(fs::exists(prefix / "lib/zelvo/setup")) << "the medium's own programs stay";
+    // An installation in a folder of the user is the user's: its folder is recorded in
+    // the user's settings, never in the machine-wide ones every user reads.
+    {
+        const char* key = "SOFTWARE\\Vantrel Industries, Ltd.\\Zelvo Editor\\Settings";
+        auto editorPath = [&](HKEY root) -> std::string {
+            CRegKey k;
+            char buf[1024] = {};
+            DWORD type = 0, size = sizeof buf - 1;
+            if (k.Open(root, key, KEY_READ) != ERROR_SUCCESS ||
+                RegQueryValueEx(k, "Editor Path", nullptr, &type, reinterpret_cast<BYTE*>(buf),
+                                &size) != ERROR_SUCCESS)
+                return "(none)";
+            return buf;
+        };
+        EXPECT_EQ(editorPath(HKEY_CURRENT_USER), (prefix / "lib/zelvo").string());
+        EXPECT_EQ(editorPath(HKEY_LOCAL_MACHINE), "(none)");
+    }
 
     // The installed editor, offscreen, with the settings the installer wrote.
     QProcess editor;

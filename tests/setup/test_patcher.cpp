@@ -5,6 +5,7 @@
 #include "platform/framework/resources.h"
 #include "platform/registry/regkey.h"
 #include "platform/registry/winreg.h"
+#include "setup/filecopy.h"
 #include "setup/patcher_data.h"
 #include "setup/patcher_dialog.h"
 #include "setup/patcher_update.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,16 +322,34 @@ TEST_F(Patcher, FailuresShowTheirMessagesAndLeaveTheInstallationAsItWas) {
     fs::remove(m_editor / "b.dll");
     EXPECT_EQ(Snapshot(m_editor), editor);
 
-    // A settings value that cannot be written: the files are in place, the
-    // machine-wide value written before stays.
+    // A settings value that cannot be written: the files copied and the machine-wide
+    // value written before it are taken back.
     ::setenv("ZV_USER_SETTINGS_DIR", (m_root / "plain-file/user").c_str(), 1);
     FakeUi ui;
     EXPECT_FALSE(Run(files + "[WRITEREG]\r\nWritePath=" + kEditorKey +
                          "\r\nWriteKey=Version\r\nWriteData=3.1\r\nWriteHKCU=1\r\n",
                      ui));
     EXPECT_EQ(ui.Ids(), (std::vector<UINT>{IDS_SETTING_FAILED}));
-    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEditorKey, "Version"), "3.1");
-    EXPECT_EQ(ReadFile(m_editor / "sub/c.dat"), "c");
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEditorKey, "Version"), std::nullopt);
+    EXPECT_EQ(Snapshot(m_editor), editor);
+}
+
+// An installation of one user is recorded in that user's settings only; the update
+// finds it there when the machine-wide settings name none.
+TEST_F(Patcher, FindsASingleUsersInstallationInTheUsersSettings) {
+    Sources();
+    {
+        CRegKey machine;
+        ASSERT_EQ(machine.Open(HKEY_LOCAL_MACHINE, kEditorKey), ERROR_SUCCESS);
+        ASSERT_EQ(machine.DeleteValue("Editor Path"), ERROR_SUCCESS);
+        CRegKey user;
+        ASSERT_EQ(user.Create(HKEY_CURRENT_USER, kEditorKey), ERROR_SUCCESS);
+        ASSERT_EQ(user.SetStringValue("Editor Path", m_editor.c_str()), ERROR_SUCCESS);
+    }
+    FakeUi ui;
+    ASSERT_TRUE(Run("[FILES]\r\na.exe 0\r\n", ui));
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(ReadFile(m_editor / "a.exe"), "new a");
 }
 
 TEST_F(Patcher, SettingsWrites) {
@@ -393,6 +414,127 @@ TEST_F(Patcher, SettingsWrites) {
             }
         }
         EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, key), c.keyMade) << c.data;
+    }
+}
+
+// What an update may change, byte for byte: every file of the editor's folder with its
+// permission bits (hidden files included, so nothing kept aside or half copied can hide),
+// and both settings files.
+std::map<std::string, std::string> Installation(const fs::path& editor, const fs::path& root) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(editor)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        const std::string rel = "editor/" + fs::relative(e.path(), editor).string();
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%06o ", unsigned(st.st_mode));
+        all[rel] = mode + (e.is_regular_file() ? ReadFile(e.path()) : std::string());
+    }
+    for (const char* file : {"machine/machine.reg", "user/user.reg"})
+        all[file] = fs::exists(root / file) ? ReadFile(root / file) : "(none)";
+    return all;
+}
+
+TEST_F(Patcher, AFailureAtAnyStepLeavesTheInstallationAsItWasByteForByte) {
+    Sources();
+    WriteFile(m_update / "sub/c.dat", "c");
+    ::chmod((m_editor / "a.exe").c_str(), 0700);
+    // The user has settings of their own, and the product key a value the update replaces.
+    {
+        CRegKey k;
+        ASSERT_EQ(k.Create(HKEY_CURRENT_USER, "Software\\Vantrel\\Zelvo Editor\\Settings"),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(k.SetStringValue("DefPath", "/home/someone/labels"), ERROR_SUCCESS);
+        CRegKey m;
+        ASSERT_EQ(m.Create(HKEY_LOCAL_MACHINE, kEditorKey), ERROR_SUCCESS);
+        ASSERT_EQ(m.SetStringValue("Version", "3.0"), ERROR_SUCCESS);
+    }
+    const std::string data = std::string("[FILES]\r\na.exe b.dll sub/c.dat +big.bin 0\r\n"
+                                         "[DIVIDE]\r\nbig.bin=big.001,big.002,0\r\n"
+                                         "[WRITEREG]\r\nWritePath=") +
+                             kEditorKey +
+                             "\r\nWriteKey=Version\r\nWriteData=3.1\r\nWriteHKCU=1\r\n"
+                             "[WRITEREGADD]\r\nWritePath=" +
+                             kEditorKey +
+                             "\\Help\r\nWriteKey=Help\r\nWriteKey2=Manual\r\n"
+                             "WriteDataAdd=doc\r\nWriteHKCU=1\r\n";
+    const auto before = Installation(m_editor, m_root);
+
+    // Fail the first step that changes something, then the second, and so on, until an
+    // update runs through without reaching the failing step.
+    std::vector<std::pair<UpdateStep, size_t>> failedAt;
+    for (size_t failing = 0;; ++failing) {
+        ASSERT_LT(failing, 100u) << "the update never ends without a failure";
+        FakeUi ui;
+        Updater u(m_update.string(), Data(data), ui);
+        size_t seen = 0;
+        std::optional<std::pair<UpdateStep, size_t>> hit;
+        u.SetFaultProbe([&](UpdateStep step, size_t index) {
+            if (seen++ != failing)
+                return false;
+            hit = std::make_pair(step, index);
+            return true;
+        });
+        const bool done = u.RunUpdate();
+        if (!hit) {
+            EXPECT_TRUE(done);
+            break;
+        }
+        failedAt.push_back(*hit);
+        const std::string where =
+            std::to_string(int(hit->first)) + "/" + std::to_string(hit->second);
+        EXPECT_FALSE(done) << where;
+        ASSERT_EQ(ui.shown.size(), hit->first == UpdateStep::WriteSetting ? 1u : 2u) << where;
+        EXPECT_EQ(
+            ui.shown.back().first,
+            UINT(hit->first == UpdateStep::WriteSetting ? IDS_SETTING_FAILED : IDS_COPY_FAILED))
+            << where;
+        EXPECT_EQ(Installation(m_editor, m_root), before) << "failing at " << where;
+    }
+    // Every file was failed while staged and while put in place, and every settings write.
+    const auto count = [&](UpdateStep step) {
+        return std::count_if(failedAt.begin(), failedAt.end(),
+                             [&](const auto& f) { return f.first == step; });
+    };
+    EXPECT_EQ(count(UpdateStep::StageFile), 4);
+    EXPECT_EQ(count(UpdateStep::ReplaceFile), 4);
+    // Values: Version, Help and Manual under both roots; keys made: the product key under
+    // the per-user root, "...\Help" under both.
+    EXPECT_EQ(count(UpdateStep::WriteSetting), 9);
+
+    // The run without a failure did it all, and kept nothing aside.
+    EXPECT_EQ(ReadFile(m_editor / "a.exe"), "new a");
+    EXPECT_EQ(ReadFile(m_editor / "big.bin"), "first half|second half");
+    EXPECT_EQ(ReadFile(m_editor / "sub/c.dat"), "c");
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEditorKey, "Version"), "3.1");
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, std::string(kEditorKey) + "\\Help", "Manual"),
+              m_editor.string() + "/doc");
+    for (const auto& e : fs::recursive_directory_iterator(m_editor))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Set-user-id, set-group-id and sticky bits of a file in the update's folder never reach
+// the file the update or the installer's copy makes; the permission bits do.
+TEST_F(Patcher, CopiesNeverCarrySetIdBits) {
+    Sources();
+    const struct {
+        mode_t source, installed;
+    } cases[] = {{04755, 0755}, {02750, 0750}, {06711, 0711}, {01644, 0644}, {0640, 0640}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod((m_update / "a.exe").c_str(), c.source), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat((m_update / "a.exe").c_str(), &st), 0);
+        ASSERT_EQ(st.st_mode & 07777, c.source) << "the file system keeps the bits to test";
+        FakeUi ui;
+        ASSERT_TRUE(Run("[FILES]\r\na.exe 0\r\n", ui));
+        ASSERT_EQ(::stat((m_editor / "a.exe").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.installed) << std::oct << c.source;
+
+        const fs::path copy = m_root / "copied";
+        ASSERT_TRUE(zv::setup::CopyFileReplacing((m_update / "a.exe").string(), copy.string()));
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.installed) << std::oct << c.source;
+        EXPECT_EQ(ReadFile(copy), "new a");
     }
 }
 

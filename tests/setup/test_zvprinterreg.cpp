@@ -73,6 +73,36 @@ TEST_F(PrinterRegTool, EnsureRegistersOnceWithAFolderPortAndDefault) {
               "Zelvo Label Printer");
 }
 
+// A printer is registered for the whole machine: a folder in the registering user's
+// home is kept as "~/...", which each user who prints finds in their own home.
+TEST_F(PrinterRegTool, FoldersInTheRegisteringUsersHomeAreKeptForEveryUser) {
+    const std::string home = m_dir + "/home/someone";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", (home + "/").c_str(), 1);
+    const struct {
+        std::string args, dataHome, port;
+    } cases[] = {
+        {"", home + "/.local/share", "FOLDER:~/.local/share/zelvo/output"},
+        {"", m_dir + "/data", "FOLDER:" + m_dir + "/data/zelvo/output"},
+        {"--folder " + home + "/labels", "", "FOLDER:~/labels"},
+        {"--folder " + home + "/../someone/labels/x", "", "FOLDER:~/labels/x"},
+        {"--folder " + m_dir + "/home/someone-else", "", "FOLDER:" + m_dir + "/home/someone-else"},
+        {"--folder " + m_dir + "/shared", "", "FOLDER:" + m_dir + "/shared"},
+    };
+    RegistrySettingsStore store;
+    for (const auto& c : cases) {
+        if (c.dataHome.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        ASSERT_EQ(Run("--name P " + c.args), 0) << c.args;
+        EXPECT_EQ(
+            store.ReadString(StoreRoot::Machine, std::string(kPrintersKey) + "\\P", kPortValue),
+            c.port)
+            << c.args;
+    }
+}
+
 TEST_F(PrinterRegTool, ReportsMachineSettingsItCannotWrite) {
     std::ofstream(m_dir + "/plain-file") << "x";
     ::setenv("ZV_MACHINE_SETTINGS_DIR", (m_dir + "/plain-file/machine").c_str(), 1);

@@ -23,6 +23,7 @@
 #include "shell/mainfrm.h"
 #include "shell/profile.h"
 #include "shell/zvview.h"
+#include "tests/support/other_user.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+
+#include <fstream>
+#include <future>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -191,6 +199,52 @@ TEST(FontFiles, TheLastEditorToLetGoDeletesTheSharedCopy) {
     QFile::remove(font);
 }
 
+// An editor that crashed left its copy behind: listed for a process that is gone, or
+// made before its line was written. The next editor to install a font removes both,
+// and leaves what a living editor uses and what is not a font copy.
+TEST(FontFiles, CopiesOfEditorsThatCrashedAreRemoved) {
+    TestQt();
+    QTemporaryDir dir;
+    const std::string runtime = dir.filePath("run").toStdString();
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const QString folder = zvfw::ToQString(GetProgramFolder());
+    const QString source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "no outline font";
+    const QString font = folder + "zvtestorphan.ttf";
+    ASSERT_TRUE(QFile::copy(source, font));
+    const std::string fonts = zv::ipc::RuntimeFolder();
+    ASSERT_FALSE(fonts.empty());
+
+    // A process that has ended: its id is nobody's for now.
+    const pid_t deadPid = ::fork();
+    if (deadPid == 0)
+        ::_exit(0);
+    ASSERT_GT(deadPid, 0);
+    ::waitpid(deadPid, nullptr, 0);
+    const std::string listed = fonts + "/zvfontAAAAAAAA.ttf";
+    const std::string unlisted = fonts + "/zvfontBBBBBBBB.ttf";
+    const std::string other = fonts + "/notafont.ttf";
+    for (const std::string& f : {listed, unlisted, other})
+        ASSERT_TRUE(QFile::copy(source, QString::fromStdString(f)));
+    {
+        std::ofstream table(fonts + "/zvdesign-fonts.list");
+        table << deadPid << " 1 zvtestorphan " << listed << '\n';
+    }
+    CFontFileInstaller installer;
+    ASSERT_TRUE(installer.Install("zvtestorphan"));
+    const std::string mine = zvfw::ToLocalPath(installer.GetInstalledPath());
+    EXPECT_NE(mine, listed) << "a dead editor's copy is not reused";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(listed)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(unlisted)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(other)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(mine)));
+    installer.Uninstall();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(mine)));
+    QFile::remove(font);
+}
+
 TEST_F(EditorTest, ALabelOnTheCommandLineOpensAndASecondEditorHandsItsFileOver) {
     RegisterPrinter();
     ASSERT_TRUE(Start());
@@ -224,6 +278,59 @@ TEST_F(EditorTest, ALabelOnTheCommandLineOpensAndASecondEditorHandsItsFileOver) 
     EXPECT_EQ(socket.permissions() &
                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// Only a process of the user may hand the running editor a file. Even with the socket
+// open to everybody (as when the run-time folder was opened), another user's request
+// is never taken, whether it comes as a stream or as a packet.
+TEST_F(EditorTest, AnotherUsersHandOverIsNeverOpened) {
+    ASSERT_EQ(zvtest::OtherUserUnavailable(), "");
+    RegisterPrinter();
+    ASSERT_TRUE(Start());
+    const QString label = dir.filePath("theirs.lbl");
+    SaveNewLabel(*app, label);
+    const size_t documents = app->GetLabelTemplate()->GetDocuments().size();
+
+    zv::ipc::InstanceMarker probe(kMainWindowMarker);
+    const std::string socketPath = probe.SocketPath();
+    ASSERT_FALSE(socketPath.empty());
+    const std::string runtime = QFileInfo(QString::fromStdString(socketPath)).path().toStdString();
+    const std::string parent = QFileInfo(QString::fromStdString(runtime)).path().toStdString();
+    for (const std::string& folder : {dir.path().toStdString(), parent, runtime})
+        ASSERT_EQ(::chmod(folder.c_str(), 0711), 0) << folder;
+    ASSERT_EQ(::chmod(socketPath.c_str(), 0666), 0);
+    const std::string request = label.toStdString();
+
+    auto asked = std::async(std::launch::async, [&] {
+        return zvtest::RunAsOtherUser([&] {
+            int reached = 0;
+            for (int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
+                const int fd = ::socket(AF_UNIX, type, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+                    continue;
+                ++reached;
+                const std::string line = request + (type == SOCK_STREAM ? "\n" : "");
+                if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) > 0) {
+                    pollfd p{fd, POLLIN, 0};
+                    ::poll(&p, 1, 3000); // an answer, or the editor closing the connection
+                }
+                ::close(fd);
+            }
+            return reached;
+        });
+    });
+    while (asked.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        Pump(20);
+    EXPECT_GE(asked.get(), 1) << "the other user reached the socket";
+    Pump(200);
+    for (const std::string& folder : {dir.path().toStdString(), parent, runtime})
+        ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(app->GetLabelTemplate()->GetDocuments().size(), documents);
+    for (CDocument* doc : app->GetLabelTemplate()->GetDocuments())
+        EXPECT_NE(zvfw::ToQString(doc->GetPathName()).toStdString(), label.toStdString());
 }
 
 TEST_F(EditorTest, PrintingFromTheCommandLineWritesPagesOrFailsWithAMessage) {

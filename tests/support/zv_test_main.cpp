@@ -3,7 +3,9 @@
 // other tests running in parallel:
 // - a settings store of its own (fresh per-user and machine-wide folders);
 // - a temporary folder of its own (TMPDIR), so that files of fixed names in it
-//   never meet those of another test process;
+//   never meet those of another test process, and a run-time folder of its own
+//   (XDG_RUNTIME_DIR: markers and sockets never meet a running editor's; a test
+//   program started by a test keeps its parent's);
 // - a home folder of its own (no per-user fonts, font configuration, CUPS
 //   options or documents of the user), keeping the user's cache folder so that
 //   fontconfig does not rescan the fonts in every process;
@@ -62,6 +64,16 @@ int main(int argc, char** argv) {
         ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
         ::unsetenv("XDG_DOCUMENTS_DIR");
+
+        // Markers, sockets and font copies in a run-time folder of the test's own, never
+        // the session's, where a running editor lives. A test program that a test starts
+        // (a peer process) keeps the folder its parent gave it, so that the two meet.
+        if (Env("ZV_TEST_PEER").empty() || Env("XDG_RUNTIME_DIR").empty()) {
+            fs::create_directories(root / "run", ec);
+            fs::permissions(root / "run", fs::perms::owner_all, ec);
+            ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        }
+        ::setenv("ZV_TEST_PEER", "1", 1);
 
         ::setenv("CUPS_SERVER", (root / "no-cupsd.sock").c_str(), 1);
         ::unsetenv("LPDEST");

@@ -8,8 +8,11 @@
 #include "platform/print/printer_dc.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -202,6 +205,32 @@ TEST_F(LabelPrinterTest, EndToEndOneBitPngInFolder) {
     EXPECT_EQ(ReadPng(PagePath(files[0]),
                       {{ox + 5, oy + 5}, {ox + 35, oy + 5}, {ox + 25, oy + 5}, {0, 0}}),
               expected.str());
+}
+
+// A folder port "~/..." writes into the home of the user who prints, whoever
+// registered the printer.
+TEST_F(LabelPrinterTest, AFolderInTheHomeIsThePrintingUsersOwn) {
+    ASSERT_TRUE(RegisterVirtualLabelPrinter("ZV Home", "ZV Driver", "FOLDER:~/labels/out",
+                                            "zvpcf.dll", kDefaultRegistryKey, false));
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string home = m_dir + "/printing-user";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    CLabelPrinterInfo printer;
+    ASSERT_TRUE(printer.SelectPrinter("ZV Home", 0));
+    HDC dc = printer.CreatePrinterDC();
+    ASSERT_NE(dc, nullptr);
+    DOCINFO info{"label", ""};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    printer.DeletePrinterDC(dc);
+    ::setenv("HOME", oldHome.c_str(), 1);
+    EXPECT_EQ(
+        QDir(QString::fromStdString(home + "/labels/out")).entryList({"*.png"}, QDir::Files).size(),
+        1);
+    EXPECT_FALSE(QFileInfo::exists("~")) << "no folder named ~ where the program runs";
 }
 
 TEST_F(LabelPrinterTest, ResetForAnotherLengthBetweenPages) {

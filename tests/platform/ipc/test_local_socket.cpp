@@ -1,5 +1,7 @@
 #include "platform/ipc/local_socket.h"
 
+#include "tests/support/other_user.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,24 +97,15 @@ TEST_F(LocalSocketTest, TheSameUserCheckLooksAtTheUserId) {
 }
 
 TEST_F(LocalSocketTest, AnotherUsersConnectionIsRefused) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to connect as another user";
+    ASSERT_EQ(zvtest::OtherUserUnavailable(), "");
     // The folder must let the other user reach the socket for this test only.
     const std::string path = m_dir + "/open.sock";
     chmod(m_dir.c_str(), 0755);
     auto server = LocalServer::Listen(path);
     ASSERT_TRUE(server);
     chmod(path.c_str(), 0666);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setuid(65534) != 0)
-            _exit(2);
-        // The client side refuses a listener of another user as well.
-        _exit(LocalConnection::Connect(path) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The client side refuses a listener of another user as well.
+    EXPECT_EQ(zvtest::RunAsOtherUser([&] { return LocalConnection::Connect(path) ? 1 : 0; }), 0);
     EXPECT_FALSE(server->Accept(500));
     EXPECT_EQ(server->RefusedCount(), 1);
 }

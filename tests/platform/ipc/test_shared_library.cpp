@@ -3,12 +3,15 @@
 // is reached.
 #include "platform/core/paths.h"
 #include "platform/ipc/shared_library.h"
+#include "tests/support/other_user.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using zv::ipc::SharedLibrary;
@@ -75,6 +78,82 @@ TEST_F(SharedLibraryTest, RefusesLibrariesOthersCouldHavePlaced) {
         EXPECT_EQ(SharedLibrary::Load(c.name, &st), nullptr) << c.name;
         EXPECT_EQ(st, c.expected) << c.name;
     }
+}
+
+// In the program folder too, a library is loaded only when nobody but the administrator
+// and this user can change it: the library file, the folder and the folders above it
+// (a sticky folder above, such as the temporary folder, is fine).
+TEST_F(SharedLibraryTest, RefusesAProgramFolderOrLibraryOthersCanChange) {
+    ASSERT_EQ(zvtest::OtherUserUnavailable(), "");
+    const fs::path original = fs::path(ZV_IPC_SAMPLE_DIR) / "libzvipcsample.so";
+    ::chmod(m_writable.c_str(), 0711); // the other user passes through
+    using Status = SharedLibrary::Status;
+    // Each case gets <case>/bin with a copy of the library, then changes it.
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path& bin)> change;
+        Status expected;
+    } cases[] = {
+        {"this user's folder and library", [](const fs::path&) { return true; }, Status::Loaded},
+        {"a folder everybody can write",
+         [](const fs::path& bin) { return ::chmod(bin.c_str(), 0777) == 0; }, Status::Refused},
+        {"a library everybody can write",
+         [](const fs::path& bin) {
+             return ::chmod((bin / "libzvipcsample.so").c_str(), 0666) == 0;
+         },
+         Status::Refused},
+        {"a folder above it that everybody can write",
+         [](const fs::path& bin) { return ::chmod(bin.parent_path().c_str(), 0777) == 0; },
+         Status::Refused},
+        {"a library another user put there",
+         [&](const fs::path& bin) {
+             const fs::path lib = bin / "libzvipcsample.so";
+             fs::remove(lib);
+             ::chmod(bin.c_str(), 0777);
+             const int made = zvtest::RunAsOtherUser([&] {
+                 return std::system(("cp '" + original.string() + "' '" + lib.string() +
+                                     "' && chmod 755 '" + lib.string() + "'")
+                                        .c_str()) == 0
+                            ? 0
+                            : 1;
+             });
+             return made == 0 && ::chmod(bin.c_str(), 0755) == 0;
+         },
+         Status::Refused},
+        {"a folder of another user",
+         [&](const fs::path& bin) {
+             fs::remove_all(bin);
+             ::chmod(bin.parent_path().c_str(), 01777);
+             const int made = zvtest::RunAsOtherUser([&] {
+                 return std::system(("mkdir -m 755 '" + bin.string() + "' && cp '" +
+                                     original.string() + "' '" + bin.string() + "/'")
+                                        .c_str()) == 0
+                            ? 0
+                            : 1;
+             });
+             return made == 0;
+         },
+         Status::Refused},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path bin = fs::path(m_writable) / ("case" + std::to_string(++n)) / "bin";
+        fs::create_directories(bin);
+        ::chmod(bin.parent_path().c_str(), 0755);
+        ::chmod(bin.c_str(), 0755);
+        fs::copy_file(original, bin / "libzvipcsample.so");
+        ::chmod((bin / "libzvipcsample.so").c_str(), 0755);
+        ASSERT_TRUE(c.change(bin)) << c.what;
+        SetProgramFolder(bin.c_str());
+        SharedLibrary::Status st = Status::NotFound;
+        const bool loaded = SharedLibrary::Load("zvipcsample", &st) != nullptr;
+        EXPECT_EQ(st, c.expected) << c.what;
+        EXPECT_EQ(loaded, c.expected == Status::Loaded) << c.what;
+    }
+    // What the other user made is theirs to open up for removal.
+    zvtest::RunAsOtherUser([&] {
+        return std::system(("chmod -R a+rwX '" + m_writable + "'/case* 2>/dev/null").c_str()) & 0;
+    });
 }
 
 TEST_F(SharedLibraryTest, ProgramFolderOverrideAndRestore) {

@@ -1,5 +1,7 @@
 #include "platform/ipc/shared_memory.h"
 
+#include "tests/support/other_user.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,26 +65,18 @@ TEST(SharedMemory, BadNamesAreRefused) {
 }
 
 TEST(SharedMemory, AnotherUsersObjectIsNotOpened) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to create an object as another user";
+    ASSERT_EQ(zvtest::OtherUserUnavailable(), "");
     const std::string name = UniqueName("zvshm-other");
-    const pid_t child = fork();
-    if (child == 0) {
-        // "nobody" on Debian.
-        if (setuid(65534) != 0)
-            _exit(2);
-        const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 || fchmod(fd, 0666) != 0 || ftruncate(fd, 64) != 0)
-            _exit(3);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(zvtest::RunAsOtherUser([&] {
+                  const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                  return fd >= 0 && fchmod(fd, 0666) == 0 && ftruncate(fd, 64) == 0 ? 0 : 3;
+              }),
+              0);
     int error = 0;
     EXPECT_FALSE(SharedMemory::Open(name, &error));
     EXPECT_EQ(error, EACCES);
-    shm_unlink(name.c_str());
+    // Only its owner may take the name away again (the folder of shared memory is sticky).
+    EXPECT_EQ(zvtest::RunAsOtherUser([&] { return shm_unlink(name.c_str()) == 0 ? 0 : 1; }), 0);
 }
 
 } // namespace

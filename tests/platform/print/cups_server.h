@@ -27,6 +27,17 @@
 class CupsServer {
 public:
     static constexpr const char* kCupsd = "/usr/sbin/cupsd";
+    static constexpr const char* kServerBin = "/usr/lib/cups";
+
+    // Before Start: the server runs backends from a folder of its own (BackendFolder(),
+    // empty at first) and the system's filters and helpers; nothing is installed into the
+    // system's backend folder.
+    void UsePrivateBackends() { m_privateBackends = true; }
+    QString BackendFolder() const { return m_dir.path() + "/serverbin/backend"; }
+    // Before Start: a variable every filter and backend of the server gets.
+    void SetEnv(const QString& name, const QString& value) {
+        m_env += QString("SetEnv %1 %2\n").arg(name, value);
+    }
 
     // Empty when the server runs, else why it cannot (the caller skips).
     QString Start() {
@@ -45,6 +56,18 @@ public:
         ::chmod(root.toLocal8Bit().constData(), 0755);
         for (const char* open : {"tmp", "out"})
             ::chmod((root + "/" + open).toLocal8Bit().constData(), 0777);
+        QString serverBin;
+        if (m_privateBackends) {
+            // The system's programs, but a backend folder of this server's own.
+            serverBin = root + "/serverbin";
+            QDir(root).mkpath("serverbin/backend");
+            for (const char* folder : {"serverbin", "serverbin/backend"})
+                ::chmod((root + "/" + folder).toLocal8Bit().constData(), 0755);
+            for (const QString& entry :
+                 QDir(kServerBin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+                if (entry != "backend")
+                    QFile::link(QString(kServerBin) + "/" + entry, serverBin + "/" + entry);
+        }
         Write("cupsd.conf", QString("Listen %1\nLogLevel warn\nDefaultAuthType None\n"
                                     "Browsing No\nWebInterface No\nMaxJobs 0\nAccessLogLevel all\n"
                                     "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
@@ -55,7 +78,8 @@ public:
               QString("FileDevice Yes\nServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\n"
                       "CacheDir %1/cache\nStateDir %1/state\nErrorLog %1/log/error_log\n"
                       "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
-                  .arg(root));
+                      .arg(root) +
+                  (serverBin.isEmpty() ? QString() : "ServerBin " + serverBin + "\n") + m_env);
         const QByteArray conf = (root + "/cupsd.conf").toLocal8Bit();
         const QByteArray files = (root + "/cups-files.conf").toLocal8Bit();
         m_pid = ::fork();
@@ -156,4 +180,6 @@ private:
 
     QTemporaryDir m_dir;
     pid_t m_pid = -1;
+    bool m_privateBackends = false;
+    QString m_env;
 };

@@ -5,8 +5,8 @@
 // logic is CDateTimePageModel and CHolidayList (text/), which tests drive directly.
 #pragma once
 
-#include "shell/controls/colorpicker.h"
 #include "resources/zvuitext/zvuitext_ids.h"
+#include "shell/controls/colorpicker.h"
 #include "shell/dialoghelp.h"
 #include "shell/propsheet/objproperty.h"
 #include "shell/textsheet.h"
@@ -16,8 +16,6 @@
 #include <QImage>
 
 class CDateTimeObj;
-
-
 
 // The holidays dialog: week start, the colours of weekly holidays and of marked
 // days, circles, the weekly holidays and the every-year days of the holidays file.

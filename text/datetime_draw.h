@@ -11,8 +11,8 @@
 // clock seam gives it (platform/core/clock.h).
 #pragma once
 
-#include "text/fontrec.h"
 #include "resources/zvuitext/zvuitext_ids.h"
+#include "text/fontrec.h"
 #include "text/holidays.h"
 
 #include "platform/core/cstring.h"

@@ -20,8 +20,6 @@
 #include <string_view>
 #include <vector>
 
-
-
 struct HolidayLine {
     bool entry = false; // an entry; else a line kept as it is
     int month = 0, day = 0;

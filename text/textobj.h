@@ -212,4 +212,3 @@ private:
     void MakeOldRuns(const OldText& old);
     void MakeOldRanges(const OldText& old);
 };
-

@@ -24,10 +24,6 @@
 
 class CDC;
 
-// Strings of the resource library this kind reads (their names are those of the
-// library's generated header, which takes the place of this list once the headers
-// this one meets include it too).
-
 // The formats of each mode are consecutive ids from its first one.
 constexpr UINT kFirstDateFormat = IDS_DATE_JAPANESE;
 constexpr UINT kFirstKanjiNumeralFormat = IDS_DATE_KANJI;

@@ -239,6 +239,10 @@ constexpr UINT AFX_IDP_ASK_TO_SAVE = 0xF102;
 constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 0xF100;
 constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 0xF101;
 constexpr UINT AFX_IDP_FAILED_TO_CREATE_DOC = 0xF103;
+// The texts of a failure that escaped a command (platform/framework/failure.h).
+constexpr UINT AFX_IDP_COMMAND_FAILED = 0xF104;
+constexpr UINT AFX_IDP_OUT_OF_MEMORY_END = 0xF105;
+constexpr UINT AFX_IDP_OFFER_RECOVERY = 0xF107;
 constexpr UINT AFX_IDP_PARSE_INT = 0xF110;
 constexpr UINT AFX_IDP_PARSE_REAL = 0xF111;
 constexpr UINT AFX_IDP_PARSE_INT_RANGE = 0xF112;

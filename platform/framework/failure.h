@@ -7,14 +7,10 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "platform/framework/afxres.h"
 
 #include <functional>
 #include <string>
-
-// The framework's texts of these failures (every resource library supplies them).
-constexpr UINT AFX_IDP_COMMAND_FAILED = 0xF104;
-constexpr UINT AFX_IDP_OUT_OF_MEMORY_END = 0xF105;
-constexpr UINT AFX_IDP_OFFER_RECOVERY = 0xF107;
 
 namespace zvfw {
 

@@ -808,13 +808,13 @@ TEST_F(DatabaseWindowTest, SortDialogSpecification) {
         SCOPED_TRACE(std::string(c.boxes[0]) + "," + c.boxes[1] + "," + c.boxes[2]);
         CDBSortDlg dialog(DBFrame());
         dialog.SetDocument(Doc());
-        OnDialog(IDC_DB_SORT_FIELD, [&](QDialog* d) {
+        OnDialog(IDC_DB_SORT_FIELD1, [&](QDialog* d) {
             for (int row = 0; row < 3; ++row) {
-                auto* box = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD + row));
+                auto* box = qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD1 + row));
                 box->setCurrentIndex(box->findText(c.boxes[row]));
                 emit box->activated(box->currentIndex());
                 if (c.descending[row])
-                    qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_DESC + row))
+                    qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_DESC1 + row))
                         ->setChecked(true);
             }
             Click(d, IDOK);
@@ -835,14 +835,14 @@ TEST_F(DatabaseWindowTest, SortDialogSpecification) {
     view->GetGrid()->SelectColumns(2, 2, TRUE);
     std::vector<std::string> shown;
     std::vector<bool> states;
-    OnDialog(IDC_DB_SORT_FIELD, [&](QDialog* d) {
+    OnDialog(IDC_DB_SORT_FIELD1, [&](QDialog* d) {
         for (int row = 0; row < 3; ++row)
-            shown.push_back(qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD + row))
+            shown.push_back(qobject_cast<QComboBox*>(Control(d, IDC_DB_SORT_FIELD1 + row))
                                 ->currentText()
                                 .toStdString());
         for (int row = 0; row < 2; ++row)
             states.push_back(
-                qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_ASC + row))->isChecked());
+                qobject_cast<QRadioButton*>(Control(d, IDC_DB_SORT_ASC1 + row))->isChecked());
         states.push_back(Control(d, IDOK)->isEnabled());
         Click(d, IDCANCEL);
     });

@@ -9,6 +9,7 @@
 #include "platform/core/file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 IMPLEMENT_SERIAL(CBcdObj, CZvObj, 0)
@@ -84,12 +85,24 @@ void CBcdObj::ClampNewHeight() {
         m_position.bottom = m_position.top + extent;
 }
 
+namespace {
+// A side of a rectangle a file gave, which may span more than an int.
+int Span(int from, int to) {
+    return int(std::clamp(static_cast<long long>(to) - from, static_cast<long long>(INT_MIN),
+                          static_cast<long long>(INT_MAX)));
+}
+} // namespace
+
 int CBcdObj::ExtentAcross() const {
-    return (m_nRotation == 90 || m_nRotation == 270) ? m_position.Width() : m_position.Height();
+    const CRect& r = m_position;
+    return (m_nRotation == 90 || m_nRotation == 270) ? Span(r.left, r.right)
+                                                     : Span(r.top, r.bottom);
 }
 
 int CBcdObj::ExtentAlong() const {
-    return (m_nRotation == 90 || m_nRotation == 270) ? m_position.Height() : m_position.Width();
+    const CRect& r = m_position;
+    return (m_nRotation == 90 || m_nRotation == 270) ? Span(r.top, r.bottom)
+                                                     : Span(r.left, r.right);
 }
 
 void CBcdObj::SetExtents(int along, int across) {

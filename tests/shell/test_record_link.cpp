@@ -139,6 +139,8 @@ protected:
     // The label shows, counts and prints the window's record k (1-based).
     void ExpectLabelOn(int k) {
         SCOPED_TRACE("record " + std::to_string(k));
+        // Posted change notices reach the label on the next pass of the event loop.
+        QCoreApplication::processEvents();
         EXPECT_EQ(WindowRecord(), k - 1);
         EXPECT_EQ(Shown(), "item " + std::to_string(k));
         ActivateLabel();

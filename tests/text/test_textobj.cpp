@@ -56,7 +56,7 @@ struct Record {
     std::vector<std::vector<WORD>> runs;
     DWORD runCount = DWORD(-1);
     bool trailingObject = false;
-    bool repeatRun = false; // the last run written again as a reference
+    bool repeatRun = false;             // the last run written again as a reference
     bool referenceDroppedAfter = false; // the next record names the dropped object
 
     Bytes Build() const {

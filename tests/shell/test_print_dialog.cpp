@@ -3,10 +3,13 @@
 // pages the virtual label printer writes.
 #include "editor_fixture.h"
 
+#include "document/label/zvdoc.h"
+#include "document/printers/label_printer_info.h"
 #include "shell/mainfrm.h"
 #include "shell/printdlg.h"
 #include "shell/zvview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -97,6 +100,24 @@ TEST(PrintDialogChecks, TotalsStayWithinTheMaximumIn64Bits) {
     }
 }
 
+TEST(PrintDialogChecks, OptionRadiosAreFixedOnlyForALoneRadioOrFeatureHundredAlone) {
+    struct Case {
+        DWORD features;
+        int placed;
+        bool fixed;
+    } cases[] = {
+        {0x0, 1, true},    // monochrome alone
+        {0x8, 2, false},   // colour or not
+        {0x100, 2, true},  // the 0x100 pair shows the state only
+        {0x101, 2, false}, // with a check-box option the user may change it
+        {0x300, 2, false}, // likewise with the special tape
+        {0x180, 4, false}, // two radio features
+        {0x800 | 0x80, 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OptionRadiosFixed(c.features, c.placed), c.fixed) << std::hex << c.features;
+}
+
 class PrintDialogTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -155,6 +176,41 @@ TEST_F(PrintDialogTest, TooManyLabelsKeepTheDialogOpenAndOkPrints) {
     EXPECT_EQ(Pages(), 7);
     EXPECT_EQ(TopLevel("Dialog12850"), nullptr);
     EXPECT_TRUE(Main()->IsWindowEnabled());
+}
+
+// A refused value changes nothing yet: Cancel after it leaves the label's
+// print mode and the printer's options as they were when the dialog opened,
+// whatever the user had chosen in the dialog meanwhile.
+TEST_F(PrintDialogTest, ARefusedOkThenCancelChangesNeitherModeNorOptions) {
+    Open("shapes.lbl");
+    CZvDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    CLabelPrinterInfo* printer = doc->GetLayout().m_pPrinter;
+    ASSERT_NE(printer, nullptr);
+    const int mode = doc->GetMode();
+    const DWORD options = printer->GetCapsMask();
+    bool stayedOpen = false;
+    QStringList toggled;
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        // Every option the user may change is changed.
+        for (auto* box : dlg->findChildren<QAbstractButton*>())
+            if (box->isCheckable() && box->isVisible() && box->isEnabled() &&
+                box->objectName().startsWith("option")) {
+                box->click();
+                toggled << box->objectName();
+            }
+        Type(dlg, "copies", "100000");
+        Press(dlg, "ok");
+        stayedOpen = dlg->isVisible();
+        Press(dlg, "cancel");
+    });
+    Print();
+    Pump();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(doc->GetMode(), mode);
+    EXPECT_EQ(printer->GetCapsMask(), options) << toggled.join(",").toStdString();
+    EXPECT_EQ(Pages(), 0);
 }
 
 TEST_F(PrintDialogTest, StatusWindowShowsProgressAndItsCancelEndsTheJobCleanly) {

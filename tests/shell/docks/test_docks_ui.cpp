@@ -7,6 +7,7 @@
 #include "../golden_compare.h"
 
 #include "document/label/zvdoc.h"
+#include "document/objects/obj_seams.h"
 #include "graphics/barcode/bcdpages.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/wndbridge.h"
@@ -32,6 +33,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -412,6 +415,86 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
             obj->InsertItemAt(row);
     Pump();
     EXPECT_EQ(mainTap.Find(WM_COMMAND), nullptr);
+}
+
+// Answers every object's property sheet with OK, passing the rest on to the
+// editor's own host.
+class OkSheets : public IObjShellHost {
+public:
+    OkSheets() : m_next(GetObjShellHost()) { SetObjShellHost(this); }
+    ~OkSheets() override { SetObjShellHost(m_next); }
+    BOOL RunObjectProperties(CZvObj*, const CString&, UINT) override { return TRUE; }
+    void PostPanelColor(int which, COLORREF color) override {
+        if (m_next)
+            m_next->PostPanelColor(which, color);
+    }
+
+private:
+    IObjShellHost* m_next;
+};
+
+TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
+    OkSheets sheets;
+    SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return TRUE; });
+    CZvView* view = ActiveView();
+    CZvDoc* doc = ActiveDoc();
+    ASSERT_NE(view, nullptr);
+    auto* area = qobject_cast<QAbstractScrollArea*>(view->GetWidget());
+    QListWidget* list = obj->Palette();
+    // The kinds the editor makes, by the class of the object they put on the label.
+    const std::map<UINT, const char*> made = {
+        {ID_INSERT_BARCODE, "CBcdObj"},       {ID_INSERT_CLIPART, "CImageObj"},
+        {ID_INSERT_ARRANGED_TEXT, "CArtObj"}, {ID_INSERT_PICTURE, "CImageObj"},
+        {ID_INSERT_DATETIME, "CDateTimeObj"},
+    };
+    auto lastClass = [&] {
+        CObList& objects = doc->GetObjects();
+        return objects.IsEmpty()
+                   ? std::string()
+                   : std::string(objects.GetTail()->GetRuntimeClass()->m_lpszClassName);
+    };
+    std::set<UINT> inserted, dimmed;
+    for (int row = 0; row < list->count(); ++row) {
+        const int image = obj->Model().Items()[size_t(row)];
+        const UINT command = ObjectPaletteModel::CommandOf(image);
+        const auto kind = made.find(command);
+        const int before = doc->GetObjects().GetCount();
+        if (kind == made.end()) {
+            // A kind not built yet: shown dimmed, and neither a click nor a drop does anything.
+            EXPECT_FALSE(list->item(row)->flags() & Qt::ItemIsEnabled) << command;
+            obj->InsertItemAt(row);
+            obj->DropAt(row, area->viewport()->mapToGlobal(QPoint(50, 40)));
+            Pump();
+            EXPECT_EQ(doc->GetObjects().GetCount(), before) << command;
+            dimmed.insert(command);
+            continue;
+        }
+        EXPECT_TRUE(list->item(row)->flags() & Qt::ItemIsEnabled) << command;
+        // The click goes the way of the insert command.
+        obj->InsertItemAt(row);
+        Pump();
+        ASSERT_EQ(doc->GetObjects().GetCount(), before + 1) << command;
+        EXPECT_EQ(lastClass(), kind->second) << command;
+        // The drop puts the kind's object centred on the drop point.
+        const QPoint at(70 + 10 * row, 50);
+        obj->DropAt(row, area->viewport()->mapToGlobal(at));
+        Pump();
+        ASSERT_EQ(doc->GetObjects().GetCount(), before + 2) << command;
+        EXPECT_EQ(lastClass(), kind->second) << command;
+        CPoint centre(at.x(), at.y());
+        view->ClientToLabel(centre);
+        const CPoint c =
+            static_cast<CZvObj*>(doc->GetObjects().GetTail())->m_position.CenterPoint();
+        if (command != ID_INSERT_ARRANGED_TEXT && command != ID_INSERT_DATETIME) {
+            // (The text kinds take the size of their text once placed.)
+            EXPECT_LE(std::abs(c.x - centre.x), 1) << command;
+            EXPECT_LE(std::abs(c.y - centre.y), 1) << command;
+        }
+        inserted.insert(command);
+    }
+    EXPECT_EQ(inserted.size(), made.size());
+    EXPECT_TRUE(dimmed.count(ID_INSERT_FRAME_PICTURE));
+    SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
 }
 
 TEST_F(DocksTest, CaptionsOffShrinkTheHorizontalPalette) {

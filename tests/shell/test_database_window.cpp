@@ -607,15 +607,14 @@ TEST_F(DatabaseWindowTest, DesignKeepsTheFieldsTheTableNeedsAndAppliesTheRest) {
         };
         offered = offers();
         // Even reached without its button, a delete of the indexed field is refused.
+        answer = IDYES;
         list->setCurrentItem(list->topLevelItem(0));
         auto* dlg = dynamic_cast<CDBTableDesignDlg*>(CWnd::FromWidget(design));
         ASSERT_NE(dlg, nullptr);
         dlg->OnDelete();
-        dlg->OnEdit();
         rowsAfterRefusal = list->topLevelItemCount();
         // The rest of the session: Spare goes, Extra comes after Note.
         list->setCurrentItem(list->topLevelItem(3));
-        answer = IDYES;
         Click(design, IDC_DB_DESIGN_DELETE);
         list->setCurrentItem(list->topLevelItem(3));
         OnDialog(IDC_DB_FIELD_NAME, [](QDialog* f) { DefineField(f, "Extra", "Text"); });

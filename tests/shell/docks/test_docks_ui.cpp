@@ -16,6 +16,7 @@
 #include "shell/docks/objdock.h"
 #include "shell/docks/propdock.h"
 #include "shell/mainfrm.h"
+#include "shell/options.h"
 #include "shell/zvview.h"
 #include "text/fontpanel.h"
 #include "text/textpanel.h"
@@ -28,9 +29,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -495,6 +498,138 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
     EXPECT_EQ(inserted.size(), made.size());
     EXPECT_TRUE(dimmed.count(ID_INSERT_FRAME_PICTURE));
     SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
+}
+
+// The mouse on the palette without a button, a double click, dragging with
+// its image and cursor, where a reordered item lands, and removing an
+// embedded-object class from the palette's menu.
+TEST_F(DocksTest, PaletteHoverDoubleClickDragReorderAndClassRemoval) {
+    mw->addDockWidget(Qt::BottomDockWidgetArea, obj->GetDockWidget());
+    Pump();
+    QListWidget* list = obj->Palette();
+    QWidget* viewport = list->viewport();
+    auto* status = dynamic_cast<CStatusBar*>(Main()->GetMessageBar());
+    ASSERT_NE(status, nullptr);
+    auto statusText = [&] { return std::string(status->GetPaneText(0)); };
+    auto rowOf = [&](UINT command) {
+        for (int row = 0; row < list->count(); ++row)
+            if (ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == command)
+                return row;
+        return -1;
+    };
+    auto move = [&](const QPoint& at) {
+        QMouseEvent e(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    auto centre = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    // Hovering: the item's caption, the palette's prompt between items; a
+    // dimmed item changes nothing.
+    const int picture = rowOf(ID_INSERT_PICTURE);
+    ASSERT_GE(picture, 0);
+    move(centre(picture));
+    EXPECT_EQ(statusText(),
+              std::string(obj->Model().Caption(obj->Model().Items()[size_t(picture)])));
+    EXPECT_TRUE(obj->IsHot());
+    EXPECT_TRUE(list->item(picture)->isSelected());
+    const QPoint empty(viewport->width() - 2, viewport->height() - 2);
+    ASSERT_EQ(list->itemAt(empty), nullptr);
+    move(empty);
+    EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");
+    const int dimmed = rowOf(ID_INSERT_FRAME_PICTURE);
+    ASSERT_GE(dimmed, 0);
+    move(centre(dimmed));
+    EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");
+    // The idle refresh: the cursor left the palette, the idle prompt returns.
+    EXPECT_EQ(obj->RefreshHot(mw->mapToGlobal(QPoint(-50, -50))), 1);
+    EXPECT_EQ(statusText(), "Ready");
+    EXPECT_FALSE(obj->IsHot());
+
+    // A double click asks for the options at the object dock page.
+    {
+        PostTap tap(Main()->GetWidget());
+        QMouseEvent e(QEvent::MouseButtonDblClick, centre(picture),
+                      viewport->mapToGlobal(centre(picture)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+        Pump();
+        const Posted* options = tap.Find(WM_COMMAND);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(LOWORD(options->wParam), UINT(ID_OPTIONS_OBJECT_DOCK));
+    }
+
+    // Dragging: the image shows over the palette and the label, the cursor
+    // says no elsewhere.
+    auto* area = qobject_cast<QAbstractScrollArea*>(ActiveView()->GetWidget());
+    const struct {
+        QPoint global;
+        bool image;
+        Qt::CursorShape cursor;
+    } drags[] = {
+        {viewport->mapToGlobal(centre(0)), true, Qt::ArrowCursor},
+        {area->viewport()->mapToGlobal(QPoint(30, 30)), true, Qt::ArrowCursor},
+        {prop->GetContentWidget()->mapToGlobal(QPoint(5, 5)), false, Qt::ForbiddenCursor},
+    };
+    for (const auto& d : drags) {
+        obj->DragMoveTo(picture, d.global);
+        ASSERT_NE(obj->DragImage(), nullptr);
+        EXPECT_EQ(obj->DragImage()->isVisible(), d.image);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), d.cursor);
+    }
+    obj->EndDrag();
+    EXPECT_EQ(obj->DragImage(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Towards the front: dropped on the target, the item lands behind it;
+    // dropped on its left edge, in its place.
+    std::vector<int> items = obj->Model().Items();
+    ASSERT_GE(items.size(), 4u);
+    auto moved = [](std::vector<int> order, int from, int to) {
+        const int v = order[size_t(from)];
+        order.erase(order.begin() + from);
+        order.insert(order.begin() + to, v);
+        return order;
+    };
+    ASSERT_GT(picture, 2);
+    obj->DropAt(picture, viewport->mapToGlobal(centre(1)));
+    EXPECT_EQ(obj->Model().Items(), moved(items, picture, 2));
+    items = obj->Model().Items();
+    const QRect first = list->visualItemRect(list->item(0));
+    obj->DropAt(2, viewport->mapToGlobal(QPoint(first.left(), first.center().y())));
+    EXPECT_EQ(obj->Model().Items(), moved(items, 2, 0));
+
+    // An embedded-object class: its menu offers removal, which takes it away.
+    const int pictureNow = rowOf(ID_INSERT_PICTURE);
+    ASSERT_GE(obj->Model().AddOleClass("{00000000-0000-0000-C000-000000000046}", "None"), 0);
+    obj->FillPalette();
+    const int ole = list->count() - 1;
+    bool removeOffered = false, removeOfferedOnBuiltin = true;
+    auto removeEntry = [&](int row) {
+        bool enabled = false;
+        QTimer::singleShot(30, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (a->data().toUInt() == ID_PALETTE_REMOVE_CLASS)
+                        enabled = a->isEnabled();
+                menu->close();
+            }
+        });
+        obj->ShowPaletteMenu(centre(row));
+        return enabled;
+    };
+    removeOffered = removeEntry(ole);
+    removeOfferedOnBuiltin = removeEntry(pictureNow);
+    EXPECT_TRUE(removeOffered);
+    EXPECT_FALSE(removeOfferedOnBuiltin);
+    const size_t before = obj->Model().Items().size();
+    obj->OnPaletteCommand(ID_PALETTE_REMOVE_CLASS, pictureNow);
+    EXPECT_EQ(obj->Model().Items().size(), before) << "built-in kinds stay";
+    obj->OnPaletteCommand(ID_PALETTE_REMOVE_CLASS, ole);
+    EXPECT_EQ(obj->Model().Items().size(), before - 1);
+    EXPECT_EQ(list->count(), int(before - 1));
+    EXPECT_TRUE(obj->Model().ClassOf(kBuiltinKinds).IsEmpty());
 }
 
 TEST_F(DocksTest, CaptionsOffShrinkTheHorizontalPalette) {

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -220,6 +221,58 @@ TEST_F(PrintSetupTest, ApplyHandsAMediaEntryToTheViewsMediaHandler) {
         EXPECT_EQ(view.seen, c.sent) << c.paper;
     }
     model->media.pop_back();
+}
+
+// Margins typed in the sheet reach the side the orientation maps the edit to
+// (the layout keeps them in the printer's orientation), within what the
+// printer allows; text that is no number keeps the margin.
+TEST_F(PrintSetupTest, TypedMarginsReachTheirSideInEitherOrientation) {
+    Open("shapes.lbl");
+    // The side of the layout's margins (left, top, right, bottom) each edit
+    // reaches.
+    const struct {
+        int portrait;
+        int edit;
+        int side;
+    } cases[] = {
+        {1, IDC_SETUP_MARGIN_LEFT, 0},  {1, IDC_SETUP_MARGIN_TOP, 1},
+        {1, IDC_SETUP_MARGIN_RIGHT, 2}, {1, IDC_SETUP_MARGIN_BOTTOM, 3},
+        {0, IDC_SETUP_MARGIN_LEFT, 1},  {0, IDC_SETUP_MARGIN_TOP, 2},
+        {0, IDC_SETUP_MARGIN_RIGHT, 3}, {0, IDC_SETUP_MARGIN_BOTTOM, 0},
+    };
+    auto sides = [](const CRect& r) {
+        return std::array<LONG, 4>{r.left, r.top, r.right, r.bottom};
+    };
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        CZvPrintSetupPage& page = sheet->m_setupPage;
+        CLayoutSheet& layout = sheet->m_layout;
+        auto type = [&](int id, const char* text) {
+            auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(id));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(text);
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
+        };
+        for (const auto& c : cases) {
+            Click(page, c.portrait ? IDC_SETUP_PORTRAIT : IDC_SETUP_LANDSCAPE);
+            type(c.edit, "0");
+            const auto before = sides(layout.m_margins);
+            type(c.edit, "x");
+            EXPECT_EQ(sides(layout.m_margins), before) << c.edit;
+            type(c.edit, "8"); // 227 units, which the printer may cut to its own maximum
+            auto expected = before;
+            const auto after = sides(layout.m_margins);
+            EXPECT_GT(after[size_t(c.side)], before[size_t(c.side)]) << c.portrait << " " << c.edit;
+            EXPECT_LE(after[size_t(c.side)], 227) << c.portrait << " " << c.edit;
+            expected[size_t(c.side)] = after[size_t(c.side)];
+            EXPECT_EQ(after, expected) << c.portrait << " " << c.edit;
+        }
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
 }
 
 // A label printer without barcodes: the object dock dims its barcode item

@@ -358,7 +358,7 @@ TEST_F(EditorTest, TheInPlaceTextSelectionIsDrawnAloneAndRefreshedByItsHint) {
     CZvDoc* doc = ActiveDoc();
     MakeLargeLabel(*doc);
     AddShapes(*doc);
-    auto* text = new CTextObj(CRect(1300, 72, 1700, 252));
+    auto* text = new CTextObj(CRect(1296, 72, 1696, 252));
     doc->AddObject(text, FALSE, nullptr);
     text->SetText("Aisle", 0);
     CZvView* view = ActiveView();

@@ -4,8 +4,6 @@
 #include "document/label/zvdoc.h"
 #include "document/label/zvoleobj.h"
 #include "document/objects/zvobj.h"
-#include "graphics/barcode/bcdobj.h"
-#include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/clipboard.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"

@@ -15,6 +15,7 @@
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/picture/image_obj.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/rgn.h"
 #include "platform/print/mono_turn.h"
 #include "tests/graphics/picture/picture_test_util.h"
 #include "tests/support/printer_fixture.h"
@@ -167,6 +168,40 @@ protected:
         EXPECT_TRUE(to.CreateImageDC(&mono, &info));
         to.BitBlt(0, 0, f.width, f.height, &from, 0, 0, SRCCOPY);
         return mono;
+    }
+
+    // The screen's drawing painted in update rectangles of w x h dots, as the view paints
+    // what it uncovers; a colour page.
+    static QImage ScreenInTiles(CZvDoc& doc, const PageFrame& f, int w, int h) {
+        QImage colour(f.width, f.height, QImage::Format_RGB32);
+        colour.fill(0xFFFFFFFFu);
+        DeviceInfo info;
+        info.width = f.width;
+        info.height = f.height;
+        info.dpiX = f.dpiX;
+        info.dpiY = f.dpiY;
+        info.bitsPixel = 32;
+        info.technology = DT_RASDISPLAY;
+        CDC dc;
+        EXPECT_TRUE(dc.CreateImageDC(&colour, &info));
+        for (int y = 0; y < f.height; y += h)
+            for (int x = 0; x < f.width; x += w) {
+                const int saved = dc.SaveDC();
+                dc.SetMapMode(MM_ANISOTROPIC);
+                dc.SetWindowExt(720, 720);
+                dc.SetViewportExt(f.dpiX, f.dpiY);
+                dc.SetViewportOrg(-f.mapOffset.x, -f.mapOffset.y);
+                CRgn tile;
+                tile.CreateRectRgn(x, y, x + w, y + h);
+                dc.SelectClipRgn(&tile);
+                RECT clip{};
+                dc.GetClipBox(&clip);
+                doc.SetTapeColors(&dc);
+                doc.DrawLabelPaper(&dc, &clip, 0, TRUE);
+                doc.DrawObjects(&dc, nullptr, clip);
+                dc.RestoreDC(saved);
+            }
+        return colour;
     }
 
     // The printable area of a delivered page (pages run along the tape: a landscape
@@ -436,6 +471,30 @@ TEST_F(PrintCompareTest, RoundLabelsPrintWithinTheirEllipse) {
     ASSERT_TRUE(printed.rect().contains(middle));
     EXPECT_EQ(printed.pixel(corner), qRgb(255, 255, 255));
     EXPECT_EQ(printed.pixel(middle), qRgb(0, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures look the same whichever part of them the screen paints: painted in update
+// rectangles they equal the page drawn at once (which the test above finds equal to what
+// prints).
+TEST_F(PrintCompareTest, PicturesPaintedInPartsEqualThePicturesDrawnWhole) {
+    for (const LabelCase& c : kLabels) {
+        const std::string name = c.name;
+        if (name != "one-bit picture" && name != "colour grey picture")
+            continue;
+        SCOPED_TRACE(name);
+        std::unique_ptr<CZvDoc> doc = Open(c);
+        const PageFrame f = Frame(*doc);
+        const QImage whole = ScreenInTiles(*doc, f, f.width, f.height);
+        for (QSize tile : {QSize(37, 53), QSize(64, 64), QSize(500, 11)}) {
+            SCOPED_TRACE(testing::Message() << "tiles " << tile.width() << "x" << tile.height());
+            const QImage parts = ScreenInTiles(*doc, f, tile.width(), tile.height());
+            EXPECT_EQ(Differ(parts, whole, {}, c.name, "tiles"), 0);
+        }
+    }
 }
 
 } // namespace

@@ -11,3 +11,7 @@ class CDocTemplate;
 // the document manager, which owns it. imageHook, when given, is told to show
 // the database toolbar image whenever a database window is activated.
 CDocTemplate* DBCreateDocTemplate(void (*imageHook)(unsigned imageId) = nullptr);
+
+// Lets a label opened in the editor show its database in a database window
+// (the merge link's DBWindowFinder); DBCreateDocTemplate installs it.
+void DBInstallWindowFinder();

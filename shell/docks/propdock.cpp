@@ -1,5 +1,6 @@
 #include "shell/docks/propdock.h"
 
+#include "database/document/dbconnect.h"
 #include "document/label/layout_sheet.h"
 #include "document/label/measure_unit.h"
 #include "document/label/zvdoc.h"
@@ -134,10 +135,10 @@ struct DbButton {
     UINT id, labelCommand, dbCommand;
     const char* glyph;
 };
-const DbButton kDbButtons[] = {{IDC_DOCK_RECORD_FIRST, ID_RECORD_FIRST, 44004, "|<"},
-                               {IDC_DOCK_RECORD_PREV, ID_RECORD_PREV, 44008, "<"},
-                               {IDC_DOCK_RECORD_NEXT, ID_RECORD_NEXT, 44007, ">"},
-                               {IDC_DOCK_RECORD_LAST, ID_RECORD_LAST, 44005, ">|"}};
+const DbButton kDbButtons[] = {{IDC_DOCK_RECORD_FIRST, ID_RECORD_FIRST, ID_DB_FIRST_RECORD, "|<"},
+                               {IDC_DOCK_RECORD_PREV, ID_RECORD_PREV, ID_DB_PREV_RECORD, "<"},
+                               {IDC_DOCK_RECORD_NEXT, ID_RECORD_NEXT, ID_DB_NEXT_RECORD, ">"},
+                               {IDC_DOCK_RECORD_LAST, ID_RECORD_LAST, ID_DB_LAST_RECORD, ">|"}};
 
 CString PartAfterNewline(UINT id) {
     CString s;

@@ -1,10 +1,10 @@
 #include "shell/printing/page_render.h"
 
 #include "document/label/layout_sheet.h"
+#include "document/label/print_monochrome.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
 #include "document/printers/label_printer_info.h"
-#include "graphics/picture/image_obj.h"
 #include "platform/gdi/dc.h"
 #include "platform/print/printer_dc.h"
 #include "platform/storage/summaryinfo.h"
@@ -50,12 +50,12 @@ void DrawPrintedPage(CZvDoc& doc, CDC* dc, const RECT& clip) {
     doc.DrawObjects(dc, nullptr, clip);
 }
 
-PrintMonochromeScope::PrintMonochromeScope(BOOL on) : m_before(CImageObj::s_bPageAsBitmap) {
-    CImageObj::s_bPageAsBitmap = on;
+PrintMonochromeScope::PrintMonochromeScope(BOOL on) : m_before(g_bPrintMonochrome) {
+    g_bPrintMonochrome = on;
 }
 
 PrintMonochromeScope::~PrintMonochromeScope() {
-    CImageObj::s_bPageAsBitmap = m_before;
+    g_bPrintMonochrome = m_before;
 }
 
 void RenderPageDirect(CZvDoc& doc, HDC hdc, const PageMapping& map) {

@@ -535,14 +535,16 @@ BOOL RunViewPrintCommand(CWnd* view, CZvDoc& doc, bool askOptions) {
     PrintOptions options;
     std::unique_ptr<CLabelMergeSource> records;
     if (stats.mergedCount && CLabelMergeSource::HasRecords(doc)) {
+        // The job goes through the merge link even without records: it then prints
+        // nothing rather than the fields unmerged.
         records = std::make_unique<CLabelMergeSource>(doc);
+        options.merge = records.get();
         if (records->GetRecordCount() > 0) {
             DBPrintRange all{DBPrintRange::All};
             DBPrintRange marked{DBPrintRange::Marked};
             options.firstRecord = 1;
             options.lastRecord = records->GetPrintCount(&all);
             options.markedRecords = records->GetPrintCount(&marked);
-            options.merge = records.get();
         }
     }
     options.from = options.firstRecord;
@@ -605,6 +607,10 @@ BOOL RunViewPrintCommand(CWnd* view, CZvDoc& doc, bool askOptions) {
         status->DestroyWindow();
     if (!job.started) {
         AfxMessageBox(IDS_PRINT_FAILED);
+        return FALSE;
+    }
+    if (job.noRecords) {
+        AfxMessageBox(IDS_PRINT_NO_RECORDS);
         return FALSE;
     }
     if (view)

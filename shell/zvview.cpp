@@ -22,6 +22,7 @@
 #include "shell/mergedlg.h"
 #include "shell/preview.h"
 #include "shell/printdlg.h"
+#include "shell/printing/page_render.h"
 #include "shell/printsetup.h"
 #include "shell/ruler.h"
 #include "shell/texttool.h"
@@ -313,12 +314,13 @@ void CZvView::OnDraw(CDC* dc) {
         return;
     RECT clip{};
     dc->GetClipBox(&clip);
-    if (dc->IsPrinting())
-        doc->DrawLabelPaper(dc, &clip, 0, TRUE);
-    else
-        doc->DrawLabelPaper(dc, &clip, 7, TRUE);
+    if (dc->IsPrinting()) {
+        DrawPrintedPage(*doc, dc, clip);
+        return;
+    }
+    doc->DrawLabelPaper(dc, &clip, 7, TRUE);
     doc->DrawObjects(dc, nullptr, clip);
-    if (dc->IsPrinting() || !m_bActive)
+    if (!m_bActive)
         return;
     for (POSITION p = m_selection.GetHeadPosition(); p;)
         static_cast<CZvObj*>(m_selection.GetNext(p))->DrawTracker(dc, 1);

@@ -1,4 +1,5 @@
 #include "document/label/layout_sheet.h"
+#include "document/label/print_monochrome.h"
 
 #include "document/label/measure_unit.h"
 #include "document/objects/rect_fit.h"
@@ -345,6 +346,8 @@ void CLayoutSheet::GetBandSize(SIZE& out, BOOL factor) const {
     else
         out = SIZE{s_yBand * fy, s_xBand * fx};
 }
+
+BOOL g_bPrintMonochrome = FALSE;
 
 BOOL CLayoutSheet::MustPrintAsBitmap(BOOL asked) const {
     return asked || (m_bMonochrome && (GetPrinterCaps() & PRINTER_CAP_MONO_DIRECT) == 0);

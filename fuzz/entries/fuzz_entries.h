@@ -77,6 +77,9 @@ int ZvFuzzRecordPayload(const std::uint8_t* data, std::size_t size);
 // through the queue reader: no crash whatever the answer holds, and every
 // printer it gives answers its capabilities and has a page of sane size.
 int ZvFuzzCupsAnswer(const std::uint8_t* data, std::size_t size);
+// A user's lpoptions file through its reader, its defaults then applied to a queue:
+// no crash, and the queue's settings stay sane.
+int ZvFuzzLpOptions(const std::uint8_t* data, std::size_t size);
 // Feeds arbitrary bytes to the compound-file reader. A file it accepts is
 // written again and must read back to the same tree.
 int ZvFuzzCompoundFile(const std::uint8_t* data, std::size_t size);

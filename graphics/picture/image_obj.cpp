@@ -1,5 +1,7 @@
 #include "graphics/picture/image_obj.h"
 
+#include "document/label/print_monochrome.h"
+
 #include "graphics/picture/frame_obj.h"
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/metafile.h"
@@ -34,7 +36,7 @@
 IMPLEMENT_SERIAL(CImagePanel, CZvPanel, 0)
 IMPLEMENT_SERIAL(CImageObj, CZvObj, VERSIONABLE_SCHEMA | 1)
 
-BOOL CImageObj::s_bPageAsBitmap = FALSE;
+BOOL& CImageObj::s_bPageAsBitmap = g_bPrintMonochrome;
 BOOL CImageObj::s_bShowFieldNames = FALSE;
 
 namespace {

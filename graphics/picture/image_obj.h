@@ -132,7 +132,7 @@ public:
     BOOL m_bPaletteDisplay = FALSE;
 
     // The process-wide flag the print loop sets while a page goes out as bitmap bands.
-    static BOOL s_bPageAsBitmap;
+    static BOOL& s_bPageAsBitmap; // the print monochrome flag (print_monochrome.h)
     // The "DBFieldName" option of the label template, as drawing reads it.
     static BOOL s_bShowFieldNames;
 

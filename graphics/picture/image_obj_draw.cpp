@@ -313,29 +313,19 @@ void DrawThroughMask(const MaskedDraw& m) {
     mask.SelectObject(oldMask);
 }
 
-// The picture stretched onto the destination: whole when printing; on screen only the
-// part within the clip box (grown by a tenth).
+// The picture stretched onto the destination. On the screen nothing is drawn when the
+// clip box does not reach it; otherwise the whole picture is mapped onto the whole
+// destination and the rasteriser stretches only the pixels the clip leaves, so every
+// part the view paints shows the same pixels as the whole picture and as its print.
 void StretchOntoTarget(CDC* dc, CDC* mem, const CRect& dest, const CRect& src) {
-    const int sw = src.Width(), sh = src.Height();
-    if (dc->IsPrinting()) {
-        dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), mem, src.left, src.top, sw,
-                       sh, SRCCOPY);
-        return;
+    if (!dc->IsPrinting()) {
+        CRect box, v;
+        dc->GetClipBox(&box);
+        if (!v.IntersectRect(box, dest) || dest.Width() <= 0 || dest.Height() <= 0)
+            return;
     }
-    CRect box;
-    dc->GetClipBox(&box);
-    box.InflateRect(box.Width() / 10, box.Height() / 10);
-    CRect v;
-    if (v.IntersectRect(box, dest) && dest.Width() > 0 && dest.Height() > 0) {
-        const double fx = double(sw) / dest.Width(), fy = double(sh) / dest.Height();
-        int sx = v.left > dest.left ? int((v.left - dest.left) * fx) : 0;
-        int sy = v.top > dest.top ? int((v.top - dest.top) * fy) : 0;
-        int w = int(v.Width() * fx + 0.5), h = int(v.Height() * fy + 0.5);
-        w = std::max(1, std::min(w, sw - sx));
-        h = std::max(1, std::min(h, sh - sy));
-        dc->StretchBlt(v.left, v.top, v.Width(), v.Height(), mem, src.left + sx, src.top + sy, w, h,
-                       SRCCOPY);
-    }
+    dc->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), mem, src.left, src.top,
+                   src.Width(), src.Height(), SRCCOPY);
 }
 
 } // namespace

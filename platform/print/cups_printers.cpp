@@ -2,6 +2,14 @@
 #include "platform/core/cform.h"
 
 #include <cups/cups.h>
+// The queue's PPD tells the driver's own name of a resolution; the PPD interface is
+// marked deprecated but is the only reader of a PPD's choices.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+#pragma GCC diagnostic pop
+
+#include <QFile>
 
 #include <QImage>
 #include <QPageSize>
@@ -10,7 +18,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,9 +51,12 @@ struct QueueInfo {
     std::vector<std::string> sources;
 };
 
+// The form-name field of a settings blob, its last byte the terminating zero.
+constexpr std::size_t kFormNameBytes = 32;
+
 std::string FormName(const DevModeBlob& d) {
     std::string s;
-    for (std::size_t i = 0; i < 32; ++i) {
+    for (std::size_t i = 0; i < kFormNameBytes; ++i) {
         const BYTE c = d.Get8(DevModeBlob::kFormName + i);
         if (!c)
             break;
@@ -50,8 +66,9 @@ std::string FormName(const DevModeBlob& d) {
 }
 
 void SetFormName(DevModeBlob& d, const std::string& name) {
-    for (std::size_t i = 0; i < 32; ++i)
-        d.Set8(DevModeBlob::kFormName + i, i < name.size() && i < 31 ? BYTE(name[i]) : 0);
+    for (std::size_t i = 0; i < kFormNameBytes; ++i)
+        d.Set8(DevModeBlob::kFormName + i,
+               i < name.size() && i < kFormNameBytes - 1 ? BYTE(name[i]) : 0);
 }
 
 std::string DisplayName(const std::string& name, int widthHundredths, int lengthHundredths);
@@ -100,12 +117,28 @@ public:
             return -2;
         return -1;
     }
-    // The paper of a name, stable or as displayed (-1 when the queue has none).
+    // The paper of a name, stable or as displayed (-1 when the queue has none). A name
+    // longer than the form-name field is kept there cut to its first bytes: such a
+    // name finds the one paper whose name begins with it.
     int FindMedia(const std::string& name) const {
         for (std::size_t i = 0; i < m_q.media.size(); ++i)
             if (m_q.media[i].name == name || m_q.media[i].display == name)
                 return int(i);
-        return -1;
+        if (name.size() != kFormNameBytes - 1)
+            return -1;
+        int found = -1;
+        for (std::size_t i = 0; i < m_q.media.size(); ++i) {
+            const Media& m = m_q.media[i];
+            const bool cut =
+                (m.name.size() > name.size() && m.name.compare(0, name.size(), name) == 0) ||
+                (m.display.size() > name.size() && m.display.compare(0, name.size(), name) == 0);
+            if (!cut)
+                continue;
+            if (found >= 0)
+                return -1; // two papers begin alike: the name does not tell which
+            found = int(i);
+        }
+        return found;
     }
     bool Merge(const PrinterRecord&, DevModeBlob& settings, const DevModeBlob& in) override {
         if (!in.IsWellFormed())
@@ -238,10 +271,7 @@ public:
         m.lengthTenths = lengthTenths;
         m.widthHundredths = widthTenths * 10;
         m.lengthHundredths = lengthTenths * 10;
-        char name[64];
-        pwgFormatSizeName(name, sizeof name, "custom", nullptr, m.widthHundredths,
-                          m.lengthHundredths, nullptr);
-        m.name = name;
+        m.name = CupsCustomSizeName(m.widthHundredths, m.lengthHundredths);
         m.display = DisplayName(m.name, m.widthHundredths, m.lengthHundredths);
         if (m.left + m.right >= m.widthHundredths || m.top + m.bottom >= m.lengthHundredths)
             m.left = m.right = m.top = m.bottom = 0;
@@ -288,9 +318,12 @@ public:
         o.media = m.name;
         o.copies = std::max<int>(1, settings.Short(DevModeBlob::kCopies));
         o.landscape = landscape;
-        // A queue with one resolution has nothing to choose.
-        if (m_q.res.size() > 1)
+        // A queue with one resolution has nothing to choose. A queue driven by a PPD
+        // runs its filters at the PPD's own choice: that is sent as well.
+        if (m_q.res.size() > 1) {
             o.resolution = g.dpiX;
+            o.driverResolution = PpdResolutionChoice(printer.name, g.dpiX, g.dpiY);
+        }
         QSizeF paper(m.widthHundredths / 100.0, m.lengthHundredths / 100.0);
         if (landscape)
             paper.transpose();
@@ -315,7 +348,10 @@ private:
 std::string DisplayName(const std::string& name, int widthHundredths, int lengthHundredths) {
     // Well-known sizes by their short names; others by their measure, the same
     // under every locale.
-    if (pwg_media_t* pwg = pwgMediaForPWG(name.c_str()); pwg && pwg->ppd)
+    // A custom size gets its bare measures as a short name ("0.75x2"): it is shown by
+    // its measure like any other size without a name.
+    const bool custom = name.rfind("custom_", 0) == 0;
+    if (pwg_media_t* pwg = pwgMediaForPWG(name.c_str()); pwg && pwg->ppd && !custom)
         return pwg->ppd;
     char text[64];
     SnprintfC(text, sizeof text, "%g x %g mm", widthHundredths / 100.0, lengthHundredths / 100.0);
@@ -376,12 +412,109 @@ std::string Str(ipp_attribute_t* a, int i) {
     return v ? v : "";
 }
 
+// The listed paper of a name (-1: none).
+int FindListed(const std::vector<Media>& media, const std::string& name) {
+    if (name.empty())
+        return -1;
+    for (std::size_t i = 0; i < media.size(); ++i)
+        if (media[i].name == name)
+            return int(i);
+    return -1;
+}
+
+// The listed paper of a size (hundredths of a millimetre, within a tenth of a
+// millimetre); with like, the one of its margins where several have the size.
+int ListedOfSize(const std::vector<Media>& media, int width, int length, const Media* like) {
+    int found = -1;
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        const Media& m = media[i];
+        if (std::abs(m.widthHundredths - width) > 10 || std::abs(m.lengthHundredths - length) > 10)
+            continue;
+        if (found < 0)
+            found = int(i);
+        if (like && m.left == like->left && m.top == like->top && m.right == like->right &&
+            m.bottom == like->bottom)
+            return int(i);
+    }
+    return found;
+}
+
+// A resolution as an option gives it: "300dpi", "300x600dpi" or in dots per
+// centimetre; (0, 0) when it is none of these.
+std::pair<int, int> ResolutionOfText(const std::string& text) {
+    int x = 0, y = 0;
+    char unit[8] = "";
+    const int n = std::sscanf(text.c_str(), "%6dx%6d%7s", &x, &y, unit);
+    if (n < 3) {
+        y = 0;
+        if (std::sscanf(text.c_str(), "%6d%7s", &x, unit) != 2)
+            return {0, 0};
+        y = x;
+    }
+    if (!std::strcmp(unit, "dpcm"))
+        return {int(x * 2.54 + 0.5), int(y * 2.54 + 0.5)};
+    if (std::strcmp(unit, "dpi"))
+        return {0, 0};
+    return {x, y};
+}
+
+// The user's defaults of a queue over its own: the paper ("media" or the PPD's
+// "PageSize", by name or by size) and the resolution ("printer-resolution" or the
+// PPD's "Resolution"), each only when the queue offers it.
+void ApplyUserDefaults(QueueInfo& q, const std::map<std::string, std::string>& options) {
+    for (const char* key : {"PageSize", "media"}) {
+        const auto it = options.find(key);
+        if (it == options.end())
+            continue;
+        // "media" may name the paper with its source and type: "A4,tray-1".
+        std::string rest = it->second;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const std::string word = rest.substr(0, comma);
+            rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+            int i = FindListed(q.media, word);
+            for (std::size_t k = 0; i < 0 && k < q.media.size(); ++k)
+                if (q.media[k].display == word)
+                    i = int(k);
+            if (i < 0) {
+                pwg_media_t* pwg = pwgMediaForPWG(word.c_str());
+                if (!pwg)
+                    pwg = pwgMediaForPPD(word.c_str());
+                if (!pwg)
+                    pwg = pwgMediaForLegacy(word.c_str());
+                if (pwg)
+                    i = ListedOfSize(q.media, pwg->width, pwg->length, nullptr);
+                // A PPD's size by its measure in points: "w81h252".
+                int w = 0, l = 0;
+                char end = 0;
+                if (i < 0 && std::sscanf(word.c_str(), "w%6dh%6d%c", &w, &l, &end) == 2 && w > 0 &&
+                    l > 0)
+                    i = ListedOfSize(q.media, w * 2540 / 72, l * 2540 / 72, nullptr);
+            }
+            if (i >= 0) {
+                q.defaultMedia = i;
+                break;
+            }
+        }
+    }
+    for (const char* key : {"Resolution", "printer-resolution"}) {
+        const auto it = options.find(key);
+        if (it == options.end())
+            continue;
+        const std::pair<int, int> r = ResolutionOfText(it->second);
+        for (std::size_t i = 0; i < q.res.size(); ++i)
+            if (q.res[i] == r)
+                q.defaultRes = int(i);
+    }
+}
+
 // One queue from the attributes of its group in a CUPS-Get-Printers answer.
-QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
+QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr, const CupsUserDefaults& user) {
     QueueInfo q;
     std::vector<std::string> names;
     std::vector<ipp_t*> cols;
     std::string defaultName;
+    ipp_t* defaultCol = nullptr;
     std::pair<int, int> defaultRes{0, 0};
     auto resolution = [](ipp_attribute_t* a, int i) {
         if (ippGetValueTag(a) != IPP_TAG_RESOLUTION)
@@ -421,8 +554,12 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
         else if (name == "media-col-database")
             for (int i = 0; i < count; ++i)
                 cols.push_back(ippGetCollection(attr, i));
-        else if (name == "media-default")
-            defaultName = Str(attr, 0);
+        else if (name == "media-default") {
+            // A server may report the attribute more than once: the first name counts.
+            for (int i = 0; i < count && defaultName.empty(); ++i)
+                defaultName = Str(attr, i);
+        } else if (name == "media-col-default" && !defaultCol)
+            defaultCol = ippGetCollection(attr, 0);
         else if (name == "media-source-supported") {
             for (int i = 0; i < std::min(count, 64); ++i)
                 if (std::string shown = SourceName(Str(attr, i)); !shown.empty())
@@ -472,26 +609,36 @@ QueueInfo QueueFrom(ipp_t* response, ipp_attribute_t*& attr) {
         m.widthTenths = (m.widthHundredths + 5) / 10;
         m.lengthTenths = (m.lengthHundredths + 5) / 10;
         m.display = DisplayName(m.name, m.widthHundredths, m.lengthHundredths);
-        if (m.name == defaultName)
-            q.defaultMedia = int(q.media.size());
         q.media.push_back(std::move(m));
     }
+    // The default paper by its name; a server that names none (or one it does not
+    // list) gives it as a collection of its size.
+    int byName = FindListed(q.media, defaultName);
+    if (byName < 0 && defaultCol) {
+        const Media col = MediaFrom(defaultCol, "");
+        byName = ListedOfSize(q.media, col.widthHundredths, col.lengthHundredths, &col);
+    }
+    if (byName >= 0)
+        q.defaultMedia = byName;
     for (std::size_t i = 0; i < q.res.size(); ++i)
         if (q.res[i] == defaultRes)
             q.defaultRes = int(i);
+    if (auto own = user.find(q.name); own != user.end())
+        ApplyUserDefaults(q, own->second);
     return q;
 }
 
 } // namespace
 
-std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue) {
+std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue,
+                                                  const CupsUserDefaults& user) {
     std::vector<PrinterRecord> out;
     for (ipp_attribute_t* attr = ippFirstAttribute(answer); attr;) {
         while (attr && ippGetGroupTag(attr) != IPP_TAG_PRINTER)
             attr = ippNextAttribute(answer);
         if (!attr)
             break;
-        QueueInfo q = QueueFrom(answer, attr);
+        QueueInfo q = QueueFrom(answer, attr, user);
         if (attr)
             attr = ippNextAttribute(answer);
         // A name is unique: a second group of the same name is not another queue.
@@ -551,6 +698,7 @@ std::vector<PrinterRecord> EnumerateCupsPrinters() {
                                           "media-supported",
                                           "media-col-database",
                                           "media-default",
+                                          "media-col-default",
                                           "media-source-supported",
                                           "printer-resolution-supported",
                                           "printer-resolution-default",
@@ -567,7 +715,7 @@ std::vector<PrinterRecord> EnumerateCupsPrinters() {
     std::vector<PrinterRecord> out;
     if (ippFirstAttribute(answer)) {
         const char* def = cupsGetDefault2(CUPS_HTTP_DEFAULT);
-        out = CupsPrintersFromAnswer(answer, def ? def : "");
+        out = CupsPrintersFromAnswer(answer, def ? def : "", ReadUserDefaults());
     }
     ippDelete(answer);
     return out;
@@ -640,6 +788,8 @@ bool SendPagesToCupsQueue(const std::string& queue, const PrintedJob& job, int d
         const std::string res = std::to_string(options.resolution) + "dpi";
         n = cupsAddOption("printer-resolution", res.c_str(), n, &opts);
     }
+    if (!options.driverResolution.empty())
+        n = cupsAddOption("Resolution", options.driverResolution.c_str(), n, &opts);
     const std::string path = file.toStdString();
     const int id = cupsPrintFile(queue.c_str(), path.c_str(),
                                  job.document.empty() ? "Label" : job.document.c_str(), n, opts);
@@ -674,4 +824,86 @@ bool ControlCupsJob(const std::string& queue, DWORD jobId, DWORD command) {
                  cupsUser());
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
     return cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+}
+
+void ReadLpOptions(const std::string& text, CupsUserDefaults& into) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        // "Dest" or "Default", the queue, then its options.
+        std::size_t p = line.find_first_not_of(" \t");
+        if (p == std::string::npos)
+            continue;
+        const std::size_t wordEnd = line.find_first_of(" \t", p);
+        if (wordEnd == std::string::npos)
+            continue;
+        const std::string word = line.substr(p, wordEnd - p);
+        if (strcasecmp(word.c_str(), "Dest") != 0 && strcasecmp(word.c_str(), "Default") != 0)
+            continue;
+        p = line.find_first_not_of(" \t", wordEnd);
+        if (p == std::string::npos)
+            continue;
+        std::size_t nameEnd = line.find_first_of(" \t", p);
+        if (nameEnd == std::string::npos)
+            nameEnd = line.size();
+        const std::string queue = line.substr(p, nameEnd - p);
+        if (queue.find('/') != std::string::npos)
+            continue;
+        cups_option_t* options = nullptr;
+        const int n = cupsParseOptions(line.c_str() + nameEnd, 0, &options);
+        auto& defaults = into[queue];
+        for (int i = 0; i < n; ++i)
+            if (options[i].name && options[i].value)
+                defaults[options[i].name] = options[i].value;
+        cupsFreeOptions(n, options);
+    }
+}
+
+CupsUserDefaults ReadUserDefaults() {
+    CupsUserDefaults defaults;
+    std::vector<std::string> files;
+    const char* root = std::getenv("CUPS_SERVERROOT");
+    files.push_back(std::string(root && *root ? root : "/etc/cups") + "/lpoptions");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        files.push_back(std::string(home) + "/.cups/lpoptions");
+    for (const std::string& path : files) {
+        QFile f(QString::fromLocal8Bit(path.c_str()));
+        // A file of options is small; a larger one is not read whole.
+        if (f.open(QIODevice::ReadOnly))
+            ReadLpOptions(f.read(1 << 20).toStdString(), defaults);
+    }
+    return defaults;
+}
+
+std::string PpdResolutionChoice(const std::string& queue, int dpiX, int dpiY) {
+    char path[1024] = "";
+    time_t modified = 0;
+    if (cupsGetPPD3(CUPS_HTTP_DEFAULT, queue.c_str(), &modified, path, sizeof path) !=
+        HTTP_STATUS_OK)
+        return {};
+    std::string choice;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (ppd_file_t* ppd = ppdOpenFile(path)) {
+        if (ppd_option_t* option = ppdFindOption(ppd, "Resolution")) {
+            for (int i = 0; i < option->num_choices && choice.empty(); ++i)
+                if (ResolutionOfText(option->choices[i].choice) == std::pair<int, int>{dpiX, dpiY})
+                    choice = option->choices[i].choice;
+        }
+        ppdClose(ppd);
+    }
+#pragma GCC diagnostic pop
+    ::unlink(path);
+    return choice;
+}
+
+std::string CupsCustomSizeName(int widthHundredths, int lengthHundredths) {
+    char name[64] = "";
+    pwgFormatSizeName(name, sizeof name, "custom", nullptr, widthHundredths, lengthHundredths,
+                      nullptr);
+    return name;
 }

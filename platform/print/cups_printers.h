@@ -13,9 +13,30 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 std::vector<PrinterRecord> EnumerateCupsPrinters();
-// The printers of a CUPS-Get-Printers answer (the server's words, trusted for nothing).
-std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue);
+
+// The user's own defaults of queues, as lp takes them: option name to value by queue.
+using CupsUserDefaults = std::map<std::string, std::map<std::string, std::string>>;
+// Adds the defaults of an lpoptions file's text ("Dest <queue> name=value ..." and
+// "Default <queue> ..." lines; a later value wins; instances, "queue/instance", are
+// no queues of their own and are left out).
+void ReadLpOptions(const std::string& text, CupsUserDefaults& into);
+// The defaults of the machine's and then the user's lpoptions files.
+CupsUserDefaults ReadUserDefaults();
+
+// The printers of a CUPS-Get-Printers answer (the server's words, trusted for nothing),
+// with the user's defaults (paper, resolution) over the queues' own.
+std::vector<PrinterRecord> CupsPrintersFromAnswer(ipp_t* answer, const std::string& defaultQueue,
+                                                  const CupsUserDefaults& user = {});
+
+// The name of a custom paper size (hundredths of a millimetre) as CUPS takes it.
+std::string CupsCustomSizeName(int widthHundredths, int lengthHundredths);
+
+// The choice of the queue's PPD for a resolution ("300dpi"); empty when the queue has
+// no PPD or its PPD offers no such choice.
+std::string PpdResolutionChoice(const std::string& queue, int dpiX, int dpiY);
 
 // What a job asks of the queue besides its pages.
 struct CupsJobOptions {
@@ -23,6 +44,8 @@ struct CupsJobOptions {
     int copies = 1;
     bool landscape = false;
     int resolution = 0; // dots per inch; 0: not sent (the queue has no choice)
+    // The PPD's own choice of that resolution ("Resolution=<choice>"); empty: none.
+    std::string driverResolution;
 };
 
 // Writes a job's pages as one PDF: each page is the paper `paperMm` (or, when

@@ -586,13 +586,27 @@ bool VirtualLabelPrinter::Deliver(const PrinterRecord& printer, const PrintedJob
         return WritePagesToFolder(folder, job, Dpi(), Dpi());
     }
     if (port.rfind("QUEUE:", 0) == 0) {
-        if (job.settings.IsEmpty() ||
-            job.settings.Short(DevModeBlob::kOrientation) != DMORIENT_LANDSCAPE)
-            return SendPagesToCupsQueue(port.substr(6), job, Dpi(), Dpi(), true);
-        PrintedJob turned = job;
-        for (QImage& page : turned.pages)
-            page = OntoTape(page, job.settings);
-        return SendPagesToCupsQueue(port.substr(6), turned, Dpi(), Dpi(), true);
+        PrintedJob turned;
+        const bool landscape = !job.settings.IsEmpty() &&
+                               job.settings.Short(DevModeBlob::kOrientation) == DMORIENT_LANDSCAPE;
+        if (landscape) {
+            turned = job;
+            for (QImage& page : turned.pages)
+                page = OntoTape(page, job.settings);
+        }
+        const PrintedJob& sent = landscape ? turned : job;
+        // The queue gets the tape's size as the paper, so that the page lands on it
+        // whole rather than on whatever label the queue has loaded.
+        CupsJobOptions options;
+        QSizeF paper;
+        if (!sent.pages.empty() && Dpi() > 0) {
+            const QImage& first = sent.pages.front();
+            const int width = int((long long)first.width() * 2540 / Dpi());
+            const int length = int((long long)first.height() * 2540 / Dpi());
+            options.media = CupsCustomSizeName(width, length);
+            paper = QSizeF(width / 100.0, length / 100.0);
+        }
+        return SendPagesToCupsQueue(port.substr(6), sent, Dpi(), Dpi(), true, options, paper);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "shell/printing/page_render.h"
 
 #include "document/label/layout_sheet.h"
+#include "document/label/print_monochrome.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
 #include "document/printers/label_printer_info.h"
@@ -44,14 +45,36 @@ SIZE PageSize(HDC dc) {
 
 } // namespace
 
+void DrawPrintedPage(CZvDoc& doc, CDC* dc, const RECT& clip) {
+    doc.DrawLabelPaper(dc, &clip, 0, TRUE);
+    doc.DrawObjects(dc, nullptr, clip);
+}
+
+PrintMonochromeScope::PrintMonochromeScope(BOOL on) : m_before(g_bPrintMonochrome) {
+    g_bPrintMonochrome = on;
+}
+
+PrintMonochromeScope::~PrintMonochromeScope() {
+    g_bPrintMonochrome = m_before;
+}
+
 void RenderPageDirect(CZvDoc& doc, HDC hdc, const PageMapping& map) {
     CDC dc;
     dc.Attach(hdc);
+    dc.m_bPrinting = TRUE;
     const int saved = dc.SaveDC();
     ApplyMapping(dc, map, 0, 0);
-    doc.DrawObjects(&dc, &doc.GetObjects(), PageClip(map, PageSize(hdc)));
+    DrawPrintedPage(doc, &dc, PageClip(map, PageSize(hdc)));
     dc.RestoreDC(saved);
     dc.Detach();
+}
+
+int BandProgress(std::int64_t pagesDone, std::int64_t bandsDone, std::int64_t bands,
+                 std::int64_t total) {
+    if (total <= 0 || bands <= 0)
+        return 0;
+    const long double done = (long double)pagesDone + (long double)bandsDone / bands;
+    return int(std::clamp<long double>(done * 100 / total, 0, 100));
 }
 
 std::int64_t BandCount(SIZE page, SIZE band) {
@@ -61,11 +84,17 @@ std::int64_t BandCount(SIZE page, SIZE band) {
     return ((page.cx + bw - 1) / bw) * ((page.cy + bh - 1) / bh);
 }
 
-int RenderPageBands(CZvDoc& doc, HDC hdc, const PageMapping& map, SIZE band, BOOL mono,
-                    const std::function<bool()>& continueJob) {
+int RenderPageBands(CZvDoc& doc, HDC hdc, const PageMapping& map, SIZE band, BOOL monoDraft,
+                    const std::function<bool()>& continueJob,
+                    const std::function<void(std::int64_t, std::int64_t)>& bandDone) {
     const SIZE page = PageSize(hdc);
-    if (BandCount(page, band) == 0 || map.dpiX <= 0 || map.dpiY <= 0)
+    const std::int64_t bands = BandCount(page, band);
+    if (bands == 0 || map.dpiX <= 0 || map.dpiY <= 0)
         return 0;
+    // One bit per pixel only for a draft; otherwise the bands keep the label's colours
+    // and the printer's own conversion makes the page.
+    const bool mono = monoDraft != FALSE;
+    const PrintMonochromeScope asBitmap(doc.GetLayout().MustPrintAsBitmap(monoDraft));
     const int bw = std::min<int>(band.cx, page.cx), bh = std::min<int>(band.cy, page.cy);
     // One band image for the whole page.
     QImage image(bw, bh, mono ? QImage::Format_Mono : QImage::Format_RGB32);
@@ -98,14 +127,17 @@ int RenderPageBands(CZvDoc& doc, HDC hdc, const PageMapping& map, SIZE band, BOO
                 stop = true;
                 break;
             }
+            bandDc.m_bPrinting = TRUE;
             ApplyMapping(bandDc, map, x, y);
-            doc.DrawObjects(&bandDc, &doc.GetObjects(), clip);
+            DrawPrintedPage(doc, &bandDc, clip);
             bandDc.SetMapMode(MM_TEXT);
             bandDc.SetViewportOrg(0, 0);
             target.BitBlt(x, y, std::min(bw, int(page.cx - x)), std::min(bh, int(page.cy - y)),
                           &bandDc, 0, 0, SRCCOPY);
             bandDc.DeleteDC();
             ++copied;
+            if (bandDone)
+                bandDone(copied, bands);
             if (continueJob && !continueJob())
                 stop = true;
         }
@@ -126,7 +158,7 @@ public:
         CLayoutSheet& layout = doc.GetLayout();
         m_bands = !settings.direct && !CLayoutSheet::s_directPrint && layout.GetModelCode() != 0;
         layout.GetBandSize(m_band, options.monoDraft);
-        m_mono = layout.MustPrintAsBitmap(options.monoDraft);
+        m_monoDraft = options.monoDraft;
     }
 
     HDC Dc() const { return m_dc; }
@@ -134,15 +166,21 @@ public:
 
     bool ContinueJob() override { return !m_settings.abortProc || m_settings.abortProc(); }
 
-    bool PrintPage(std::int64_t) override {
+    bool PrintPage(std::int64_t pageIndex) override {
         PrepareLength();
         if (::StartPage(m_dc) <= 0)
             return false;
         if (CDocSummaryInfo* summary = m_doc.GetSummaryInfo())
             summary->StampPrinted();
         const PageMapping map = Mapping();
-        const int bands = m_bands ? RenderPageBands(m_doc, m_dc, map, m_band, m_mono,
-                                                    [this] { return ContinueJob(); })
+        // The progress moves on with every band of the page.
+        auto bandDone = [this, pageIndex](std::int64_t done, std::int64_t bands) {
+            if (m_settings.progress && m_options.total > 0)
+                m_settings.progress(BandProgress(pageIndex, done, bands, m_options.total));
+        };
+        const int bands = m_bands ? RenderPageBands(
+                                        m_doc, m_dc, map, m_band, m_monoDraft,
+                                        [this] { return ContinueJob(); }, bandDone)
                                   : 0;
         if (bands == 0)
             RenderPageDirect(m_doc, m_dc, map);
@@ -192,7 +230,7 @@ private:
     const LabelJobSettings& m_settings;
     bool m_bands = false;
     SIZE m_band{0, 0};
-    BOOL m_mono = FALSE;
+    BOOL m_monoDraft = FALSE;
 };
 
 } // namespace
@@ -218,6 +256,8 @@ LabelJobResult PrintLabelJob(CZvDoc& doc, PrintOptions& options, const LabelJobS
         return result;
     }
     result.started = true;
+    // Pictures of a monochrome label print through their two-colour copy.
+    const PrintMonochromeScope monochrome(doc.GetLayout().m_bMonochrome);
     CLabelJobHost host(doc, printer, dc, options, settings);
     const CZvDocTemplate* tmpl = doc.GetZvTemplate();
     const PrintLoopResult loop = RunPrintLoop(options, host, printerCopies,
@@ -226,7 +266,8 @@ LabelJobResult PrintLabelJob(CZvDoc& doc, PrintOptions& options, const LabelJobS
     result.pagesSent = loop.pagesSent;
     result.tooLarge = loop.tooLarge;
     result.banded = host.Banded();
-    if (loop.aborted) {
+    result.noRecords = loop.noRecords;
+    if (loop.aborted || loop.noRecords) {
         ::AbortDoc(dc);
     } else {
         result.completed = ::EndDoc(dc) > 0;

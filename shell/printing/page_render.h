@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class CDC;
 class CZvDoc;
 class CLabelPrinterInfo;
 
@@ -21,15 +22,46 @@ struct PageMapping {
     POINT offset{0, 0};
 };
 
-// Draws the label's objects straight onto the DC's page.
+// What a printed page shows, on a DC marked as printing and mapped in label
+// units: the paper with the label's background, then the objects, within
+// clip (label units).
+void DrawPrintedPage(CZvDoc& doc, CDC* dc, const RECT& clip);
+
+// The print monochrome flag the image objects read while a page is drawn for
+// printing (pictures then print through their two-colour copy); the value
+// before is back when the scope ends.
+class PrintMonochromeScope {
+public:
+    explicit PrintMonochromeScope(BOOL on);
+    ~PrintMonochromeScope();
+    PrintMonochromeScope(const PrintMonochromeScope&) = delete;
+    PrintMonochromeScope& operator=(const PrintMonochromeScope&) = delete;
+
+private:
+    BOOL m_before;
+};
+
+// Draws the label page straight onto the DC (marked as printing for the
+// drawing).
 void RenderPageDirect(CZvDoc& doc, HDC dc, const PageMapping& map);
 
-// Draws the page in bands of band size (each side limited to the page), one
-// bit per pixel when mono, reusing one band image, and copies each band onto
-// the DC. continueJob (optional) is asked after each band; false ends the
-// page. Answers the number of bands copied (0: nothing could be made).
-int RenderPageBands(CZvDoc& doc, HDC dc, const PageMapping& map, SIZE band, BOOL mono,
-                    const std::function<bool()>& continueJob = {});
+// Draws the page in bands of band size (each side limited to the page),
+// reusing one band image, and copies each band onto the DC. The bands are one
+// bit per pixel for a monochrome draft, else colour; pictures print as
+// bitmaps when the layout must print the page as one
+// (CLayoutSheet::MustPrintAsBitmap). continueJob (optional) is asked after
+// each band; false ends the page. bandDone (optional) hears (bands copied,
+// bands of the page) after each band. Answers the number of bands copied (0:
+// nothing could be made).
+int RenderPageBands(
+    CZvDoc& doc, HDC dc, const PageMapping& map, SIZE band, BOOL monoDraft,
+    const std::function<bool()>& continueJob = {},
+    const std::function<void(std::int64_t done, std::int64_t bands)>& bandDone = {});
+
+// The job's progress in percent after bandsDone of the page's bands, with
+// pagesDone pages of total already sent (0..100).
+int BandProgress(std::int64_t pagesDone, std::int64_t bandsDone, std::int64_t bands,
+                 std::int64_t total);
 
 // Band count of a page: columns times rows, 0 for an empty band or page.
 std::int64_t BandCount(SIZE page, SIZE band);
@@ -49,7 +81,8 @@ struct LabelJobResult {
     bool started = false;   // StartDoc succeeded
     bool completed = false; // every page reached the printer
     bool tooLarge = false;
-    bool banded = false; // pages went out as bitmap bands
+    bool banded = false;    // pages went out as bitmap bands
+    bool noRecords = false; // the merge link chose no record: nothing was printed
     std::int64_t pagesSent = 0;
 };
 

@@ -42,9 +42,15 @@ PreviewPage CPreviewPages::Render(int index) {
         if (HDC fresh = printer->ResetDCForPaper(pdc, MulDiv(length, dpi, 720)))
             pdc = fresh;
     }
+    // The whole paper: the label lies on it as on the printed paper, the printer's
+    // offset left out.
     DeviceInfo info;
-    info.width = ::GetDeviceCaps(pdc, HORZRES);
-    info.height = ::GetDeviceCaps(pdc, VERTRES);
+    info.width = ::GetDeviceCaps(pdc, PHYSICALWIDTH);
+    info.height = ::GetDeviceCaps(pdc, PHYSICALHEIGHT);
+    if (info.width <= 0 || info.height <= 0) {
+        info.width = ::GetDeviceCaps(pdc, HORZRES);
+        info.height = ::GetDeviceCaps(pdc, VERTRES);
+    }
     info.dpiX = ::GetDeviceCaps(pdc, LOGPIXELSX);
     info.dpiY = ::GetDeviceCaps(pdc, LOGPIXELSY);
     info.technology = DT_RASPRINTER;
@@ -74,11 +80,11 @@ PreviewPage CPreviewPages::Render(int index) {
     }
     CDC dc;
     if (dc.CreateImageDC(&page.image, &info)) {
+        // Never in bands.
         PageMapping map;
         map.dpiX = info.dpiX;
         map.dpiY = info.dpiY;
-        const POINT off = printer->GetPrintOffset();
-        map.offset = layout.m_bPortrait ? off : POINT{off.y, off.x};
+        const PrintMonochromeScope monochrome(layout.m_bMonochrome);
         RenderPageDirect(m_doc, dc.GetSafeHdc(), map);
         dc.DeleteDC();
     }

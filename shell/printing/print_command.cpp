@@ -66,6 +66,8 @@ PrintCommandResult PrintLabelFileCommand(const std::string& path, const std::str
         std::string why = capture.Text();
         return Fail(path + ": the label file cannot be read" + (why.empty() ? "" : ": " + why));
     }
+    // The job is named after the document, as one printed from its window.
+    doc->SetPathName(path.c_str(), FALSE);
     // A label with database fields prints one set per record of its own
     // merge source; without its database it would print empty fields.
     std::unique_ptr<CLabelMergeSource> records;
@@ -94,6 +96,8 @@ PrintCommandResult PrintLabelFileCommand(const std::string& path, const std::str
     if (!job.started)
         return Fail(path + ": the print job could not be started on " +
                     static_cast<const char*>(layout.GetPrinterName()));
+    if (job.noRecords)
+        return Fail(path + ": the label's database has no records to print; nothing was printed");
     if (!job.completed) {
         // The print layer keeps the printer's or server's own reason for a refused job.
         const std::string why = LastSpoolerError();

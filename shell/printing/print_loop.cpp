@@ -80,8 +80,13 @@ PrintLoopResult RunPrintLoop(PrintOptions& options, IPrintJobHost& host, bool pr
         }
         merge->SetPrintRange(&range);
         records = merge->GetPrintCount(&range);
-        if (records < 0)
-            records = 0;
+        if (records <= 0) {
+            // A label of database fields without a record to show prints nothing
+            // rather than its fields unmerged.
+            merge->ClearPrintRange();
+            result.noRecords = true;
+            return result;
+        }
     }
     std::int64_t total = 0;
     if (!ComputePrintTotal(copiesMade, records, steps, kMaxPrintTotal, &total)) {

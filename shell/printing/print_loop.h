@@ -84,7 +84,8 @@ public:
 
 struct PrintLoopResult {
     bool aborted = false;
-    bool tooLarge = false; // the job was refused before anything was printed
+    bool tooLarge = false;  // the job was refused before anything was printed
+    bool noRecords = false; // the merge link's range holds no record: nothing printed
     std::int64_t pagesSent = 0;
 };
 

@@ -10,6 +10,8 @@
 #include "platform/print/printer_dc.h"
 #include "platform/print/spooler.h"
 
+#include <cups/raster.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -583,4 +586,274 @@ TEST(CupsAnswer, PaperSourcesAreReadableAndBounded) {
         "Auto", "Tray 1", "Main Roll", "By Pass Tray", "X Y", "Manual", "Xxxxxxxxxxxxxxxxxxxxxxx"};
     for (LONG i = 0; i < n; ++i)
         EXPECT_STREQ(&names[std::size_t(i) * kBinNameSize], expected[i]) << i;
+}
+
+namespace {
+
+// The label PPD with its driver taken out: the queue writes the raster the filters
+// made, whose page headers tell the resolution they ran at.
+QString RasterPpd(const QString& folder) {
+    QFile in(CupsServer::LabelPpd());
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QString out;
+    for (const QString& line : QString::fromLatin1(in.readAll()).split('\n')) {
+        if (line.startsWith("*cupsFilter"))
+            continue;
+        out += line + '\n';
+        if (line.startsWith("*PCFileName"))
+            out +=
+                "*cupsFilter2: \"application/vnd.cups-raster application/vnd.cups-raster 0 -\"\n";
+    }
+    const QString path = folder + "/raster.ppd";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(out.toLatin1());
+    return path;
+}
+
+// The resolution of each page of a raster stream.
+std::vector<std::pair<unsigned, unsigned>> RasterResolutions(const QString& file) {
+    std::vector<std::pair<unsigned, unsigned>> out;
+    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0)
+        return out;
+    if (cups_raster_t* r = cupsRasterOpen(fd, CUPS_RASTER_READ)) {
+        cups_page_header2_t header;
+        std::vector<unsigned char> line;
+        while (cupsRasterReadHeader2(r, &header)) {
+            out.push_back({header.HWResolution[0], header.HWResolution[1]});
+            line.resize(header.cupsBytesPerLine);
+            for (unsigned y = 0; y < header.cupsHeight; ++y)
+                if (!cupsRasterReadPixels(r, line.data(), header.cupsBytesPerLine))
+                    break;
+        }
+        cupsRasterClose(r);
+    }
+    ::close(fd);
+    return out;
+}
+
+// One page with a frame, on a queue's paper at a resolution; the job's end.
+int PrintFrame(const char* queue, SHORT dpi) {
+    DevModeBlob dm = DevModeBlob::Create(queue, 0);
+    dm.SetFields(DM_PRINTQUALITY | DM_YRESOLUTION);
+    dm.SetShort(DevModeBlob::kPrintQuality, dpi);
+    dm.SetShort(DevModeBlob::kYResolution, dpi);
+    HANDLE h = nullptr;
+    if (!OpenPrinter(queue, &h, nullptr))
+        return 0;
+    DevModeBlob merged;
+    const LONG rc =
+        DocumentProperties(nullptr, h, queue, &merged, &dm, DM_IN_BUFFER | DM_OUT_BUFFER);
+    ClosePrinter(h);
+    if (rc != IDOK)
+        return 0;
+    HDC dc = CreateDC(nullptr, queue, nullptr, &merged);
+    if (!dc)
+        return 0;
+    DOCINFO doc{"frame", ""};
+    int result = StartDoc(dc, &doc) > 0 && StartPage(dc) > 0 ? 1 : 0;
+    if (result) {
+        CDC::FromHandle(dc)->PatBlt(10, 10, dpi / 2, dpi / 4, BLACKNESS);
+        result = EndPage(dc) > 0 && EndDoc(dc) > 0;
+    }
+    DeleteDC(dc);
+    return result;
+}
+
+} // namespace
+
+// A queue driven by a PPD renders at the resolution the job chose, not at the PPD's
+// default: the job names the PPD's own choice as well.
+TEST_F(CupsQueues, APpdQueueRendersAtTheChosenResolution) {
+    const QString ppd = RasterPpd(m_server.Folder());
+    ASSERT_FALSE(ppd.isEmpty());
+    ASSERT_EQ(m_server.AddQueue("raster", ppd), "");
+    EXPECT_EQ(PpdResolutionChoice("raster", 203, 203), "203dpi");
+    EXPECT_EQ(PpdResolutionChoice("raster", 250, 250), "");
+    EXPECT_EQ(PpdResolutionChoice("no-such-queue", 203, 203), "");
+    // 300 dpi is the PPD's default; the others must reach the filters.
+    for (SHORT dpi : {SHORT(203), SHORT(136), SHORT(300)}) {
+        SCOPED_TRACE(dpi);
+        QFile::remove(m_server.Output("raster"));
+        ASSERT_EQ(PrintFrame("raster", dpi), 1) << LastSpoolerError();
+        ASSERT_TRUE(m_server.WaitIdle("raster"));
+        const auto pages = RasterResolutions(m_server.Output("raster"));
+        ASSERT_EQ(pages.size(), 1u) << m_server.Log("error_log").toStdString();
+        EXPECT_EQ(pages[0].first, unsigned(dpi));
+        EXPECT_EQ(pages[0].second, unsigned(dpi));
+    }
+}
+
+// The user's own defaults of a queue (lpoptions: paper and resolution) are the
+// defaults of its settings, as lp takes them; another user's queue keeps its own.
+TEST_F(CupsQueues, TheUsersLpoptionsDefaultsAreTheSettingsDefaults) {
+    ASSERT_EQ(m_server.AddQueue("labels", CupsServer::LabelPpd()), "");
+    ASSERT_EQ(m_server.AddQueue("other", CupsServer::LabelPpd()), "");
+    const QString home = QString::fromLocal8Bit(std::getenv("HOME"));
+    ASSERT_TRUE(QDir(home).mkpath(".cups"));
+    QFile options(home + "/.cups/lpoptions");
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("Dest labels PageSize=w101h252 Resolution=203dpi\n"
+                  "Dest other/draft Resolution=136dpi\n");
+    options.close();
+    Spooler::Instance().Refresh();
+    struct Expect {
+        const char* queue;
+        int paperW, paperH; // tenths of a millimetre
+        SHORT dpi;
+    };
+    for (const Expect& e : {Expect{"labels", 356, 889, 203}, Expect{"other", 286, 889, 300}}) {
+        SCOPED_TRACE(e.queue);
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinter(e.queue, &h, nullptr));
+        DevModeBlob dm;
+        ASSERT_EQ(DocumentProperties(nullptr, h, e.queue, &dm, nullptr, DM_OUT_BUFFER), IDOK);
+        ClosePrinter(h);
+        const int paper = PaperOfSize(e.queue, e.paperW, e.paperH);
+        ASSERT_GT(paper, 0);
+        EXPECT_EQ(dm.Short(DevModeBlob::kPaperSize), paper);
+        EXPECT_EQ(dm.Short(DevModeBlob::kPrintQuality), e.dpi);
+    }
+}
+
+// A server that names no default paper gives it as a collection of its size (a
+// driverless queue set to Letter): the default is that paper, not the first listed.
+// Of two defaults the one with a name counts.
+TEST(CupsAnswer, TheDefaultPaperComesFromItsCollectionWhenUnnamed) {
+    auto answer = [](const char* defaultName, bool withCol) {
+        ipp_t* a = ippNew();
+        ippSetOperation(a, IPP_OP_CUPS_GET_PRINTERS);
+        ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "pdf");
+        const char* media[] = {"na_ledger_11x17in", "na_11x14_11x14in", "iso_a4_210x297mm",
+                               "na_letter_8.5x11in"};
+        ippAddStrings(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-supported", 4, nullptr, media);
+        if (defaultName)
+            ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-default", nullptr,
+                         defaultName);
+        if (withCol) {
+            ipp_t* size = ippNew();
+            ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", 21590);
+            ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", 27940);
+            ipp_t* col = ippNew();
+            ippAddCollection(col, IPP_TAG_ZERO, "media-size", size);
+            ippAddCollection(a, IPP_TAG_PRINTER, "media-col-default", col);
+            ippDelete(size);
+            ippDelete(col);
+        }
+        return a;
+    };
+    struct Case {
+        const char* name; // media-default, null: none
+        bool col;
+        int widthTenths, lengthTenths;
+    } cases[] = {
+        {"", true, 2159, 2794},                 // empty name: the collection
+        {nullptr, true, 2159, 2794},            // no name: the collection
+        {"iso_a4_210x297mm", true, 2100, 2970}, // a name: the name
+        {"no-such-paper", true, 2159, 2794},    // an unknown name: the collection
+        {"", false, 2794, 4318},                // nothing: the first paper
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(none)") + (c.col ? " with" : " without"));
+        ipp_t* a = answer(c.name, c.col);
+        std::vector<PrinterRecord> printers = CupsPrintersFromAnswer(a, "");
+        ippDelete(a);
+        ASSERT_EQ(printers.size(), 1u);
+        PrinterRecord& r = printers[0];
+        const DevModeBlob dm = r.driver->DefaultDevMode(r);
+        const SHORT paper = dm.Short(DevModeBlob::kPaperSize);
+        std::vector<LONG> sizes(8);
+        ASSERT_EQ(r.driver->Capabilities(r, DC_PAPERSIZE, sizes.data(), sizes.size() * 4, dm), 4);
+        ASSERT_GE(paper, 1);
+        EXPECT_EQ(sizes[2 * (paper - 1)], c.widthTenths);
+        EXPECT_EQ(sizes[2 * (paper - 1) + 1], c.lengthTenths);
+    }
+}
+
+// A paper name longer than the form-name field is kept there cut; the paper is
+// found again by it. Custom sizes are shown by their measure, as other sizes without
+// a short name are.
+TEST(CupsAnswer, LongPaperNamesAreFoundAgainAndCustomSizesShowTheirUnit) {
+    ipp_t* a = ippNew();
+    ippSetOperation(a, IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "rolls");
+    const std::string longName = "om_continuous-length-label-roll_62x100mm";
+    const std::string alike = "om_continuous-length-label-roll_62x150mm";
+    const char* media[] = {"iso_a4_210x297mm", longName.c_str(), "custom_0.75x2in_0.75x2in",
+                           "na_index-4x6_4x6in"};
+    ippAddStrings(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-supported", 4, nullptr, media);
+    std::vector<PrinterRecord> printers = CupsPrintersFromAnswer(a, "");
+    ippDelete(a);
+    ASSERT_EQ(printers.size(), 1u);
+    PrinterRecord& r = printers[0];
+    const DevModeBlob defaults = r.driver->DefaultDevMode(r);
+
+    auto byName = [&](const std::string& name) {
+        DevModeBlob in = DevModeBlob::Create("rolls", 0);
+        in.SetFields(DM_FORMNAME);
+        for (std::size_t i = 0; i < name.size() && i < 31; ++i)
+            in.Set8(DevModeBlob::kFormName + i, BYTE(name[i]));
+        DevModeBlob out = defaults;
+        return r.driver->Merge(r, out, in) ? int(out.Short(DevModeBlob::kPaperSize)) : 0;
+    };
+    EXPECT_EQ(byName(longName), 2);
+    EXPECT_EQ(byName("iso_a4_210x297mm"), 1);
+    EXPECT_EQ(byName(longName.substr(0, 20)), 0) << "a name cut short elsewhere is no name";
+
+    // The paper chosen by number keeps the full name's first bytes, and is found again.
+    DevModeBlob in = DevModeBlob::Create("rolls", 0);
+    in.SetFields(DM_PAPERSIZE);
+    in.SetShort(DevModeBlob::kPaperSize, 2);
+    DevModeBlob chosen = defaults;
+    ASSERT_TRUE(r.driver->Merge(r, chosen, in));
+    DevModeBlob again = defaults;
+    DevModeBlob named = DevModeBlob::Create("rolls", 0);
+    named.SetFields(DM_FORMNAME);
+    for (std::size_t i = 0; i < 32; ++i)
+        named.Set8(DevModeBlob::kFormName + i, chosen.Get8(DevModeBlob::kFormName + i));
+    ASSERT_TRUE(r.driver->Merge(r, again, named));
+    EXPECT_EQ(again.Short(DevModeBlob::kPaperSize), 2);
+
+    const LONG n = r.driver->Capabilities(r, DC_PAPERNAMES, nullptr, 0, defaults);
+    ASSERT_EQ(n, 4);
+    std::vector<char> names(std::size_t(n) * kPaperNameSize);
+    ASSERT_EQ(r.driver->Capabilities(r, DC_PAPERNAMES, names.data(), names.size(), defaults), n);
+    EXPECT_STREQ(&names[2 * kPaperNameSize], "19.05 x 50.8 mm");
+    EXPECT_STREQ(&names[3 * kPaperNameSize], "4x6");
+
+    // Two papers whose names begin alike: the cut name tells neither.
+    ipp_t* b = ippNew();
+    ippSetOperation(b, IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(b, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "twins");
+    const char* twins[] = {longName.c_str(), alike.c_str()};
+    ippAddStrings(b, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-supported", 2, nullptr, twins);
+    std::vector<PrinterRecord> pair = CupsPrintersFromAnswer(b, "");
+    ippDelete(b);
+    ASSERT_EQ(pair.size(), 1u);
+    DevModeBlob cut = DevModeBlob::Create("twins", 0);
+    cut.SetFields(DM_FORMNAME);
+    for (std::size_t i = 0; i < 31; ++i)
+        cut.Set8(DevModeBlob::kFormName + i, BYTE(alike[i]));
+    DevModeBlob out = pair[0].driver->DefaultDevMode(pair[0]);
+    EXPECT_FALSE(pair[0].driver->Merge(pair[0], out, cut));
+}
+
+// lpoptions lines: queues and their options, later values winning, instances left
+// out, other lines ignored.
+TEST(CupsAnswer, LpoptionsLinesGiveEachQueueItsOptions) {
+    CupsUserDefaults d;
+    ReadLpOptions("Default sheets media=A4 sides=one-sided\n"
+                  "Dest labels PageSize=w81h252 Resolution=203dpi\n"
+                  "Dest labels/draft Resolution=136dpi\n"
+                  "# a comment\nDest\nDest labels Resolution=300dpi\n"
+                  "  dest  spaced   media=\"na_letter_8.5x11in,tray-1\"",
+                  d);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d["sheets"]["media"], "A4");
+    EXPECT_EQ(d["labels"]["PageSize"], "w81h252");
+    EXPECT_EQ(d["labels"]["Resolution"], "300dpi");
+    EXPECT_EQ(d["spaced"]["media"], "na_letter_8.5x11in,tray-1");
 }

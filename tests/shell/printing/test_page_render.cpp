@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -325,6 +327,58 @@ TEST_F(PageRenderTest, AutoLengthPagesFollowTheLabel) {
     EXPECT_NE(sizes[0], sizes[1]);
     EXPECT_GT(std::max(sizes[1].width(), sizes[1].height()),
               std::max(sizes[0].width(), sizes[0].height()));
+}
+
+} // namespace
+
+namespace {
+
+// A merge link whose range holds no record prints nothing rather than the label's fields
+// unmerged, and the job says so.
+TEST_F(PageRenderTest, AMergeLinkWithoutRecordsPrintsNothing) {
+    NewDoc();
+    AddShapes();
+    for (int range : {kPrintAll, kPrintMarked}) {
+        SCOPED_TRACE(range);
+        ClearPages();
+        CountingMergeSource none(0);
+        PrintOptions o;
+        o.rangeMode = range;
+        o.merge = &none;
+        const LabelJobResult r = PrintLabelJob(*doc, o, LabelJobSettings{});
+        EXPECT_TRUE(r.noRecords);
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(r.pagesSent, 0);
+        EXPECT_TRUE(Pages().isEmpty());
+    }
+}
+
+// The progress moves with every band of a page, never back, and ends at 100.
+TEST_F(PageRenderTest, ProgressMovesWithEveryBand) {
+    NewDoc();
+    AddShapes();
+    const int savedX = CLayoutSheet::s_xBand, savedY = CLayoutSheet::s_yBand;
+    CLayoutSheet::s_xBand = CLayoutSheet::s_yBand = 32;
+    PrintOptions o;
+    o.copies = 2;
+    std::vector<int> seen;
+    LabelJobSettings s;
+    s.progress = [&](int percent) { seen.push_back(percent); };
+    const LabelJobResult r = PrintLabelJob(*doc, o, s);
+    CLayoutSheet::s_xBand = savedX;
+    CLayoutSheet::s_yBand = savedY;
+    ASSERT_TRUE(r.completed);
+    ASSERT_TRUE(r.banded);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.size(), std::size_t(2 * r.pagesSent));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](int p) {
+        return p > 0 && p < 100 / r.pagesSent;
+    })) << "the first page's bands move the progress before it ends";
+    EXPECT_EQ(BandProgress(1, 3, 6, 4), 37);
+    EXPECT_EQ(BandProgress(0, 0, 0, 4), 0);
+    EXPECT_EQ(BandProgress(5, 1, 1, 0), 0);
 }
 
 } // namespace

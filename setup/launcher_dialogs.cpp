@@ -1,5 +1,7 @@
 #include "setup/launcher_dialogs.h"
 
+#include "zv_version.h"
+
 #include "platform/core/cform.h"
 #include "platform/core/paths.h"
 #include "platform/framework/msgbox.h"
@@ -90,6 +92,14 @@ void CChoiceDlg::OnChoice(UINT id) {
 
 CComponentDlg::CComponentDlg()
     : CChoiceDlg(IDD_COMPONENTS, kComponentIcons, IDC_COMPONENT_FIRST, IDC_COMPONENT_LAST) {}
+
+BOOL CComponentDlg::OnInitDialog() {
+    CChoiceDlg::OnInitDialog();
+    if (QWidget* w = GetWidget())
+        if (auto* text = w->findChild<QLabel*>("editorText"))
+            text->setText(text->text().arg(ZV_PRODUCT_VERSION));
+    return TRUE;
+}
 
 CModelDlg::CModelDlg() : CChoiceDlg(IDD_MODELS, kModelIcons, IDC_MODEL_FIRST, IDC_MODEL_LAST) {}
 

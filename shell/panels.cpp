@@ -2,6 +2,7 @@
 // the label's layout, font, text-layout and colour changes to the text edited
 // in place, else to the selection, and always to the defaults for new
 // objects. Lengths are checked like typed input before anything changes.
+#include "document/label/native_payload.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
 #include "document/objects/zvobj.h"
@@ -216,12 +217,21 @@ BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
     CZvDoc* doc = GetDocument();
     if (!doc || !(mask & (ZV_APPLY_FONT | ZV_APPLY_TEXT)))
         return FALSE;
-    BOOL any = FALSE;
-    UINT step = IDS_UNDO_PROPERTIES;
+    CObList targets;
     for (POSITION p = m_selection.GetHeadPosition(); p;) {
         CZvObj* o = Obj(m_selection.GetNext(p));
-        if (!o->GetAttrMask(ZV_APPLY_FONT) && !o->GetAttrMask(ZV_APPLY_TEXT))
-            continue;
+        if (o->GetAttrMask(ZV_APPLY_FONT) || o->GetAttrMask(ZV_APPLY_TEXT))
+            targets.AddTail(o);
+    }
+    if (targets.IsEmpty())
+        return FALSE;
+    // A change that leaves every object as it was (the size it already has,
+    // a style it already wears) is no step of its own for Undo.
+    const std::vector<BYTE> before = WriteNativePayload(targets, doc);
+    BOOL any = FALSE;
+    UINT step = IDS_UNDO_PROPERTIES;
+    for (POSITION p = targets.GetHeadPosition(); p;) {
+        CZvObj* o = Obj(targets.GetNext(p));
         if (!doc->RecordUndoGroup(o, UNDO_CHANGED, &step))
             continue;
         o->Invalidate(nullptr);
@@ -232,10 +242,16 @@ BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
         if (mask & ZV_APPLY_TEXT)
             o->LoadAttrsFromPanel(ZV_APPLY_TEXT, code, nullptr);
         o->Invalidate(nullptr);
-        doc->SetModifiedFlag();
         any = TRUE;
     }
-    return any;
+    if (!any)
+        return FALSE;
+    if (!before.empty() && WriteNativePayload(targets, doc) == before) {
+        doc->GetUndoHistory().DiscardUntil(IDS_UNDO_PROPERTIES, TRUE);
+        return FALSE;
+    }
+    doc->SetModifiedFlag();
+    return TRUE;
 }
 
 LRESULT CZvView::ApplyToDefaults(UINT message, int code, LPARAM value) {

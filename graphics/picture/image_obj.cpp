@@ -864,6 +864,12 @@ BOOL CImageObj::LoadFromFile(const char* path, IObjDocument* document) {
     return SetNaturalSize(TRUE);
 }
 
+BOOL CImageObj::OnEditProperties() {
+    if (m_nKind == kindNone && m_nSourceKind == 0)
+        return LoadFromFile(nullptr, m_pDocument);
+    return CZvObj::OnEditProperties();
+}
+
 BOOL CImageObj::ChangePicture(const char* path) {
     CString chosen;
     if (!path) {

@@ -282,6 +282,12 @@ void HookMenuUpdates(QMenu* menu, QWidget* frameWidget) {
         if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
             f->UpdateMenuCmdUI(menu);
     });
+    // A closed menu leaves no prompt behind: the status bar shows its idle text.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [fw] {
+        if (auto* mw = qobject_cast<QMainWindow*>(fw.data()))
+            if (QStatusBar* bar = mw->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+                bar->clearMessage();
+    });
     for (QAction* a : menu->actions())
         if (a->menu())
             HookMenuUpdates(a->menu(), frameWidget);

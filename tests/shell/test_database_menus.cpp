@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -406,6 +407,73 @@ TEST_F(WindowCommandTest, RestoredWindowsFitTheWorkspace) {
     EXPECT_GE(sub->height(), area.height() / 2);
     EXPECT_LE(sub->width(), area.width());
     EXPECT_LE(sub->height(), area.height());
+}
+
+TEST_F(WindowCommandTest, TheTitleNamesTheLabelOnce) {
+    ASSERT_TRUE(Start());
+    Main()->GetWidget()->resize(1000, 700);
+    Main()->GetWidget()->show();
+    Pump();
+    CMDIChildWnd* child = Main()->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    const QString name = child->GetWidget()->windowTitle();
+    ASSERT_FALSE(name.isEmpty());
+    for (bool maximised : {true, false, true}) {
+        if (maximised)
+            child->MDIMaximize();
+        else
+            child->MDIRestore();
+        Pump();
+        // Maximised, the MDI area shows the name: in the main title ("- [name]")
+        // or in the window's own title bar, as the platform has it.
+        const QString title = Main()->GetWidget()->windowTitle();
+        EXPECT_EQ(title.count(name), maximised ? title.count("[" + name + "]") : 1)
+            << title.toStdString();
+        EXPECT_TRUE(title.startsWith("Zelvo Editor")) << title.toStdString();
+    }
+}
+
+TEST_F(WindowCommandTest, EscapeClosesTheAboutBox) {
+    ASSERT_TRUE(Start());
+    bool escaped = false, forced = false;
+    QTimer::singleShot(100, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            escaped = true;
+        }
+    });
+    // Should Escape not work, the box is closed here and the test fails.
+    QTimer::singleShot(1500, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            forced = true;
+            box->reject();
+        }
+    });
+    app->OnAppAbout();
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(forced) << "Escape left the about box open";
+}
+
+TEST_F(WindowCommandTest, AClosedMenuLeavesNoPromptInTheStatusBar) {
+    ASSERT_TRUE(Start());
+    QStatusBar* bar = Main()->GetMainWindowWidget()->statusBar();
+    QMenu* file = Popup("&File");
+    ASSERT_TRUE(bar && file);
+    emit file->aboutToShow();
+    // The prompt of the entry under the mouse.
+    bar->showMessage("Create a new document");
+    emit file->aboutToHide();
+    EXPECT_TRUE(bar->currentMessage().isEmpty());
+    // The toolbar and status bar entries work.
+    for (UINT id : {UINT(ID_VIEW_TOOLBAR), UINT(ID_VIEW_STATUS_BAR)}) {
+        QAction* entry = Entry(id);
+        ASSERT_TRUE(entry && entry->isEnabled()) << id;
+        EXPECT_TRUE(entry->isChecked()) << id;
+        Choose(id);
+        EXPECT_FALSE(Entry(id)->isChecked()) << id;
+        Choose(id);
+        EXPECT_TRUE(Entry(id)->isChecked()) << id;
+    }
 }
 
 } // namespace

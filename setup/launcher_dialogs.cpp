@@ -142,6 +142,7 @@ BOOL CLauncherDlg::OnInitDialog() {
     const CString subfolder = subId ? LoadText(subId) : CString();
     const CString driver = driverId ? LoadText(driverId) : CString();
     m_command = BuildCommand(m_folder, component, subfolder.str(), driver.str());
+    UseInstallerBesideProgram(m_command, m_folder);
     if (const int err = m_starter(m_command, &m_pid); err != 0) {
         // A start that fails is said, not passed over: the user would wait for an
         // installer that never comes.

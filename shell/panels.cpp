@@ -13,6 +13,7 @@
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
 #include "text/fontobj.h"
+#include "text/fontpanel.h"
 #include "text/textobj.h"
 
 #include <algorithm>
@@ -225,9 +226,19 @@ BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
     }
     if (targets.IsEmpty())
         return FALSE;
-    // A change that leaves every object as it was (the size it already has,
-    // a style it already wears) is no step of its own for Undo.
-    const std::vector<BYTE> before = WriteNativePayload(targets, doc);
+    // A change that leaves every object as it was (the size it already has)
+    // is no step of its own for Undo. The stored form names fonts through the
+    // label's font table, so the font records are compared too.
+    const auto snapshot = [&] {
+        std::vector<BYTE> bytes = WriteNativePayload(targets, doc);
+        for (POSITION p = targets.GetHeadPosition(); p;)
+            if (auto* f = dynamic_cast<const CFontObj*>(targets.GetNext(p)))
+                for (const FONTREC* r : {&f->m_fontMain, &f->m_fontSingleByte, &f->m_fontMultiByte})
+                    bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(r),
+                                 reinterpret_cast<const BYTE*>(r) + sizeof(FONTREC));
+        return bytes;
+    };
+    const std::vector<BYTE> before = snapshot();
     BOOL any = FALSE;
     UINT step = IDS_UNDO_PROPERTIES;
     for (POSITION p = targets.GetHeadPosition(); p;) {
@@ -246,11 +257,14 @@ BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
     }
     if (!any)
         return FALSE;
-    if (!before.empty() && WriteNativePayload(targets, doc) == before) {
+    doc->SetModifiedFlag();
+    // Only a size is judged this way: other font changes may live in the
+    // label's font table, out of the objects' own bytes.
+    if (mask == ZV_APPLY_FONT && code == int(CFontStatus::kSize) && !before.empty() &&
+        snapshot() == before) {
         doc->GetUndoHistory().DiscardUntil(IDS_UNDO_PROPERTIES, TRUE);
         return FALSE;
     }
-    doc->SetModifiedFlag();
     return TRUE;
 }
 

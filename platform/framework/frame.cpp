@@ -724,8 +724,6 @@ QWidget* CMDIChildWnd::CreateFrameWidget(CWnd* parent) {
             frame->OnUpdateFrameTitle(TRUE);
     });
     m_pMDIFrame->GetMdiArea()->addSubWindow(sub);
-    // The size restoring from maximised comes back to (see ActivateFrame).
-    sub->resize(m_pMDIFrame->DefaultChildSize());
     m_pMDIFrame->m_children.push_back(this);
     return sub;
 }

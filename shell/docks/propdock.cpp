@@ -894,7 +894,16 @@ void CPropertyDock::ApplyPointSize() {
     auto* size = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_SIZE));
     if (!size)
         return;
-    PostFont(m_font.ApplyPointText(FromQString(size->currentText())));
+    // The box applies a size once however it was finished (Enter, leaving
+    // it, or the list's entry matching the typed text): the same size again
+    // is no change to send.
+    const DWORD shown = m_font.State().point;
+    const DWORD which = m_font.ApplyPointText(FromQString(size->currentText()));
+    if (m_font.State().point == shown) {
+        ShowFont();
+        return;
+    }
+    PostFont(which);
     // Echoes of the old size from the same selection are held back a moment.
     m_font.StartEchoGuard();
     QPointer<QWidget> guard = m_pContent;

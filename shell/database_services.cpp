@@ -44,8 +44,18 @@ public:
         QTimer::singleShot(0, QCoreApplication::instance(),
                            [this, message, notice] { SendNotice(message, notice); });
     }
-    // Closing, compacting and Save As do not ask the labels yet.
-    int CountLinks(DWORD) override { return 0; }
+    // The labels whose merge link reads the document's file: the database
+    // window stays open for them, and its file is neither compacted nor
+    // copied away under them.
+    int CountLinks(DWORD documentId) override {
+        const CDBDocument* database = CDBDocument::FromId(documentId);
+        const auto* links = dynamic_cast<const CDBMergeService*>(GetLabelDatabaseService());
+        if (!database || !links)
+            return 0;
+        const CString& path = database->GetDatabasePath();
+        return ::CountLabelDocuments(
+            [&](const CDBMerge& merge) { return links->IsConnectedTo(merge, path) != FALSE; });
+    }
 };
 
 // The label side of the database services while they are installed.

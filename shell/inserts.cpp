@@ -2,6 +2,8 @@
 
 #include "document/label/zvdoc.h"
 #include "document/objects/zvobj.h"
+#include "graphics/barcode/bcdobj.h"
+#include "graphics/barcode/bcdpanel.h"
 #include "graphics/picture/image_obj.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
@@ -27,6 +29,8 @@ struct InsertKind {
 
 std::map<UINT, InsertKind>& Kinds() {
     static std::map<UINT, InsertKind> kinds = {
+        {ID_INSERT_BARCODE,
+         {[](const RECT& r) -> CZvObj* { return new CBcdObj(CRect(r)); }, FALSE}},
         {ID_INSERT_PICTURE,
          {[](const RECT& r) -> CZvObj* { return new CImageObj(CRect(r), 0); }, FALSE}},
         {ID_INSERT_CLIPART,
@@ -69,9 +73,11 @@ BOOL IsInsertEnabled(CZvView* view, UINT command) {
     CZvDoc* doc = view ? view->GetDocument() : nullptr;
     if (!doc || !FindInsertKind(command))
         return FALSE;
-    // Barcodes only where the label's printer prints them.
+    // Barcodes only where the label's printer prints them and the symbol
+    // library is there to draw them.
     if (command == ID_INSERT_BARCODE)
-        return (doc->GetLayout().GetPrinterCaps() & 0x1) != 0;
+        return (doc->GetLayout().GetPrinterCaps() & 0x1) != 0 &&
+               CBcdPanel::IsLinearLibraryPresent();
     return TRUE;
 }
 

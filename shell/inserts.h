@@ -26,8 +26,9 @@ BOOL InsertEmbeddedObject(CZvView* view, const unsigned char* classId, const POI
 
 // Makes the kind's new object at a rectangle (label units); nullptr: none.
 using InsertFactory = CZvObj* (*)(const RECT& rect);
-// The kind an insert command makes (nullptr removes it). The picture kinds
-// (picture file ID_INSERT_PICTURE, clip art ID_INSERT_CLIPART) are registered by the editor;
+// The kind an insert command makes (nullptr removes it). The barcode and the
+// picture kinds (picture file ID_INSERT_PICTURE, clip art ID_INSERT_CLIPART) are
+// registered by the editor;
 // the other kinds register with their libraries. With sheetOutsideLabel the new
 // object's sheet runs before the object belongs to the label (a kind whose
 // sheet then edits the defaults for the next new object too); otherwise the

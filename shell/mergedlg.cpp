@@ -105,6 +105,15 @@ int CountLabelDocuments() {
     return CountDocuments(RUNTIME_CLASS(CZvDoc));
 }
 
+int CountLabelDocuments(const std::function<bool(const CDBMerge&)>& test) {
+    int count = 0;
+    ForEachDocument(RUNTIME_CLASS(CZvDoc), [&](CDocument* d) {
+        if (auto* label = dynamic_cast<CZvDoc*>(d); label && test(label->GetMerge()))
+            ++count;
+    });
+    return count;
+}
+
 void ConnectDatabaseToLayout(CDBMergeList& source) {
     CDocument* chosen = nullptr;
     const int count = CountDocuments(RUNTIME_CLASS(CZvDoc), &chosen);

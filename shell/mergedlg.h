@@ -7,8 +7,10 @@
 #include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/dialoghelp.h"
 
+#include <functional>
 #include <vector>
 
+class CDBMerge;
 class CDBMergeList;
 class CDocument;
 class CZvObj;
@@ -67,6 +69,8 @@ public:
 void ConnectDatabaseToLayout(CDBMergeList& source);
 // The number of open label documents.
 int CountLabelDocuments();
+// The number of open label documents whose merge link passes the test.
+int CountLabelDocuments(const std::function<bool(const CDBMerge&)>& test);
 
 // Builds a source's field list for a field-type mask (the database side
 // installs it); FALSE when the source cannot be read.

@@ -16,6 +16,7 @@
 #include "shell/profile.h"
 #include "shell/viewcmds.h"
 #include "shell/zvapp.h"
+#include "shell/zvview.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -365,9 +366,8 @@ INT_PTR RunOptionsSheet(CZvDoc* doc, UINT command) {
     if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
         main->RecalcLayout();
     // The label's printer decides whether barcodes can be dropped from the dock.
-    if (doc && doc->GetActiveLabelView())
-        if (CObjectDock* dock = GetObjectDock())
-            dock->EnableKind(ID_INSERT_BARCODE, (doc->GetLayout().GetPrinterCaps() & 0x1) ? 1 : 0);
+    if (auto* view = doc ? dynamic_cast<CZvView*>(doc->GetActiveLabelView()) : nullptr)
+        view->UpdateObjectDockItem(ID_INSERT_BARCODE);
     sheet.m_propSetup.ApplyToDock(GetPropertyDock());
     CZvDocTemplate::s_bOleFrame = sheet.m_display.m_bOleFrame;
     if (tmpl) {

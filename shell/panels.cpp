@@ -166,6 +166,9 @@ LRESULT CZvView::OnPanelPage(WPARAM wParam, LPARAM lParam) {
         }
     }
     TellDockLayout(layout);
+    // A whole new layout may bring a printer with other capabilities.
+    if (code == ZV_PAGE_WHOLE)
+        UpdateObjectDockItem(ID_INSERT_BARCODE);
     return changed;
 }
 

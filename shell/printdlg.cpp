@@ -215,6 +215,12 @@ BOOL CPrintDlg::OnInitDialog() {
     return TRUE;
 }
 
+bool OptionRadiosFixed(DWORD features, int placed) {
+    // A lone radio, or the two of a printer whose only feature is 0x100, only
+    // show the state; with any other feature beside 0x100 the user chooses.
+    return placed == 1 || features == kFeature100;
+}
+
 void CPrintDlg::CheckRadioPattern(DWORD features, DWORD state, bool firstOnly) {
     int pattern = IDC_PRINT_MONOCHROME;
     for (const RadioFeature& f : kRadioTable) {
@@ -253,7 +259,7 @@ void CPrintDlg::LayoutGroups(DWORD features, DWORD caps) {
             EnableIds({id}, false);
         }
     }
-    if (placed == 1 || (features & kRadioFeatures) == kFeature100 || features == kFeature100)
+    if (OptionRadiosFixed(features, placed))
         for (int id : kRadioOrder)
             EnableIds({id}, false);
     // Option boxes.
@@ -378,6 +384,11 @@ void CPrintDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CPrintDlg::OnOK() {
+    // The typed values are checked before anything changes: a refused value
+    // keeps the dialog open, and a Cancel then must find the printer and the
+    // label's print mode as they were.
+    if (!UpdateData(TRUE))
+        return;
     const DWORD options = ComposeOptions();
     if (CWnd* box = GetDlgItem(IDC_PRINT_MONO_DRAFT); box && box->IsWindowEnabled()) {
         m_options.monoDraft = IsDlgButtonChecked(IDC_PRINT_MONO_DRAFT) ? TRUE : FALSE;
@@ -389,8 +400,6 @@ void CPrintDlg::OnOK() {
         m_pPrinter->SetCapsMask(options);
     if (m_pDoc)
         m_pDoc->SetMode(int(m_nPrintMode));
-    if (!UpdateData(TRUE))
-        return;
     if (m_nRangeMode == kPrintFromTo) {
         m_options.from = LONG(std::min(m_nFrom, m_nTo));
         m_options.to = LONG(std::max(m_nFrom, m_nTo));

@@ -34,6 +34,9 @@ void PrintRangeBounds(int rangeMode, LONG last, LONG marked, LONG from, LONG to,
 // within maximum; computed in 64 bits, so no count wraps.
 bool PrintTotalWithin(std::int64_t copies, std::int64_t numbering, LONG first, LONG last,
                       std::int64_t maximum);
+// Whether the option radios placed for the printer's features are shown
+// disabled (they then only tell the printer's state).
+bool OptionRadiosFixed(DWORD features, int placed);
 
 class CPrintDlg : public CDialogHelp {
 public:

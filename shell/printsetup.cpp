@@ -909,6 +909,13 @@ int CZvPrintSetupSheet::Apply(CWnd* view) {
     auto copy = std::make_unique<CLayoutSheet>(m_layout);
     view->SendMessage(WM_PANEL_PAGE, WPARAM(ZV_PAGE_WHOLE),
                       reinterpret_cast<LPARAM>(copy.release()));
+    // A media entry goes through the view's media handler as well, which
+    // gives the label the side margins of a media.
+    const PrinterModelInfo* model =
+        m_layout.m_pPrinter ? m_layout.m_pPrinter->GetModelInfo() : nullptr;
+    if (model && std::any_of(model->media.begin(), model->media.end(),
+                             [this](const MediaEntry& m) { return m.id == m_layout.m_nPaperId; }))
+        view->SendMessage(WM_PANEL_PAGE, WPARAM(ZV_PAGE_MEDIA), LPARAM(m_layout.m_nPaperId));
     return 1;
 }
 

@@ -4,8 +4,6 @@
 #include "document/label/zvdoc.h"
 #include "document/label/zvoleobj.h"
 #include "document/objects/zvobj.h"
-#include "graphics/barcode/bcdobj.h"
-#include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/clipboard.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/splitter.h"
@@ -18,6 +16,7 @@
 #include "shell/childfrm.h"
 #include "shell/clipboard.h"
 #include "shell/database_services.h"
+#include "shell/docks/objdock.h"
 #include "shell/docprops.h"
 #include "shell/inserts.h"
 #include "shell/mergedlg.h"
@@ -323,7 +322,10 @@ void CZvView::OnDraw(CDC* dc) {
         return;
     for (POSITION p = m_selection.GetHeadPosition(); p;)
         static_cast<CZvObj*>(m_selection.GetNext(p))->DrawTracker(dc, 1);
-    DrawTextEditing(dc);
+    // Handles and the in-place text selection never show together: selected
+    // objects are what the next command works on.
+    if (m_selection.IsEmpty())
+        DrawTextEditing(dc);
 }
 
 // --- in-place text editing ----------------------------------------------------------------------
@@ -782,26 +784,7 @@ RECT& CZvView::GetDefaultInsertRect(RECT& out) {
 // --- inserting objects ---------------------------------------------------------------------------
 
 BOOL CZvView::InsertObject(UINT command, const RECT& rect) {
-    CZvDoc* doc = GetDocument();
-    if (!doc)
-        return FALSE;
-    OnToolSelect(ID_TOOL_SELECT);
-    CZvObj* object = nullptr;
-    if (command == ID_INSERT_BARCODE)
-        object = new CBcdObj(CRect(rect));
-    if (!object)
-        return FALSE;
-    // The sheet sees the label the object goes to (a new object is no defaults object).
-    object->m_pDocument = ResolveObjDocument(doc);
-    if (!object->OnEditProperties()) {
-        object->Remove();
-        return FALSE;
-    }
-    SelectObj(nullptr, FALSE);
-    doc->AddObject(object, TRUE, nullptr);
-    SelectObj(object, FALSE);
-    object->Invalidate(nullptr);
-    return TRUE;
+    return InsertObjectInView(this, command, rect);
 }
 
 void CZvView::OnInsertBarcode() {
@@ -810,7 +793,14 @@ void CZvView::OnInsertBarcode() {
 }
 
 void CZvView::OnUpdateInsertBarcode(CCmdUI* cmdUI) {
-    cmdUI->Enable(CBcdPanel::IsAvailable());
+    cmdUI->Enable(IsInsertEnabled(this, ID_INSERT_BARCODE));
+}
+
+void CZvView::UpdateObjectDockItem(UINT command) {
+    if (command != ID_INSERT_BARCODE)
+        return;
+    if (CObjectDock* dock = GetObjectDock())
+        dock->SendMessage(WM_OBJDOCK_ENABLE, command, IsInsertEnabled(this, command) ? 1 : 0);
 }
 
 void CZvView::OnInsertDbField() {
@@ -859,8 +849,13 @@ void CZvView::OnActivateView(BOOL activate, CView* activated, CView* deactivated
             m_bActive = TRUE;
         if (!m_selection.IsEmpty())
             OnUpdate(nullptr, ZV_HINT_LIST, nullptr);
+        if (m_selectText.GetObject())
+            OnUpdate(nullptr, ZV_HINT_TEXT_SEL, nullptr);
         m_bActive = activate;
     }
+    // The object dock offers barcodes only where this label's printer prints them.
+    if (activate)
+        UpdateObjectDockItem(ID_INSERT_BARCODE);
     if (!activate && CZvTool::GetCurrentId() != 8)
         if (CZvTool* tool = CZvTool::GetCurrent())
             tool->OnCancel(this);
@@ -890,6 +885,14 @@ void CZvView::OnUpdate(CView*, LPARAM hint, CObject* object) {
                 HideCaret();
             }
         }
+        break;
+    }
+    case ZV_HINT_TEXT_SEL: {
+        // The text being edited in place (this view's own, or another
+        // view's state) is drawn again with its selection and caret.
+        auto* state = object ? dynamic_cast<CSelectText*>(object) : &m_selectText;
+        if (state)
+            InvalidateObject(state->GetObject());
         break;
     }
     case ZV_HINT_OLE:

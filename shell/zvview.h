@@ -87,6 +87,9 @@ public:
     // Inserts an object of the insert command in the rectangle: its property sheet runs
     // first, and on OK it is added as one undo step and selected. FALSE otherwise.
     BOOL InsertObject(UINT command, const RECT& rect);
+    // Tells the object dock whether the insert command's kind may be inserted
+    // here (the barcode: the label's printer prints barcodes).
+    void UpdateObjectDockItem(UINT command);
 
     // --- activation and updates
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;

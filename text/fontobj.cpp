@@ -8,9 +8,7 @@
 
 IMPLEMENT_SERIAL(CFontObj, CZvObj, 0)
 
-namespace {
-constexpr LONG kMinPoint = 10, kMaxPoint = 32767;
-} // namespace
+namespace {} // namespace
 
 void CopyFontFace(FONTREC& to, const ENUMLOGFONT& from) {
     to.lf = from.elfLogFont;
@@ -68,9 +66,7 @@ void CFontObj::Serialize(CArchive& ar) {
     } else {
         FONTREC f;
         ar.EnsureRead(&f, sizeof(FONTREC));
-        // The size a face can be realised at, as the runs keep it; -1 (unused) stays.
-        if (f.Point != -1)
-            f.Point = std::clamp<LONG>(f.Point, kMinPoint, kMaxPoint);
+        BoundStoredFont(f);
         GetFontPanel()->ValidateFont(f);
         f.flags |= FontStyleBits(f.lf);
         m_fontMain = f;

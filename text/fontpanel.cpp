@@ -482,8 +482,10 @@ void CFontPanel::Serialize(CArchive& ar) {
         ar.EnsureRead(&sb, sizeof(FONTREC));
         ar.EnsureRead(&mb, sizeof(FONTREC));
         ar >> only;
-        for (FONTREC* f : {&sb, &mb})
+        for (FONTREC* f : {&sb, &mb}) {
+            BoundStoredFont(*f);
             f->flags |= StyleOf(f->lf);
+        }
         m_singleByteFont = sb;
         m_multiByteFont = mb;
         m_bSingleByteOnly = only;

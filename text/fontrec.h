@@ -38,6 +38,11 @@ inline bool MarkerAsksBold(const FONTREC& f) {
     return (SyntheticMarker(f) & 0xF0) == 0xF0;
 }
 
+// A record read from a file or the profile, brought within what the editor and the
+// font engine accept: names terminated, sizes and effects in range, -1 ("not used by
+// this owner") kept.
+void BoundStoredFont(FONTREC& font);
+
 // 2 for Shift-JIS, 1 for the other multi-byte character sets, 0 otherwise.
 int IsMultiByteCharSet(BYTE charSet);
 inline int IsMultiByteCharSet(const LOGFONT& lf) {

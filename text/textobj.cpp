@@ -176,6 +176,7 @@ namespace {
 // The class library's object list, read so that a run is linked only whole and a
 // failure leaves nothing behind; the count is bounded by what the archive holds.
 void ReadRunList(CArchive& ar, std::vector<CObject*>& out, const CRuntimeClass* cls) {
+    const size_t mark = ar.GetLoadMark();
     try {
         for (DWORD count = ar.ReadCount(); count > 0; --count) {
             const std::uint64_t firstRun = CZvString::NextCreationSerial();
@@ -198,6 +199,8 @@ void ReadRunList(CArchive& ar, std::vector<CObject*>& out, const CRuntimeClass* 
             out.push_back(o);
         }
     } catch (...) {
+        // Freed here, so no later back-reference may reach them.
+        ar.ForgetObjectsSince(mark);
         for (CObject* o : out)
             delete o;
         out.clear();
@@ -253,16 +256,23 @@ void CTextObj::Serialize(CArchive& ar) {
             ranges.push_back(r);
         }
         std::vector<CObject*> runs;
+        const size_t runsMark = ar.GetLoadMark();
         ReadRunList(ar, runs, RUNTIME_CLASS(CZvString));
         if (version >= 110) {
+            // A list older versions kept and this one drops. Its objects are freed at
+            // once, so they are forgotten too: a later record of the same file (a
+            // text holding this one, or the next object) may name them by reference.
             std::vector<CObject*> dropped;
+            const size_t mark = ar.GetLoadMark();
             try {
                 ReadRunList(ar, dropped, RUNTIME_CLASS(CObject));
             } catch (...) {
+                ar.ForgetObjectsSince(runsMark);
                 for (CObject* o : runs)
                     delete o;
                 throw;
             }
+            ar.ForgetObjectsSince(mark);
             for (CObject* o : dropped)
                 delete o;
         }

@@ -30,6 +30,23 @@ constexpr int kMinCharPitch = -100, kMaxCharPitch = 100;
 
 } // namespace
 
+void BoundStoredFont(FONTREC& font) {
+    // Names from a file may lack their terminator; the face name and the style name
+    // are cut at their last byte. The full name's last byte is the style marker and
+    // stays: the full name is only ever read within its field.
+    font.lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    font.styleName[LF_FACESIZE - 1] = 0;
+    // Sizes are taken within what the editor and the font engine accept; -1 marks an
+    // attribute the owner does not use.
+    if (font.Point != -1)
+        font.Point = std::clamp<LONG>(font.Point, kMinPoint, kMaxFontUnits);
+    font.lf.lfWidth = std::clamp<LONG>(font.lf.lfWidth, 0, kMaxFontUnits);
+    if (font.Effect < 0 || font.Effect > 6)
+        font.Effect = font.Effect == -1 ? -1 : 0;
+    font.Underline = std::clamp<LONG>(font.Underline, -1, 2);
+    font.Strikeout = std::clamp<LONG>(font.Strikeout, -1, 2);
+}
+
 int IsMultiByteCharSet(BYTE charSet) {
     if (charSet == SHIFTJIS_CHARSET)
         return 2;
@@ -236,24 +253,11 @@ void CZvString::ReadBody(CArchive& ar) {
 
     FONTREC font;
     ar.EnsureRead(&font, sizeof font);
-    // Names from a file may lack their terminator; the face name and the style name
-    // are cut at their last byte. The full name's last byte is the style marker and
-    // stays: the full name is only ever read within its field.
-    font.lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    font.styleName[LF_FACESIZE - 1] = 0;
+    BoundStoredFont(font);
     if (font.lf.lfItalic)
         font.flags |= FONTREC_ITALIC;
     if (font.lf.lfWeight >= 500)
         font.flags |= FONTREC_BOLD;
-    // Sizes are taken within what the editor and the font engine accept; -1 marks an
-    // attribute the owner does not use.
-    if (font.Point != -1)
-        font.Point = std::clamp<LONG>(font.Point, kMinPoint, kMaxFontUnits);
-    font.lf.lfWidth = std::clamp<LONG>(font.lf.lfWidth, 0, kMaxFontUnits);
-    if (font.Effect < 0 || font.Effect > 6)
-        font.Effect = font.Effect == -1 ? -1 : 0;
-    font.Underline = std::clamp<LONG>(font.Underline, -1, 2);
-    font.Strikeout = std::clamp<LONG>(font.Strikeout, -1, 2);
 
     DWORD reserved, align, rotation, vertical, extra, pitch, version;
     ar >> reserved >> align >> rotation >> vertical >> extra >> pitch >> version;

@@ -422,12 +422,15 @@ BOOL CZvString::FitToRect(CDC* dc, int width, int height, BOOL quick) {
         return FALSE;
     const double sx = double(width) / inkExtent();
     const double sy = double(height) / m_nHeight;
+    // Within the sizes a stored font may have: a frame from a file can be far larger
+    // than any page, and a font scaled to it would overflow every measure after it.
+    auto scaled = [](LONG v, double s) { return LONG(std::clamp(v * s, 10.0, 32767.0)); };
     if (swap) {
-        w = std::max<LONG>(10, LONG(w * sy));
-        p = std::max<LONG>(10, LONG(p * sx));
+        w = scaled(w, sy);
+        p = scaled(p, sx);
     } else {
-        w = std::max<LONG>(10, LONG(w * sx));
-        p = std::max<LONG>(10, LONG(p * sy));
+        w = scaled(w, sx);
+        p = scaled(p, sy);
     }
     m_font.lf.lfHeight = -p;
     if (quick)

@@ -32,6 +32,10 @@ ON_UPDATE_COMMAND_UI(ID_DB_CONNECT_LAYOUT, &CDBDocument::OnUpdateConnectLayout)
 ON_COMMAND_RANGE(ID_DB_FIRST_RECORD, ID_DB_PREV_RECORD, &CDBDocument::OnRecordCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_DB_FIRST_RECORD, ID_DB_PREV_RECORD,
                            &CDBDocument::OnUpdateRecordCommand)
+ON_COMMAND(ID_FILE_CLOSE, &CDBDocument::OnFileCloseDatabase)
+ON_COMMAND(ID_FILE_SAVE_AS, &CDBDocument::OnFileSaveAsDatabase)
+ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, &CDBDocument::OnUpdateFileCloseOrSaveAs)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CDBDocument::OnUpdateFileCloseOrSaveAs)
 END_MESSAGE_MAP()
 
 int CDBDocument::CountLabelDocuments() const {

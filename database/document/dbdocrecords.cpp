@@ -4,10 +4,12 @@
 
 #include "database/document/dbconnect.h"
 #include "database/document/dbfindreplace.h"
+#include "database/document/dbsourcetree.h"
 #include "database/document/dbundo.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstructinfo.h"
 #include "platform/framework/msgbox.h"
+#include "platform/framework/view.h"
 
 #include <algorithm>
 
@@ -47,8 +49,17 @@ UINT NavigationCodeOf(UINT command) {
 
 } // namespace
 
+BOOL CDBDocument::IsTreeSwitchPending() const {
+    for (CView* view : GetViews())
+        if (auto* tree = dynamic_cast<const IDBSourceTree*>(view); tree && tree->IsOpenPending())
+            return TRUE;
+    return FALSE;
+}
+
 BOOL CDBDocument::CanMoveRecord(UINT code) {
-    if (!m_bRowsLoaded || m_index.GetCount() < 1)
+    // While the tree waits to open another source, a move would land in the
+    // records being left.
+    if (!m_bRowsLoaded || IsTreeSwitchPending() || m_index.GetCount() < 1)
         return FALSE;
     if (m_pRowStore)
         return m_pRowStore->CanMoveRecord(code);

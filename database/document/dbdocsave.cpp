@@ -81,10 +81,16 @@ BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
     return TRUE;
 }
 
+int CDBDocument::CountLinkedLabels() const {
+    IDBNoticeSink* sink = GetDBNoticeSink();
+    return sink ? sink->CountLinks(m_nId) : 0;
+}
+
 BOOL CDBDocument::CompactDatabase() {
     // Compaction keeps every record, so write protection does not stand in
-    // its way; a read-only file cannot be replaced.
-    if (!m_pDatabase || m_bReadOnly)
+    // its way; a read-only file cannot be replaced. A label's connection
+    // would keep reading the file that compaction replaces.
+    if (!m_pDatabase || m_bReadOnly || CountLinkedLabels() > 0)
         return FALSE;
     CString source;
     if (!PrepareCopy(source))
@@ -110,9 +116,26 @@ BOOL CDBDocument::CompactDatabase() {
 
 BOOL CDBDocument::CanCloseFrame(CFrameWnd*) {
     // A label whose merge link uses the database keeps the window open.
-    if (GetDBNoticeSink() && GetDBNoticeSink()->CountLinks(m_nId) > 0)
+    if (CountLinkedLabels() > 0)
         return FALSE;
     return SaveModified();
+}
+
+void CDBDocument::OnUpdateFileCloseOrSaveAs(CCmdUI* cmdUI) {
+    cmdUI->Enable(!IsTreeSwitchPending() && CountLinkedLabels() <= 0);
+}
+
+void CDBDocument::OnFileCloseDatabase() {
+    // As the window's close box: nothing happens while labels use the database.
+    if (IsTreeSwitchPending() || CountLinkedLabels() > 0)
+        return;
+    OnFileClose();
+}
+
+void CDBDocument::OnFileSaveAsDatabase() {
+    if (IsTreeSwitchPending() || CountLinkedLabels() > 0)
+        return;
+    OnFileSaveAs();
 }
 
 BOOL CDBDocument::SaveModified() {

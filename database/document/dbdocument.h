@@ -71,7 +71,17 @@ public:
     // Compacts the database: a copy without free space is made in a private
     // folder beside the file and renamed over it; on any failure the
     // original file is open again, unchanged.
+    // Refused (FALSE, nothing changed) while labels read the database.
     BOOL CompactDatabase();
+    // The number of label documents whose merge link reads this database
+    // (the main window's count); the window then stays, and neither Save As
+    // nor compaction takes the file from under them.
+    int CountLinkedLabels() const;
+    // Close and Save As (the class library's commands): refused while labels
+    // read the database or the table tree waits to open another source.
+    void OnFileCloseDatabase();
+    void OnFileSaveAsDatabase();
+    void OnUpdateFileCloseOrSaveAs(CCmdUI* cmdUI);
 
     const CString& GetDatabasePath() const { return m_strPath; }
     const CString& GetScratchPath() const { return m_strScratchPath; }
@@ -280,6 +290,9 @@ public:
     void OnRecordCommand(UINT id);
     void OnUpdateRecordCommand(CCmdUI* cmdUI);
     BOOL CanMoveRecord(UINT code);
+    // A view of the document's window (its table tree) waits to open
+    // another table or query.
+    BOOL IsTreeSwitchPending() const;
 
     // ---- the labels ----
     // "Link to a label" (44020): the open table's fields go to a label

@@ -5,6 +5,7 @@
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "document/objects/dbmerge.h"
+#include "platform/core/services.h"
 #include "platform/framework/msgbox.h"
 
 #include <cstring>
@@ -133,6 +134,50 @@ BOOL CDBMergeService::Connect(CDBMerge& merge, LPCTSTR path) {
     for (CDBMergeList& source : merge.GetSources())
         source.SetDatabasePath(path);
     return TRUE;
+}
+
+namespace {
+
+struct DBWindowFinderSlot {
+    using Value = DBWindowFinder;
+};
+
+} // namespace
+
+void SetDBWindowFinder(DBWindowFinder finder) {
+    zv::CurrentServices().Set<DBWindowFinderSlot>(finder);
+}
+
+DBWindowFinder GetDBWindowFinder() {
+    return zv::Service<DBWindowFinderSlot>();
+}
+
+BOOL CDBMergeService::ConnectShowingDatabase(CDBMerge& merge, LPCTSTR path) {
+    DBWindowFinder finder = GetDBWindowFinder();
+    if (!finder || !path || !*path || merge.GetTableName().IsEmpty())
+        return Connect(merge, path);
+    // The window opens the file first: its writable connection cannot be
+    // had while the link's read-only one is open, the other way round can.
+    CDBDocument* document = nullptr;
+    switch (finder(path, merge.GetTableName(), merge.GetCurrentRecord(), document)) {
+    case DBWindowFound::kFound:
+    case DBWindowFound::kOpened:
+        break;
+    case DBWindowFound::kOpenedWithoutSource: // the window shows what the database holds
+    case DBWindowFound::kFailed:
+        return FALSE;
+    }
+    // Bound to a window that shows the source, the link takes its record.
+    if (!document || !Connect(merge, document->GetDatabasePath()))
+        return FALSE;
+    // Every label on the source (this one once it is open) shows the record.
+    document->SendChangeNotice(DBN_RECORDS_CHANGED, merge.GetTableName(), TRUE, WM_DB_DATACHANGED2);
+    return TRUE;
+}
+
+BOOL CDBMergeService::IsConnectedTo(const CDBMerge& merge, const CString& path) const {
+    const Link* link = Find(merge);
+    return link && CDBDocument::IsSameFile(link->path, path);
 }
 
 void CDBMergeService::Disconnect(const CDBMerge& merge) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class CDBDocument;
 class CDBMerge;
 class CDBMergeField;
 struct CDaoFieldInfo;
@@ -32,6 +33,12 @@ public:
     // Opens the file for the merge link and re-reads its table; tells the
     // user and answers FALSE when it cannot (the link is left as it was).
     BOOL Connect(CDBMerge& merge, LPCTSTR path) override;
+    // Opening a label in the editor: the database window of the file (an
+    // open one, else a new one showing the link's table or query at its
+    // current record, through the installed DBWindowFinder) comes first, so
+    // the link follows that window; then as Connect. FALSE, with the window
+    // left open, when the database no longer holds the table or query.
+    BOOL ConnectShowingDatabase(CDBMerge& merge, LPCTSTR path) override;
     void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) override;
     // The columns of the window that shows the link's table when there is
     // one (its composite fields rendered anew), else those the link read.
@@ -82,6 +89,10 @@ public:
     CDBRecordset* GetRecordset(const CDBMerge& merge) const;
     // Forgets the merge link's connection (the label resets or closes).
     void Disconnect(const CDBMerge& merge) override;
+    // Whether the merge link is connected to the database file (any
+    // spelling of its path): the link reads it, so the file must stay where
+    // it is while the label is open.
+    BOOL IsConnectedTo(const CDBMerge& merge, const CString& path) const;
 
 private:
     // Bound to a database window and outside a print job, the window's
@@ -115,6 +126,19 @@ private:
     mutable std::map<const CDBMerge*, Link> m_links;
     std::map<const CDBMerge*, SavedState> m_saved;
 };
+
+// Finds the database window of a file, or opens one (the database window's
+// side installs it): the window whose document has the file open gives
+// kFound; otherwise the file opens in a new window, which selects record
+// (0-based, -1 none) once it shows source: kOpened when it shows it,
+// kOpenedWithoutSource when the database has no such table or query.
+// kFailed when the file could not be opened (the window's open told the
+// user why). document is the window's document for every result but kFailed.
+enum class DBWindowFound { kFound, kFailed, kOpened, kOpenedWithoutSource };
+using DBWindowFinder = DBWindowFound (*)(const CString& path, const CString& source, long record,
+                                         CDBDocument*& document);
+void SetDBWindowFinder(DBWindowFinder finder);
+DBWindowFinder GetDBWindowFinder();
 
 // Fills a merge field from a table field's information, with a new identity.
 void DBFillMergeField(CDBMergeField& field, const CDaoFieldInfo& info);

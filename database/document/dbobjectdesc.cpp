@@ -234,7 +234,8 @@ BOOL CDBObjectDesc::CopyInto(CDBDocument* target) {
         source = target->GetDatabase();
     else {
         if (!IsRegularFile(m_strPath)) {
-            AfxMessageBox(IDP_DB_NO_FREE_NAME, MB_OK);
+            // The source database is gone: told as the data layer tells a missing file.
+            DBReportDaoException(CDaoException(daoerr::FileNotFound, CString()));
             return FALSE;
         }
         if (!CDBDocument::OpenOtherDatabase(m_strPath, opened, TRUE))
@@ -245,7 +246,8 @@ BOOL CDBObjectDesc::CopyInto(CDBDocument* target) {
     BOOL ok = FALSE;
     try {
         if (!HasObject(source, stored, IsTable(m_nKind))) {
-            AfxMessageBox(IDP_DB_NO_FREE_NAME, MB_OK);
+            // The object left its database since it was copied.
+            DaoThrow(daoerr::ObjectNotFound);
         } else {
             const CString newName = DBMakeUniqueTableName(target->GetDatabase(), m_strName);
             if (!newName.IsEmpty()) {

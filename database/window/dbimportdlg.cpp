@@ -212,5 +212,8 @@ void CDBImportDlg::OnOK() {
     for (CView* v : m_pDocument->GetViews())
         if (auto* tree = dynamic_cast<CDBTreeView*>(v))
             tree->InsertObjectItem(DBKIND_TABLE, m_strTable, TRUE);
+    // An import cannot be undone, and the step before it no longer lies
+    // on top of what the database holds.
+    m_pDocument->DiscardUndo();
     EndDialog(IDOK);
 }

@@ -4,6 +4,7 @@
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "database/engine/dbstring.h"
+#include "database/engine/dbstructinfo.h"
 #include "database/window/dbimportdlg.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/codepage.h"
@@ -265,9 +266,11 @@ END_MESSAGE_MAP()
 
 CDBTableDesignDlg::CDBTableDesignDlg(CWnd* parent) : CDialog(IDD_DB_TABLE_DESIGN, parent) {}
 
-BOOL CDBTableDesignDlg::SetTable(CDBTableModel* model, const CDBTableModel* original) {
+BOOL CDBTableDesignDlg::SetTable(CDBTableModel* model, const CDBTableModel* original,
+                                 CDBDocument* document) {
     m_pModel = model;
     m_pOriginal = original;
+    m_pDocument = document;
     return model != nullptr;
 }
 
@@ -339,13 +342,29 @@ void CDBTableDesignDlg::OnSelectionChanged() {
         return;
     }
     const DBDesignField& f = m_pModel->fields[size_t(row)];
-    const bool autoNumber = DBIsAutoNumber(f.info);
-    // A stored field that the table needs (required) stays.
-    const bool deletable = !autoNumber && !(f.stored && f.info.m_bRequired);
+    const bool deletable = CanDeleteField(row);
     enable(IDC_DB_DESIGN_UP, row > 0);
     enable(IDC_DB_DESIGN_DOWN, row < count - 1);
     enable(IDC_DB_DESIGN_EDIT, deletable && (DBFieldInfoRuleFlags(f.info, 0xFFFF) & 4));
     enable(IDC_DB_DESIGN_DELETE, deletable);
+}
+
+BOOL CDBTableDesignDlg::CanDeleteField(int row) const {
+    if (!m_pModel || row < 0 || row >= int(m_pModel->fields.size()))
+        return FALSE;
+    const DBDesignField& f = m_pModel->fields[size_t(row)];
+    if (DBIsAutoNumber(f.info))
+        return FALSE;
+    if (!f.stored)
+        return TRUE;
+    if (f.info.m_bRequired)
+        return FALSE;
+    if (!m_pDocument)
+        return TRUE;
+    CDBStructInfo structure(m_pDocument);
+    CDaoIndexInfo index;
+    return !structure.IsIndexedField(f.storedName, index) &&
+           !structure.IsRelatedField(m_pDocument->GetSourceName(), f.storedName, nullptr);
 }
 
 void CDBTableDesignDlg::UpdateOk() {
@@ -386,6 +405,8 @@ void CDBTableDesignDlg::OnEdit() {
     if (!current)
         return;
     const int row = list->indexOfTopLevelItem(current);
+    if (!CanDeleteField(row))
+        return;
     const CDaoFieldInfo& info = m_pModel->fields[size_t(row)].info;
     CDBFieldDefDlg field(this);
     field.m_nTypeMask = 4;
@@ -407,6 +428,8 @@ void CDBTableDesignDlg::OnDelete() {
     if (!current)
         return;
     const int row = list->indexOfTopLevelItem(current);
+    if (!CanDeleteField(row))
+        return;
     CString text;
     AfxFormatString1(text, IDP_DB_DELETE_FIELD, m_pModel->fields[size_t(row)].info.m_strName);
     if (AfxMessageBox(text, MB_YESNO) != IDYES)
@@ -487,7 +510,7 @@ BOOL DBDesignOpenTable(CDBDocument* doc, CWnd* parent) {
         return FALSE;
     CDBTableModel model = original;
     CDBTableDesignDlg dialog(parent);
-    dialog.SetTable(&model, &original);
+    dialog.SetTable(&model, &original, doc);
     if (dialog.DoModal() != IDOK)
         return FALSE;
     CDBTreeView* tree = TreeOf(doc);

@@ -73,7 +73,10 @@ private:
 class CDBTableDesignDlg : public CDialog {
 public:
     explicit CDBTableDesignDlg(CWnd* parent = nullptr);
-    BOOL SetTable(CDBTableModel* model, const CDBTableModel* original);
+    // document: the database document whose open table is designed (its
+    // indexes and relations keep fields); nullptr for a new table.
+    BOOL SetTable(CDBTableModel* model, const CDBTableModel* original,
+                  CDBDocument* document = nullptr);
     BOOL OnInitDialog() override;
 
     void OnAdd();
@@ -83,6 +86,11 @@ public:
     void OnMoveDown();
     void OnSelectionChanged();
     QTreeWidget* GetList() const;
+    // Whether the field at a row may be deleted: not an AutoNumber, and for a
+    // field stored in the table, in no index, in no relation and not required.
+    // Such a field can be neither deleted nor edited, since the database would
+    // refuse the whole design on OK.
+    BOOL CanDeleteField(int row) const;
     // Whether a row's name clashes with name (width and case blind), the row skip excepted.
     BOOL IsNameTaken(const CString& name, int skip) const;
 
@@ -95,6 +103,7 @@ private:
     void UpdateOk();
     CDBTableModel* m_pModel = nullptr;
     const CDBTableModel* m_pOriginal = nullptr;
+    CDBDocument* m_pDocument = nullptr;
 };
 
 // A new table through the design dialog; FALSE when cancelled or refused.

@@ -188,8 +188,12 @@ CDBDelimitedReader::Status CDBDelimitedReader::ReadRecord(CString& record) {
     int quotes = CountQuotes(text);
     while (quotes % 2 != 0) {
         // The line break lies inside a quoted field.
-        if (!ReadLine(line, tooLong))
-            break; // the end of the file closes the record
+        if (!ReadLine(line, tooLong)) {
+            // A record whose quote the file never closes is unfinished:
+            // it is dropped rather than stored cut short.
+            m_eof = true;
+            return m_error ? ReadError : End;
+        }
         m_recordBytes += m_lineBytes;
         if (tooLong || text.size() + 2 + line.size() > size_t(kDBImportMaxRecordBytes))
             return TooLong;

@@ -213,6 +213,8 @@ int CDBTreeView::SelectByName(const CString& name) {
     HTREEITEM item = FindItem(name);
     if (!item)
         return 0;
+    // The named item opens now; a delayed open of an earlier selection is void.
+    KillTimer(kDBTreeOpenTimer);
     m_bFilling = TRUE;
     m_tree.SelectItem(item);
     m_bFilling = FALSE;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "database/document/dbobjectdesc.h"
+#include "database/document/dbsourcetree.h"
 #include "database/window/dbwindefs.h"
 #include "platform/framework/treectrl.h"
 #include "platform/framework/view.h"
@@ -27,7 +28,7 @@ constexpr UINT kDBTreeOpenDelay = 700;
 constexpr int kDBNameBytes = 64;
 constexpr UINT kDBTreeControlId = 100;
 
-class CDBTreeView : public CView {
+class CDBTreeView : public CView, public IDBSourceTree {
     DECLARE_DYNCREATE(CDBTreeView)
 public:
     // Results of OpenSelectedItem.
@@ -65,7 +66,7 @@ public:
     HTREEITEM GetTablesFolder() const { return m_tables; }
     HTREEITEM GetQueriesFolder() const { return m_queries; }
     HTREEITEM FindItem(const CString& name) const;
-    BOOL IsOpenPending() const { return m_bOpenPending; }
+    BOOL IsOpenPending() const override { return m_bOpenPending; }
     BOOL IsReady() const { return m_bReady; }
     int GetItemKind(HTREEITEM item) const;
 

@@ -22,3 +22,7 @@ CDocTemplate* DBCreateDocTemplate(void (*imageHook)(unsigned imageId) = nullptr)
 // (the failure has been reported).
 CDocument* DBCreateNewDatabase(CDocTemplate* tmpl, const CString& folder, bool makeVisible,
                                bool importAfter);
+
+// Lets a label opened in the editor show its database in a database window
+// (the merge link's DBWindowFinder); DBCreateDocTemplate installs it.
+void DBInstallWindowFinder();

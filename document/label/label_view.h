@@ -69,6 +69,11 @@ public:
     // Opens the database at path for the merge link and re-reads its fields;
     // FALSE when it cannot be opened.
     virtual BOOL Connect(CDBMerge& merge, LPCTSTR path) = 0;
+    // As Connect, for a label opened in the editor: the database is shown in
+    // a database window as well, which the link then follows.
+    virtual BOOL ConnectShowingDatabase(CDBMerge& merge, LPCTSTR path) {
+        return Connect(merge, path);
+    }
     // The field's value in the merge link's current record ("" when none).
     virtual void GetFieldText(const CDBMerge& merge, const CDBMergeField* field, CString& out) = 0;
     // The field's present name (shown instead of values when the label

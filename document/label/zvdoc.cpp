@@ -427,10 +427,10 @@ BOOL CZvDoc::RelinkDatabase(LPCTSTR databasePath, LPCTSTR documentPath) {
     CDBMerge& merge = m_contents.merge;
     if (!GetDocTemplate() || merge.IsEmpty())
         return FALSE;
-    return FindAndConnectDatabase(databasePath, documentPath);
+    return FindAndConnectDatabase(databasePath, documentPath, TRUE);
 }
 
-BOOL CZvDoc::FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath) {
+BOOL CZvDoc::FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath, BOOL showDatabase) {
     CDBMerge& merge = m_contents.merge;
     if (merge.IsEmpty())
         return FALSE;
@@ -451,8 +451,9 @@ BOOL CZvDoc::FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath) 
             SetModifiedFlag(TRUE);
         }
     }
-    if (zv::Service<LabelDatabaseServiceSlot>() &&
-        zv::Service<LabelDatabaseServiceSlot>()->Connect(merge, candidate))
+    ILabelDatabaseService* db = zv::Service<LabelDatabaseServiceSlot>();
+    if (db && (showDatabase ? db->ConnectShowingDatabase(merge, candidate)
+                            : db->Connect(merge, candidate)))
         return TRUE;
     merge.SetLinkCheck(FALSE);
     return FALSE;

@@ -182,8 +182,11 @@ public:
     // source.
     void RelinkFieldsByName();
     // Steps of RelinkDatabase after its document test: finds the database
-    // (stored path, then beside the label, then the user) and connects.
-    BOOL FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath);
+    // (stored path, then beside the label, then the user) and connects;
+    // showDatabase: in a database window as well (the editor's own open,
+    // not printing from the command line).
+    BOOL FindAndConnectDatabase(LPCTSTR databasePath, LPCTSTR documentPath,
+                                BOOL showDatabase = FALSE);
 
     // --- members
     CLayoutSheet& GetLayout() { return m_contents.layout; }

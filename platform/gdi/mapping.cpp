@@ -3,7 +3,9 @@
 // to device pixels and back lands on the nearest logical unit.
 #include "platform/gdi/dcimpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -63,27 +65,59 @@ bool Scaled(const DCState& s) {
 
 } // namespace
 
+namespace {
+
+int Saturate(std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// One axis of a conversion: (v - from) * num / den + to, rounded half away from zero
+// like MulDiv, in 64 bits and saturated at the ends of int, so that coordinates read
+// from a file far outside the page cannot overflow on their way to the device.
+int MapAxis(int v, int from, int num, int den, int to) {
+    std::int64_t d = std::int64_t(v) - from;
+    if (num != den) {
+        if (den == 0) {
+            d = -1;
+        } else {
+            __int128 n = __int128(d) * num;
+            bool negative = (n < 0) != (den < 0);
+            unsigned __int128 a = n < 0 ? -n : n;
+            unsigned __int128 b = den < 0 ? -__int128(den) : __int128(den);
+            unsigned __int128 q = (a + b / 2) / b;
+            if (q > INT64_MAX / 2)
+                q = INT64_MAX / 2;
+            d = negative ? -std::int64_t(q) : std::int64_t(q);
+        }
+    }
+    return Saturate(d + to);
+}
+
+} // namespace
+
 POINT DeviceContext::ToDevice(int x, int y) const {
     const DCState& s = st;
     if (!Scaled(s))
-        return POINT{x - s.winOrg.x + s.vpOrg.x, y - s.winOrg.y + s.vpOrg.y};
-    return POINT{MulDiv(x - s.winOrg.x, s.vpExt.cx, s.winExt.cx) + s.vpOrg.x,
-                 MulDiv(y - s.winOrg.y, s.vpExt.cy, s.winExt.cy) + s.vpOrg.y};
+        return POINT{MapAxis(x, s.winOrg.x, 1, 1, s.vpOrg.x),
+                     MapAxis(y, s.winOrg.y, 1, 1, s.vpOrg.y)};
+    return POINT{MapAxis(x, s.winOrg.x, s.vpExt.cx, s.winExt.cx, s.vpOrg.x),
+                 MapAxis(y, s.winOrg.y, s.vpExt.cy, s.winExt.cy, s.vpOrg.y)};
 }
 
 int DeviceContext::ToDeviceX(int x) const {
     const DCState& s = st;
     if (!Scaled(s))
-        return x - s.winOrg.x + s.vpOrg.x;
-    return MulDiv(x - s.winOrg.x, s.vpExt.cx, s.winExt.cx) + s.vpOrg.x;
+        return MapAxis(x, s.winOrg.x, 1, 1, s.vpOrg.x);
+    return MapAxis(x, s.winOrg.x, s.vpExt.cx, s.winExt.cx, s.vpOrg.x);
 }
 
 POINT DeviceContext::ToLogical(int x, int y) const {
     const DCState& s = st;
     if (!Scaled(s))
-        return POINT{x - s.vpOrg.x + s.winOrg.x, y - s.vpOrg.y + s.winOrg.y};
-    return POINT{MulDiv(x - s.vpOrg.x, s.winExt.cx, s.vpExt.cx) + s.winOrg.x,
-                 MulDiv(y - s.vpOrg.y, s.winExt.cy, s.vpExt.cy) + s.winOrg.y};
+        return POINT{MapAxis(x, s.vpOrg.x, 1, 1, s.winOrg.x),
+                     MapAxis(y, s.vpOrg.y, 1, 1, s.winOrg.y)};
+    return POINT{MapAxis(x, s.vpOrg.x, s.winExt.cx, s.vpExt.cx, s.winOrg.x),
+                 MapAxis(y, s.vpOrg.y, s.winExt.cy, s.vpExt.cy, s.winOrg.y)};
 }
 
 CRect DeviceContext::ToDeviceRect(const RECT& r) const {

@@ -374,6 +374,29 @@ int ObjectPaletteModel::AddOleClass(const CString& clsid, const CString& name) {
     return int(m_items.size()) - 1;
 }
 
+bool ObjectPaletteModel::RemoveOleClass(int image) {
+    if (image < kBuiltinKinds || size_t(image - kBuiltinKinds) >= m_classes.size())
+        return false;
+    m_classes.erase(m_classes.begin() + (image - kBuiltinKinds));
+    if (size_t(image) < m_names.size())
+        m_names.erase(m_names.begin() + image);
+    // The position that holds the class goes; the arrays stay one per position.
+    auto at = std::find(m_order.begin(), m_order.end(), image);
+    if (at != m_order.end()) {
+        const auto pos = at - m_order.begin();
+        m_order.erase(at);
+        if (size_t(pos) < m_show.size())
+            m_show.erase(m_show.begin() + pos);
+    }
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), image), m_items.end());
+    m_dimmed.erase(std::remove(m_dimmed.begin(), m_dimmed.end(), image), m_dimmed.end());
+    for (std::vector<int>* images : {&m_order, &m_items, &m_dimmed})
+        for (int& v : *images)
+            if (v > image)
+                --v;
+    return true;
+}
+
 void ObjectPaletteModel::SetDimmed(int image, bool dimmed) {
     auto it = std::find(m_dimmed.begin(), m_dimmed.end(), image);
     if (dimmed && it == m_dimmed.end())

@@ -150,6 +150,10 @@ public:
     void MoveItem(int from, int to);
     // A new OLE class: -1 when already present, 0 when classes are not offered.
     int AddOleClass(const CString& clsid, const CString& name);
+    // Takes an embedded-object class out of the palette: its item, caption,
+    // class text and one position of the order and show arrays; the images
+    // above it move one lower. FALSE for a built-in kind or an unknown image.
+    bool RemoveOleClass(int image);
     // The class text of an embedded-object class item; empty for other images.
     CString ClassOf(int image) const;
     void SetDimmed(int image, bool dimmed);

@@ -3,19 +3,23 @@
 #include "shell/options.h"
 
 #include "document/label/zvdoctempl.h"
+#include "platform/framework/afxres.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/winapp.h"
+#include "shell/inserts.h"
 #include "shell/profile.h"
 #include "shell/zvapp.h"
 #include "shell/zvview.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -75,7 +79,9 @@ CString CaptionOf(UINT command) {
     return nl >= 0 ? s.Mid(nl + 1) : s;
 }
 
-// Tracks a press on the palette: a short click inserts, a drag moves.
+// Tracks the mouse on the palette: a short click inserts, a drag moves, a
+// double click opens the options; without a button the item under the
+// pointer is hot.
 class PaletteTracker : public QObject {
 public:
     PaletteTracker(CObjectDock* dock, QListWidget* list)
@@ -94,12 +100,26 @@ protected:
             m_dragging = false;
             return true;
         }
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton)
+                return false;
+            QListWidgetItem* it = m_list->itemAt(me->position().toPoint());
+            m_dock->OnDoubleClick(it ? m_list->row(it) : -1);
+            m_row = -1;
+            return true;
+        }
         case QEvent::MouseMove: {
             auto* me = static_cast<QMouseEvent*>(e);
-            if (m_row >= 0 && (me->buttons() & Qt::LeftButton) &&
-                (me->globalPosition().toPoint() - m_press).manhattanLength() >=
-                    QApplication::startDragDistance())
+            if (!(me->buttons() & Qt::LeftButton)) {
+                m_dock->HoverAt(me->position().toPoint());
+                return false;
+            }
+            if (m_row >= 0 && (me->globalPosition().toPoint() - m_press).manhattanLength() >=
+                                  QApplication::startDragDistance())
                 m_dragging = true;
+            if (m_dragging)
+                m_dock->DragMoveTo(m_row, me->globalPosition().toPoint());
             return m_row >= 0;
         }
         case QEvent::MouseButtonRelease: {
@@ -108,10 +128,12 @@ protected:
                 return false;
             int row = m_row;
             m_row = -1;
-            if (m_dragging)
+            if (m_dragging) {
+                m_dock->EndDrag();
                 m_dock->DropAt(row, me->globalPosition().toPoint());
-            else
+            } else {
                 m_dock->InsertItemAt(row);
+            }
             m_dragging = false;
             return true;
         }
@@ -127,6 +149,10 @@ private:
     QPoint m_press;
     bool m_dragging = false;
 };
+
+CFrameWnd* MainFrame() {
+    return dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+}
 
 // The label view under a global point, found from the widget there upwards.
 CZvView* ViewAt(const QPoint& global, QPoint& client) {
@@ -153,6 +179,7 @@ CObjectDock::CObjectDock() {
 }
 
 CObjectDock::~CObjectDock() {
+    EndDrag();
     m_model.Save(AfxGetApp());
     WriteProfileRect("ObjectDock", "FloatRect", m_floatRect);
     if (ObjectDockInPlace() == this)
@@ -180,6 +207,7 @@ BOOL CObjectDock::CreateDock(CWnd* frame) {
     pal.setColor(QPalette::Base, pal.color(QPalette::Dark));
     m_list->setPalette(pal);
     m_list->viewport()->installEventFilter(new PaletteTracker(this, m_list));
+    m_list->viewport()->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_list, &QWidget::customContextMenuRequested, m_list,
                      [this](const QPoint& at) { ShowPaletteMenu(at); });
@@ -200,6 +228,11 @@ BOOL CObjectDock::CreateDock(CWnd* frame) {
         names.push_back(c.IsEmpty() ? CString(kFallbackNames[k]) : c);
     }
     m_model.Load(AfxGetApp(), available, names);
+    // A kind the editor cannot make yet is shown dimmed: a click or a drop on
+    // it must not look as if it did something.
+    for (int k = 0; k < kBuiltinKinds; ++k)
+        if (!FindInsertKind(kObjectKindCommands[k]))
+            m_model.SetDimmed(k, true);
     FillPalette();
     QObject::connect(GetDockWidget(), &QDockWidget::dockLocationChanged, m_list,
                      [this](Qt::DockWidgetArea area) { ApplyShape(area); });
@@ -279,9 +312,7 @@ void CObjectDock::DropAt(int row, const QPoint& global) {
         return;
     QPoint local = m_list->viewport()->mapFromGlobal(global);
     if (m_list->viewport()->rect().contains(local)) {
-        QListWidgetItem* target = m_list->itemAt(local);
-        int to = target ? m_list->row(target) : int(m_model.Items().size()) - 1;
-        m_model.MoveItem(row, to);
+        m_model.MoveItem(row, DropTargetRow(row, local));
         FillPalette();
         return;
     }
@@ -296,10 +327,109 @@ void CObjectDock::DropAt(int row, const QPoint& global) {
     }
 }
 
+int CObjectDock::DropTargetRow(int row, const QPoint& local) const {
+    QListWidgetItem* target = m_list->itemAt(local);
+    int to = target ? m_list->row(target) : int(m_model.Items().size()) - 1;
+    // Moving towards the front, a drop right of the target's left edge puts
+    // the item behind the target.
+    if (target && to < row && local.x() > m_list->visualItemRect(target).left())
+        ++to;
+    return to;
+}
+
+void CObjectDock::HoverAt(const QPoint& local) {
+    if (!m_list || m_bDragging)
+        return;
+    QListWidgetItem* it = m_list->itemAt(local);
+    if (it && !(it->flags() & Qt::ItemIsEnabled))
+        return;
+    if (CFrameWnd* frame = MainFrame()) {
+        if (it)
+            frame->SetMessageText(m_model.Caption(it->data(Qt::UserRole).toInt()).c_str());
+        else
+            frame->SetMessageText(UINT(IDC_OBJECT_PALETTE));
+    }
+    m_bHot = true;
+    if (it)
+        m_list->setCurrentItem(it);
+    else
+        m_list->clearSelection();
+}
+
+LRESULT CObjectDock::RefreshHot(const QPoint& global) {
+    if (!m_list)
+        return 1;
+    const QPoint local = m_list->viewport()->mapFromGlobal(global);
+    if (m_list->viewport()->isVisible() && m_list->viewport()->rect().contains(local)) {
+        HoverAt(local);
+        return 1;
+    }
+    if (m_bHot) {
+        if (CFrameWnd* frame = MainFrame())
+            frame->SetMessageText(UINT(AFX_IDS_IDLEMESSAGE));
+        m_bHot = false;
+        m_list->clearSelection();
+    }
+    return 1;
+}
+
+void CObjectDock::OnDoubleClick(int row) {
+    OnPaletteCommand(ID_OPTIONS_OBJECT_DOCK, row);
+}
+
+void CObjectDock::DragMoveTo(int row, const QPoint& global) {
+    if (!m_list || row < 0 || row >= int(m_model.Items().size()))
+        return;
+    const int image = m_model.Items()[size_t(row)];
+    if (m_model.Dimmed(image))
+        return;
+    m_bDragging = true;
+    if (!m_dragImage) {
+        auto* picture = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture->setPixmap(KindIcon(image).pixmap(32, 32));
+        picture->resize(32, 32);
+        m_dragImage = picture;
+    }
+    QPoint client;
+    const bool overPalette =
+        m_list->viewport()->rect().contains(m_list->viewport()->mapFromGlobal(global));
+    const bool allowed = overPalette || ViewAt(global, client) != nullptr;
+    if (allowed) {
+        // Just beside the hot spot, so that the image never stands for the
+        // window under the cursor.
+        m_dragImage->move(global + QPoint(1, 1));
+        m_dragImage->show();
+    } else {
+        m_dragImage->hide();
+    }
+    const QCursor cursor(allowed ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+    if (m_bCursorSet) {
+        QApplication::changeOverrideCursor(cursor);
+    } else {
+        QApplication::setOverrideCursor(cursor);
+        m_bCursorSet = true;
+    }
+}
+
+void CObjectDock::EndDrag() {
+    delete m_dragImage;
+    m_dragImage = nullptr;
+    if (m_bCursorSet)
+        QApplication::restoreOverrideCursor();
+    m_bCursorSet = false;
+    m_bDragging = false;
+}
+
 void CObjectDock::OnPaletteCommand(UINT id, int row) {
     switch (id) {
     case ID_PALETTE_INSERT:
         InsertItemAt(row);
+        break;
+    case ID_PALETTE_REMOVE_CLASS:
+        if (row >= 0 && row < int(m_model.Items().size()) &&
+            m_model.RemoveOleClass(m_model.Items()[size_t(row)]))
+            FillPalette();
         break;
     case ID_OPTIONS_OBJECT_DOCK:
         if (CZvApp::GetActiveLabelDoc())
@@ -344,7 +474,10 @@ void CObjectDock::ShowPaletteMenu(const QPoint& at) {
         }
         a->setData(id);
     };
+    const bool oleClass =
+        row >= 0 && ObjectPaletteModel::CommandOf(m_model.Items()[size_t(row)]) == 0;
     add(ID_PALETTE_INSERT, "Insert", view && row >= 0, -1);
+    add(ID_PALETTE_REMOVE_CLASS, "Remove Object Class", oleClass, -1);
     add(ID_OPTIONS_OBJECT_DOCK, "Options...", !(view && row >= 0) && CZvApp::GetActiveLabelDoc(),
         -1);
     menu.addSeparator();
@@ -352,14 +485,16 @@ void CObjectDock::ShowPaletteMenu(const QPoint& at) {
     add(ID_PALETTE_CAPTIONS, "Show Captions", true, m_model.ShowCaptions() ? 1 : 0);
     if (QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(at)))
         OnPaletteCommand(chosen->data().toUInt(), row);
+    RefreshHot(QCursor::pos());
 }
 
 LRESULT CObjectDock::EnableKind(UINT command, BOOL enabled) {
     for (int k = 0; k < kBuiltinKinds; ++k)
         if (kObjectKindCommands[k] == command) {
-            if (m_model.Dimmed(k) == !enabled)
+            const bool dimmed = !enabled || !FindInsertKind(command);
+            if (m_model.Dimmed(k) == dimmed)
                 return 1;
-            m_model.SetDimmed(k, !enabled);
+            m_model.SetDimmed(k, dimmed);
             FillPalette();
             return 1;
         }
@@ -370,7 +505,7 @@ LRESULT CObjectDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_OBJDOCK_ENABLE)
         return EnableKind(UINT(wParam), BOOL(lParam));
     if (message == WM_OBJDOCK_REFRESH)
-        return 1;
+        return RefreshHot(QCursor::pos());
     return CDialogBar::WindowProc(message, wParam, lParam);
 }
 

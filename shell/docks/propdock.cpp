@@ -1,5 +1,6 @@
 #include "shell/docks/propdock.h"
 
+#include "database/document/dbconnect.h"
 #include "document/label/layout_sheet.h"
 #include "document/label/measure_unit.h"
 #include "document/label/zvdoc.h"

@@ -266,6 +266,10 @@ TEST_F(DatabaseWindowTest, ImportsATextFileThroughTheCommand) {
     ASSERT_TRUE(Start({path}));
     Pump(900);
     DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    // A step to undo before the import: the import takes it away.
+    Tree()->GetTreeCtrl().SelectItem(Tree()->FindItem("alpha"));
+    RenameSelected("beta");
+    ASSERT_NE(Doc()->GetUndoAction(), nullptr);
     // A UTF-8 file; the user picks the encoding and the preview shows the text.
     const std::string csv = dir.filePath("sales.csv").toStdString();
     std::ofstream(csv, std::ios::binary)
@@ -298,6 +302,7 @@ TEST_F(DatabaseWindowTest, ImportsATextFileThroughTheCommand) {
     CFileDialog::SetHandler(nullptr);
     EXPECT_EQ(headers, (QStringList{"名前", "数", "名前1"}));
     EXPECT_EQ(firstRow, (QStringList{"山田, 太郎", "3", "x"}));
+    EXPECT_EQ(Doc()->GetUndoAction(), nullptr);
     // The new table is in the tree, selected, and opens after the delay.
     ASSERT_NE(Tree()->FindItem("sales"), nullptr);
     Pump(900);
@@ -532,6 +537,118 @@ TEST_F(DatabaseWindowTest, ChangesAndReordersTheFieldsOfTheOpenTable) {
     rs.MoveNext();
     EXPECT_EQ(rs.GetFieldValue("Title").strVal, "ink");
     EXPECT_EQ(rs.GetFieldValue("Count").lVal, 12);
+}
+
+// Fields the table needs (in an index, in a relation, required) can be neither
+// deleted nor retyped in the design dialog, so the database never refuses the
+// design on OK and the session's other changes reach the table.
+TEST_F(DatabaseWindowTest, DesignKeepsTheFieldsTheTableNeedsAndAppliesTheRest) {
+    std::string path = dir.filePath("needed.zvdb").toStdString();
+    {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Create(path.c_str());
+        CDaoTableDef people(&db);
+        people.Create("people");
+        people.CreateField("ID", dbLong, 4);
+        people.Append();
+        CDaoTableDef td(&db);
+        td.Create("orders");
+        td.CreateField("Code", dbText, 10);
+        td.CreateField("PersonID", dbLong, 4);
+        CDaoFieldInfo needed;
+        needed.m_strName = "Needed";
+        needed.m_nType = dbText;
+        needed.m_lSize = 10;
+        needed.m_lAttributes = dbVariableField | dbUpdatableField;
+        needed.m_bRequired = TRUE;
+        td.CreateField(needed);
+        td.CreateField("Spare", dbByte, 1);
+        td.CreateField("Note", dbText, 20);
+        td.Append();
+        CDaoIndexInfo ix;
+        ix.m_strName = "ByCode";
+        ix.m_fields.push_back({"Code", FALSE});
+        ix.m_nFields = 1;
+        td.CreateIndex(ix);
+        db.CreateRelation("Buyer", "people", "orders", 0, "ID", "PersonID");
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenTable, "orders");
+        rs.AddNew();
+        rs.SetFieldValue("Code", COleVariant("A1"));
+        rs.SetFieldValue("Needed", COleVariant("yes"));
+        rs.SetFieldValue("Note", COleVariant("first"));
+        rs.Update();
+        rs.Close();
+        db.Close();
+    }
+    ASSERT_TRUE(Start({path}));
+    Pump(900);
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_WRITEPROTECT);
+    Tree()->OpenObject(1, "orders");
+    Pump();
+    ASSERT_EQ(Doc()->GetSourceName(), "orders");
+    struct Offered {
+        bool remove, edit;
+        bool operator==(const Offered&) const = default;
+    };
+    std::vector<Offered> offered, offeredAfter;
+    int rowsAfterRefusal = 0;
+    OnDialog(IDC_DB_DESIGN_LIST, [&](QDialog* design) {
+        auto* list = qobject_cast<QTreeWidget*>(Control(design, IDC_DB_DESIGN_LIST));
+        auto offers = [&] {
+            std::vector<Offered> out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                list->setCurrentItem(list->topLevelItem(i));
+                out.push_back({Control(design, IDC_DB_DESIGN_DELETE)->isEnabled(),
+                               Control(design, IDC_DB_DESIGN_EDIT)->isEnabled()});
+            }
+            return out;
+        };
+        offered = offers();
+        // Even reached without its button, a delete of the indexed field is refused.
+        answer = IDYES;
+        list->setCurrentItem(list->topLevelItem(0));
+        auto* dlg = dynamic_cast<CDBTableDesignDlg*>(CWnd::FromWidget(design));
+        ASSERT_NE(dlg, nullptr);
+        dlg->OnDelete();
+        rowsAfterRefusal = list->topLevelItemCount();
+        // The rest of the session: Spare goes, Extra comes after Note.
+        list->setCurrentItem(list->topLevelItem(3));
+        Click(design, IDC_DB_DESIGN_DELETE);
+        list->setCurrentItem(list->topLevelItem(3));
+        OnDialog(IDC_DB_FIELD_NAME, [](QDialog* f) { DefineField(f, "Extra", "Text"); });
+        Click(design, IDC_DB_DESIGN_ADD);
+        offeredAfter = offers();
+        Click(design, IDOK);
+    });
+    boxes.clear();
+    DBFrame()->SendMessage(WM_COMMAND, ID_DB_NEW_TABLE);
+    Pump();
+    // Code (index), PersonID (relation), Needed (required), Spare (a stored Byte:
+    // deleted but not edited), Note.
+    EXPECT_EQ(offered,
+              (std::vector<Offered>{
+                  {false, false}, {false, false}, {false, false}, {true, false}, {true, true}}));
+    EXPECT_EQ(rowsAfterRefusal, 5);
+    // A field added in the session can always go.
+    ASSERT_EQ(offeredAfter.size(), 5u);
+    EXPECT_EQ(offeredAfter.back(), (Offered{true, true}));
+    ASSERT_EQ(boxes.size(), 1u) << "only the delete question, no refusal from the database";
+    CDaoTableDef def(Doc()->GetDatabase());
+    def.Open("orders");
+    std::vector<std::string> names;
+    for (int i = 0; i < def.GetFieldCount(); ++i) {
+        CDaoFieldInfo info;
+        def.GetFieldInfo(i, info);
+        names.push_back(info.m_strName.c_str());
+    }
+    def.Close();
+    EXPECT_EQ(names, (std::vector<std::string>{"Code", "PersonID", "Needed", "Note", "Extra"}));
+    CDaoRecordset rs(Doc()->GetDatabase());
+    rs.Open(dbOpenTable, "orders");
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.GetFieldValue("Note").strVal, "first");
 }
 
 // A database of items (Name Text, Note Text, Qty Long) with the rows given.

@@ -20,6 +20,7 @@
 #include "shell/ruler.h"
 #include "shell/zoom.h"
 #include "shell/zvview.h"
+#include "text/textobj.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -330,6 +332,109 @@ TEST_F(EditorTest, TheSelectionFollowsTheRubberBandAndTheHints) {
     view->GetDefaultInsertRect(r);
     EXPECT_EQ(CRect(r).Width(), CRect(r).Height());
     EXPECT_GT(CRect(r).Width(), 0);
+}
+
+// Records the areas the view's window paints.
+class PaintTap : public QObject {
+public:
+    explicit PaintTap(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    ~PaintTap() override { m_widget->removeEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+TEST_F(EditorTest, TheInPlaceTextSelectionIsDrawnAloneAndRefreshedByItsHint) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start());
+    CZvDoc* doc = ActiveDoc();
+    MakeLargeLabel(*doc);
+    AddShapes(*doc);
+    auto* text = new CTextObj(CRect(1296, 72, 1696, 252));
+    doc->AddObject(text, FALSE, nullptr);
+    text->SetText("Aisle", 0);
+    CZvView* view = ActiveView();
+    QWidget* viewport = qobject_cast<QAbstractScrollArea*>(view->GetWidget())->viewport();
+    auto edit = [&](bool on) {
+        view->SetEditObject(on ? text : nullptr);
+        view->GetSelectText().m_nAnchor = 0;
+        view->GetSelectText().m_nEnd = on ? 5 : 0;
+    };
+    const QImage plain = RenderView(view, 300, 120);
+    edit(true);
+    EXPECT_NE(RenderView(view, 300, 120), plain) << "the characters show selected";
+    // With objects selected only their handles show.
+    view->SelectObj(static_cast<CZvObj*>(doc->GetObjects().GetHead()), FALSE);
+    const QImage handlesAndText = RenderView(view, 300, 120);
+    edit(false);
+    EXPECT_EQ(RenderView(view, 300, 120), handlesAndText);
+    view->SelectObj(nullptr, FALSE);
+    edit(true);
+
+    // Hint 6 draws the text again; so does activating the view.
+    CRect area = text->m_position;
+    view->LabelRectToClient(area);
+    const QRect textArea(area.left, area.top, area.Width(), area.Height());
+    Pump();
+    {
+        PaintTap tap(viewport);
+        doc->UpdateAllViews(nullptr, ZV_HINT_TEXT_SEL, nullptr);
+        Pump();
+        EXPECT_TRUE(tap.painted.intersects(textArea));
+    }
+    view->OnActivateView(FALSE, nullptr, view);
+    Pump();
+    {
+        PaintTap tap(viewport);
+        view->OnActivateView(TRUE, view, nullptr);
+        Pump();
+        EXPECT_TRUE(tap.painted.intersects(textArea));
+    }
+    edit(false);
+}
+
+TEST_F(EditorTest, TheInsertionSquareFitsTheLabelAndAvoidsItsObjects) {
+    RegisterPrinter();
+    ASSERT_TRUE(Start());
+    CZvDoc* doc = ActiveDoc();
+    MakeLargeLabel(*doc);
+    CZvView* view = ActiveView();
+    RECT framed{};
+    doc->GetLabelRect(nullptr, &framed, FALSE);
+    const CRect frame(framed);
+    CRect visible;
+    view->GetClientRect(&visible);
+    view->ClientRectToLabel(visible);
+    CRect meet;
+    ASSERT_TRUE(meet.IntersectRect(visible, frame));
+    const int side = std::min({int(frame.Width()), int(frame.Height()), 2880});
+    RECT r;
+    // Nothing on the label: at the visible top-left of the margin frame, as
+    // large as the frame's smaller side.
+    EXPECT_EQ(CRect(view->GetDefaultInsertRect(r)),
+              CRect(meet.left, meet.top, meet.left + side, meet.top + side));
+    // An object across the frame's whole height: the square goes to its right.
+    auto* tall = new CRectObj(CRect(meet.left, meet.top, meet.left + 200, frame.bottom));
+    doc->AddObject(tall, FALSE, nullptr);
+    EXPECT_EQ(CRect(view->GetDefaultInsertRect(r)),
+              CRect(meet.left + 200, meet.top, meet.left + 200 + side, meet.top + side));
+    // A low object: below it, when the square still fits above the frame's bottom.
+    doc->RemoveObject(tall, TRUE);
+    auto* low = new CRectObj(CRect(meet.left, meet.top, meet.left + 200, meet.top + 10));
+    doc->AddObject(low, FALSE, nullptr);
+    const CRect below(view->GetDefaultInsertRect(r));
+    if (meet.top + 10 + side < frame.bottom)
+        EXPECT_EQ(below, CRect(meet.left, meet.top + 10, meet.left + side, meet.top + 10 + side));
+    else
+        EXPECT_EQ(below, CRect(meet.left + 200, meet.top, meet.left + 200 + side, meet.top + side));
 }
 
 TEST_F(EditorTest, TheSummaryPageEditsWhatOtherToolsRead) {

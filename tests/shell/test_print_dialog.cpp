@@ -3,10 +3,15 @@
 // pages the virtual label printer writes.
 #include "editor_fixture.h"
 
+#include "document/label/layout_sheet.h"
+#include "document/label/zvdoc.h"
+#include "document/printers/label_printer_info.h"
+#include "document/printers/printer_model.h"
 #include "shell/mainfrm.h"
 #include "shell/printdlg.h"
 #include "shell/zvview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +24,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -97,6 +103,24 @@ TEST(PrintDialogChecks, TotalsStayWithinTheMaximumIn64Bits) {
     }
 }
 
+TEST(PrintDialogChecks, OptionRadiosAreFixedOnlyForALoneRadioOrFeatureHundredAlone) {
+    struct Case {
+        DWORD features;
+        int placed;
+        bool fixed;
+    } cases[] = {
+        {0x0, 1, true},    // monochrome alone
+        {0x8, 2, false},   // colour or not
+        {0x100, 2, true},  // the 0x100 pair shows the state only
+        {0x101, 2, false}, // with a check-box option the user may change it
+        {0x300, 2, false}, // likewise with the special tape
+        {0x180, 4, false}, // two radio features
+        {0x800 | 0x80, 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OptionRadiosFixed(c.features, c.placed), c.fixed) << std::hex << c.features;
+}
+
 class PrintDialogTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -155,6 +179,135 @@ TEST_F(PrintDialogTest, TooManyLabelsKeepTheDialogOpenAndOkPrints) {
     EXPECT_EQ(Pages(), 7);
     EXPECT_EQ(TopLevel("Dialog12850"), nullptr);
     EXPECT_TRUE(Main()->IsWindowEnabled());
+}
+
+// A refused value changes nothing yet: Cancel after it leaves the label's
+// print mode and the printer's options as they were when the dialog opened,
+// whatever the user had chosen in the dialog meanwhile.
+TEST_F(PrintDialogTest, ARefusedOkThenCancelChangesNeitherModeNorOptions) {
+    Open("shapes.lbl");
+    CZvDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    CLabelPrinterInfo* printer = doc->GetLayout().m_pPrinter;
+    ASSERT_NE(printer, nullptr);
+    const int mode = doc->GetMode();
+    const DWORD options = printer->GetCapsMask();
+    bool stayedOpen = false;
+    QStringList toggled;
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        // Every option the user may change is changed.
+        for (auto* box : dlg->findChildren<QAbstractButton*>())
+            if (box->isCheckable() && box->isVisible() && box->isEnabled() &&
+                box->objectName().startsWith("option")) {
+                box->click();
+                toggled << box->objectName();
+            }
+        Type(dlg, "copies", "100000");
+        Press(dlg, "ok");
+        stayedOpen = dlg->isVisible();
+        Press(dlg, "cancel");
+    });
+    Print();
+    Pump();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(doc->GetMode(), mode);
+    EXPECT_EQ(printer->GetCapsMask(), options) << toggled.join(",").toStdString();
+    EXPECT_EQ(Pages(), 0);
+}
+
+// The virtual printer offers half cut and chain printing as check boxes and
+// no radio feature; a monochrome label on a model that renders monochrome
+// bands offers the monochrome draft. OK hands
+// the choices to the printer and the print loop; the dialog opens on them
+// again; a label in colours never offers the draft.
+TEST_F(PrintDialogTest, OptionsAndTheMonochromeDraftReachThePrinter) {
+    Open("shapes.lbl");
+    CZvDoc* doc = ActiveDoc();
+    CLabelPrinterInfo* printer = doc->GetLayout().m_pPrinter;
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(printer->GetFeatures(), 0x5u);
+    ASSERT_TRUE(doc->GetLayout().m_bMonochrome);
+    const DWORD before = printer->GetCapsMask();
+    CLayoutSheet::s_monoDraft = FALSE;
+    // The draft needs a model that renders monochrome bands (capability
+    // 0x100), which the virtual printer's model is given here.
+    auto* model = const_cast<PrinterModelInfo*>(printer->GetModelInfo());
+    ASSERT_NE(model, nullptr);
+    const DWORD caps = model->capabilities;
+    model->capabilities |= 0x100;
+    auto button = [](QWidget* dlg, const char* name) {
+        auto* b = dlg->findChild<QAbstractButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    struct Shown {
+        bool visible, enabled, checked;
+        bool operator==(const Shown&) const = default;
+    };
+    auto shown = [&](QWidget* dlg, const char* name) {
+        QAbstractButton* b = button(dlg, name);
+        return b ? Shown{b->isVisible(), b->isEnabled(), b->isChecked()} : Shown{};
+    };
+    std::map<std::string, Shown> first, second;
+    const char* const names[] = {"monochrome", "colour",  "option100", "option1",
+                                 "option4",    "option2", "monoDraft"};
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        for (const char* n : names)
+            first[n] = shown(dlg, n);
+        button(dlg, "monoDraft")->click();
+        button(dlg, "option1")->click();
+        Press(dlg, "ok");
+    });
+    Print();
+    Pump();
+    // The lone radio shows the state only; the printer's two boxes are offered.
+    EXPECT_EQ(first["monochrome"], (Shown{true, false, true}));
+    EXPECT_FALSE(first["colour"].visible);
+    EXPECT_FALSE(first["option100"].visible);
+    EXPECT_TRUE(first["option1"].visible && first["option1"].enabled);
+    EXPECT_TRUE(first["option4"].visible && first["option4"].enabled);
+    EXPECT_FALSE(first["option2"].visible);
+    EXPECT_EQ(first["monoDraft"], (Shown{true, true, false}));
+    EXPECT_EQ(printer->GetCapsMask() & 0x1, (before & 0x1) ^ 0x1);
+    EXPECT_TRUE(CLayoutSheet::s_monoDraft);
+    EXPECT_EQ(Pages(), 1);
+
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        for (const char* n : names)
+            second[n] = shown(dlg, n);
+        Press(dlg, "cancel");
+    });
+    Print();
+    Pump();
+    EXPECT_TRUE(second["monoDraft"].checked);
+    EXPECT_EQ(second["option1"].checked, (printer->GetCapsMask() & 0x1) != 0);
+
+    // A label in colours: no draft.
+    doc->GetLayout().m_bMonochrome = FALSE;
+    Shown draft{};
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        draft = shown(dlg, "monoDraft");
+        Press(dlg, "cancel");
+    });
+    Print();
+    Pump();
+    EXPECT_FALSE(draft.visible && draft.enabled);
+    doc->GetLayout().m_bMonochrome = TRUE;
+    // Without the capability the box is hidden and the draft default off.
+    model->capabilities = caps & ~DWORD(0x100);
+    CLayoutSheet::s_monoDraft = TRUE;
+    WhenPrintDialogShows([&](QWidget* dlg) {
+        draft = shown(dlg, "monoDraft");
+        Press(dlg, "cancel");
+    });
+    Print();
+    Pump();
+    EXPECT_FALSE(draft.visible);
+    EXPECT_FALSE(CLayoutSheet::s_monoDraft);
+    model->capabilities = caps;
+    CLayoutSheet::s_monoDraft = FALSE;
+    printer->SetCapsMask(before);
 }
 
 TEST_F(PrintDialogTest, StatusWindowShowsProgressAndItsCancelEndsTheJobCleanly) {

@@ -8,9 +8,13 @@
 
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
+#include "document/printers/label_printer_info.h"
 #include "document/printers/printer_list.h"
+#include "document/printers/printer_model.h"
 #include "resources/zvuitext/zvuitext_ids.h"
+#include "shell/docks/objdock.h"
 #include "shell/mainfrm.h"
+#include "shell/panelmsg.h"
 #include "shell/preview.h"
 #include "shell/printsetup.h"
 #include "shell/zvview.h"
@@ -21,12 +25,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -165,6 +171,152 @@ TEST_F(PrintSetupTest, ChangesPrinterTapeAndOrientationOfTheLabel) {
     Command(ID_FILE_PRINT);
     Pump();
     EXPECT_EQ(Pages(), 1);
+}
+
+// What a window is sent by WM_PANEL_PAGE: the code and the paper id (of the
+// whole layout for -1, which the receiver owns).
+class PageRecorder : public CWnd {
+public:
+    std::vector<std::pair<int, LONG>> seen;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_PANEL_PAGE)
+            return 0;
+        const int code = int(INT_PTR(wParam));
+        if (code == ZV_PAGE_WHOLE)
+            seen.emplace_back(code, TakePanelLayout(lParam)->m_nPaperId);
+        else
+            seen.emplace_back(code, LONG(lParam));
+        return 1;
+    }
+};
+
+// OK with a media entry: the view gets the whole layout and then the media
+// through its media handler, which gives the label the media's side margins.
+TEST_F(PrintSetupTest, ApplyHandsAMediaEntryToTheViewsMediaHandler) {
+    Open("shapes.lbl");
+    CLayoutSheet& layout = ActiveDoc()->GetLayout();
+    ASSERT_NE(layout.m_pPrinter, nullptr);
+    // The virtual printer's driver lists no media of its own: one is added
+    // to the model for the test.
+    auto* model = const_cast<PrinterModelInfo*>(layout.m_pPrinter->GetModelInfo());
+    ASSERT_NE(model, nullptr);
+    MediaEntry media;
+    media.id = 900;
+    media.autoLength = 1;
+    model->media.push_back(media);
+    const LONG tape = layout.m_nPaperId;
+    struct Case {
+        LONG paper;
+        std::vector<std::pair<int, LONG>> sent;
+    } cases[] = {
+        {900, {{ZV_PAGE_WHOLE, 900}, {ZV_PAGE_MEDIA, 900}}},
+        {tape, {{ZV_PAGE_WHOLE, tape}}},
+    };
+    for (const Case& c : cases) {
+        CZvPrintSetupSheet sheet;
+        sheet.m_layout = layout;
+        sheet.m_layout.m_nPaperId = c.paper;
+        PageRecorder view;
+        EXPECT_EQ(sheet.Apply(&view), 1);
+        EXPECT_EQ(view.seen, c.sent) << c.paper;
+    }
+    model->media.pop_back();
+}
+
+// Margins typed in the sheet reach the side the orientation maps the edit to
+// (the layout keeps them in the printer's orientation), within what the
+// printer allows; text that is no number keeps the margin.
+TEST_F(PrintSetupTest, TypedMarginsReachTheirSideInEitherOrientation) {
+    Open("shapes.lbl");
+    // The side of the layout's margins (left, top, right, bottom) each edit
+    // reaches.
+    const struct {
+        int portrait;
+        int edit;
+        int side;
+    } cases[] = {
+        {1, IDC_SETUP_MARGIN_LEFT, 0},  {1, IDC_SETUP_MARGIN_TOP, 1},
+        {1, IDC_SETUP_MARGIN_RIGHT, 2}, {1, IDC_SETUP_MARGIN_BOTTOM, 3},
+        {0, IDC_SETUP_MARGIN_LEFT, 1},  {0, IDC_SETUP_MARGIN_TOP, 2},
+        {0, IDC_SETUP_MARGIN_RIGHT, 3}, {0, IDC_SETUP_MARGIN_BOTTOM, 0},
+    };
+    auto sides = [](const CRect& r) {
+        return std::array<LONG, 4>{r.left, r.top, r.right, r.bottom};
+    };
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        CZvPrintSetupPage& page = sheet->m_setupPage;
+        CLayoutSheet& layout = sheet->m_layout;
+        auto type = [&](int id, const char* text) {
+            auto* edit = qobject_cast<QLineEdit*>(page.GetDlgItemWidget(id));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(text);
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
+        };
+        for (const auto& c : cases) {
+            Click(page, c.portrait ? IDC_SETUP_PORTRAIT : IDC_SETUP_LANDSCAPE);
+            type(c.edit, "0");
+            const auto before = sides(layout.m_margins);
+            type(c.edit, "x");
+            EXPECT_EQ(sides(layout.m_margins), before) << c.edit;
+            type(c.edit, "8"); // 227 units, which the printer may cut to its own maximum
+            auto expected = before;
+            const auto after = sides(layout.m_margins);
+            EXPECT_GT(after[size_t(c.side)], before[size_t(c.side)]) << c.portrait << " " << c.edit;
+            EXPECT_LE(after[size_t(c.side)], 227) << c.portrait << " " << c.edit;
+            expected[size_t(c.side)] = after[size_t(c.side)];
+            EXPECT_EQ(after, expected) << c.portrait << " " << c.edit;
+        }
+        sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+}
+
+// A label printer without barcodes: the object dock dims its barcode item
+// and the insert is refused from the menu and from the dock.
+TEST_F(PrintSetupTest, APrinterWithoutBarcodesDimsTheDocksBarcode) {
+    Open("shapes.lbl");
+    CObjectDock* dock = Main()->GetObjectDock();
+    ASSERT_NE(dock, nullptr);
+    auto barcodeDimmed = [&] {
+        for (int row = 0; row < dock->Palette()->count(); ++row)
+            if (ObjectPaletteModel::CommandOf(dock->Model().Items()[size_t(row)]) ==
+                ID_INSERT_BARCODE)
+                return !(dock->Palette()->item(row)->flags() & Qt::ItemIsEnabled);
+        return true; // not offered at all
+    };
+    ASSERT_FALSE(barcodeDimmed()) << "the label printer prints barcodes";
+    // The label's printer model loses its barcodes (as a model whose tables
+    // say so has none); print setup hands the label its layout again.
+    auto* model =
+        const_cast<PrinterModelInfo*>(ActiveDoc()->GetLayout().m_pPrinter->GetModelInfo());
+    ASSERT_NE(model, nullptr);
+    model->capabilities &= ~DWORD(0x1);
+    WhenModalShows("Page12700", [&](QWidget* dlg) {
+        CZvPrintSetupSheet* sheet = SheetOf(dlg);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    Pump();
+    EXPECT_TRUE(barcodeDimmed());
+    CCmdUI ui;
+    ui.m_nID = ID_INSERT_BARCODE;
+    ActiveView()->OnUpdateInsertBarcode(&ui);
+    EXPECT_FALSE(ui.m_bEnabled);
+    const int objects = ActiveDoc()->GetObjects().GetCount();
+    CRect square;
+    ActiveView()->GetDefaultInsertRect(square);
+    EXPECT_FALSE(ActiveView()->InsertObject(ID_INSERT_BARCODE, square));
+    EXPECT_EQ(ActiveDoc()->GetObjects().GetCount(), objects);
+    // Barcodes again: the item is offered once the view is activated.
+    model->capabilities |= 0x1;
+    ActiveView()->OnActivateView(FALSE, nullptr, ActiveView());
+    ActiveView()->OnActivateView(TRUE, ActiveView(), nullptr);
+    EXPECT_FALSE(barcodeDimmed());
 }
 
 // Every way through the sheet: the label and the printer list keep objects

@@ -12,9 +12,11 @@
 #include "database/window/dbtreeview.h"
 #include "document/label/zvdoc.h"
 #include "document/objects/dbmerge.h"
+#include "platform/framework/doctemplate.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/wnd.h"
 #include "printing/merge_database.h"
+#include "shell/childfrm.h"
 #include "shell/docks/propdock.h"
 #include "shell/mainfrm.h"
 #include "shell/mergedlg.h"
@@ -135,6 +137,16 @@ protected:
         return printed;
     }
     CDocument* Database() const { return View()->CView::GetDocument(); }
+    CDBTreeView* Tree() const { return dynamic_cast<CDBTreeView*>(dbFrame->GetTreePane()); }
+    // The database window's enabled state of a command, as its menus and the
+    // dock's buttons ask for it.
+    bool WindowEnables(UINT id) const {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_bEnabled = FALSE;
+        dbFrame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.m_bEnabled;
+    }
     long WindowRecord() const { return ShownCurrentRecord(Database()); }
     // The label shows, counts and prints the window's record k (1-based).
     void ExpectLabelOn(int k) {
@@ -219,6 +231,163 @@ TEST_F(RecordLinkTest, TheDocksRecordButtonsMoveBothForEitherWindow) {
     ExpectLabelOn(4);
 }
 
+// A label reads the database through its merge link: the window stays open
+// and its file is neither compacted nor copied away until no label uses it;
+// a label without a database link does not keep it.
+TEST_F(RecordLinkTest, TheWindowStaysWhileALabelUsesItsDatabase) {
+    ActivateWindow();
+    ASSERT_EQ(OpenDatabaseCount(), 1);
+    EXPECT_FALSE(WindowEnables(ID_FILE_CLOSE));
+    EXPECT_FALSE(WindowEnables(ID_FILE_SAVE_AS));
+    dbFrame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    Pump();
+    EXPECT_EQ(OpenDatabaseCount(), 1);
+    dbFrame->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(OpenDatabaseCount(), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front(); // refused without a word
+    EXPECT_FALSE(CompactShownDatabase(Database()));
+    EXPECT_EQ(ShownSourceName(Database()), "Items");
+    ExpectLabelOn(1);
+
+    // A second label without fields, then the linked one closes.
+    Main()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    Pump();
+    labelFrame->SendMessage(WM_CLOSE); // "save changes?" answered No
+    Pump();
+    label = nullptr;
+    ActivateWindow();
+    EXPECT_TRUE(WindowEnables(ID_FILE_CLOSE));
+    EXPECT_TRUE(WindowEnables(ID_FILE_SAVE_AS));
+    EXPECT_TRUE(CompactShownDatabase(Database()));
+    dbFrame->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(OpenDatabaseCount(), 0);
+}
+
+// While the table tree waits to open another table, the record commands
+// (and the dock's record buttons) wait too, and nothing else is closed.
+TEST_F(RecordLinkTest, RecordCommandsWaitForTheTreesPendingSwitch) {
+    ActivateWindow();
+    ASSERT_TRUE(WindowEnables(ID_DB_NEXT_RECORD));
+    ASSERT_TRUE(WindowEnables(ID_DB_LAST_RECORD));
+    ClickDock(kNext);
+    ExpectLabelOn(2);
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    tree.SelectItem(Tree()->FindItem("Other"));
+    ASSERT_TRUE(Tree()->IsOpenPending());
+    for (UINT id : {ID_DB_FIRST_RECORD, ID_DB_PREV_RECORD, ID_DB_NEXT_RECORD, ID_DB_LAST_RECORD,
+                    ID_DB_NEWROW})
+        EXPECT_FALSE(WindowEnables(id)) << id;
+    EXPECT_FALSE(DockEnabled(kNext));
+    EXPECT_FALSE(DockEnabled(kPrev));
+    dbFrame->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD);
+    EXPECT_EQ(WindowRecord(), 1);
+    // Back to the same table before the delay: its commands come back.
+    tree.SelectItem(Tree()->FindItem("Items"));
+    Pump(900);
+    ASSERT_FALSE(Tree()->IsOpenPending());
+    EXPECT_TRUE(WindowEnables(ID_DB_NEXT_RECORD));
+    EXPECT_TRUE(WindowEnables(ID_DB_PREV_RECORD));
+    EXPECT_TRUE(DockEnabled(kNext));
+}
+
+// Opening a label that is linked to a database shows the database: a new
+// window on the label's table at the label's record, which the label then
+// follows; a window already open on the file is used as it is.
+TEST_F(EditorTest, OpeningAMergedLabelShowsItsDatabaseAtItsRecord) {
+    RegisterPrinter();
+    const std::string path = dir.filePath("items.zvdb").toStdString();
+    ASSERT_TRUE(CreateMergeDatabase(path, 5));
+    ASSERT_TRUE(Start());
+    CZvDoc* label = ActiveDoc();
+    ASSERT_NE(label, nullptr);
+    CDBMergeList source;
+    ASSERT_TRUE(BuildMergeSource(source, path, "Items"));
+    ASSERT_TRUE(label->InsertMergeField(source, nullptr));
+    Pump();
+    // Without a database window the label reads the file on its own.
+    ASSERT_EQ(OpenDatabaseCount(), 0);
+    Main()->SendMessage(WM_COMMAND, ID_RECORD_NEXT);
+    Main()->SendMessage(WM_COMMAND, ID_RECORD_NEXT);
+    Pump();
+    ASSERT_EQ(label->GetMerge().GetCurrentRecord(), 2);
+    const QString first = dir.filePath("first.lbl"), second = dir.filePath("second.lbl");
+    ASSERT_TRUE(label->OnSaveDocument(zvfw::FromQString(first)));
+    ASSERT_TRUE(label->OnSaveDocument(zvfw::FromQString(second)));
+    ActiveChild()->SendMessage(WM_CLOSE);
+    Pump();
+
+    auto shown = [](CZvDoc* doc) {
+        for (POSITION p = doc->GetObjects().GetHeadPosition(); p;) {
+            auto* o = static_cast<CZvObj*>(doc->GetObjects().GetNext(p));
+            CString text;
+            if (o->HasMergeLink())
+                return (o->GetText(text), std::string(text));
+        }
+        return std::string();
+    };
+    auto* opened = dynamic_cast<CZvDoc*>(app->OpenDocumentFile(zvfw::FromQString(first)));
+    ASSERT_NE(opened, nullptr);
+    Pump();
+    ASSERT_EQ(OpenDatabaseCount(), 1);
+    CDBFrame* frame = nullptr;
+    for (CDocTemplate* t : app->m_pDocManager->GetTemplates())
+        for (CDocument* d : t->GetDocuments())
+            if (!d->GetViews().empty() && !frame)
+                frame = dynamic_cast<CDBFrame*>(d->GetViews().front()->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CDBRecordView*>(frame->GetRecordPane());
+    ASSERT_NE(view, nullptr);
+    CDocument* database = view->CView::GetDocument();
+    EXPECT_EQ(ShownSourceName(database), "Items");
+    EXPECT_EQ(ShownCurrentRecord(database), 2);
+    EXPECT_EQ(shown(opened), "item 3");
+    EXPECT_TRUE(opened->GetMerge().GetLinkCheck());
+    // The label follows the window it opened.
+    Main()->MDIActivate(frame);
+    QTest::keyClick(view->GetWidget(), Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(ShownCurrentRecord(database), 3);
+    EXPECT_EQ(shown(opened), "item 4");
+
+    // A second label on the file takes the open window and its record.
+    auto* other = dynamic_cast<CZvDoc*>(app->OpenDocumentFile(zvfw::FromQString(second)));
+    ASSERT_NE(other, nullptr);
+    Pump();
+    EXPECT_EQ(OpenDatabaseCount(), 1);
+    EXPECT_EQ(shown(other), "item 4");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A label whose table is gone from its database: the database window opens
+// all the same, showing what the database holds, and the label opens
+// without a live link.
+TEST_F(EditorTest, AMergedLabelWhoseTableIsGoneOpensTheDatabaseAlone) {
+    RegisterPrinter();
+    const std::string path = dir.filePath("items.zvdb").toStdString();
+    ASSERT_TRUE(CreateMergeDatabase(path, 3));
+    ASSERT_TRUE(Start());
+    CZvDoc* label = ActiveDoc();
+    ASSERT_NE(label, nullptr);
+    CDBMergeList source;
+    ASSERT_TRUE(BuildMergeSource(source, path, "Other"));
+    ASSERT_TRUE(label->InsertMergeField(source, nullptr));
+    Pump();
+    const QString saved = dir.filePath("other.lbl");
+    ASSERT_TRUE(label->OnSaveDocument(zvfw::FromQString(saved)));
+    ActiveChild()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_TRUE(DropMergeTable(path, "Other"));
+
+    auto* opened = dynamic_cast<CZvDoc*>(app->OpenDocumentFile(zvfw::FromQString(saved)));
+    ASSERT_NE(opened, nullptr);
+    Pump(900);
+    EXPECT_EQ(OpenDatabaseCount(), 1);
+    EXPECT_FALSE(opened->GetMerge().GetLinkCheck());
+    EXPECT_EQ(opened->GetMerge().GetTableName(), "Other");
+}
+
 // A query shown in the database window is linked to a label with "Link to
 // a label", follows the window like a table, and the saved label prints one
 // page per record of the query's result through the command line.
@@ -270,8 +439,15 @@ TEST_F(EditorTest, AQueryLinkedFromTheWindowPrintsOnePagePerRecord) {
 
     const QString saved = dir.filePath("big.lbl");
     ASSERT_TRUE(label->OnSaveDocument(zvfw::FromQString(saved)));
+    // The window stays while the label uses its database: the label closes first.
     frame->SendMessage(WM_CLOSE);
     Pump();
+    EXPECT_EQ(OpenDatabaseCount(), 1);
+    label->GetViews().front()->GetParentFrame()->SendMessage(WM_CLOSE);
+    Pump();
+    frame->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(OpenDatabaseCount(), 0);
     const QString out = dir.filePath("out");
     QDir(out).removeRecursively();
     QProcess p;

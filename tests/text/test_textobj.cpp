@@ -56,7 +56,8 @@ struct Record {
     std::vector<std::vector<WORD>> runs;
     DWORD runCount = DWORD(-1);
     bool trailingObject = false;
-    bool repeatRun = false; // the last run written again as a reference
+    bool repeatRun = false;             // the last run written again as a reference
+    bool referenceDroppedAfter = false; // the next record names the dropped object
 
     Bytes Build() const {
         CMemFile file;
@@ -94,6 +95,8 @@ struct Record {
                     ar.WriteObject(alive.back().get());
                 }
             }
+            if (referenceDroppedAfter)
+                ar.WriteObject(alive.back().get());
             ar.Close();
         }
         Bytes bytes(file.GetLength());
@@ -284,6 +287,23 @@ TEST_F(TextObjTest, DamagedRecordsAreRefusedOrRepaired) {
         EXPECT_THROW(Load(t, refused[i]), CArchiveException) << i;
         EXPECT_EQ(t.m_runs.GetCount(), 0) << i;
     }
+}
+
+// The reserved list is read and freed; a later record of the same file that names one
+// of its objects must read a null reference, never the freed object.
+TEST_F(TextObjTest, ALaterReferenceToADroppedObjectReadsAsNull) {
+    Record r;
+    r.runs = {W("ab")};
+    r.length = 2;
+    r.trailingObject = true;
+    r.referenceDroppedAfter = true;
+    Bytes bytes = r.Build();
+    CMemFile file(bytes.data(), UINT(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    CTextObj t;
+    t.Serialize(ar);
+    EXPECT_EQ(Text(t), "ab");
+    EXPECT_EQ(ar.ReadObject(nullptr), nullptr);
 }
 
 // ---------------------------------------------------------------- editing

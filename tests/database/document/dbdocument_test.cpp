@@ -288,11 +288,27 @@ TEST_F(DBDocumentTest, CompactionKeepsRowsAndLeavesNothingBehind) {
 
 TEST_F(DBDocumentTest, ClosingIsRefusedWhileLabelsUseTheDatabase) {
     auto doc = NewWithItems(Path("l.zvdb"), 1);
+    auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_bEnabled = FALSE;
+        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr)) << id;
+        return ui.m_bEnabled != FALSE;
+    };
+    const auto modified = std::filesystem::last_write_time(Path("l.zvdb"));
     sink.links = 1;
     EXPECT_FALSE(doc->CanCloseFrame(nullptr));
+    EXPECT_FALSE(enabled(ID_FILE_CLOSE));
+    EXPECT_FALSE(enabled(ID_FILE_SAVE_AS));
+    // Compaction would replace the file the labels read.
+    EXPECT_FALSE(doc->CompactDatabase());
+    EXPECT_EQ(std::filesystem::last_write_time(Path("l.zvdb")), modified);
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(doc->IsClosing());
     sink.links = 0;
+    EXPECT_TRUE(enabled(ID_FILE_CLOSE));
+    EXPECT_TRUE(enabled(ID_FILE_SAVE_AS));
+    EXPECT_TRUE(doc->CompactDatabase());
     EXPECT_TRUE(doc->CanCloseFrame(nullptr));
 }
 

@@ -207,7 +207,10 @@ TEST_F(DBObjectDescTest, CopiesTablesAndQueriesUnderFreeNames) {
     CDBObjectDesc gone(DBKIND_TABLE, source->GetDatabasePath(), "Nothing", DBOBJ_COPIED,
                        source->GetDocumentId());
     EXPECT_FALSE(gone.CopyInto(target.get()));
-    EXPECT_EQ(Count(IDP_DB_NO_FREE_NAME), 1);
+    ASSERT_EQ(boxes.size(), 1u); // the data layer's "not found", not a naming problem
+    EXPECT_EQ(Count(IDP_DB_NO_FREE_NAME), 0);
+    EXPECT_NE(std::string(texts.back()).find("could not be found"), std::string::npos)
+        << texts.back();
     EXPECT_EQ(target->GetTableNames().size(), 5u);
 }
 

@@ -248,12 +248,17 @@ TEST_F(TextImportTest, UnbalancedQuoteIsBoundedAndReported) {
     EXPECT_EQ(reader.ReadRecord(record), CDBDelimitedReader::TooLong);
     EXPECT_EQ(reader.GetRecordLine(), 3);
 
-    // A short unbalanced quote at the end of the file closes with the file.
+    // A short unbalanced quote at the end of the file leaves an unfinished
+    // record, which is dropped; the records before it stay.
     reader.OpenBuffer("a\r\n\"x\r\ny");
     EXPECT_EQ(reader.ReadRecord(record), CDBDelimitedReader::Record);
-    EXPECT_EQ(reader.ReadRecord(record), CDBDelimitedReader::Record);
-    EXPECT_EQ(record, "\"x\r\ny");
+    EXPECT_EQ(record, "a");
     EXPECT_EQ(reader.ReadRecord(record), CDBDelimitedReader::End);
+    EXPECT_EQ(reader.ReadRecord(record), CDBDelimitedReader::End);
+    CDBTextImport short_{DBImportSettings()};
+    DBImportReport shortReport;
+    ASSERT_TRUE(short_.ImportBuffer(&db, "n,m\r\n1,2\r\n3,\"open\r\n4", "unfinished", shortReport));
+    EXPECT_EQ(StoredRows("unfinished").size(), 1u);
 }
 
 TEST_F(TextImportTest, FailedStoreLeavesNoTable) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -415,6 +416,42 @@ TEST(GdiMapping, RoundTripsWithFlippedExtents) {
     EXPECT_EQ(pts[1].x, 1); // 1.0667 rounds to 1
     EXPECT_EQ(pts[2].x, -1);
     EXPECT_EQ(pts[2].y, -1); // -0.533 rounds half away to -1
+}
+
+// Coordinates from a file can lie anywhere in int: converting them saturates at the
+// ends of int instead of overflowing, and a rectangle that spans all of it fills the
+// whole target.
+TEST(GdiMapping, CoordinatesAtTheEndsOfIntSaturate) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    QImage img = ColourImage(10, 10);
+    for (int mode : {MM_TEXT, MM_ANISOTROPIC}) {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateImageDC(&img));
+        dc.SetMapMode(mode);
+        if (mode == MM_ANISOTROPIC) {
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(96000, -96000);
+        }
+        dc.SetWindowOrg(-1000, 1000);
+        dc.SetViewportOrg(5, 5);
+        POINT pts[2] = {{kMax, kMin}, {kMin, kMax}};
+        dc.LPtoDP(pts, 2);
+        EXPECT_EQ(pts[0].x, kMax);
+        EXPECT_EQ(pts[0].y, mode == MM_TEXT ? kMin : kMax);
+        if (mode == MM_TEXT) { // only moved: back inside int
+            EXPECT_EQ(pts[1].x, kMin + 1005);
+            EXPECT_EQ(pts[1].y, kMax - 995);
+        } else {
+            EXPECT_EQ(pts[1].x, kMin);
+            EXPECT_EQ(pts[1].y, kMin);
+        }
+        img.fill(Qt::white);
+        CRect all(kMin, kMin, kMax, kMax);
+        CBrush black(RGB(0, 0, 0));
+        dc.FillRect(&all, &black);
+        EXPECT_EQ(img.pixel(0, 0), qRgb(0, 0, 0));
+        EXPECT_EQ(img.pixel(9, 9), qRgb(0, 0, 0));
+    }
 }
 
 TEST(GdiMapping, IsotropicKeepsUnitsSquare) {

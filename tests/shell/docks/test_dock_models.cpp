@@ -171,6 +171,31 @@ TEST(ObjectPalette, NaturalOrderWithoutProfileAndUnavailableKinds) {
     EXPECT_EQ(ObjectPaletteModel::CommandOf(7), 0u);
 }
 
+TEST(ObjectPalette, RemovingAClassRenumbersTheClassesAfterIt) {
+    ObjectPaletteModel m;
+    std::array<BYTE, kBuiltinKinds> available;
+    available.fill(1);
+    m.Load(nullptr, available, Names());
+    const CString first = "{00000000-0000-0000-0000-000000000001}";
+    const CString second = "{00000000-0000-0000-0000-000000000002}";
+    m.AddOleClass(first, "First");
+    m.AddOleClass(second, "Second");
+    m.MoveItem(8, 0); // the second class first
+    m.SetDimmed(8, true);
+    EXPECT_FALSE(m.RemoveOleClass(2)) << "a built-in kind";
+    EXPECT_FALSE(m.RemoveOleClass(9)) << "no such class";
+    ASSERT_TRUE(m.RemoveOleClass(7));
+    EXPECT_EQ(m.Items(), (std::vector<int>{7, 0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(m.ClassOf(7), second);
+    EXPECT_EQ(std::string(m.Caption(7).c_str()), "Second");
+    EXPECT_TRUE(m.Dimmed(7));
+    std::vector<BYTE> show;
+    std::vector<int> order;
+    m.GetOrder(show, order);
+    EXPECT_EQ(order.size(), 8u);
+    EXPECT_EQ(show.size(), 8u);
+}
+
 TEST(ObjectPalette, ClassIdTexts) {
     unsigned char id[16] = {};
     ASSERT_TRUE(ParseClassIdText("{00020820-0000-0000-C000-00000000004a}", id));

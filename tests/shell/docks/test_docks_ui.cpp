@@ -7,6 +7,7 @@
 #include "../golden_compare.h"
 
 #include "document/label/zvdoc.h"
+#include "document/objects/obj_seams.h"
 #include "graphics/barcode/bcdpages.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/wndbridge.h"
@@ -15,6 +16,7 @@
 #include "shell/docks/objdock.h"
 #include "shell/docks/propdock.h"
 #include "shell/mainfrm.h"
+#include "shell/options.h"
 #include "shell/zvview.h"
 #include "text/fontpanel.h"
 #include "text/textpanel.h"
@@ -27,11 +29,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -412,6 +418,218 @@ TEST_F(DocksTest, PaletteClickAndDropOnALabel) {
             obj->InsertItemAt(row);
     Pump();
     EXPECT_EQ(mainTap.Find(WM_COMMAND), nullptr);
+}
+
+// Answers every object's property sheet with OK, passing the rest on to the
+// editor's own host.
+class OkSheets : public IObjShellHost {
+public:
+    OkSheets() : m_next(GetObjShellHost()) { SetObjShellHost(this); }
+    ~OkSheets() override { SetObjShellHost(m_next); }
+    BOOL RunObjectProperties(CZvObj*, const CString&, UINT) override { return TRUE; }
+    void PostPanelColor(int which, COLORREF color) override {
+        if (m_next)
+            m_next->PostPanelColor(which, color);
+    }
+
+private:
+    IObjShellHost* m_next;
+};
+
+TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
+    OkSheets sheets;
+    SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return TRUE; });
+    CZvView* view = ActiveView();
+    CZvDoc* doc = ActiveDoc();
+    ASSERT_NE(view, nullptr);
+    auto* area = qobject_cast<QAbstractScrollArea*>(view->GetWidget());
+    QListWidget* list = obj->Palette();
+    // The kinds the editor makes, by the class of the object they put on the label.
+    const std::map<UINT, const char*> made = {
+        {ID_INSERT_BARCODE, "CBcdObj"},       {ID_INSERT_CLIPART, "CImageObj"},
+        {ID_INSERT_ARRANGED_TEXT, "CArtObj"}, {ID_INSERT_PICTURE, "CImageObj"},
+        {ID_INSERT_DATETIME, "CDateTimeObj"},
+    };
+    auto lastClass = [&] {
+        CObList& objects = doc->GetObjects();
+        return objects.IsEmpty()
+                   ? std::string()
+                   : std::string(objects.GetTail()->GetRuntimeClass()->m_lpszClassName);
+    };
+    std::set<UINT> inserted, dimmed;
+    for (int row = 0; row < list->count(); ++row) {
+        const int image = obj->Model().Items()[size_t(row)];
+        const UINT command = ObjectPaletteModel::CommandOf(image);
+        const auto kind = made.find(command);
+        const int before = doc->GetObjects().GetCount();
+        if (kind == made.end()) {
+            // A kind not built yet: shown dimmed, and neither a click nor a drop does anything.
+            EXPECT_FALSE(list->item(row)->flags() & Qt::ItemIsEnabled) << command;
+            obj->InsertItemAt(row);
+            obj->DropAt(row, area->viewport()->mapToGlobal(QPoint(50, 40)));
+            Pump();
+            EXPECT_EQ(doc->GetObjects().GetCount(), before) << command;
+            dimmed.insert(command);
+            continue;
+        }
+        EXPECT_TRUE(list->item(row)->flags() & Qt::ItemIsEnabled) << command;
+        // The click goes the way of the insert command.
+        obj->InsertItemAt(row);
+        Pump();
+        ASSERT_EQ(doc->GetObjects().GetCount(), before + 1) << command;
+        EXPECT_EQ(lastClass(), kind->second) << command;
+        // The drop puts the kind's object centred on the drop point.
+        const QPoint at(70 + 10 * row, 50);
+        obj->DropAt(row, area->viewport()->mapToGlobal(at));
+        Pump();
+        ASSERT_EQ(doc->GetObjects().GetCount(), before + 2) << command;
+        EXPECT_EQ(lastClass(), kind->second) << command;
+        CPoint centre(at.x(), at.y());
+        view->ClientToLabel(centre);
+        const CPoint c =
+            static_cast<CZvObj*>(doc->GetObjects().GetTail())->m_position.CenterPoint();
+        if (command != ID_INSERT_ARRANGED_TEXT && command != ID_INSERT_DATETIME) {
+            // (The text kinds take the size of their text once placed.)
+            EXPECT_LE(std::abs(c.x - centre.x), 1) << command;
+            EXPECT_LE(std::abs(c.y - centre.y), 1) << command;
+        }
+        inserted.insert(command);
+    }
+    EXPECT_EQ(inserted.size(), made.size());
+    EXPECT_TRUE(dimmed.count(ID_INSERT_FRAME_PICTURE));
+    SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
+}
+
+// The mouse on the palette without a button, a double click, dragging with
+// its image and cursor, where a reordered item lands, and removing an
+// embedded-object class from the palette's menu.
+TEST_F(DocksTest, PaletteHoverDoubleClickDragReorderAndClassRemoval) {
+    mw->addDockWidget(Qt::BottomDockWidgetArea, obj->GetDockWidget());
+    Pump();
+    QListWidget* list = obj->Palette();
+    QWidget* viewport = list->viewport();
+    auto* status = dynamic_cast<CStatusBar*>(Main()->GetMessageBar());
+    ASSERT_NE(status, nullptr);
+    auto statusText = [&] { return std::string(status->GetPaneText(0)); };
+    auto rowOf = [&](UINT command) {
+        for (int row = 0; row < list->count(); ++row)
+            if (ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) == command)
+                return row;
+        return -1;
+    };
+    auto move = [&](const QPoint& at) {
+        QMouseEvent e(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    auto centre = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    // Hovering: the item's caption, the palette's prompt between items; a
+    // dimmed item changes nothing.
+    const int picture = rowOf(ID_INSERT_PICTURE);
+    ASSERT_GE(picture, 0);
+    move(centre(picture));
+    EXPECT_EQ(statusText(),
+              std::string(obj->Model().Caption(obj->Model().Items()[size_t(picture)])));
+    EXPECT_TRUE(obj->IsHot());
+    EXPECT_TRUE(list->item(picture)->isSelected());
+    const QPoint empty(viewport->width() - 2, viewport->height() - 2);
+    ASSERT_EQ(list->itemAt(empty), nullptr);
+    move(empty);
+    EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");
+    const int dimmed = rowOf(ID_INSERT_FRAME_PICTURE);
+    ASSERT_GE(dimmed, 0);
+    move(centre(dimmed));
+    EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");
+    // The idle refresh: the cursor left the palette, the idle prompt returns.
+    EXPECT_EQ(obj->RefreshHot(mw->mapToGlobal(QPoint(-50, -50))), 1);
+    EXPECT_EQ(statusText(), "Ready");
+    EXPECT_FALSE(obj->IsHot());
+
+    // A double click asks for the options at the object dock page.
+    {
+        PostTap tap(Main()->GetWidget());
+        QMouseEvent e(QEvent::MouseButtonDblClick, centre(picture),
+                      viewport->mapToGlobal(centre(picture)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+        Pump();
+        const Posted* options = tap.Find(WM_COMMAND);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(LOWORD(options->wParam), UINT(ID_OPTIONS_OBJECT_DOCK));
+    }
+
+    // Dragging: the image shows over the palette and the label, the cursor
+    // says no elsewhere.
+    auto* area = qobject_cast<QAbstractScrollArea*>(ActiveView()->GetWidget());
+    const struct {
+        QPoint global;
+        bool image;
+        Qt::CursorShape cursor;
+    } drags[] = {
+        {viewport->mapToGlobal(centre(0)), true, Qt::ArrowCursor},
+        {area->viewport()->mapToGlobal(QPoint(30, 30)), true, Qt::ArrowCursor},
+        {prop->GetContentWidget()->mapToGlobal(QPoint(5, 5)), false, Qt::ForbiddenCursor},
+    };
+    for (const auto& d : drags) {
+        obj->DragMoveTo(picture, d.global);
+        ASSERT_NE(obj->DragImage(), nullptr);
+        EXPECT_EQ(obj->DragImage()->isVisible(), d.image);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), d.cursor);
+    }
+    obj->EndDrag();
+    EXPECT_EQ(obj->DragImage(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Towards the front: dropped on the target, the item lands behind it;
+    // dropped on its left edge, in its place.
+    std::vector<int> items = obj->Model().Items();
+    ASSERT_GE(items.size(), 4u);
+    auto moved = [](std::vector<int> order, int from, int to) {
+        const int v = order[size_t(from)];
+        order.erase(order.begin() + from);
+        order.insert(order.begin() + to, v);
+        return order;
+    };
+    ASSERT_GT(picture, 2);
+    obj->DropAt(picture, viewport->mapToGlobal(centre(1)));
+    EXPECT_EQ(obj->Model().Items(), moved(items, picture, 2));
+    items = obj->Model().Items();
+    const QRect first = list->visualItemRect(list->item(0));
+    obj->DropAt(2, viewport->mapToGlobal(QPoint(first.left(), first.center().y())));
+    EXPECT_EQ(obj->Model().Items(), moved(items, 2, 0));
+
+    // An embedded-object class: its menu offers removal, which takes it away.
+    const int pictureNow = rowOf(ID_INSERT_PICTURE);
+    ASSERT_GE(obj->Model().AddOleClass("{00000000-0000-0000-C000-000000000046}", "None"), 0);
+    obj->FillPalette();
+    const int ole = list->count() - 1;
+    bool removeOffered = false, removeOfferedOnBuiltin = true;
+    auto removeEntry = [&](int row) {
+        bool enabled = false;
+        QTimer::singleShot(30, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (a->data().toUInt() == ID_PALETTE_REMOVE_CLASS)
+                        enabled = a->isEnabled();
+                menu->close();
+            }
+        });
+        obj->ShowPaletteMenu(centre(row));
+        return enabled;
+    };
+    removeOffered = removeEntry(ole);
+    removeOfferedOnBuiltin = removeEntry(pictureNow);
+    EXPECT_TRUE(removeOffered);
+    EXPECT_FALSE(removeOfferedOnBuiltin);
+    const size_t before = obj->Model().Items().size();
+    obj->OnPaletteCommand(ID_PALETTE_REMOVE_CLASS, pictureNow);
+    EXPECT_EQ(obj->Model().Items().size(), before) << "built-in kinds stay";
+    obj->OnPaletteCommand(ID_PALETTE_REMOVE_CLASS, ole);
+    EXPECT_EQ(obj->Model().Items().size(), before - 1);
+    EXPECT_EQ(list->count(), int(before - 1));
+    EXPECT_TRUE(obj->Model().ClassOf(kBuiltinKinds).IsEmpty());
 }
 
 TEST_F(DocksTest, CaptionsOffShrinkTheHorizontalPalette) {

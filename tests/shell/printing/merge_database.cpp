@@ -3,6 +3,8 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergelink.h"
 #include "document/objects/dbmerge.h"
+#include "platform/framework/doctemplate.h"
+#include "platform/framework/winapp.h"
 
 namespace {
 
@@ -73,6 +75,32 @@ long ShownRecordCount(CDocument* d) {
 }
 long ShownMarkCount(CDocument* d) {
     return AsDatabase(d) ? long(AsDatabase(d)->GetRecordIndex().GetMarkCount()) : -1;
+}
+
+int OpenDatabaseCount() {
+    int count = 0;
+    if (CWinApp* app = AfxGetApp(); app && app->m_pDocManager)
+        for (CDocTemplate* t : app->m_pDocManager->GetTemplates())
+            for (CDocument* d : t->GetDocuments())
+                count += AsDatabase(d) ? 1 : 0;
+    return count;
+}
+
+bool CompactShownDatabase(CDocument* d) {
+    return AsDatabase(d) && AsDatabase(d)->CompactDatabase();
+}
+
+bool DropMergeTable(const std::string& path, const std::string& table) {
+    try {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Open(path.c_str());
+        db.DeleteTableDef(table.c_str());
+        db.Close();
+        return true;
+    } catch (CDaoException&) {
+        return false;
+    }
 }
 
 bool BuildMergeSource(CDBMergeList& source, const std::string& path, const std::string& table) {

@@ -22,6 +22,12 @@ std::string ShownSourceName(CDocument* database);
 long ShownCurrentRecord(CDocument* database);
 long ShownRecordCount(CDocument* database);
 long ShownMarkCount(CDocument* database);
+// The open database documents (database windows).
+int OpenDatabaseCount();
+// Compacts the database window's file (its compaction command's work).
+bool CompactShownDatabase(CDocument* database);
+// Drops a table from the file (no window may have it open).
+bool DropMergeTable(const std::string& path, const std::string& table);
 // The source of the file's table with every field listed.
 bool BuildMergeSource(CDBMergeList& source, const std::string& path, const std::string& table);
 // The database side the program installs for label documents.

@@ -137,6 +137,8 @@ CDocument* DBCreateNewDatabase(CDocTemplate* tmpl, const CString& folder, bool m
         if (auto* dbFrame = dynamic_cast<CDBFrame*>(frame))
             dbFrame->OnDbImport();
     return doc;
+}
+
 void DBInstallWindowFinder() {
     SetDBWindowFinder(&FindOrOpenDatabaseWindow);
 }

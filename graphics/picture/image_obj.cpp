@@ -865,8 +865,15 @@ BOOL CImageObj::LoadFromFile(const char* path, IObjDocument* document) {
 }
 
 BOOL CImageObj::OnEditProperties() {
-    if (m_nKind == kindNone && m_nSourceKind == 0)
-        return LoadFromFile(nullptr, m_pDocument);
+    if (m_nKind == kindNone && m_nSourceKind == 0) {
+        // The picture takes its own size around the place it was put.
+        const CPoint centre = m_position.CenterPoint();
+        if (!LoadFromFile(nullptr, m_pDocument))
+            return FALSE;
+        const CPoint now = m_position.CenterPoint();
+        Offset(centre.x - now.x, centre.y - now.y);
+        return TRUE;
+    }
     return CZvObj::OnEditProperties();
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/document/dbfilecopy.h"
 #include "database/document/dbfindreplace.h"
+#include "database/document/dbmergelink.h"
 #include "database/document/dbobjectdesc.h"
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
@@ -221,6 +222,10 @@ BOOL CDBDocument::OnOpenDocument(LPCTSTR pathName) {
     if (m_bReadOnly)
         m_bWriteProtect = TRUE;
     m_password.Clear();
+    // Labels reading the file hold read-only connections, which would refuse
+    // this open: they let go of the file until the document has it, then
+    // connect again beside it, as when the window was there first.
+    DBLinkConnectionsPause labels(path);
     std::unique_ptr<CDaoDatabase> db;
     if (!OpenDatabaseFile(path, db, TRUE)) {
         m_password.Clear();

@@ -48,6 +48,9 @@ public:
     // The live document that has the database file open (any spelling of
     // its path), or null.
     static CDBDocument* FindByPath(const CString& path);
+    // The password the document's database accepted (empty when it has
+    // none): labels on the same file open their own connections with it.
+    const CDBPassword& GetPassword() const { return m_password; }
     // The same file, whatever the spelling of the path.
     static BOOL IsSameFile(const CString& a, const CString& b);
 

@@ -76,15 +76,25 @@ void FollowFieldNames(CDBMerge& merge, const CDBCompositeFields* columns) {
 
 } // namespace
 
+BOOL DBOpenLinkConnection(const CString& path, CDBPassword& password, BOOL ask,
+                          std::unique_ptr<CDaoDatabase>& out) {
+    if (CDBDocument* doc = CDBDocument::FindByPath(path))
+        password.Set(doc->GetPassword());
+    // Read-only: a database window of this program may have the file open.
+    return DBOpenAskingPassword(
+        path, FALSE, TRUE, password, ask, [](CDaoException&) {}, out);
+}
+
 BOOL CDBMergeService::OpenLink(CDBMerge& merge, const CString& path, const CString& table) {
     Link link;
     link.path = path;
     link.table = table;
-    link.database = std::make_unique<CDaoDatabase>();
-    try {
-        // Read-only: a database window of this program may have the file open.
-        link.database->Open(path, FALSE, TRUE, "");
-    } catch (CDaoException&) {
+    // The same file keeps the password it was given (a new table of it needs
+    // no second prompt).
+    for (auto& [other, known] : m_links)
+        if (CDBDocument::IsSameFile(known.path, path))
+            link.password->Set(*known.password);
+    if (!DBOpenLinkConnection(path, *link.password, TRUE, link.database)) {
         AfxMessageBox(IDP_DB_CONNECT_FAILED, MB_OK);
         return FALSE;
     }
@@ -105,12 +115,9 @@ void CDBMergeService::ReadStructureAgain(CDBMerge& merge, Link& link, LONG& curr
     // The table may have been redesigned: a new connection reads the fields
     // as they are now (a connection keeps the structure it opened with), and
     // the links follow the fields by their identities.
-    auto database = std::make_unique<CDaoDatabase>();
-    try {
-        database->Open(link.path, FALSE, TRUE, "");
-    } catch (CDaoException&) {
+    std::unique_ptr<CDaoDatabase> database;
+    if (!DBOpenLinkConnection(link.path, *link.password, FALSE, database))
         return;
-    }
     auto columns = DBLoadCompositeFields(database.get(), link.table);
     if (!columns)
         return;
@@ -178,6 +185,50 @@ BOOL CDBMergeService::ConnectShowingDatabase(CDBMerge& merge, LPCTSTR path) {
 BOOL CDBMergeService::IsConnectedTo(const CDBMerge& merge, const CString& path) const {
     const Link* link = Find(merge);
     return link && CDBDocument::IsSameFile(link->path, path);
+}
+
+void CDBMergeService::PauseConnections(const CString& path) {
+    for (auto& [merge, link] : m_links) {
+        if (link.paused || !link.database || !CDBDocument::IsSameFile(link.path, path))
+            continue;
+        link.recordset->Close();
+        try {
+            link.database->Close();
+        } catch (CDaoException&) {
+        }
+        link.paused = TRUE;
+    }
+}
+
+void CDBMergeService::ResumeConnections(const CString& path) {
+    for (auto& [merge, link] : m_links) {
+        if (!link.paused || !CDBDocument::IsSameFile(link.path, path))
+            continue;
+        link.paused = FALSE;
+        // The label owns its merge link; the record it stood on is kept.
+        auto& owner = const_cast<CDBMerge&>(*merge);
+        LONG current = owner.GetCurrentRecord();
+        std::unique_ptr<CDaoDatabase> database;
+        if (!DBOpenLinkConnection(link.path, *link.password, FALSE, database))
+            continue; // it reads nothing, as a link whose file went away
+        auto recordset = std::make_unique<CDBRecordset>(database.get(), link.path);
+        if (!recordset->OpenSource(link.table, current))
+            continue;
+        link.recordset = std::move(recordset);
+        link.database = std::move(database);
+        owner.SetCurrentRecord(current);
+    }
+}
+
+DBLinkConnectionsPause::DBLinkConnectionsPause(const CString& path)
+    : m_service(dynamic_cast<CDBMergeService*>(GetLabelDatabaseService())), m_path(path) {
+    if (m_service)
+        m_service->PauseConnections(m_path);
+}
+
+DBLinkConnectionsPause::~DBLinkConnectionsPause() {
+    if (m_service)
+        m_service->ResumeConnections(m_path);
 }
 
 void CDBMergeService::Disconnect(const CDBMerge& merge) {
@@ -406,14 +457,16 @@ namespace {
 BOOL SourceOpens(const CString& path, const CString& name) {
     if (path.IsEmpty() || name.IsEmpty())
         return FALSE;
+    CDBPassword password;
+    std::unique_ptr<CDaoDatabase> database;
+    if (!DBOpenLinkConnection(path, password, FALSE, database))
+        return FALSE;
     try {
-        CDaoDatabase database;
-        database.Open(path, FALSE, TRUE, "");
-        if (DBHasTable(&database, name)) {
-            CDaoTableDef def(&database);
+        if (DBHasTable(database.get(), name)) {
+            CDaoTableDef def(database.get());
             def.Open(name);
         } else {
-            CDaoQueryDef query(&database);
+            CDaoQueryDef query(database.get());
             query.Open(name);
         }
         return TRUE;
@@ -428,19 +481,17 @@ BOOL DBBuildFieldList(CDBMergeList& source, DWORD typeMask) {
     source.RemoveAllFields();
     CDBCompositeFields* columns = nullptr;
     std::unique_ptr<CDBCompositeFields> owned;
-    CDaoDatabase database;
+    std::unique_ptr<CDaoDatabase> database;
     if (CDBDocument* doc = CDBDocument::FindByPath(source.GetDatabasePath())) {
         columns = doc->GetCompositeFields(source.GetTableName());
         if (columns && !columns->IsOwnedByDocument())
             owned.reset(columns);
     }
     if (!columns) {
-        try {
-            database.Open(source.GetDatabasePath(), FALSE, TRUE, "");
-        } catch (CDaoException&) {
+        CDBPassword password;
+        if (!DBOpenLinkConnection(source.GetDatabasePath(), password, FALSE, database))
             return FALSE;
-        }
-        owned = DBLoadCompositeFields(&database, source.GetTableName());
+        owned = DBLoadCompositeFields(database.get(), source.GetTableName());
         columns = owned.get();
     }
     if (!columns)

@@ -10,6 +10,7 @@
 
 #include "database/document/dbcomposite.h"
 #include "database/document/dbdocdefs.h"
+#include "database/document/dbpassword.h"
 #include "database/document/dbrecordset.h"
 #include "document/label/label_view.h"
 #include "platform/dao/dao.h"
@@ -93,6 +94,12 @@ public:
     // spelling of its path): the link reads it, so the file must stay where
     // it is while the label is open.
     BOOL IsConnectedTo(const CDBMerge& merge, const CString& path) const;
+    // A database document is about to open the file for writing, which no
+    // other connection of this process may hold: the links on it close
+    // theirs (they read nothing meanwhile). ResumeConnections opens them
+    // again, beside the document when it opened, each at its record.
+    void PauseConnections(const CString& path);
+    void ResumeConnections(const CString& path);
 
 private:
     // Bound to a database window and outside a print job, the window's
@@ -107,6 +114,9 @@ private:
         CString table;
         std::unique_ptr<CDaoDatabase> database;
         std::unique_ptr<CDBRecordset> recordset;
+        // The password the file accepted for this link, held in memory only.
+        std::unique_ptr<CDBPassword> password = std::make_unique<CDBPassword>();
+        BOOL paused = FALSE; // the connection is closed for a document's open
         // The table's field identities and composite fields, as its settings hold them.
         std::unique_ptr<CDBCompositeFields> composite;
         DBPrintRange range;                   // mode None outside a print job
@@ -126,6 +136,27 @@ private:
     mutable std::map<const CDBMerge*, Link> m_links;
     std::map<const CDBMerge*, SavedState> m_saved;
 };
+
+// Keeps the merge links off a database file while a database document opens
+// it (CDBMergeService::PauseConnections), for the life of the object.
+class DBLinkConnectionsPause {
+public:
+    explicit DBLinkConnectionsPause(const CString& path);
+    ~DBLinkConnectionsPause();
+    DBLinkConnectionsPause(const DBLinkConnectionsPause&) = delete;
+    DBLinkConnectionsPause& operator=(const DBLinkConnectionsPause&) = delete;
+
+private:
+    CDBMergeService* m_service;
+    CString m_path;
+};
+
+// Opens a read-only connection to a database file for a merge link: with the
+// password of the database document that has the file open, else with the
+// one held, asking for another (as the database window does) while the file
+// refuses it and ask allows. Nothing is reported; FALSE when not open.
+BOOL DBOpenLinkConnection(const CString& path, CDBPassword& password, BOOL ask,
+                          std::unique_ptr<CDaoDatabase>& out);
 
 // Finds the database window of a file, or opens one (the database window's
 // side installs it): the window whose document has the file open gives

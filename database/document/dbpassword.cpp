@@ -25,6 +25,13 @@ void CDBPassword::Set(const CString& password) {
     m_value.assign((LPCTSTR)password, size_t(password.GetLength()));
 }
 
+void CDBPassword::Set(const CDBPassword& other) {
+    if (&other == this)
+        return;
+    Clear();
+    m_value = other.m_value;
+}
+
 void CDBPassword::Clear() {
     if (!m_value.empty())
         explicit_bzero(m_value.data(), m_value.size());

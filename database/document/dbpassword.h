@@ -28,6 +28,9 @@ public:
     CDBPassword(const CDBPassword&) = delete;
     CDBPassword& operator=(const CDBPassword&) = delete;
     void Set(const CString& password);
+    // Takes the password another holder has (a database window's, for a
+    // label's own connection to the same file).
+    void Set(const CDBPassword& other);
     void Clear();
     BOOL IsEmpty() const { return m_value.empty(); }
     // Runs fn with the connect clause built for this one call, wiped after it.

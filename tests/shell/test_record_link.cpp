@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -36,6 +37,27 @@ namespace {
 constexpr int kShowDatabasePanel = 8407;
 constexpr int kFirst = 8477, kPrev = 8478, kNext = 8479, kLast = 8480;
 constexpr int kPosition = 8486;
+
+// The window of the (only) open database document.
+CDBFrame* OpenDatabaseFrame(CWinApp& app) {
+    for (CDocTemplate* t : app.m_pDocManager->GetTemplates())
+        for (CDocument* d : t->GetDocuments())
+            if (!d->GetViews().empty())
+                if (auto* frame = dynamic_cast<CDBFrame*>(d->GetViews().front()->GetParentFrame()))
+                    return frame;
+    return nullptr;
+}
+
+// The text of a label's first merged object.
+std::string MergedText(CZvDoc* doc) {
+    for (POSITION p = doc->GetObjects().GetHeadPosition(); p;) {
+        auto* o = static_cast<CZvObj*>(doc->GetObjects().GetNext(p));
+        CString text;
+        if (o->HasMergeLink())
+            return (o->GetText(text), std::string(text));
+    }
+    return "";
+}
 
 class RecordLinkTest : public EditorTest {
 protected:
@@ -460,6 +482,100 @@ TEST_F(EditorTest, AQueryLinkedFromTheWindowPrintsOnePagePerRecord) {
          it.next())
         ++pages;
     EXPECT_EQ(pages, 5);
+}
+
+// A label given fields with no database window open reads the file on its
+// own; opening the database then (File > Open) still shows it in a window,
+// and the label reads on and follows the window as if it had been first.
+TEST_F(EditorTest, TheDatabaseOpensWhileALabelReadsItAlone) {
+    RegisterPrinter();
+    const std::string path = dir.filePath("items.zvdb").toStdString();
+    ASSERT_TRUE(CreateMergeDatabase(path, 5));
+    ASSERT_TRUE(Start());
+    CZvDoc* label = ActiveDoc();
+    ASSERT_NE(label, nullptr);
+    CDBMergeList source;
+    ASSERT_TRUE(BuildMergeSource(source, path, "Items"));
+    ASSERT_TRUE(label->InsertMergeField(source, nullptr));
+    Main()->SendMessage(WM_COMMAND, ID_RECORD_NEXT);
+    Main()->SendMessage(WM_COMMAND, ID_RECORD_NEXT);
+    Pump();
+    ASSERT_EQ(OpenDatabaseCount(), 0);
+    ASSERT_EQ(MergedText(label), "item 3");
+
+    ASSERT_NE(app->OpenDocumentFile(path.c_str()), nullptr);
+    Pump(900);
+    EXPECT_TRUE(boxes.empty()) << boxes.front(); // no "locked"
+    ASSERT_EQ(OpenDatabaseCount(), 1);
+    CDBFrame* frame = OpenDatabaseFrame(*app);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CDBRecordView*>(frame->GetRecordPane());
+    ASSERT_NE(view, nullptr);
+    CDocument* database = view->CView::GetDocument();
+    ASSERT_EQ(ShownSourceName(database), "Items");
+    QCoreApplication::processEvents();
+    auto labelOnWindow = [&] { return "item " + std::to_string(ShownCurrentRecord(database) + 1); };
+    EXPECT_EQ(MergedText(label), labelOnWindow());
+    Main()->MDIActivate(frame);
+    QTest::keyClick(view->GetWidget(), Qt::Key_End);
+    Pump();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownCurrentRecord(database), 4);
+    EXPECT_EQ(MergedText(label), "item 5");
+}
+
+// A password-protected database: the label connects with the password the
+// window accepted, with no second prompt, both when it is linked from the
+// open window and when a saved label opens its database again; the password
+// is in neither the label file nor a message.
+TEST_F(EditorTest, ALabelOnAProtectedDatabaseTakesThePasswordTheWindowAccepted) {
+    RegisterPrinter();
+    const std::string path = dir.filePath("items.zvdb").toStdString();
+    const std::string secret = "s3cr;PWD=t";
+    ASSERT_TRUE(CreateMergeDatabase(path, 5));
+    ASSERT_TRUE(SetMergeDatabasePassword(path, secret));
+    ASSERT_TRUE(Start());
+    int asked = 0;
+    AnswerDatabasePassword({"wrong", secret}, asked);
+    ASSERT_NE(app->OpenDocumentFile(path.c_str()), nullptr);
+    Pump(900);
+    ASSERT_EQ(OpenDatabaseCount(), 1);
+    EXPECT_EQ(asked, 2);
+
+    Main()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    Pump();
+    CZvDoc* label = ActiveDoc();
+    ASSERT_NE(label, nullptr);
+    CDBMergeList source;
+    ASSERT_TRUE(BuildMergeSource(source, path, "Items"));
+    ASSERT_TRUE(label->InsertMergeField(source, nullptr));
+    Pump();
+    EXPECT_EQ(MergedText(label), "item 1");
+    EXPECT_EQ(asked, 2);
+    const QString saved = dir.filePath("protected.lbl");
+    ASSERT_TRUE(label->OnSaveDocument(zvfw::FromQString(saved)));
+    ActiveChild()->SendMessage(WM_CLOSE);
+    Pump();
+    CDBFrame* frame = OpenDatabaseFrame(*app);
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(OpenDatabaseCount(), 0);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("s3cr"));
+
+    // Opening the label opens the window, which asks once; the label follows.
+    AnswerDatabasePassword({secret}, asked);
+    auto* opened = dynamic_cast<CZvDoc*>(app->OpenDocumentFile(zvfw::FromQString(saved)));
+    ASSERT_NE(opened, nullptr);
+    Pump(900);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(OpenDatabaseCount(), 1);
+    EXPECT_TRUE(opened->GetMerge().GetLinkCheck());
+    EXPECT_EQ(MergedText(opened), "item 1");
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.find("s3cr"), std::string::npos) << box;
 }
 
 } // namespace

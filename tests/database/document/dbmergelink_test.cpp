@@ -462,3 +462,68 @@ TEST_F(DBMergeLinkTest, ResetKeepsTheNameAndRecordAndNamesAreCurrent) {
     EXPECT_EQ(merge.GetTableName(), "Items");
     EXPECT_EQ(merge.GetCurrentRecord(), 3);
 }
+
+// A label reading a password-protected file with no database document open
+// asks for the password as the window does (again while it is refused, the
+// link failing on Cancel). A database document then opens the same file
+// although the label holds a connection to it, and the label reads on.
+TEST_F(DBMergeLinkTest, AProtectedFileIsAskedForAndStillOpensInADocument) {
+    doc.reset();
+    const char* secret = "s;PWD=x";
+    {
+        CDaoDatabase db;
+        db.Open(file.c_str());
+        db.SetPassword("", secret);
+    }
+    std::vector<CString> answers = {"wrong", secret, secret};
+    size_t asked = 0;
+    SetDBPasswordPrompt([&](CString& out) {
+        if (asked >= answers.size())
+            return FALSE;
+        out = answers[asked++];
+        return TRUE;
+    });
+    CDBMerge merge;
+    std::vector<FieldTextObject> objects;
+    Link(merge, objects);
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(Count(IDP_DB_BAD_PASSWORD_FIRST), 1);
+    EXPECT_EQ(Count(IDP_DB_BAD_PASSWORD_AGAIN), 1);
+    ASSERT_TRUE(service.MoveToRecord(merge, 2));
+    TestMergeLink link(&merge);
+    EXPECT_EQ(objects[0].Draw(link), "item 3");
+    // The structure read again after a redesign needs no second prompt.
+    DBCHANGENOTICE stored;
+    stored.m_strObject = "Items";
+    stored.m_nCode = DBN_OBJECT_STORED;
+    stored.m_strDatabase = file.c_str();
+    EXPECT_TRUE(service.OnDatabaseChanged(merge, nullptr, &stored));
+    EXPECT_EQ(objects[1].Draw(link), "300");
+    EXPECT_EQ(asked, 2u);
+
+    // The window's writable open is not refused for the label's connection.
+    auto window = std::make_unique<CDBDocument>();
+    window->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(window->OnOpenDocument(file.c_str()));
+    EXPECT_EQ(asked, 3u);
+    EXPECT_TRUE(service.IsConnectedTo(merge, file.c_str()));
+    EXPECT_EQ(objects[0].Draw(link), "item 3");
+    ASSERT_TRUE(window->OpenTable("Items")); // the label binds to the window
+    ASSERT_FALSE(sink.entries.empty());
+    DBCHANGENOTICE opened = sink.entries.back().notice;
+    EXPECT_TRUE(service.OnDatabaseChanged(merge, nullptr, &opened));
+    EXPECT_TRUE(service.GetRecordset(merge)->IsBound());
+    window->Navigate(DBNAV_GOTO, 4);
+    EXPECT_EQ(objects[0].Draw(link), "item 5");
+    window->OnCloseDocument();
+
+    // A label of another service (another program) with the prompt cancelled.
+    boxes.clear();
+    window.reset();
+    CDBMergeService other;
+    CDBMerge refused;
+    EXPECT_FALSE(other.LinkSource(refused, file.c_str(), "Items"));
+    EXPECT_EQ(Count(IDP_DB_CONNECT_FAILED), 1);
+    for (const CString& t : texts)
+        EXPECT_EQ(t.Find("PWD"), -1) << (LPCTSTR)t;
+}

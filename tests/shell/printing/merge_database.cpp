@@ -90,6 +90,29 @@ bool CompactShownDatabase(CDocument* d) {
     return AsDatabase(d) && AsDatabase(d)->CompactDatabase();
 }
 
+bool SetMergeDatabasePassword(const std::string& path, const std::string& password) {
+    try {
+        CDaoWorkspace ws;
+        CDaoDatabase db(&ws);
+        db.Open(path.c_str());
+        db.SetPassword("", password.c_str());
+        db.Close();
+        return true;
+    } catch (CDaoException&) {
+        return false;
+    }
+}
+
+void AnswerDatabasePassword(std::vector<std::string> answers, int& asked) {
+    asked = 0;
+    SetDBPasswordPrompt([answers, &asked](CString& out) -> BOOL {
+        if (size_t(asked) >= answers.size())
+            return FALSE;
+        out = answers[size_t(asked++)].c_str();
+        return TRUE;
+    });
+}
+
 bool DropMergeTable(const std::string& path, const std::string& table) {
     try {
         CDaoWorkspace ws;

@@ -26,6 +26,11 @@ long ShownMarkCount(CDocument* database);
 int OpenDatabaseCount();
 // Compacts the database window's file (its compaction command's work).
 bool CompactShownDatabase(CDocument* database);
+// Gives the file a password.
+bool SetMergeDatabasePassword(const std::string& path, const std::string& password);
+// Answers the database password prompt with the answers in turn, then
+// Cancel; asked counts the prompts.
+void AnswerDatabasePassword(std::vector<std::string> answers, int& asked);
 // Drops a table from the file (no window may have it open).
 bool DropMergeTable(const std::string& path, const std::string& table);
 // The source of the file's table with every field listed.

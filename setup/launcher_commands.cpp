@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <spawn.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -106,6 +107,15 @@ std::vector<std::string> BuildCommand(const std::string& programFolder, UINT com
     else if (!relative.empty())
         argv.push_back(relative);
     return argv;
+}
+
+void UseInstallerBesideProgram(std::vector<std::string>& argv, const std::string& programFolder) {
+    if (argv.empty() || ::access(argv[0].c_str(), X_OK) == 0)
+        return;
+    const std::string beside = programFolder + "/" + kInstallerName;
+    const std::string name = argv[0].substr(argv[0].find_last_of('/') + 1);
+    if (name == kInstallerName && ::access(beside.c_str(), X_OK) == 0)
+        argv[0] = beside;
 }
 
 int StartProgram(const std::vector<std::string>& argv, int* pid) {

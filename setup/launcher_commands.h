@@ -53,6 +53,11 @@ constexpr const char* kInstallerName = "zvinstall";
 std::vector<std::string> BuildCommand(const std::string& programFolder, UINT component,
                                       const std::string& subfolder, const std::string& driverPath);
 
+// The installer beside the program when the medium's subfolder has none: the
+// launcher started from a build or an installed folder, where the installer
+// lies next to it. The command is left as it is otherwise.
+void UseInstallerBesideProgram(std::vector<std::string>& argv, const std::string& programFolder);
+
 // Starts a program with its arguments (no shell). 0 on success with *pid set, else
 // the error number.
 int StartProgram(const std::vector<std::string>& argv, int* pid);

@@ -1,5 +1,7 @@
 #include "setup/launcher_dialogs.h"
 
+#include "zv_version.h"
+
 #include "platform/core/cform.h"
 #include "platform/core/paths.h"
 #include "platform/framework/msgbox.h"
@@ -91,6 +93,14 @@ void CChoiceDlg::OnChoice(UINT id) {
 CComponentDlg::CComponentDlg()
     : CChoiceDlg(IDD_COMPONENTS, kComponentIcons, IDC_COMPONENT_FIRST, IDC_COMPONENT_LAST) {}
 
+BOOL CComponentDlg::OnInitDialog() {
+    CChoiceDlg::OnInitDialog();
+    if (QWidget* w = GetWidget())
+        if (auto* text = w->findChild<QLabel*>("editorText"))
+            text->setText(text->text().arg(ZV_PRODUCT_VERSION));
+    return TRUE;
+}
+
 CModelDlg::CModelDlg() : CChoiceDlg(IDD_MODELS, kModelIcons, IDC_MODEL_FIRST, IDC_MODEL_LAST) {}
 
 CLauncherDlg::CLauncherDlg(std::string programFolder, ProgramStarter starter)
@@ -132,6 +142,7 @@ BOOL CLauncherDlg::OnInitDialog() {
     const CString subfolder = subId ? LoadText(subId) : CString();
     const CString driver = driverId ? LoadText(driverId) : CString();
     m_command = BuildCommand(m_folder, component, subfolder.str(), driver.str());
+    UseInstallerBesideProgram(m_command, m_folder);
     if (const int err = m_starter(m_command, &m_pid); err != 0) {
         // A start that fails is said, not passed over: the user would wait for an
         // installer that never comes.

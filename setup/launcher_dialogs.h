@@ -46,6 +46,8 @@ private:
 class CComponentDlg : public CChoiceDlg {
 public:
     CComponentDlg();
+    // The editor's text names the version the suite was built as.
+    BOOL OnInitDialog() override;
 };
 
 class CModelDlg : public CChoiceDlg {

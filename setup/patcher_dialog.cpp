@@ -101,18 +101,18 @@ int RunPatcher(const std::string& programFolder) {
     if (!std::filesystem::is_regular_file(dataFile, ec)) {
         AfxShowMessageBox(nullptr, FormatMessageText(IDS_FILE_MISSING, "zvpatcher.dat"), "",
                           MB_OK | MB_ICONERROR, 0);
-        code = 0;
+        code = 1;
     } else if (!ReadUpdateProfile(dataFile, profile, problem)) {
         AfxShowMessageBox(nullptr, FormatMessageText(IDS_DATA_INVALID, problem), "",
                           MB_OK | MB_ICONERROR, 0);
-        code = 0;
+        code = 1;
     } else if (lib) {
         // Without its library the window cannot be made: the program ends silently.
         CUpdateDlg dlg(programFolder, std::move(profile));
         dlg.DoModal();
         code = 0;
     } else {
-        code = 0;
+        code = 1;
     }
     AfxSetResourceHandle(nullptr);
     return code;

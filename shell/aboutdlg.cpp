@@ -4,6 +4,7 @@
 #include "platform/gdi/syscolors.h"
 #include "shell/mainfrm.h"
 #include "shell/profile.h"
+#include "zv_version.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -41,7 +42,10 @@ BOOL CAboutDlg::OnInitDialog() {
     SetDlgItemText(IDC_ABOUT_COMPANY, GetProfileStringEx("Settings", "CompanyName", ""));
     SetDlgItemText(IDC_ABOUT_USER, GetProfileStringEx("Settings", "UserName", ""));
     CString version = GetProfileStringEx("Settings", "ProductVersion", "");
-    if (!version.IsEmpty() && GetDlgItemWidget(IDC_ABOUT_VERSION))
+    // Without an installed version, the one the program was built as.
+    if (version.IsEmpty())
+        version = CString("Version ") + ZV_PRODUCT_VERSION;
+    if (GetDlgItemWidget(IDC_ABOUT_VERSION))
         SetDlgItemText(IDC_ABOUT_VERSION, version);
     if (QWidget* link = GetDlgItemWidget(IDC_ABOUT_LINK))
         link->setCursor(Qt::PointingHandCursor);

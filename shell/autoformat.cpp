@@ -5,6 +5,7 @@
 #include "document/label/zvdoctempl.h"
 #include "document/objects/zvobj.h"
 #include "document/printers/printer_list.h"
+#include "platform/core/paths.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/frame.h"
 #include "platform/framework/msgbox.h"
@@ -169,10 +170,14 @@ CString GetTemplateRoot(const CString& root, BOOL reset) {
         candidates.push_back(GetMachineProfileString(kSection, printer.c_str(), user));
     }
     candidates.push_back(GetMachineProfileString(kSection, "Default", ""));
+    // Then the templates installed with the program, then the user's own
+    // documents; never the folder the program happened to start in.
+    candidates.push_back(GetProgramFolder() + "templates");
+    candidates.push_back(GetDocumentsFolder());
     for (const CString& c : candidates)
         if (!c.IsEmpty() && FolderExists(c))
             return c;
-    return zvfw::FromQString(QDir::currentPath());
+    return zvfw::FromQString(QDir::homePath());
 }
 
 void SaveTemplateRoot(const CString& root) {

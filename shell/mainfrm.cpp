@@ -32,6 +32,10 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_COMMAND(ID_HELP_OPENLINK, &CMainFrame::OnOpenLink)
+ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolbar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolbar)
+ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar)
 ON_COMMAND(ID_VIEW_TOOLBAR2, &CMainFrame::OnViewToolbar2)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR2, &CMainFrame::OnUpdateViewToolbar2)
 ON_COMMAND(ID_VIEW_PROPERTYDOCK, &CMainFrame::OnViewPropertyDock)
@@ -262,6 +266,22 @@ void CMainFrame::OnOpenLink() {
     CString address;
     if (address.LoadString(IDS_WEB_ADDRESS) && !address.IsEmpty())
         QDesktopServices::openUrl(QUrl(zvfw::ToQString(address)));
+}
+
+void CMainFrame::OnViewToolbar() {
+    ShowControlBar(&m_wndZoomBar, !m_wndZoomBar.IsVisible(), FALSE);
+}
+
+void CMainFrame::OnUpdateViewToolbar(CCmdUI* ui) {
+    ui->SetCheck(m_wndZoomBar.IsVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnViewStatusBar() {
+    ShowControlBar(&m_wndStatusBar, !m_wndStatusBar.IsVisible(), FALSE);
+}
+
+void CMainFrame::OnUpdateViewStatusBar(CCmdUI* ui) {
+    ui->SetCheck(m_wndStatusBar.IsVisible() ? 1 : 0);
 }
 
 void CMainFrame::OnViewToolbar2() {

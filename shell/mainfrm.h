@@ -57,6 +57,11 @@ public:
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
 
     void OnOpenLink();
+    // The standard toolbar, the status bar and the tools bar, on and off.
+    void OnViewToolbar();
+    void OnUpdateViewToolbar(CCmdUI* pCmdUI);
+    void OnViewStatusBar();
+    void OnUpdateViewStatusBar(CCmdUI* pCmdUI);
     void OnViewToolbar2();
     void OnUpdateViewToolbar2(CCmdUI* pCmdUI);
     void OnViewPropertyDock();

@@ -2,6 +2,7 @@
 // the label's layout, font, text-layout and colour changes to the text edited
 // in place, else to the selection, and always to the defaults for new
 // objects. Lengths are checked like typed input before anything changes.
+#include "document/label/native_payload.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
 #include "document/objects/zvobj.h"
@@ -12,6 +13,7 @@
 #include "shell/viewcmds.h"
 #include "shell/zvview.h"
 #include "text/fontobj.h"
+#include "text/fontpanel.h"
 #include "text/textobj.h"
 
 #include <algorithm>
@@ -219,12 +221,31 @@ BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
     CZvDoc* doc = GetDocument();
     if (!doc || !(mask & (ZV_APPLY_FONT | ZV_APPLY_TEXT)))
         return FALSE;
-    BOOL any = FALSE;
-    UINT step = IDS_UNDO_PROPERTIES;
+    CObList targets;
     for (POSITION p = m_selection.GetHeadPosition(); p;) {
         CZvObj* o = Obj(m_selection.GetNext(p));
-        if (!o->GetAttrMask(ZV_APPLY_FONT) && !o->GetAttrMask(ZV_APPLY_TEXT))
-            continue;
+        if (o->GetAttrMask(ZV_APPLY_FONT) || o->GetAttrMask(ZV_APPLY_TEXT))
+            targets.AddTail(o);
+    }
+    if (targets.IsEmpty())
+        return FALSE;
+    // A change that leaves every object as it was (the size it already has)
+    // is no step of its own for Undo. The stored form names fonts through the
+    // label's font table, so the font records are compared too.
+    const auto snapshot = [&] {
+        std::vector<BYTE> bytes = WriteNativePayload(targets, doc);
+        for (POSITION p = targets.GetHeadPosition(); p;)
+            if (auto* f = dynamic_cast<const CFontObj*>(targets.GetNext(p)))
+                for (const FONTREC* r : {&f->m_fontMain, &f->m_fontSingleByte, &f->m_fontMultiByte})
+                    bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(r),
+                                 reinterpret_cast<const BYTE*>(r) + sizeof(FONTREC));
+        return bytes;
+    };
+    const std::vector<BYTE> before = snapshot();
+    BOOL any = FALSE;
+    UINT step = IDS_UNDO_PROPERTIES;
+    for (POSITION p = targets.GetHeadPosition(); p;) {
+        CZvObj* o = Obj(targets.GetNext(p));
         if (!doc->RecordUndoGroup(o, UNDO_CHANGED, &step))
             continue;
         o->Invalidate(nullptr);
@@ -235,10 +256,19 @@ BOOL CZvView::ApplyToSelection(DWORD mask, int code, LPARAM value) {
         if (mask & ZV_APPLY_TEXT)
             o->LoadAttrsFromPanel(ZV_APPLY_TEXT, code, nullptr);
         o->Invalidate(nullptr);
-        doc->SetModifiedFlag();
         any = TRUE;
     }
-    return any;
+    if (!any)
+        return FALSE;
+    doc->SetModifiedFlag();
+    // Only a size is judged this way: other font changes may live in the
+    // label's font table, out of the objects' own bytes.
+    if (mask == ZV_APPLY_FONT && code == int(CFontStatus::kSize) && !before.empty() &&
+        snapshot() == before) {
+        doc->GetUndoHistory().DiscardUntil(IDS_UNDO_PROPERTIES, TRUE);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 LRESULT CZvView::ApplyToDefaults(UINT message, int code, LPARAM value) {

@@ -35,6 +35,7 @@
 #include "shell/dialoghelp.h"
 #include "shell/framesheet.h"
 #include "shell/mainfrm.h"
+#include "shell/options.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/printing/print_command.h"
 #include "shell/printsetup.h"
@@ -58,6 +59,8 @@ ON_COMMAND(ID_APP_ABOUT, &CZvApp::OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, &CZvApp::OnFileNew)
 ON_COMMAND(ID_FILE_NEW_FROM_TEMPLATE, &CZvApp::OnFileNewFromTemplate)
 ON_COMMAND(ID_FILE_OPEN, &CZvApp::OnFileOpen)
+ON_COMMAND(ID_FILE_NEW_DATABASE, &CZvApp::OnFileNewDatabase)
+ON_COMMAND(ID_FILE_NEW_DATABASE_IMPORT, &CZvApp::OnFileNewDatabaseImport)
 ON_COMMAND(ID_FILE_PRINT_SETUP, &CZvApp::OnFilePrintSetup)
 ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CZvApp::OnOpenRecent)
@@ -135,6 +138,7 @@ void CZvApp::DeleteDocManager() {
     delete m_pDocManager;
     m_pDocManager = nullptr;
     m_pLabelTemplate = nullptr;
+    m_pDatabaseTemplate = nullptr;
 }
 
 CZvApp* CZvApp::Get() {
@@ -203,10 +207,11 @@ BOOL CZvApp::InitInstance() {
     m_pLabelTemplate = new CZvDocTemplate(IDR_LABELTYPE, RUNTIME_CLASS(CZvDoc),
                                           RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CZvView));
     m_pDocManager->AddDocTemplate(m_pLabelTemplate);
-    m_pDocManager->AddDocTemplate(DBCreateDocTemplate([](unsigned image) {
+    m_pDatabaseTemplate = DBCreateDocTemplate([](unsigned image) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
             frame->SetToolbarImage(image);
-    }));
+    });
+    m_pDocManager->AddDocTemplate(m_pDatabaseTemplate);
 
     if (!InitPrinterAndMenus(m_pLabelTemplate)) {
         CloseSplash();
@@ -436,6 +441,14 @@ void CZvApp::OnFileNew() {
 void CZvApp::OnFileOpen() {
     if (m_pDocManager)
         m_pDocManager->OnFileOpen();
+}
+
+void CZvApp::OnFileNewDatabase() {
+    DBCreateNewDatabase(m_pDatabaseTemplate, GetDefaultFolder(), true, false);
+}
+
+void CZvApp::OnFileNewDatabaseImport() {
+    DBCreateNewDatabase(m_pDatabaseTemplate, GetDefaultFolder(), true, true);
 }
 
 void CZvApp::OnFileNewFromTemplate() {

@@ -71,6 +71,7 @@ public:
     static BOOL IsStampEdition();
 
     CZvDocTemplate* GetLabelTemplate() const { return m_pLabelTemplate; }
+    CDocTemplate* GetDatabaseTemplate() const { return m_pDatabaseTemplate; }
     CResourceLibrary* GetResources() const { return m_pResources.get(); }
     // The status the program ends with (printing from the command line, a
     // file that cannot be opened).
@@ -83,6 +84,9 @@ public:
     // New from Template: the auto-format wizard.
     void OnFileNewFromTemplate();
     void OnFileOpen();
+    // New database, and new database filled by an import at once.
+    void OnFileNewDatabase();
+    void OnFileNewDatabaseImport();
     // Print setup without a label: the printer page on the current printer.
     void OnFilePrintSetup();
     void OnOpenRecent(UINT id);
@@ -99,6 +103,7 @@ protected:
     std::unique_ptr<CResourceLibrary> m_pResources;
     CZvPanelList m_panels;
     CZvDocTemplate* m_pLabelTemplate = nullptr;
+    CDocTemplate* m_pDatabaseTemplate = nullptr;
     CAppEditorServices m_services;
     CAboutDlg* m_pSplash = nullptr;
     int m_nExitCode = 0;

@@ -26,6 +26,7 @@ IDBLayoutConnector* GetDBLayoutConnector() {
 }
 
 BEGIN_MESSAGE_MAP(CDBDocument, CDocument)
+ON_COMMAND(ID_FILE_SAVE, &CDBDocument::OnDbFileSave)
 ON_COMMAND(ID_DB_CONNECT_LAYOUT, &CDBDocument::OnConnectLayout)
 ON_UPDATE_COMMAND_UI(ID_DB_CONNECT_LAYOUT, &CDBDocument::OnUpdateConnectLayout)
 ON_COMMAND_RANGE(ID_DB_FIRST_RECORD, ID_DB_PREV_RECORD, &CDBDocument::OnRecordCommand)

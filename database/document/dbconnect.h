@@ -11,13 +11,9 @@
 
 class CDBMergeList;
 
-// The record commands of a database window (the property dock's record
-// buttons post them while a database window is active).
-constexpr UINT ID_DB_FIRST_RECORD = 44004;
-constexpr UINT ID_DB_LAST_RECORD = 44005;
-constexpr UINT ID_DB_NEWROW = 44006;
-constexpr UINT ID_DB_NEXT_RECORD = 44007;
-constexpr UINT ID_DB_PREV_RECORD = 44008;
+// The record commands of a database window (ID_DB_FIRST_RECORD to
+// ID_DB_PREV_RECORD) come from the resource header; the property dock's
+// record buttons post them while a database window is active.
 
 class IDBLayoutConnector {
 public:

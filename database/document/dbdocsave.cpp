@@ -42,6 +42,12 @@ BOOL CDBDocument::PrepareCopy(CString& source) {
     return TRUE;
 }
 
+void CDBDocument::OnDbFileSave() {
+    if (IsWriteProtected())
+        return;
+    CommitPending();
+}
+
 BOOL CDBDocument::OnSaveDocument(LPCTSTR newPathName) {
     CString newPath = newPathName ? newPathName : "";
     if (!m_pDatabase || newPath.IsEmpty())

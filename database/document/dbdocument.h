@@ -67,6 +67,10 @@ public:
     BOOL SaveModified() override;
     void OnCloseDocument() override;
     void Serialize(CArchive&) override {}
+    // Save: every change is in the database already; what is still typed
+    // or pending in the record list is stored. (The class library's Save
+    // would try to copy the database over itself.)
+    void OnDbFileSave();
     // Compacts the database: a copy without free space is made in a private
     // folder beside the file and renamed over it; on any failure the
     // original file is open again, unchanged.

@@ -171,35 +171,22 @@ CString DBMakeNewDatabaseName(const CString& oldPath) {
     }
 }
 
-// The database window's own commands (44001-44021) are numbered here: their
-// names belong to the window layer above this one.
 BOOL DBIsCommandAllowedMinimized(UINT id) {
-    static const UINT refused[] = {ID_EDIT_UNDO,  ID_EDIT_COPY,  ID_EDIT_CUT,
-                                   ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL,
-                                   44009,         57641,         ID_DB_RECORD_FORM,
-                                   44013,         44019,         44018,
-                                   44021};
+    static const UINT refused[] = {ID_EDIT_UNDO,     ID_EDIT_COPY,    ID_EDIT_CUT,
+                                   ID_EDIT_PASTE,    ID_EDIT_CLEAR,   ID_EDIT_SELECT_ALL,
+                                   ID_DB_FIND,       ID_EDIT_REPLACE, ID_DB_RECORD_FORM,
+                                   ID_DB_NEW_RECORD, ID_DB_NEW_TABLE, ID_DB_COMPOSITE_FIELDS,
+                                   ID_DB_SORT};
     return std::find(std::begin(refused), std::end(refused), id) == std::end(refused);
 }
 
 BOOL DBIsCommandAllowedRenaming(UINT id) {
-    static const UINT refused[] = {ID_EDIT_SELECT_ALL,
-                                   44013,
-                                   44019,
-                                   44018,
-                                   44021,
-                                   ID_DB_CONNECT_LAYOUT,
-                                   44003,
-                                   ID_DB_OPTIONS,
-                                   44004,
-                                   44005,
-                                   44007,
-                                   44008,
-                                   44006,
-                                   44009,
-                                   57641,
-                                   44010,
-                                   ID_DB_RECORD_FORM};
+    static const UINT refused[] = {ID_EDIT_SELECT_ALL,     ID_DB_NEW_RECORD,  ID_DB_NEW_TABLE,
+                                   ID_DB_COMPOSITE_FIELDS, ID_DB_SORT,        ID_DB_CONNECT_LAYOUT,
+                                   ID_DB_COMPACT,          ID_DB_OPTIONS,     ID_DB_FIRST_RECORD,
+                                   ID_DB_LAST_RECORD,      ID_DB_NEXT_RECORD, ID_DB_PREV_RECORD,
+                                   ID_DB_NEWROW,           ID_DB_FIND,        ID_EDIT_REPLACE,
+                                   ID_DB_WRITEPROTECT,     ID_DB_RECORD_FORM};
     return std::find(std::begin(refused), std::end(refused), id) == std::end(refused);
 }
 

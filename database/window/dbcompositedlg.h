@@ -14,8 +14,6 @@ class CDBCompositeFields;
 class CDBDocument;
 class QListWidget;
 
-constexpr UINT ID_DB_COMPOSITE_FIELDS = 44018;
-
 class CDBCompositeFieldEditDlg : public CDialog {
 public:
     enum Mode { New = 1, Edit = 2 };

@@ -14,9 +14,7 @@
 class CDBDocument;
 class QComboBox;
 
-constexpr UINT ID_DB_FIND = 44009;
-constexpr UINT ID_DB_REPLACE = 57641;
-constexpr UINT ID_DB_SORT = 44021;
+constexpr UINT ID_DB_REPLACE = ID_EDIT_REPLACE;
 
 // A search or replacement text that would end the engine's pattern: a
 // double quote, "|", "[" or the full-width left square bracket (checked on

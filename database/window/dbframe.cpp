@@ -9,11 +9,14 @@
 #include "database/window/dbimporttables.h"
 #include "database/window/dboptions.h"
 #include "database/window/dbproperty.h"
+#include "database/window/dbrecordview.h"
 #include "database/window/dbtabledesign.h"
 #include "database/window/dbtreeview.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
 #include "platform/framework/commondlg.h"
+#include "platform/framework/msgbox.h"
+#include "platform/framework/textconv.h"
 #include "platform/framework/view.h"
 
 #include <QLineEdit>
@@ -76,6 +79,10 @@ ON_UPDATE_COMMAND_UI(ID_DB_REPLACE, &CDBFrame::OnUpdateDbChange)
 ON_UPDATE_COMMAND_UI(ID_DB_SORT, &CDBFrame::OnUpdateDbChange)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDBFrame::OnUpdateEditUndo)
 ON_COMMAND(ID_DB_PROPERTIES, &CDBFrame::OnDbProperties)
+ON_COMMAND(ID_DB_NEW_RECORD, &CDBFrame::OnNewRecord)
+ON_UPDATE_COMMAND_UI(ID_DB_NEW_RECORD, &CDBFrame::OnUpdateNewRecord)
+ON_COMMAND(ID_DB_COMPACT, &CDBFrame::OnDbCompact)
+ON_UPDATE_COMMAND_UI(ID_DB_COMPACT, &CDBFrame::OnUpdateDbCompact)
 END_MESSAGE_MAP()
 
 CDBFrame::CDBFrame() = default;
@@ -106,6 +113,15 @@ BOOL CDBFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info
         return FALSE;
     if (m_bLabelEdit && !DBIsCommandAllowedRenaming(id))
         return FALSE;
+    // Save ends the cell edit first, which the document cannot reach.
+    if (id == ID_FILE_SAVE && code == CN_COMMAND) {
+        if (info) {
+            info->pTarget = this;
+            return TRUE;
+        }
+        OnDbSave();
+        return TRUE;
+    }
     return CMDIChildWnd::OnCmdMsg(id, code, extra, info);
 }
 
@@ -114,6 +130,17 @@ void CDBFrame::OnMDIActivate(BOOL, CWnd*, CWnd*) {
     // afterwards puts its own image back.
     if (auto hook = zv::Service<ToolbarImageHookSlot>())
         hook(IDR_DBTYPE);
+}
+
+void CDBFrame::OnUpdateFrameTitle(BOOL addToTitle) {
+    CMDIChildWnd::OnUpdateFrameTitle(addToTitle);
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (!addToTitle || !doc || !doc->IsWriteProtected() || !GetWidget())
+        return;
+    // The mark says why cells take no typing, next to the command that lifts it.
+    CString marked;
+    AfxFormatString1(marked, IDS_DB_WRITE_PROTECTED, doc->GetTitle());
+    GetWidget()->setWindowTitle(zvfw::ToQString(marked));
 }
 
 void CDBFrame::ActivatePane(CView* view) {
@@ -221,6 +248,76 @@ void CDBFrame::OnWriteProtect() {
             doc->SetPendingRecord(doc->GetCurrentRecord());
             view->ReloadRecords();
         }
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CDBFrame::OnDbSave() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (!doc)
+        return;
+    if (auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane()))
+        if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+            return;
+    doc->OnDbFileSave();
+}
+
+void CDBFrame::OnUpdateNewRecord(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane());
+    cmdUI->Enable(doc && doc->AreRowsLoaded() && view && !view->IsReadOnly() &&
+                  !(tree && tree->IsOpenPending()));
+}
+
+void CDBFrame::OnNewRecord() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane());
+    if (!doc || !view || !doc->AreRowsLoaded() || view->IsReadOnly())
+        return;
+    if (!view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    doc->OnRecordCommand(ID_DB_NEWROW);
+    IDBRecordGrid* grid = view->GetGrid();
+    if (!grid || !grid->HasAppendRow() || grid->GetEntryCount() < 1)
+        return;
+    const long row = grid->GetEntryCount() - 1;
+    grid->EnsureRowVisible(row);
+    auto* request = new EditRequest;
+    request->row = row;
+    request->column = 0;
+    grid->GetCellRect(row, 0, request->cell);
+    request->hit = request->cell.TopLeft();
+    ActivatePane(GetRecordPane());
+    view->EditCell(request, DBEDIT_CLICK);
+}
+
+void CDBFrame::OnUpdateDbCompact(CCmdUI* cmdUI) {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
+    cmdUI->Enable(doc && doc->GetDatabase() && !doc->IsWriteProtected() &&
+                  !(tree && tree->IsOpenPending()));
+}
+
+void CDBFrame::OnDbCompact() {
+    auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
+    if (!doc || doc->IsWriteProtected())
+        return;
+    auto* view = dynamic_cast<IDBRecordView*>(GetRecordPane());
+    if (view && !view->EndEdit(TRUE, TRUE, TRUE, nullptr))
+        return;
+    CString ask;
+    AfxFormatString1(ask, IDP_DB_COMPACT_ASK, doc->GetTitle());
+    if (AfxMessageBox(ask, MB_YESNO) != IDYES)
+        return;
+    const BOOL hadRows = doc->AreRowsLoaded();
+    {
+        CWaitCursor wait;
+        doc->CompactDatabase();
+    }
+    if (view && hadRows && doc->AreRowsLoaded()) {
+        doc->SetPendingRecord(doc->GetCurrentRecord());
+        view->ReloadRecords();
+    }
 }
 
 void CDBFrame::OnUpdateWriteProtect(CCmdUI* cmdUI) {
@@ -230,6 +327,10 @@ void CDBFrame::OnUpdateWriteProtect(CCmdUI* cmdUI) {
 }
 
 void CDBFrame::OnUpdateNewTable(CCmdUI* cmdUI) {
+    cmdUI->Enable(CanDesignTable());
+}
+
+BOOL CDBFrame::CanDesignTable() {
     auto* doc = dynamic_cast<CDBDocument*>(GetActiveDocument());
     auto* tree = dynamic_cast<CDBTreeView*>(GetTreePane());
     BOOL enable = FALSE;
@@ -239,7 +340,7 @@ void CDBFrame::OnUpdateNewTable(CCmdUI* cmdUI) {
         else
             enable = doc->AreRowsLoaded() && doc->GetSourceKind() == 1;
     }
-    cmdUI->Enable(enable);
+    return enable;
 }
 
 void CDBFrame::OnNewTable() {

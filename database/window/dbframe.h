@@ -10,9 +10,6 @@
 
 class CView;
 
-constexpr UINT ID_DB_IMPORT = 44001;
-constexpr UINT ID_DB_WRITEPROTECT = 44010;
-
 class CDBFrame : public CMDIChildWnd {
     DECLARE_DYNCREATE(CDBFrame)
 public:
@@ -22,6 +19,8 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
+    // The document's title, marked while the database is write-protected.
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
 
     // Remembers view (when given) as the working pane and gives it the focus
     // when this frame is the active child.
@@ -47,9 +46,19 @@ public:
     // Table design (44019): the first table of an empty database, else the open table.
     void OnNewTable();
     void OnUpdateNewTable(CCmdUI* cmdUI);
+    BOOL CanDesignTable();
     // Write protection (44010): on and off; a read-only file stays protected.
     void OnWriteProtect();
     void OnUpdateWriteProtect(CCmdUI* cmdUI);
+    // Save: the typed cell and row are stored (every other change is in the
+    // database already).
+    void OnDbSave();
+    // New record: the append row, its first field open for typing.
+    void OnNewRecord();
+    void OnUpdateNewRecord(CCmdUI* cmdUI);
+    // Compaction, once the user agreed; the open table opens again.
+    void OnDbCompact();
+    void OnUpdateDbCompact(CCmdUI* cmdUI);
     // The composite fields of the open table (command 44018).
     void OnCompositeFields();
     void OnUpdateCompositeFields(CCmdUI* cmdUI);

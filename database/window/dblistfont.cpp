@@ -16,6 +16,10 @@ LOGFONT& ListFont() {
         if (!stock)
             stock = GetStockObject(SYSTEM_FONT);
         GetObject(stock, sizeof lf, &lf);
+        // Records hold Japanese text: the face is chosen (or stood in for)
+        // for the program's double-byte character set, as a label's text is,
+        // so that the list draws every character the cell editor shows.
+        lf.lfCharSet = SHIFTJIS_CHARSET;
         return lf;
     }();
     return font;

@@ -13,8 +13,6 @@
 
 class CDBDocument;
 
-constexpr UINT ID_DB_PROPERTIES = 44002;
-
 // A path shortened until fits() accepts it: the head (up to the first
 // separator, or past server and share for a network path), then "..." and
 // as many trailing folders as fit, at worst only the file name. "/" and "\"

@@ -26,7 +26,6 @@ constexpr UINT IDB_DB_ROW_APPEND = 17107;
 constexpr UINT IDB_DB_ROW_CHANGED = 17108;
 // Commands of the record view.
 constexpr UINT ID_DB_CANCEL_EDIT = 32768;
-constexpr UINT ID_DB_FIND = 44009;
 
 class CDBRecordView : public CView, public IDBRecordView {
     DECLARE_DYNCREATE(CDBRecordView)

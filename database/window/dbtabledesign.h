@@ -16,8 +16,6 @@ class CDaoRecordset;
 class CDBDocument;
 class QTreeWidget;
 
-constexpr UINT ID_DB_NEW_TABLE = 44019;
-
 // One field of a design: its information, and for a stored field the name
 // it has in the table (the records are copied from it).
 struct DBDesignField {

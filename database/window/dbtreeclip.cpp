@@ -520,11 +520,21 @@ void CDBTreeView::PrepareContextMenu(CMenu& popup) {
     grey(ID_DB_TREE_RENAME, locked);
     grey(ID_DB_TREE_OPEN, m_clickedItem == m_openItem);
     grey(ID_DB_TREE_COPY, DBIsQueryKind(kind));
+    if (!IsObjectKind(kind))
+        for (UINT id : {ID_DB_TREE_OPEN, ID_DB_TREE_RENAME, ID_DB_TREE_CUT, ID_DB_TREE_COPY})
+            grey(id, true);
+    CDBFrame* frame = GetDBFrame();
+    grey(ID_DB_NEW_TABLE, !frame || !frame->CanDesignTable());
 }
 
 void CDBTreeView::ShowContextMenu(CPoint screen) {
-    if (!IsObjectKind(GetItemKind(m_clickedItem)))
+    // Tables and queries, and the tables folder: where a new database gets
+    // its first table.
+    const bool onFolder = m_clickedItem && m_clickedItem == m_tables;
+    if (!IsObjectKind(GetItemKind(m_clickedItem)) && !onFolder)
         return;
+    if (onFolder && m_tree.GetSelectedItem() != m_tables)
+        m_tree.SelectItem(m_tables);
     CMenu menu;
     if (!menu.LoadMenu(IDR_DB_TREE_MENU))
         return;

@@ -46,6 +46,7 @@ ON_WM_TIMER()
 ON_WM_SIZE()
 ON_COMMAND(ID_DB_TREE_OPEN, &CDBTreeView::OnTreeOpen)
 ON_COMMAND(ID_DB_TREE_RENAME, &CDBTreeView::OnTreeRename)
+ON_COMMAND(ID_DB_NEW_TABLE, &CDBTreeView::OnTreeNewTable)
 ON_COMMAND(ID_NEXT_PANE, &CDBTreeView::OnNextPane)
 ON_COMMAND(ID_EDIT_CUT, &CDBTreeView::OnEditCut)
 ON_COMMAND(ID_EDIT_COPY, &CDBTreeView::OnEditCopy)
@@ -493,6 +494,12 @@ void CDBTreeView::OnTreeRename() {
 void CDBTreeView::OnTreeOpen() {
     if (m_clickedItem && EndEdit())
         m_tree.SelectItem(m_clickedItem);
+}
+
+void CDBTreeView::OnTreeNewTable() {
+    // The context menu's commands come to the tree; the design is the frame's.
+    if (CDBFrame* frame = GetDBFrame(); frame && frame->CanDesignTable())
+        frame->OnNewTable();
 }
 
 void CDBTreeView::OnNextPane() {

@@ -124,6 +124,7 @@ public:
     void OnSize(UINT type, int cx, int cy);
     void OnTreeOpen();
     void OnTreeRename();
+    void OnTreeNewTable();
     void OnNextPane();
 
 protected:

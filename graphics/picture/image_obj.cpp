@@ -866,6 +866,19 @@ BOOL CImageObj::LoadFromFile(const char* path, IObjDocument* document) {
     return SetNaturalSize(TRUE);
 }
 
+BOOL CImageObj::OnEditProperties() {
+    if (m_nKind == kindNone && m_nSourceKind == 0) {
+        // The picture takes its own size around the place it was put.
+        const CPoint centre = m_position.CenterPoint();
+        if (!LoadFromFile(nullptr, m_pDocument))
+            return FALSE;
+        const CPoint now = m_position.CenterPoint();
+        Offset(centre.x - now.x, centre.y - now.y);
+        return TRUE;
+    }
+    return CZvObj::OnEditProperties();
+}
+
 BOOL CImageObj::ChangePicture(const char* path) {
     CString chosen;
     if (!path) {

@@ -58,6 +58,10 @@ public:
     CImageObj* CopyPicture(const CImageObj* source);
     CZvObj* Clone() const override;
     void GetTypeName(CString& out) const override;
+    // A new picture object is first given its picture: the file is asked for
+    // (FALSE when cancelled or unreadable, and the caller drops the object);
+    // one with a picture opens its property sheet.
+    BOOL OnEditProperties() override;
     void Invalidate(IObjView* view) override;
     BOOL Query(int code, LPARAM argument, void* out) override;
     void Serialize(CArchive& ar) override;

@@ -255,8 +255,9 @@ void MonitorApp::LoadAccelerators() {
 }
 
 std::optional<int> MonitorApp::Start(const std::string& prefix) {
+    // The failures are told in a message; the exit status says so too.
     if (!LoadLibraries(prefix))
-        return 0;
+        return 1;
     Inf(kInfSetResourceModule, reinterpret_cast<std::intptr_t>(m_text.get()));
     Inf(kInfSetControlIds, kCtlStatePicture << 16 | kCtlTapeText1, kCtlNumber << 16 | kCtlTapeText2,
         kCtlFilePicture << 16 | kCtlTapePicture1, kCtlTapePicture2 << 16 | kCtlProgress);
@@ -273,7 +274,7 @@ std::optional<int> MonitorApp::Start(const std::string& prefix) {
         int(ReadDword(HKEY_LOCAL_MACHINE, MonitorKey(), "MonitorDisplay").value_or(0));
     if (!BuildFullWindow()) {
         Message(LoadText(303).value_or(""));
-        return 0;
+        return 1;
     }
     CString title;
     if (m_modelText && m_modelText->LoadString(1, title))

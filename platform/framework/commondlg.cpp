@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using zvfw::FromQString;
 using zvfw::ToQString;
@@ -56,18 +57,28 @@ CString CFileDialog::GetFileExt() const {
     return dot < 0 ? CString() : name.Mid(dot + 1);
 }
 
-INT_PTR CFileDialog::DoModal() {
-    if (auto handler = zv::Service<FileHandlerSlot>())
-        return handler(*this);
-    QStringList parts = ToQString(m_strFilter).split('|');
+QStringList zvfw::FileDialogFilters(const CString& filter) {
+    QStringList parts = ToQString(filter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
         QString pattern = parts[i + 1];
         pattern.replace(';', ' ');
-        filters << QString("%1 (%2)").arg(parts[i], pattern);
+        // A name that shows patterns of its own ("Label Files (*.lbl)") shows
+        // the patterns that apply instead, once.
+        QString name = parts[i].trimmed();
+        static const QRegularExpression shown(R"(\s*\([^()]*\)$)");
+        name.remove(shown);
+        filters << QString("%1 (%2)").arg(name, pattern);
     }
+    return filters;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    if (auto handler = zv::Service<FileHandlerSlot>())
+        return handler(*this);
+    const QStringList filters = zvfw::FileDialogFilters(m_strFilter);
     QFileDialog dlg(ParentWidget(m_pParent), ToQString(m_strTitle));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

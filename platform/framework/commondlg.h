@@ -4,6 +4,8 @@
 
 #include "platform/framework/wnd.h"
 
+#include <QStringList>
+
 #include <functional>
 
 constexpr DWORD OFN_READONLY = 0x00000001;
@@ -13,6 +15,12 @@ constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD CC_RGBINIT = 0x00000001;
 constexpr DWORD CC_FULLOPEN = 0x00000002;
+
+namespace zvfw {
+// The file dialog's filters as the toolkit takes them: "Name (*.a *.b)" per
+// pair of the class library's "Name|*.a;*.b|...||".
+QStringList FileDialogFilters(const CString& filter);
+} // namespace zvfw
 
 class CFileDialog {
 public:

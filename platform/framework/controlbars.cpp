@@ -240,6 +240,10 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
             ++image;
         }
         GetToolBarWidget()->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else {
+        // Without pictures the buttons show their names: a bar reloaded
+        // after one with pictures would otherwise show blank buttons.
+        GetToolBarWidget()->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -279,6 +282,12 @@ void HookMenuUpdates(QMenu* menu, QWidget* frameWidget) {
         if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(fw)))
             f->UpdateMenuCmdUI(menu);
     });
+    // A closed menu leaves no prompt behind: the status bar shows its idle text.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [fw] {
+        if (auto* mw = qobject_cast<QMainWindow*>(fw.data()))
+            if (QStatusBar* bar = mw->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+                bar->clearMessage();
+    });
     for (QAction* a : menu->actions())
         if (a->menu())
             HookMenuUpdates(a->menu(), frameWidget);
@@ -486,7 +495,27 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
                          if (frame && child)
                              frame->ChildActivated(child);
                      });
+    // The system's keys for the next and previous document window.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6), mw);
+    next->setContext(Qt::WindowShortcut);
+    QObject::connect(next, &QShortcut::activated, mw, [self] {
+        if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(self)))
+            frame->MDINext();
+    });
+    auto* prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), mw);
+    prev->setContext(Qt::WindowShortcut);
+    QObject::connect(prev, &QShortcut::activated, mw, [self] {
+        if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(self)))
+            frame->MDIPrev();
+    });
     return TRUE;
+}
+
+QSize CMDIFrameWnd::DefaultChildSize() const {
+    QSize area = m_pMdiArea ? m_pMdiArea->viewport()->size() : QSize();
+    if (area.width() < 200 || area.height() < 150)
+        area = QSize(800, 560);
+    return QSize(area.width() * 3 / 4, area.height() * 3 / 4);
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
@@ -545,16 +574,104 @@ void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child) {
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (m_pMdiArea)
-        m_pMdiArea->cascadeSubWindows();
+    if (!m_pMdiArea)
+        return;
+    // The MDI area's own cascade sizes each window by what its contents ask
+    // for, which for a view is next to nothing: the windows are laid out here,
+    // one title bar apart, each as large as the room below and right of it.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : m_pMdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible() && !sub->isMinimized())
+            windows.push_back(sub);
+    if (windows.empty())
+        return;
+    const QSize area = m_pMdiArea->viewport()->size();
+    QStyleOptionTitleBar option;
+    option.initFrom(windows.front());
+    const int step =
+        windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.front()) +
+        4;
+    const int n = int(windows.size());
+    const int w = std::max(area.width() - (n - 1) * step, area.width() / 2);
+    const int h = std::max(area.height() - (n - 1) * step, area.height() / 2);
+    int i = 0;
+    for (QMdiSubWindow* sub : windows) {
+        if (sub->isMaximized())
+            sub->showNormal();
+        // Past the bottom the cascade starts again at the top.
+        const int offset = (i * step) % std::max(step, area.height() - h + step);
+        sub->setGeometry(offset, offset, w, h);
+        ++i;
+    }
+    if (QMdiSubWindow* active = m_pMdiArea->activeSubWindow())
+        active->raise();
 }
 void CMDIFrameWnd::MDITile() {
-    if (m_pMdiArea)
-        m_pMdiArea->tileSubWindows();
+    if (!m_pMdiArea)
+        return;
+    // Maximised windows are restored first, so that tiling shows every one.
+    for (QMdiSubWindow* sub : m_pMdiArea->subWindowList())
+        if (sub->isMaximized())
+            sub->showNormal();
+    m_pMdiArea->tileSubWindows();
 }
 void CMDIFrameWnd::MDINext() {
     if (m_pMdiArea)
         m_pMdiArea->activateNextSubWindow();
+}
+void CMDIFrameWnd::MDIPrev() {
+    if (m_pMdiArea)
+        m_pMdiArea->activatePreviousSubWindow();
+}
+
+void CMDIFrameWnd::HookWindowMenu() {
+    if (!m_pMenuShown || !m_pMenuShown->GetQMenu())
+        return;
+    QMenu* windowMenu = nullptr;
+    for (QAction* a : m_pMenuShown->GetQMenu()->actions())
+        if (QMenu* sub = a->menu())
+            for (QAction* item : sub->actions())
+                if (UINT id = CMenu::ActionId(item);
+                    id == ID_WINDOW_CASCADE || id == ID_WINDOW_TILE_HORZ) {
+                    windowMenu = sub;
+                    break;
+                }
+    if (!windowMenu || windowMenu->property("zvWindowList").toBool())
+        return;
+    windowMenu->setProperty("zvWindowList", true);
+    QPointer<QWidget> self = m_pWidget;
+    QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu, [self, windowMenu] {
+        for (QAction* a : windowMenu->actions())
+            if (a->property("zvWindowItem").toBool()) {
+                windowMenu->removeAction(a);
+                a->deleteLater();
+            }
+        auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(self));
+        if (!frame || frame->m_children.empty())
+            return;
+        QAction* separator = windowMenu->addSeparator();
+        separator->setProperty("zvWindowItem", true);
+        int number = 0;
+        for (CMDIChildWnd* child : frame->m_children) {
+            if (!child->GetWidget())
+                continue;
+            ++number;
+            QString text = child->GetWidget()->windowTitle();
+            text.replace('&', "&&");
+            QAction* item =
+                windowMenu->addAction(number < 10 ? QString("&%1 %2").arg(number).arg(text) : text);
+            item->setProperty("zvWindowItem", true);
+            item->setCheckable(true);
+            item->setChecked(child == frame->m_pActiveChild);
+            QPointer<QWidget> childWidget = child->GetWidget();
+            QObject::connect(item, &QAction::triggered, item, [self, childWidget] {
+                auto* f = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(self));
+                auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(childWidget));
+                if (f && c)
+                    f->MDIActivate(c);
+            });
+        }
+    });
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
@@ -574,13 +691,15 @@ void CMDIFrameWnd::OnIdleUpdateCmdUI() {
 void CMDIFrameWnd::OnUpdateFrameMenu() {
     CMenu* shared = m_pActiveChild ? m_pActiveChild->GetSharedMenu() : nullptr;
     SetMenu(shared);
+    HookWindowMenu();
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     if (!m_pWidget)
         return;
     CString t = m_strTitle;
-    if (addToTitle && m_pActiveChild)
+    // A maximised child's title is added by the MDI area itself ("- [name]").
+    if (addToTitle && m_pActiveChild && !m_pActiveChild->IsZoomed())
         if (CDocument* d = m_pActiveChild->GetActiveDocument(); d && !d->GetTitle().IsEmpty())
             t += " - " + d->GetTitle();
     m_pWidget->setWindowTitle(ToQString(t));
@@ -598,6 +717,12 @@ QWidget* CMDIChildWnd::CreateFrameWidget(CWnd* parent) {
         return nullptr;
     auto* sub = new zvfw::Bridge<QMdiSubWindow>(this);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    QPointer<QWidget> frameWidget = m_pMDIFrame->GetWidget();
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [frameWidget, sub] {
+        auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromWidget(frameWidget));
+        if (frame && frame->MDIGetActive() == CWnd::FromWidget(sub))
+            frame->OnUpdateFrameTitle(TRUE);
+    });
     m_pMDIFrame->GetMdiArea()->addSubWindow(sub);
     m_pMDIFrame->m_children.push_back(this);
     return sub;
@@ -640,7 +765,19 @@ void CMDIChildWnd::ActivateFrame(int cmd) {
         m_pMDIFrame->MDIGetActive(&maximized);
     if (cmd == -1)
         cmd = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    // A window shown normal for the first time gets a size of its own: its
+    // contents ask for next to nothing, and restoring it from the maximised
+    // state the MDI area gives new windows beside a maximised one brings back
+    // that first, bare size.
+    const bool firstNormal = cmd != SW_SHOWMAXIMIZED && cmd != SW_HIDE && cmd != SW_SHOWMINIMIZED &&
+                             cmd != SW_MINIMIZE && !m_bSized && m_pMDIFrame;
+    m_bSized = true;
     ShowWindow(cmd);
+    if (firstNormal && !m_pWidget->isMaximized()) {
+        const QSize size = m_pMDIFrame->DefaultChildSize();
+        if (m_pWidget->width() < size.width() / 2 || m_pWidget->height() < size.height() / 2)
+            m_pWidget->resize(size);
+    }
     MDIActivate();
 }
 

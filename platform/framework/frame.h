@@ -14,6 +14,7 @@ class CDocument;
 class CMDIChildWnd;
 class QMainWindow;
 class QMdiArea;
+class QSize;
 class QShortcut;
 
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
@@ -121,6 +122,13 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void OnWindowCascade() { MDICascade(); }
     void OnWindowTile() { MDITile(); }
+    // The previous child in the MDI area's order (Ctrl+Shift+F6).
+    void MDIPrev();
+    // The size a child window restored to normal takes when it has none of
+    // its own yet: most of the workspace, so it never opens as a bare title bar.
+    QSize DefaultChildSize() const;
+    // The open children in the order the Window menu lists them.
+    const std::vector<CMDIChildWnd*>& GetChildren() const { return m_children; }
 
     // Called by children as they are activated and destroyed.
     void ChildActivated(CMDIChildWnd* child);
@@ -131,6 +139,9 @@ protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
 private:
+    // Lists the open windows at the end of the Window menu (the pop-up that
+    // holds Cascade or Tile) each time it opens.
+    void HookWindowMenu();
     QMdiArea* m_pMdiArea = nullptr;
     CMDIChildWnd* m_pActiveChild = nullptr;
     std::vector<CMDIChildWnd*> m_children;
@@ -166,5 +177,7 @@ protected:
 
     CMDIFrameWnd* m_pMDIFrame = nullptr;
     CMenu* m_pMenuShared = nullptr;
+    // Whether the window has been given a size of its own when first shown.
+    bool m_bSized = false;
     friend class CMDIFrameWnd;
 };

@@ -229,6 +229,9 @@ BOOL CPropertySheet::BuildWidget() {
             add(IDHELP, "Help");
     } else {
         m_pTabs = new QTabWidget(dlg);
+        // Every tab shows its whole caption: the sheet is as wide as its tabs.
+        m_pTabs->setUsesScrollButtons(false);
+        m_pTabs->setElideMode(Qt::ElideNone);
         lay->addWidget(m_pTabs, 1);
         add(IDOK, "OK")->setDefault(true);
         add(IDCANCEL, "Cancel");

@@ -210,6 +210,10 @@ struct FontPanelState {
     DWORD effect = 0;
     DWORD strikeout = 0;
     DWORD underline = 0;
+    bool operator==(const FontPanelState& o) const {
+        return face == o.face && style == o.style && point == o.point && effect == o.effect &&
+               strikeout == o.strikeout && underline == o.underline;
+    }
 };
 
 class FontPanelModel {

@@ -15,6 +15,7 @@
 #include "shell/mainfrm.h"
 #include "shell/zvapp.h"
 #include "shell/zvview.h"
+#include "text/fontobj.h"
 #include "text/fontpanel.h"
 
 #include <QCheckBox>
@@ -295,7 +296,7 @@ void CPropertyDock::BuildPanels() {
 }
 
 QFrame* CPropertyDock::BuildPagePanel() {
-    QFrame* p = PanelFrame(m_pContent, 250, IDC_DOCK_PAGE_CLOSE, IDS_PANEL_PAGE);
+    QFrame* p = PanelFrame(m_pContent, 272, IDC_DOCK_PAGE_CLOSE, IDS_PANEL_PAGE);
     auto* list = new QComboBox(p);
     list->setProperty("ctrlId", IDC_DOCK_PAGE_LIST);
     list->setGeometry(4, 18, 150, 22);
@@ -311,12 +312,14 @@ QFrame* CPropertyDock::BuildPagePanel() {
     length->setGeometry(4, 44, 70, 22);
     QSpinBox* lengthSpin = ArrowSpin(p, IDC_DOCK_PAGE_LENGTH_SPIN, QRect(74, 44, 16, 22));
     QObject::connect(lengthSpin, &QSpinBox::valueChanged, p, [this](int v) {
-        if (m_bShowing || m_page.autoLength || m_page.mode != kPagePanelMedia)
+        if (m_bShowing || m_page.mode != kPagePanelMedia)
             return;
         // A spin step: the length in the display unit's steps, never zero.
         LONG length = std::min<LONG>(Unit().FromSpin(v, 0), m_page.maxLength);
-        if (length <= 0 || length == m_page.length)
+        if (length <= 0 || (length == m_page.length && !m_page.autoLength))
             return;
+        // Stepping from the automatic length sets a fixed one.
+        LeaveAutoLength();
         m_page.length = length;
         m_bShowing = true;
         if (auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_LENGTH)))
@@ -326,12 +329,12 @@ QFrame* CPropertyDock::BuildPagePanel() {
     });
     auto* autoLen = new QCheckBox(p);
     autoLen->setProperty("ctrlId", IDC_DOCK_PAGE_AUTO_LENGTH);
-    autoLen->setGeometry(92, 46, 18, 18);
-    autoLen->setToolTip("Auto");
+    autoLen->setGeometry(92, 46, 50, 18);
+    autoLen->setText(ToQString(AutoLengthText()));
     auto* margin = new QLineEdit(p);
     margin->setProperty("ctrlId", IDC_DOCK_PAGE_MARGIN);
-    margin->setGeometry(112, 44, 60, 22);
-    QSpinBox* marginSpin = ArrowSpin(p, IDC_DOCK_PAGE_MARGIN_SPIN, QRect(172, 44, 16, 22));
+    margin->setGeometry(144, 44, 50, 22);
+    QSpinBox* marginSpin = ArrowSpin(p, IDC_DOCK_PAGE_MARGIN_SPIN, QRect(194, 44, 16, 22));
     auto* marginTimer = new QTimer(p);
     marginTimer->setSingleShot(true);
     marginTimer->setInterval(2000);
@@ -349,9 +352,9 @@ QFrame* CPropertyDock::BuildPagePanel() {
         // The full recalculation follows when the steps have settled.
         marginTimer->start();
     });
-    ToolButton(p, IDC_DOCK_PAGE_LANDSCAPE, "L", true, QRect(192, 44, 18, 22));
-    ToolButton(p, IDC_DOCK_PAGE_PORTRAIT, "P", true, QRect(210, 44, 18, 22));
-    ToolButton(p, IDC_DOCK_PAGE_PRINTER, "...", false, QRect(228, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_PAGE_LANDSCAPE, "L", true, QRect(214, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_PAGE_PORTRAIT, "P", true, QRect(232, 44, 18, 22));
+    ToolButton(p, IDC_DOCK_PAGE_PRINTER, "...", false, QRect(250, 44, 18, 22));
     return p;
 }
 
@@ -363,7 +366,8 @@ QFrame* CPropertyDock::BuildFontPanel() {
     GetFontPanel();
     if (CFontPanel::s_pFontList)
         for (const ENUMLOGFONT& e : *CFontPanel::s_pFontList)
-            face->addItem(QString::fromLocal8Bit(e.elfLogFont.lfFaceName));
+            // Face names are code-page text, whatever the user's locale.
+            face->addItem(ToQString(CString(e.elfLogFont.lfFaceName)));
     auto* size = new QComboBox(p);
     size->setEditable(true);
     size->setProperty("ctrlId", IDC_DOCK_FONT_SIZE);
@@ -390,6 +394,9 @@ QFrame* CPropertyDock::BuildFontPanel() {
     s.strikeout = m_fontStatus->m_nStrikeout;
     s.underline = m_fontStatus->m_nUnderline;
     m_font.ShowState(s, nullptr);
+    // The boxes show the defaults from the start: a size box left on its
+    // list's first entry would hand that size to the next text it touches.
+    ShowFont();
     return p;
 }
 
@@ -647,12 +654,53 @@ void CPropertyDock::OnPageCommand(int id, int code) {
     }
 }
 
+CString CPropertyDock::AutoLengthText() {
+    CString text;
+    if (!text.LoadString(IDS_SETUP_AUTO_LENGTH))
+        text = "Auto";
+    return text;
+}
+
+void CPropertyDock::LeaveAutoLength() {
+    if (!m_page.autoLength)
+        return;
+    m_page.autoLength = false;
+    m_bShowing = true;
+    SetChecked(IDC_DOCK_PAGE_AUTO_LENGTH, false);
+    m_bShowing = false;
+    PostPage(ZV_PAGE_AUTOLENGTH, 0);
+}
+
 void CPropertyDock::ApplyLength() {
     auto* e = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_LENGTH));
-    if (!e || e->isReadOnly() || m_page.autoLength)
+    if (!e || e->isReadOnly())
         return;
     CMeasureUnit u = Unit();
     CString text = FromQString(e->text());
+    if (m_page.autoLength) {
+        // Typing a length over the automatic one fixes the length, as the
+        // print setup's page does.
+        CString typed = text;
+        typed.Trim();
+        if (typed.IsEmpty() || typed == AutoLengthText())
+            return;
+        const LONG v = std::min(ParsePanelLength(text, u.GetUnit(), 0, true), m_page.maxLength);
+        if (v <= 0) {
+            m_bShowing = true;
+            e->setText(ToQString(AutoLengthText()));
+            m_bShowing = false;
+            return;
+        }
+        LeaveAutoLength();
+        m_page.length = v;
+        m_bShowing = true;
+        e->setText(ToQString(u.Format(int(v), TRUE)));
+        if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_PAGE_LENGTH_SPIN)))
+            spin->setValue(u.ToSpin(int(v)));
+        m_bShowing = false;
+        PostPage(ZV_PAGE_LENGTH, v);
+        return;
+    }
     if (text == u.Format(int(m_page.length), TRUE))
         return;
     // A length of zero or less is refused: the old value stays.
@@ -762,11 +810,8 @@ BOOL CPropertyDock::ShowLayout(const CLayoutSheet* layout) {
     m_page.length = layout->m_nLength;
     m_page.portrait = layout->m_bPortrait;
     auto* length = qobject_cast<QLineEdit*>(Item(IDC_DOCK_PAGE_LENGTH));
-    length->setReadOnly(!m4 || m_page.autoLength);
-    CString autoText;
-    if (!autoText.LoadString(IDS_SETUP_AUTO_LENGTH))
-        autoText = "Auto";
-    length->setText(m4 && m_page.autoLength ? ToQString(autoText)
+    length->setReadOnly(!m4);
+    length->setText(m4 && m_page.autoLength ? ToQString(AutoLengthText())
                                             : ToQString(u.Format(int(m_page.length), TRUE)));
     SetChecked(IDC_DOCK_PAGE_AUTO_LENGTH, m_page.autoLength);
     if (auto* spin = qobject_cast<QSpinBox*>(Item(IDC_DOCK_PAGE_LENGTH_SPIN))) {
@@ -815,7 +860,12 @@ void CPropertyDock::ShowFont() {
     if (auto* size = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_SIZE))) {
         CMeasureUnit points;
         points.Set(2, 720);
-        size->setEditText(ToQString(points.Format(int(s.point), FALSE)));
+        const QString text = ToQString(points.Format(int(s.point), FALSE));
+        // The list's current entry follows the size shown (none for a size
+        // the list lacks): opening the list then starts from it instead of
+        // putting its first entry back into the box.
+        size->setCurrentIndex(size->findText(text, Qt::MatchFixedString));
+        size->setEditText(text);
     }
     SetChecked(IDC_DOCK_FONT_ITALIC, s.style & 1);
     SetChecked(IDC_DOCK_FONT_BOLD, s.style & 2);
@@ -845,7 +895,16 @@ void CPropertyDock::ApplyPointSize() {
     auto* size = qobject_cast<QComboBox*>(Item(IDC_DOCK_FONT_SIZE));
     if (!size)
         return;
-    PostFont(m_font.ApplyPointText(FromQString(size->currentText())));
+    // The box applies a size once however it was finished (Enter, leaving
+    // it, or the list's entry matching the typed text): the same size again
+    // is no change to send.
+    const DWORD shown = m_font.State().point;
+    const DWORD which = m_font.ApplyPointText(FromQString(size->currentText()));
+    if (m_font.State().point == shown) {
+        ShowFont();
+        return;
+    }
+    PostFont(which);
     // Echoes of the old size from the same selection are held back a moment.
     m_font.StartEchoGuard();
     QPointer<QWidget> guard = m_pContent;
@@ -864,9 +923,11 @@ void CPropertyDock::OnFontCommand(int id, int code) {
                 PostFont(m_font.ChooseFace(FromQString(face->currentText())));
         break;
     case IDC_DOCK_FONT_SIZE:
+        // Typing (and the text a chosen entry puts in the box) is the user's
+        // until it is applied: showing the state now would put the old size back.
         if (code == CBN_SELCHANGE)
             ApplyPointSize();
-        break;
+        return;
     case IDC_DOCK_FONT_BOLD:
     case IDC_DOCK_FONT_ITALIC:
         PostFont(m_font.SetStyle(IsChecked(IDC_DOCK_FONT_BOLD), IsChecked(IDC_DOCK_FONT_ITALIC)));
@@ -1041,9 +1102,46 @@ QString RecordPositionText(long current, long count) {
     return QStringLiteral("%1/%2").arg(shown).arg(count);
 }
 
+void CPropertyDock::RefreshFontPanel() {
+    // The font of the first selected text, else the defaults for new text;
+    // shown again only when it changed, so typing in the size box stays.
+    FontPanelState s;
+    const void* source = nullptr;
+    if (CZvView* view = CZvApp::GetActiveLabelView())
+        for (POSITION p = view->GetSelection().GetHeadPosition(); p && !source;)
+            if (auto* f = dynamic_cast<const CFontObj*>(view->GetSelection().GetNext(p))) {
+                const FONTREC& r = f->m_fontMain;
+                s.face = CString(r.lf.lfFaceName, int(strnlen(r.lf.lfFaceName, LF_FACESIZE)));
+                s.style = r.flags;
+                s.point = DWORD(r.Point);
+                s.effect = DWORD(r.Effect);
+                s.strikeout = DWORD(r.Strikeout);
+                s.underline = DWORD(r.Underline);
+                source = f;
+            }
+    if (!source) {
+        CFontStatus defaults;
+        GetFontPanel()->GetFontStatus(defaults);
+        s.face = defaults.m_strFace;
+        s.style = defaults.m_nStyle;
+        s.point = defaults.m_nPoint;
+        s.effect = defaults.m_nEffect;
+        s.strikeout = defaults.m_nStrikeout;
+        s.underline = defaults.m_nUnderline;
+    }
+    if (source == m_lastFontSource && s == m_lastFontState)
+        return;
+    m_lastFontSource = source;
+    m_lastFontState = s;
+    if (m_font.ShowState(s, source))
+        ShowFont();
+}
+
 void CPropertyDock::Refresh() {
     if (!m_pContent)
         return;
+    if (m_model.Shown(1))
+        RefreshFontPanel();
     if (m_model.Shown(2))
         RefreshLayoutPanel();
     if (m_model.Shown(4))

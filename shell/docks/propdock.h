@@ -206,6 +206,8 @@ private:
     QFrame* BuildColorPanel();
     QFrame* BuildDatabasePanel();
     void ShowFont();
+    // Shows the selected text's font (else the defaults) when it changed.
+    void RefreshFontPanel();
     void ShowText();
     void PostPage(int code, LPARAM value);
     void PostFont(DWORD which);
@@ -217,6 +219,10 @@ private:
     void RefreshColorPanel();
     void RefreshDatabasePanel();
     void ApplyLength();
+    // The text the length box shows for the automatic length.
+    static CString AutoLengthText();
+    // A typed or stepped length turns the automatic length off first.
+    void LeaveAutoLength();
     void ApplyMargin();
     void ApplyPointSize();
     int FrameWidth() const;
@@ -228,6 +234,8 @@ private:
     std::array<QFrame*, kDockPanelCount> m_panels{};
     std::array<QAbstractButton*, kDockPanelCount> m_buttons{};
     FontPanelModel m_font;
+    const void* m_lastFontSource = nullptr;
+    FontPanelState m_lastFontState;
     TextPanelModel m_text;
     std::unique_ptr<CFontStatus> m_fontStatus;
     std::unique_ptr<CObject> m_textStatus;

@@ -300,7 +300,8 @@ TEST_F(MonitorEndToEnd, LibrariesComeOnlyFromTheProgramFolder) {
     ASSERT_TRUE(QFile::copy(ZV_BIN_DIR "/zvpcn.so", elsewhere.filePath("othern.so")));
     ASSERT_TRUE(QFile::copy(ZV_BIN_DIR "/zvpcu.rcc", elsewhere.filePath("otheru.rcc")));
     MonitorApp refused;
-    EXPECT_EQ(refused.Start(elsewhere.filePath("other").toStdString()), 0);
+    // Refused with a message, and a failure's exit status.
+    EXPECT_EQ(refused.Start(elsewhere.filePath("other").toStdString()), 1);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], "Failed to load model information file.");
     // The same base name from any folder means the program folder's own libraries.

@@ -14,10 +14,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
@@ -140,6 +142,32 @@ TEST(LauncherCommands, CommandsAreArgumentVectorsOfThisSystemsPaths) {
     for (const auto& c : cases)
         EXPECT_EQ(BuildCommand(medium, c.component, c.subfolder, c.driver), c.argv)
             << c.component << " " << c.driver;
+}
+
+TEST(LauncherCommands, WithoutTheMediumsSubfolderTheInstallerBesideTheProgramStarts) {
+    QTemporaryDir folder;
+    const std::string base = folder.path().toStdString();
+    using Argv = std::vector<std::string>;
+    // No installer anywhere: the command stays, and its start reports the file.
+    Argv argv{base + "/Zelvo/zvinstall", "Driver/x.exe"};
+    UseInstallerBesideProgram(argv, base);
+    EXPECT_EQ(argv, (Argv{base + "/Zelvo/zvinstall", "Driver/x.exe"}));
+    // A build or installed folder: the installer lies beside the launcher.
+    QFile beside(folder.filePath("zvinstall"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    beside.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    UseInstallerBesideProgram(argv, base);
+    EXPECT_EQ(argv, (Argv{base + "/zvinstall", "Driver/x.exe"}));
+    // A medium's own installer is kept; a driver installer is never replaced.
+    QDir(folder.path()).mkpath("Ky");
+    ASSERT_TRUE(QFile::copy(folder.filePath("zvinstall"), folder.filePath("Ky/zvinstall")));
+    Argv medium{base + "/Ky/zvinstall"};
+    UseInstallerBesideProgram(medium, base);
+    EXPECT_EQ(medium, Argv{base + "/Ky/zvinstall"});
+    Argv driver{base + "/Zelvo/Driver/Drvsetup.exe"};
+    UseInstallerBesideProgram(driver, base);
+    EXPECT_EQ(driver, Argv{base + "/Zelvo/Driver/Drvsetup.exe"});
 }
 
 TEST(LauncherCommands, StartingReportsAProgramThatIsNotThere) {

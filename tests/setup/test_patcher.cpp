@@ -653,12 +653,13 @@ TEST_F(PatcherProgram, OkUpdatesAndReportsSuccess) {
 }
 
 TEST_F(PatcherProgram, MissingOrInvalidDataFileIsReportedBeforeTheWindow) {
-    EXPECT_EQ(RunPatcher(m_update.string()), 0);
+    // Reported, and the exit status is a failure's.
+    EXPECT_EQ(RunPatcher(m_update.string()), 1);
     EXPECT_EQ(m_boxes, std::vector<std::string>{": The file zvpatcher.dat is missing from the "
                                                 "update folder. Nothing was changed."});
     m_boxes.clear();
     WriteFile(m_update / "zvpatcher.dat", "[FILES]\r\na.exe\r\n");
-    EXPECT_EQ(RunPatcher(m_update.string()), 0);
+    EXPECT_EQ(RunPatcher(m_update.string()), 1);
     EXPECT_EQ(m_boxes, std::vector<std::string>{": The update data file cannot be used: [FILES] "
                                                 "does not end with 0. Nothing was changed."});
     // A failed update names the missing file in the library's words.

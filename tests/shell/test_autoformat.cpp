@@ -8,6 +8,7 @@
 #include "document/label/layout_sheet.h"
 #include "document/label/zvdoc.h"
 #include "document/label/zvdoctempl.h"
+#include "platform/core/paths.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/textconv.h"
 #include "platform/registry/profile.h"
@@ -108,14 +109,28 @@ TEST_F(AutoFormatTest, FoldersCategoriesAndTemplates) {
     EXPECT_EQ(at, Local(root + "/Folders"));
     EXPECT_EQ(ParentFolder(Local(root + "/Folders/")), Local(root));
 
-    // The root: a folder given stays; else the printer's remembered one; else the current folder.
+    // The root: a folder given stays; else the printer's remembered one; else
+    // the templates installed beside the program; else the user's documents,
+    // never the folder the program was started in.
+    const QByteArray savedDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+    QDir(dir.path()).mkpath("documents");
+    qputenv("XDG_DOCUMENTS_DIR", dir.filePath("documents").toLocal8Bit());
+    const CString documents = GetDocumentsFolder();
     EXPECT_EQ(GetTemplateRoot(Local(root + "/Cards"), FALSE), Local(root + "/Cards"));
-    EXPECT_EQ(GetTemplateRoot(Local(dir.filePath("gone")), FALSE),
-              zvfw::FromQString(QDir::currentPath()));
+    EXPECT_EQ(GetTemplateRoot(Local(dir.filePath("gone")), FALSE), documents);
     SaveTemplateRoot(Local(root));
     EXPECT_EQ(GetTemplateRoot(Local(dir.filePath("gone")), FALSE), Local(root));
-    EXPECT_EQ(GetTemplateRoot(Local(root + "/Cards"), TRUE), zvfw::FromQString(QDir::currentPath()))
+    EXPECT_EQ(GetTemplateRoot(Local(root + "/Cards"), TRUE), documents)
         << "a reset skips the user's remembered root";
+    const CString program = GetProgramFolder();
+    QDir(dir.path()).mkpath("program/templates");
+    SetProgramFolder(Local(dir.filePath("program") + "/"));
+    EXPECT_EQ(GetTemplateRoot(CString(), TRUE), Local(dir.filePath("program") + "/templates"));
+    SetProgramFolder(program);
+    if (savedDocuments.isNull())
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    else
+        qputenv("XDG_DOCUMENTS_DIR", savedDocuments);
 }
 
 TEST_F(AutoFormatTest, FillingInTakesEachSourceOnceAndKeepsTheFrames) {

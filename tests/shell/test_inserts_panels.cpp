@@ -5,14 +5,19 @@
 
 #include "document/objects/obj_seams.h"
 #include "graphics/picture/image_obj.h"
+#include "platform/core/paths.h"
 #include "platform/framework/afxres.h"
 #include "platform/framework/clipboard.h"
+#include "platform/framework/commondlg.h"
+#include "platform/framework/textconv.h"
 #include "shell/inserts.h"
 #include "shell/panelmsg.h"
 #include "shell/viewcmds.h"
 
+#include <QImage>
 #include <QMimeData>
 #include <QPoint>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -50,7 +55,7 @@ protected:
 TEST_F(InsertTest, InsertRunsTheSheetAndAddsOneStepOnlyOnOk) {
     host.answer = FALSE;
     const int steps = doc->GetUndoHistory().GetUndoCount();
-    Command(ID_INSERT_PICTURE);
+    Command(ID_INSERT_CLIPART);
     EXPECT_EQ(host.runs, 1);
     EXPECT_EQ(Objects().size(), 2u);
     EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps);
@@ -65,13 +70,54 @@ TEST_F(InsertTest, InsertRunsTheSheetAndAddsOneStepOnlyOnOk) {
 
     // Dropped from the object dock: centred on the point, even near the edge.
     const QPoint at(3, 5);
-    view->SendMessage(WM_VIEW_DROPOBJECT, ID_INSERT_PICTURE, MAKELPARAM(at.x(), at.y()));
+    view->SendMessage(WM_VIEW_DROPOBJECT, ID_INSERT_CLIPART, MAKELPARAM(at.x(), at.y()));
     ASSERT_EQ(Objects().size(), 4u);
     CPoint centre(at.x(), at.y());
     view->ClientToLabel(centre);
     const CPoint c = Objects()[3]->m_position.CenterPoint();
     EXPECT_LE(std::abs(c.x - centre.x), 1);
     EXPECT_LE(std::abs(c.y - centre.y), 1);
+}
+
+TEST_F(InsertTest, InsertPictureAsksForTheFileFirst) {
+    SetProgramFolder(ZV_BIN_DIR "/");
+    QTemporaryDir files;
+    const QString picture = files.filePath("dot.bmp");
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    QString answer;
+    int asked = 0;
+    CFileDialog::SetHandler([&](CFileDialog& d) {
+        ++asked;
+        EXPECT_TRUE(d.m_bOpenFileDialog);
+        if (answer.isEmpty())
+            return INT_PTR(IDCANCEL);
+        d.m_strPathName = zvfw::FromLocalPath(answer.toStdString());
+        return INT_PTR(IDOK);
+    });
+    const int steps = doc->GetUndoHistory().GetUndoCount();
+    // Cancelled: no empty picture, no sheet, no step.
+    Command(ID_INSERT_PICTURE);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(host.runs, 0);
+    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_EQ(doc->GetUndoHistory().GetUndoCount(), steps);
+    // A file chosen: the picture comes in at its size, in one step.
+    answer = picture;
+    ExpectOneStep(ID_INSERT_PICTURE);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(host.runs, 0) << "the properties are not asked before the picture";
+    ASSERT_EQ(Objects().size(), 3u);
+    auto* inserted = dynamic_cast<CImageObj*>(Objects()[2]);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_FALSE(inserted->m_position.IsRectEmpty());
+    // The dock's Picture button drops the same command.
+    view->SendMessage(WM_VIEW_DROPOBJECT, ID_INSERT_PICTURE, MAKELPARAM(40, 40));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Objects().size(), 4u);
+    CFileDialog::SetHandler(nullptr);
+    SetProgramFolder("");
 }
 
 TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {

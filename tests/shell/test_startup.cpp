@@ -24,6 +24,7 @@
 #include "shell/profile.h"
 #include "shell/zvview.h"
 #include "tests/support/other_user.h"
+#include "zv_version.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -396,7 +397,8 @@ TEST_F(EditorTest, AboutBoxAndSplashShowTheProfileTexts) {
     ASSERT_TRUE(splash.Create(IDD_ABOUTBOX, nullptr));
     EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_COMPANY), "Acme Labels");
     EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_USER), "Kim");
-    EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_VERSION), "Version 3.0") << "template text kept";
+    EXPECT_EQ(splash.GetDlgItemText(IDC_ABOUT_VERSION), CString("Version ") + ZV_PRODUCT_VERSION)
+        << "the version the program was built as";
     // The splash ends above the OK button.
     QWidget* ok = splash.GetDlgItemWidget(IDOK);
     ASSERT_NE(ok, nullptr);

@@ -1,6 +1,7 @@
 // Dialog data exchange, validation messages and wizard steps.
 #include "test_main.h"
 
+#include "platform/framework/commondlg.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/propsheet.h"
@@ -339,4 +340,21 @@ TEST_F(DialogTest, OwnerDrawnButtonIsPaintedByItsDialog) {
     button->grab();
     EXPECT_NE(dlg.items.back().itemState & ODS_DISABLED, 0u);
     dlg.DestroyWindow();
+}
+
+TEST(FileDialogFilters, EachPatternShowsOnce) {
+    struct Case {
+        const char* filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Label Files (*.lbl)|*.lbl|All Files (*.*)|*||", {"Label Files (*.lbl)", "All Files (*)"}},
+        {"Text Files|*.csv;*.txt|Databases (*.zvdb)|*.zvdb||",
+         {"Text Files (*.csv *.txt)", "Databases (*.zvdb)"}},
+        // A name that shows other patterns shows those that apply.
+        {"Pictures (*.bmp)|*.png||", {"Pictures (*.png)"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvfw::FileDialogFilters(c.filter), c.expected) << c.filter;
 }

@@ -9,7 +9,10 @@
 #include "document/label/zvdoc.h"
 #include "document/objects/obj_seams.h"
 #include "graphics/barcode/bcdpages.h"
+#include "platform/core/paths.h"
+#include "platform/framework/commondlg.h"
 #include "platform/framework/resources.h"
+#include "platform/framework/textconv.h"
 #include "platform/framework/wndbridge.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/childfrm.h"
@@ -26,12 +29,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -439,6 +444,23 @@ private:
 TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
     OkSheets sheets;
     SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return TRUE; });
+    // A picture is inserted from the file the user picks first.
+    SetProgramFolder(ZV_BIN_DIR "/");
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath("dot.bmp");
+    QImage dot(20, 20, QImage::Format_RGB32);
+    dot.fill(Qt::black);
+    ASSERT_TRUE(dot.save(picture, "BMP"));
+    CFileDialog::SetHandler([&](CFileDialog& d) {
+        d.m_strPathName = zvfw::FromLocalPath(picture.toStdString());
+        return INT_PTR(IDOK);
+    });
+    struct Restore {
+        ~Restore() {
+            CFileDialog::SetHandler(nullptr);
+            SetProgramFolder("");
+        }
+    } restore;
     CZvView* view = ActiveView();
     CZvDoc* doc = ActiveDoc();
     ASSERT_NE(view, nullptr);

@@ -35,30 +35,32 @@ GUID DBNewGuid() {
 
 // ---- CDBFieldModel ----
 
-void CDBFieldModel::Load(CDaoTableDef& table) {
-    fields.clear();
-    const short n = table.GetFieldCount();
+namespace {
+
+// One node per field of a table definition or a recordset (a query's result), each
+// under its stored name with a new identity.
+template <class Source> std::vector<DBFieldNode> FieldNodes(Source& source) {
+    std::vector<DBFieldNode> nodes;
+    const short n = source.GetFieldCount();
     for (short i = 0; i < n; ++i) {
         DBFieldNode node;
-        table.GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
+        source.GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
         node.displayName = node.info.m_strName;
         node.storedName = node.info.m_strName;
         node.guid = DBNewGuid();
-        fields.push_back(std::move(node));
+        nodes.push_back(std::move(node));
     }
+    return nodes;
+}
+
+} // namespace
+
+void CDBFieldModel::Load(CDaoTableDef& table) {
+    fields = FieldNodes(table);
 }
 
 void CDBFieldModel::Load(CDaoRecordset& records) {
-    fields.clear();
-    const short n = records.GetFieldCount();
-    for (short i = 0; i < n; ++i) {
-        DBFieldNode node;
-        records.GetFieldInfo(i, node.info, AFX_DAO_ALL_INFO);
-        node.displayName = node.info.m_strName;
-        node.storedName = node.info.m_strName;
-        node.guid = DBNewGuid();
-        fields.push_back(std::move(node));
-    }
+    fields = FieldNodes(records);
 }
 
 int CDBFieldModel::FindByGuid(const GUID& guid) const {

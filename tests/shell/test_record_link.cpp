@@ -576,6 +576,17 @@ TEST_F(EditorTest, ALabelOnAProtectedDatabaseTakesThePasswordTheWindowAccepted) 
     EXPECT_EQ(MergedText(opened), "item 1");
     for (const std::string& box : boxes)
         EXPECT_EQ(box.find("s3cr"), std::string::npos) << box;
+
+    // Printing from the command line has nobody to answer the prompt: it fails and
+    // says so instead of waiting for a password.
+    QProcess p;
+    p.setEnvironment(ChildEnvironment());
+    p.start(ZV_BIN_DIR "/zvdesign", {"-p", saved});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string said = p.readAllStandardError().toStdString();
+    EXPECT_NE(p.exitCode(), 0) << said;
+    EXPECT_NE(said.find("zvdesign: "), std::string::npos) << said;
+    EXPECT_EQ(said.find("s3cr"), std::string::npos) << said;
 }
 
 } // namespace

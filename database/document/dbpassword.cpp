@@ -75,18 +75,21 @@ BOOL DBOpenAskingPassword(const CString& path, BOOL exclusive, BOOL readOnly, CD
                 return FALSE;
             }
         }
-        AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN,
-                      MB_OK);
-        CString typed;
-        DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
-        BOOL ok = prompt ? prompt(typed) : FALSE;
-        if (ok)
-            password.Set(typed);
-        if (typed.GetLength() > 0)
-            explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
-        if (!ok) {
-            password.Clear();
+        if (!DBAskPasswordAfterRefusal(password, refusals))
             return FALSE;
-        }
     }
+}
+
+BOOL DBAskPasswordAfterRefusal(CDBPassword& password, int& refusals) {
+    AfxMessageBox(refusals++ == 0 ? IDP_DB_BAD_PASSWORD_FIRST : IDP_DB_BAD_PASSWORD_AGAIN, MB_OK);
+    CString typed;
+    DBPasswordPrompt prompt = zv::Service<PasswordPromptSlot>();
+    BOOL ok = prompt ? prompt(typed) : FALSE;
+    if (ok)
+        password.Set(typed);
+    if (typed.GetLength() > 0)
+        explicit_bzero(typed.GetBuffer(typed.GetLength()), size_t(typed.GetLength()));
+    if (!ok)
+        password.Clear();
+    return ok;
 }

@@ -47,3 +47,8 @@ private:
 BOOL DBOpenAskingPassword(const CString& path, BOOL exclusive, BOOL readOnly, CDBPassword& password,
                           BOOL askPassword, const std::function<void(CDaoException&)>& report,
                           std::unique_ptr<CDaoDatabase>& out);
+
+// After the file refused the password held: message 17631 (17632 from the
+// second refusal on, counted in refusals), then the prompt; the typed password
+// replaces the one held. FALSE, with the password forgotten, on Cancel.
+BOOL DBAskPasswordAfterRefusal(CDBPassword& password, int& refusals);

@@ -30,7 +30,17 @@ BOOL CDBProgressDlg::OnInitDialog() {
         bar->setValue(m_counter.GetPercent());
     }
     SetDlgItemText(IDC_DB_PROGRESS_TEXT, m_strText);
+    if (CWnd* cancel = GetDlgItem(IDCANCEL))
+        cancel->ShowWindow(m_bCanCancel ? SW_SHOW : SW_HIDE);
+    if (m_bCanCancel && GetWidget())
+        GetWidget()->window()->setWindowModality(Qt::ApplicationModal);
     return TRUE;
+}
+
+void CDBProgressDlg::OnCancel() {
+    // The work ends itself when it next reports; the window stays until then.
+    if (m_bCanCancel)
+        m_bCancelled = TRUE;
 }
 
 void CDBProgressDlg::Step(std::int64_t n) {
@@ -43,7 +53,10 @@ void CDBProgressDlg::Show(const CDBProgressCounter& counter) {
         m_counter = counter;
     if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItemWidget(IDC_DB_PROGRESS_BAR)))
         bar->setValue(m_counter.GetPercent());
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Work that can be cancelled takes the click on Cancel; the window is
+    // modal, so the rest of the program stays out of reach meanwhile.
+    QCoreApplication::processEvents(m_bCanCancel ? QEventLoop::AllEvents
+                                                 : QEventLoop::ExcludeUserInputEvents);
 }
 
 int CDBProgressDlg::GetPos() const {

@@ -23,10 +23,18 @@ public:
     void Show(const CDBProgressCounter& counter);
     int GetPos() const;
     BOOL OnInitDialog() override;
+    // Before the window is made: a Cancel button (and Escape) that the work
+    // asks about with IsCancelled; the dialog then takes the user's input
+    // while the work runs and keeps it from every other window.
+    void EnableCancel() { m_bCanCancel = TRUE; }
+    BOOL IsCancelled() const { return m_bCancelled; }
+    void OnCancel() override;
     CString m_strText;
 
 private:
     CDBProgressCounter m_counter;
+    BOOL m_bCanCancel = FALSE;
+    BOOL m_bCancelled = FALSE;
 };
 
 class CDBImportDlg : public CDialog {

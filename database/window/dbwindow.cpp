@@ -3,6 +3,7 @@
 #include "database/document/dbdocument.h"
 #include "database/document/dbmergelink.h"
 #include "database/window/dbframe.h"
+#include "database/window/dbjetconvert.h"
 #include "database/window/dboptions.h"
 #include "database/window/dbrecordedit.h"
 #include "database/window/dbrecordview.h"
@@ -13,14 +14,57 @@
 #include "platform/framework/msgbox.h"
 #include "platform/framework/winapp.h"
 
+namespace {
+
+// Database windows open this program's databases and, converted once into one
+// beside them, Jet databases: File > Open, the command line, a dropped file
+// and a label looking for its database all come through here.
+class CDBMultiDocTemplate : public CMultiDocTemplate {
+public:
+    using CMultiDocTemplate::CMultiDocTemplate;
+
+    BOOL GetOpenFilter(CString& name, CString& patterns) const override {
+        CString filter;
+        if (!filter.LoadString(IDS_DB_OPEN_FILTER) || filter.Find('|') <= 0)
+            return CMultiDocTemplate::GetOpenFilter(name, patterns);
+        const int bar = filter.Find('|');
+        name = filter.Left(bar);
+        patterns = filter.Mid(bar + 1);
+        return TRUE;
+    }
+    Confidence MatchDocType(LPCTSTR path, CDocument*& match) override {
+        const Confidence own = CMultiDocTemplate::MatchDocType(path, match);
+        if (own == yesAttemptForeign && path && DBIsJetDatabasePath(path))
+            return yesAttemptNative;
+        return own;
+    }
+    CDocument* OpenDocumentFile(LPCTSTR path, BOOL visible) override {
+        if (!path || !*path || !DBIsJetDatabasePath(path))
+            return CMultiDocTemplate::OpenDocumentFile(path, visible);
+        const CString converted = DBConvertJetForOpen(path, AfxGetMainWnd());
+        if (converted.IsEmpty())
+            return nullptr;
+        // The copy converted before may be open already.
+        if (CDBDocument* open = CDBDocument::FindByPath(converted)) {
+            if (!open->GetViews().empty())
+                if (CFrameWnd* frame = open->GetViews().front()->GetParentFrame())
+                    frame->ActivateFrame();
+            return open;
+        }
+        return CMultiDocTemplate::OpenDocumentFile(converted, visible);
+    }
+};
+
+} // namespace
+
 CDocTemplate* DBCreateDocTemplate(void (*imageHook)(unsigned)) {
     DBSetToolbarImageHook(imageHook);
     DBInstallPasswordPrompt();
     DBInstallWindowFinder();
     CDBRecordView::Register();
     CDBRecordEdit::Register();
-    return new CMultiDocTemplate(IDR_DBTYPE, RUNTIME_CLASS(CDBDocument), RUNTIME_CLASS(CDBFrame),
-                                 RUNTIME_CLASS(CDBTreeView));
+    return new CDBMultiDocTemplate(IDR_DBTYPE, RUNTIME_CLASS(CDBDocument), RUNTIME_CLASS(CDBFrame),
+                                   RUNTIME_CLASS(CDBTreeView));
 }
 
 namespace {

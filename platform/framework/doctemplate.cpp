@@ -94,6 +94,15 @@ void CDocTemplate::SetDefaultTitle(CDocument* doc) {
     doc->SetTitle(title);
 }
 
+BOOL CDocTemplate::GetOpenFilter(CString& name, CString& patterns) const {
+    CString ext;
+    if (!GetDocString(ext, filterExt) || ext.IsEmpty() || !GetDocString(name, filterName) ||
+        name.IsEmpty())
+        return FALSE;
+    patterns = "*" + ext;
+    return TRUE;
+}
+
 CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR path, CDocument*& match) {
     match = nullptr;
     CString p(path ? path : "");
@@ -236,12 +245,13 @@ BOOL CDocManager::DoPromptFileName(CString& fileName, UINT title, DWORD flags, B
     CString filter;
     bool first = true;
     auto append = [&](CDocTemplate* t) {
-        CString ext, name;
+        CString ext, name, patterns;
         if (!t->GetDocString(ext, CDocTemplate::filterExt) || ext.IsEmpty())
             return;
-        if (!t->GetDocString(name, CDocTemplate::filterName) || name.IsEmpty())
+        if (open ? !t->GetOpenFilter(name, patterns)
+                 : !t->GetDocString(name, CDocTemplate::filterName) || name.IsEmpty())
             return;
-        filter += name + "|*" + ext + "|";
+        filter += name + "|" + (open ? patterns : "*" + ext) + "|";
         if (first) {
             dlg.m_strDefExt = ext[0] == '.' ? ext.Mid(1) : ext;
             first = false;

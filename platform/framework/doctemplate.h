@@ -53,6 +53,11 @@ public:
 
     UINT GetResourceId() const { return m_nIDResource; }
     virtual BOOL GetDocString(CString& out, DocStringIndex index) const;
+    // The entry of the File > Open dialog's filter: its name and its patterns
+    // ("*.ext", several separated by ';'). By default the document strings'
+    // filter name and "*" + extension; a template that also opens other
+    // files lists them here.
+    virtual BOOL GetOpenFilter(CString& name, CString& patterns) const;
     CMenu* GetSharedMenu() const { return m_pSharedMenu.get(); }
 
     virtual void AddDocument(CDocument* pDoc);

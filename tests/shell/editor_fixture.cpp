@@ -3,6 +3,7 @@
 #include "document/label/label_file.h"
 #include "document/label/zvdoc.h"
 #include "document/printers/printer_list.h"
+#include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "printer_world.h"
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -95,6 +99,21 @@ void EditorTest::Pump(int ms) {
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     } while (t.elapsed() < ms);
+}
+
+void EditorTest::ChooseMenuEntry(UINT id) {
+    QMenuBar* bar = Main()->GetMainWindowWidget()->menuBar();
+    for (QAction* top : bar->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* a : menu->actions())
+                if (CMenu::ActionId(a) == id) {
+                    emit menu->aboutToShow();
+                    ASSERT_TRUE(a->isEnabled()) << id;
+                    emit bar->triggered(a);
+                    Pump(50);
+                    return;
+                }
+    FAIL() << "no menu entry " << id;
 }
 
 QStringList EditorTest::ChildEnvironment() const {

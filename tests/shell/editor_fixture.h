@@ -33,6 +33,9 @@ protected:
     CZvView* ActiveView() const;
     CZvDoc* ActiveDoc() const;
     void Pump(int ms = 0);
+    // Chooses the main menu bar's entry as a click does, after the update
+    // pass its pop-up runs when it opens; fails when it is missing or disabled.
+    void ChooseMenuEntry(UINT id);
     // Environment for a zvdesign started by the test.
     QStringList ChildEnvironment() const;
     // The label's bytes as saving it writes them, for undo and redo checks.

@@ -56,22 +56,7 @@ protected:
         app->WriteProfileString("Settings", "DefPath", dir.path().toStdString().c_str());
         Pump();
     }
-    // Chooses the entry of the menu bar as a click does, after the update
-    // pass its pop-up runs when it opens.
-    void Choose(UINT id) {
-        QMenuBar* bar = Main()->GetMainWindowWidget()->menuBar();
-        for (QAction* top : bar->actions())
-            if (QMenu* menu = top->menu())
-                for (QAction* a : menu->actions())
-                    if (CMenu::ActionId(a) == id) {
-                        emit menu->aboutToShow();
-                        ASSERT_TRUE(a->isEnabled()) << id;
-                        emit bar->triggered(a);
-                        Pump(50);
-                        return;
-                    }
-        FAIL() << "no menu entry " << id;
-    }
+    void Choose(UINT id) { ChooseMenuEntry(id); }
     CDBFrame* DBFrame() const { return dynamic_cast<CDBFrame*>(Main()->MDIGetActive()); }
     CDBRecordView* Records() const {
         return DBFrame() ? dynamic_cast<CDBRecordView*>(DBFrame()->GetRecordPane()) : nullptr;

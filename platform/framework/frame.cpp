@@ -1,6 +1,7 @@
 #include "platform/framework/frame.h"
 
 #include "platform/framework/document.h"
+#include "platform/framework/keystate.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/view.h"
@@ -58,7 +59,16 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, &CFrameWnd::OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+    // An indicator pane shows its text while the key is on, blank otherwise.
+    const UINT vk = ui->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+                    : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                    : VK_SCROLL;
+    ui->Enable(zvfw::IsKeyLockOn(vk));
+}
 
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;

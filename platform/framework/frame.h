@@ -60,6 +60,8 @@ public:
     void UpdateMenuCmdUI(class QMenu* menu);
     // Updates every control bar (idle time).
     virtual void OnIdleUpdateCmdUI();
+    // The lock keys' status bar panes (CAP, NUM, SCRL).
+    void OnUpdateKeyIndicator(CCmdUI* ui);
     BOOL m_bAutoMenuEnable = TRUE;
 
     // --- status bar messages ---

@@ -8,6 +8,7 @@
 #include "platform/framework/doctemplate.h"
 #include "platform/framework/document.h"
 #include "platform/framework/frame.h"
+#include "platform/framework/keystate.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
 #include "platform/framework/view.h"
@@ -516,6 +517,21 @@ TEST_F(FrameworkTest, StatusBarShowsIdleTextAndCommandPrompts) {
     // Keyboard lock states are unknown here: the indicator stays blank.
     app->OnIdle(0);
     EXPECT_EQ(sb->GetPaneText(1), "");
+    // The pane follows the key: its text while Caps Lock is on, blank again
+    // when it goes off; the other lock keys do not light it.
+    UINT asked = 0;
+    BOOL caps = TRUE;
+    zvfw::SetKeyLockSource([&](UINT vk) {
+        asked = vk;
+        return vk == VK_CAPITAL && caps;
+    });
+    app->OnIdle(0);
+    EXPECT_EQ(asked, VK_CAPITAL);
+    EXPECT_EQ(sb->GetPaneText(1), "CAP");
+    caps = FALSE;
+    app->OnIdle(0);
+    EXPECT_EQ(sb->GetPaneText(1), "");
+    zvfw::SetKeyLockSource({});
 }
 
 TEST_F(FrameworkTest, BarStateAndRecentFilesLiveInTheProfile) {

@@ -73,6 +73,8 @@ CString DBConvertJetForOpen(const CString& mdbPath, CWnd* parent) {
                 });
             });
             progress.DestroyWindow();
+            // The program made this file: it opens writable, as a new database does.
+            AddWritableFile(target);
             return target;
         } catch (CDaoException& e) {
             progress.DestroyWindow();

@@ -139,6 +139,9 @@ TEST_F(JetOpen, ConvertsOnceCancelsCleanlyAndPrintsMerged) {
     EXPECT_EQ(DataFiles(), (QStringList{"shop.mdb", "shop.zvdb"}));
     EXPECT_EQ(Digest(mdb), original);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // The program made the copy: it opens writable.
+    EXPECT_FALSE(DBFrame()->GetWidget()->windowTitle().contains("write-protected"))
+        << DBFrame()->GetWidget()->windowTitle().toStdString();
 
     // Opened again: the converted copy is offered; Yes shows the open window.
     answer = IDYES;

@@ -235,7 +235,7 @@ BOOL CreatePatternBitmap(CBitmap* out, int cell) {
 // ------------------------------------------------------------------ tile library
 
 BOOL AttachBackdropBitmap(CBitmap* bitmap, int id) {
-    zv::backdrop::ShapeLibrary* library = ShapeLibrary();
+    zv::backdrop::ShapeLibrary* library = ShapeLibInstance();
     int w = 0, h = 0;
     if (!bitmap || !library || !library->Tile(id, &w, &h, nullptr, 0))
         return FALSE;

@@ -32,7 +32,7 @@ ShapeLibResult g_empty{};
 
 } // namespace
 
-zv::backdrop::ShapeLibrary* ShapeLibrary() {
+zv::backdrop::ShapeLibrary* ShapeLibInstance() {
     return g_testLibrary ? g_testLibrary : BoundLibrary();
 }
 
@@ -41,7 +41,7 @@ void SetShapeLibraryForTesting(zv::backdrop::ShapeLibrary* library) {
 }
 
 ShapeLibResult* ShapeLibBuild(int shapeSet, int shape, const RECT* rect, int rotation) {
-    zv::backdrop::ShapeLibrary* lib = ShapeLibrary();
+    zv::backdrop::ShapeLibrary* lib = ShapeLibInstance();
     if (!lib || !rect)
         return &g_empty;
     ShapeLibResult* result = lib->Build(shapeSet, shape, *rect, rotation);
@@ -51,17 +51,17 @@ ShapeLibResult* ShapeLibBuild(int shapeSet, int shape, const RECT* rect, int rot
 void ShapeLibFree(ShapeLibResult* result) {
     if (!result || result == &g_empty)
         return;
-    if (zv::backdrop::ShapeLibrary* lib = ShapeLibrary())
+    if (zv::backdrop::ShapeLibrary* lib = ShapeLibInstance())
         lib->Free(result);
 }
 
 int ShapeLibPartFlags(int shapeSet, int shape) {
-    zv::backdrop::ShapeLibrary* lib = ShapeLibrary();
+    zv::backdrop::ShapeLibrary* lib = ShapeLibInstance();
     return lib ? lib->PartFlags(shapeSet, shape) : 0;
 }
 
 std::vector<int> ShapeLibShapeNumbers(int shapeSet) {
-    zv::backdrop::ShapeLibrary* lib = ShapeLibrary();
+    zv::backdrop::ShapeLibrary* lib = ShapeLibInstance();
     if (!lib)
         return {};
     const int n = lib->ShapeNumbers(shapeSet, nullptr, 0);

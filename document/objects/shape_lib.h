@@ -21,6 +21,6 @@ std::vector<int> ShapeLibShapeNumbers(int shapeSet);
 
 // The library in use: the bound one, or the one a test installed. Null when
 // none is there.
-zv::backdrop::ShapeLibrary* ShapeLibrary();
+zv::backdrop::ShapeLibrary* ShapeLibInstance();
 // Tests put a library of their own in place of the bound one (null restores it).
 void SetShapeLibraryForTesting(zv::backdrop::ShapeLibrary* library);

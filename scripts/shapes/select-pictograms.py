@@ -77,7 +77,7 @@ POOLS = {
                    more=r"^(checkbox-blank|checkbox-blank-circle|square-rounded|circle-double|circle-slice-8|hexagon-slice-6|star-face|heart-box|heart-circle|shield-half-full|crown-circle|decagram|octagram|hexagram)(-outline)?$"),
     "bubble": dict(name=r"^(message|comment|chat|tooltip|forum)(-(text|processing|reply|question|alert|image|plus|minus|check|edit|arrow-left|arrow-right|star|flash|badge|bulleted))?(-outline)?$"),
     "tag": dict(name=r"^(tag|label|bookmark|ticket|card|sticker|note|flag|tag-heart|tag-multiple|label-variant|ticket-confirmation|sign-text|sign-real-estate|sign-direction|clipboard|folder|file|postage-stamp|email)(-(outline|variant|heart|multiple|text|minus|plus|check|remove|star|confirmation|percent|outline-variant|triangle|circle))*$"),
-    "symbol": dict(tags={"Emoji", "Holiday", "Music", "Nature", "Animal", "Sport", "Food / Drink", "Weather", "Home Automation", "Science"}, exclude=r"-(off|outline|alert|remove|minus|plus|check|cancel|lock|clock|edit|cog|sync|search|settings|arrow.*)$"),
+    "symbol": dict(more=r"^(heart|star|music|music-note|flower|flower-tulip|leaf|tree|pine-tree|sun|weather-sunny|weather-night|snowflake|umbrella|anchor|crown|diamond-stone|bell|gift|cake-variant|balloon|cat|dog|paw|fish|bird|butterfly|ladybug|bee|rabbit|duck|owl|penguin|horse|sprout|cactus|mushroom|clover|coffee|food-apple|cupcake|ice-cream|pizza|cookie|candy|lightbulb|home|car|airplane|rocket|bike|sail-boat|soccer|basketball|tennis|trophy|medal|camera|book-open-variant|pencil|palette|puzzle|emoticon-happy|emoticon-cool|emoticon-excited|emoticon-wink|emoticon-kiss|ghost|skull|robot|alien|ufo|crown|key-variant|feather|fire|water|lightning-bolt|earth|moon-waning-crescent|weather-cloudy|rainbow|cross|peace|yin-yang|infinity|spa|candle|glass-wine|glass-cocktail|beer|silverware-fork-knife|baby-carriage|teddy-bear|kite|dice-5|cards-heart|cards-spade|cards-club|cards-diamond|chess-knight|guitar-acoustic|piano|trumpet|violin|drum|headphones|microphone-variant|bowling|golf|ski|swim|run|walk|hiking|yoga|dumbbell|volleyball|baseball|football|hockey-sticks|shield|sword|castle|church|tent|campfire|island|beach|waves|mountain|volcano|forest|wheelchair-accessibility|human-male|human-female|human-child|account|account-group|hand-heart|handshake|thumb-up|hand-peace|hands-pray|ring|hanger|tshirt-crew|shoe-heel|glasses|hat-fedora|bow-tie|necklace|lipstick|scissors-cutting|needle|sewing-machine|home-heart|email|phone|map|compass|flag|pin|tag-heart|gift-open|party-popper|firework|pumpkin|snowman|egg-easter|halloween|heart-multiple|star-four-points|shimmer)$", tags={"Emoji", "Holiday", "Music", "Nature", "Animal", "Sport", "Food / Drink", "Weather", "Home Automation", "Science"}, exclude=r"-(off|outline|alert|remove|minus|plus|check|cancel|lock|clock|edit|cog|sync|search|settings|arrow.*)$"),
     "symbol2": dict(tags={"Holiday", "Music", "Nature", "Weather"}, exclude=r"-(off|outline|alert|remove|minus|plus|check|cancel|lock|clock|edit|cog|sync|search|settings|arrow.*)$", skip_used=True),
     "sky": dict(tags={"Weather", "Transportation + Flying"}, exclude=r"-(off|alert|remove|minus|plus|check|cancel|lock|clock|edit|cog|sync|search|settings|arrow.*|outline)$|^(thermometer|home-thermometer|water-percent|gauge|air-filter|air-purifier)"),
     "ground": dict(tags={"Transportation + Road", "Automotive", "Places", "Agriculture", "Nature"}, exclude=r"-(off|alert|remove|minus|plus|check|cancel|lock|clock|edit|cog|sync|search|settings|arrow.*|outline|key|wrench|info|marker|connected|speed|seat|door|light.*|battery.*|wireless|electric|esp|brake.*|tire.*|coolant.*|cruise.*|defrost.*|parking.*|traction.*|windshield.*)$|^(car-(?!side|hatchback|estate|convertible|pickup|sports|limousine|lifted)|engine|oil|tire|speedometer|gas-|ev-|steering|seatbelt|brake|coolant|turbo|gauge|fuel|smog|airbag|license|map|road-variant|highway)"),
@@ -120,6 +120,11 @@ def load(package):
     return usable
 
 
+# Never taken: device states and look-alike series that would fill a set
+# with near copies.
+GLOBAL_EXCLUDE = re.compile(r"battery|baby-bottle|-(off|sync|lock|alert|cog|clock|remove|minus|plus|check|cancel|edit|search|settings|marker|wireless|bluetooth|key|cancel|refresh|question|arrow-[a-z-]+)(-outline)?$|^(numeric|alpha|format|tab|view|table|microsoft|google|apple)")
+
+
 def pick(meta, pool, count, used):
     rule = POOLS[pool]
     name_re = re.compile(rule["name"]) if "name" in rule else None
@@ -134,6 +139,8 @@ def pick(meta, pool, count, used):
             if len(chosen) >= count:
                 return chosen
             if n in chosen or (rule.get("skip_used") and n in used):
+                continue
+            if GLOBAL_EXCLUDE.search(n) and stage == "tags":
                 continue
             if stage == "name" and not (name_re and name_re.search(n)):
                 continue

@@ -363,7 +363,7 @@ TEST(ShapeLibraryMissing, EverythingComesBackEmpty) {
     // No library bound (none in this test's program folder): builds are empty
     // and freeing them is harmless.
     SetShapeLibraryForTesting(nullptr);
-    ASSERT_EQ(ShapeLibrary(), nullptr);
+    ASSERT_EQ(ShapeLibInstance(), nullptr);
     const RECT r{0, 0, 10, 10};
     ShapeLibResult* result = ShapeLibBuild(204, 1, &r, 0);
     ASSERT_NE(result, nullptr);

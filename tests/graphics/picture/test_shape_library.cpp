@@ -8,6 +8,7 @@
 
 #include "document/objects/obj_attrs.h"
 #include "graphics/picture/frame_obj.h"
+#include "graphics/picture/image_obj.h"
 #include "graphics/picture/pict_obj.h"
 #include "graphics/picture/vector_shape.h"
 #include "platform/core/paths.h"
@@ -231,6 +232,71 @@ TEST_F(ShapeLibraryTest, FramesStretchAlongTheLabel) {
         Band band(300, 100);
         frame.Draw(&band.dc, 0);
         EXPECT_EQ(band.Dark(QRect(0, 0, 300, 100)), 0) << style;
+    }
+}
+
+TEST(ClipArtShapeSets, ItemCategoriesMapToTheirSets) {
+    const struct {
+        const char* item;
+        int set;
+    } cases[] = {
+        {"ZVS,BIRD,3,Robin", 217},       {"ZVS,BIRDMONOCHROME,3,Robin", 217},
+        {"ZVS,CLIPSHAPE,2,Star", 205},   {"ZVS,CLIPSHAPEMONOCHROME,2", -1},
+        {"ZVS,SIGN", 229},               {"ZVS,PARTSGX3000,1,x", 228},
+        {"ZVS,bird,1,lower case", -1},   {"ZVS", -1},
+        {"ZVS,,1,empty", -1},            {"ZVS,MONOCHROME,1", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CImageObj::GetClipArtShapeSet(c.item), c.set) << c.item;
+}
+
+// The image object's uses: clip-art items drawn in black on white, and
+// pictures clipped to a library clip shape (a shape it cannot build, or one
+// beyond 7, shows the whole clip rectangle).
+TEST_F(ShapeLibraryTest, ImageObjectsDrawClipArtAndLibraryClipShapes) {
+    auto render = [](CImageObj& obj) {
+        QImage image(120, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        dc.CreateImageDC(&image);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.SetBkColor(RGB(255, 255, 255));
+        obj.Draw(&dc, 0);
+        dc.DeleteDC();
+        return image;
+    };
+    auto dark = [](const QImage& img, QRect in) {
+        int n = 0;
+        for (int y = in.top(); y <= in.bottom(); ++y)
+            for (int x = in.left(); x <= in.right(); ++x)
+                n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    CImageObj art(CRect(10, 10, 110, 110), 1);
+    art.m_nKind = CImageObj::kindClipArt;
+    art.m_strSource = "ZVS,STAR,1,star";
+    art.m_pictureRect = art.m_position;
+    EXPECT_GT(dark(render(art), QRect(10, 10, 100, 100)), 1000);
+    CImageObj unknown(CRect(10, 10, 110, 110), 1);
+    unknown.m_nKind = CImageObj::kindClipArt;
+    unknown.m_strSource = "ZVS,NOSUCH,1,none";
+    unknown.m_pictureRect = unknown.m_position;
+    EXPECT_EQ(dark(render(unknown), QRect(0, 0, 120, 120)), 0);
+
+    QImage black(50, 50, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    for (const auto& [shape, cornerShows] : {std::pair{3, false}, {5, false}, {9, true}}) {
+        CImageObj picture(CRect(10, 10, 110, 110), 0);
+        ASSERT_TRUE(picture.SetFromImage(black, CRect(10, 10, 110, 110), FALSE));
+        picture.m_bClip = TRUE;
+        picture.m_clipRect = picture.m_pictureRect;
+        picture.m_pixelClipRect = CRect(0, 0, picture.m_nPictureWidth, picture.m_nPictureHeight);
+        picture.m_nClipShape = shape;
+        const QImage img = render(picture);
+        const QRect r = QRect(QPoint(picture.m_clipRect.left, picture.m_clipRect.top),
+                              QPoint(picture.m_clipRect.right - 1, picture.m_clipRect.bottom - 1));
+        EXPECT_EQ(dark(img, QRect(r.left() + 1, r.top() + 1, 3, 3)) > 0, cornerShows) << shape;
+        EXPECT_GT(dark(img, QRect(r.center() - QPoint(5, 5), QSize(10, 10))), 90) << shape;
     }
 }
 

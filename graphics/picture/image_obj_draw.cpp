@@ -164,12 +164,12 @@ int CImageObj::GetClipArtShapeSet(const CString& itemName) {
         const char* category;
         int set;
     } kSets[] = {
-        {"CLIPSHAPE", 205}, {"PARTS4710PC", 227}, {"PARTSGX3000", 228}, {"ANIMAL", 216},
-        {"DIRECTION", 206}, {"STAR", 207},        {"BIRD", 217},        {"BUILDING", 208},
-        {"FOOD", 220},      {"HOSPITAL", 209},    {"HUMAN", 224},       {"INSECT", 221},
-        {"LABORATORY", 210}, {"OFFICE", 211},     {"PLANT", 222},       {"SPORTS", 212},
-        {"EVENT", 218},     {"STORE", 225},       {"TOOL", 223},        {"TOY", 226},
-        {"VEHICLE", 213},   {"VIDEO", 214},       {"WEATHER", 215},     {"SIGN", 229},
+        {"CLIPSHAPE", 205},  {"PARTS4710PC", 227}, {"PARTSGX3000", 228}, {"ANIMAL", 216},
+        {"DIRECTION", 206},  {"STAR", 207},        {"BIRD", 217},        {"BUILDING", 208},
+        {"FOOD", 220},       {"HOSPITAL", 209},    {"HUMAN", 224},       {"INSECT", 221},
+        {"LABORATORY", 210}, {"OFFICE", 211},      {"PLANT", 222},       {"SPORTS", 212},
+        {"EVENT", 218},      {"STORE", 225},       {"TOOL", 223},        {"TOY", 226},
+        {"VEHICLE", 213},    {"VIDEO", 214},       {"WEATHER", 215},     {"SIGN", 229},
         {"FISH", 219},
     };
     const std::string category(ItemField(itemName, 2));
@@ -177,7 +177,8 @@ int CImageObj::GetClipArtShapeSet(const CString& itemName) {
         if (category == row.category)
             return row.set;
         // The monochrome variants of a category draw the same shapes.
-        if (row.set != zv::backdrop::kClipShapeSet && category == std::string(row.category) + "MONOCHROME")
+        if (row.set != zv::backdrop::kClipShapeSet &&
+            category == std::string(row.category) + "MONOCHROME")
             return row.set;
     }
     return -1;

@@ -240,11 +240,16 @@ TEST(ClipArtShapeSets, ItemCategoriesMapToTheirSets) {
         const char* item;
         int set;
     } cases[] = {
-        {"ZVS,BIRD,3,Robin", 217},       {"ZVS,BIRDMONOCHROME,3,Robin", 217},
-        {"ZVS,CLIPSHAPE,2,Star", 205},   {"ZVS,CLIPSHAPEMONOCHROME,2", -1},
-        {"ZVS,SIGN", 229},               {"ZVS,PARTSGX3000,1,x", 228},
-        {"ZVS,bird,1,lower case", -1},   {"ZVS", -1},
-        {"ZVS,,1,empty", -1},            {"ZVS,MONOCHROME,1", -1},
+        {"ZVS,BIRD,3,Robin", 217},
+        {"ZVS,BIRDMONOCHROME,3,Robin", 217},
+        {"ZVS,CLIPSHAPE,2,Star", 205},
+        {"ZVS,CLIPSHAPEMONOCHROME,2", -1},
+        {"ZVS,SIGN", 229},
+        {"ZVS,PARTSGX3000,1,x", 228},
+        {"ZVS,bird,1,lower case", -1},
+        {"ZVS", -1},
+        {"ZVS,,1,empty", -1},
+        {"ZVS,MONOCHROME,1", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CImageObj::GetClipArtShapeSet(c.item), c.set) << c.item;

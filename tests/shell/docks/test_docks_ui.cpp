@@ -470,7 +470,7 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
     const std::map<UINT, const char*> made = {
         {ID_INSERT_BARCODE, "CBcdObj"},       {ID_INSERT_CLIPART, "CImageObj"},
         {ID_INSERT_ARRANGED_TEXT, "CArtObj"}, {ID_INSERT_PICTURE, "CImageObj"},
-        {ID_INSERT_DATETIME, "CDateTimeObj"},
+        {ID_INSERT_DATETIME, "CDateTimeObj"}, {ID_INSERT_FRAME_PICTURE, "CPictObj"},
     };
     auto lastClass = [&] {
         CObList& objects = doc->GetObjects();
@@ -518,7 +518,24 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
         inserted.insert(command);
     }
     EXPECT_EQ(inserted.size(), made.size());
+    EXPECT_TRUE(dimmed.empty()) << "every kind the palette lists is built";
+    // A kind the editor turns off is shown dimmed: neither a click nor a drop
+    // does anything.
+    obj->EnableKind(ID_INSERT_FRAME_PICTURE, FALSE);
+    for (int row = 0; row < list->count(); ++row) {
+        if (ObjectPaletteModel::CommandOf(obj->Model().Items()[size_t(row)]) !=
+            ID_INSERT_FRAME_PICTURE)
+            continue;
+        const int before = doc->GetObjects().GetCount();
+        EXPECT_FALSE(list->item(row)->flags() & Qt::ItemIsEnabled);
+        obj->InsertItemAt(row);
+        obj->DropAt(row, area->viewport()->mapToGlobal(QPoint(50, 40)));
+        Pump();
+        EXPECT_EQ(doc->GetObjects().GetCount(), before);
+        dimmed.insert(ID_INSERT_FRAME_PICTURE);
+    }
     EXPECT_TRUE(dimmed.count(ID_INSERT_FRAME_PICTURE));
+    obj->EnableKind(ID_INSERT_FRAME_PICTURE, TRUE);
     SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
 }
 
@@ -559,6 +576,8 @@ TEST_F(DocksTest, PaletteHoverDoubleClickDragReorderAndClassRemoval) {
     ASSERT_EQ(list->itemAt(empty), nullptr);
     move(empty);
     EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");
+    // A kind the editor turns off is dimmed.
+    obj->EnableKind(ID_INSERT_FRAME_PICTURE, FALSE);
     const int dimmed = rowOf(ID_INSERT_FRAME_PICTURE);
     ASSERT_GE(dimmed, 0);
     move(centre(dimmed));

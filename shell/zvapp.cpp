@@ -34,6 +34,7 @@
 #include "shell/datetimesheet.h"
 #include "shell/dialoghelp.h"
 #include "shell/framesheet.h"
+#include "shell/imagepage.h"
 #include "shell/mainfrm.h"
 #include "shell/options.h"
 #include "shell/printer_settings_dialog.h"
@@ -191,6 +192,7 @@ BOOL CZvApp::InitInstance() {
     InstallTextObjectSheet();
     InstallArtObjectSheet();
     InstallFrameObjectSheet();
+    InstallImageObjectSheet();
     // Date/time objects: their sheet and Insert > Date and Time.
     InstallDateTimeObjects();
     if (!zv::Service<BarcodeProbeSlot>())

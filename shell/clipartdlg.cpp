@@ -2,6 +2,7 @@
 
 #include "graphics/picture/image_obj.h"
 #include "platform/core/editor_services.h"
+#include "platform/core/paths.h"
 #include "platform/framework/commondlg.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
@@ -35,6 +36,11 @@ bool FolderExists(const CString& folder) {
 bool FileHasBytes(const CString& path) {
     struct stat st {};
     return ::stat(static_cast<LPCTSTR>(path), &st) == 0 && st.st_size > 0;
+}
+
+bool SameFolder(const CString& a, const CString& b) {
+    return QFileInfo(zvfw::ToQString(a)).canonicalFilePath() ==
+           QFileInfo(zvfw::ToQString(b)).canonicalFilePath();
 }
 
 CString JoinPath(const CString& folder, const CString& name) {
@@ -361,8 +367,11 @@ void CClipArtDlg::LoadFolder(const CString& folder) {
 void CClipArtDlg::LoadCategories() {
     LoadFolder(m_strFolder);
     if (Setting("InstallFlag") != "YES") {
-        const CString medium = Setting("CDROM_Folder");
-        if (FolderExists(medium))
+        // The built-in categories: the installation medium's, else those beside the program.
+        CString medium = Setting("CDROM_Folder");
+        if (medium.IsEmpty())
+            medium = JoinPath(GetProgramFolder(), "clipart");
+        if (FolderExists(medium) && !SameFolder(medium, m_strFolder))
             LoadFolder(medium);
     }
 }

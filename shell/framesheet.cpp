@@ -2,6 +2,7 @@
 
 #include "document/label/zvdoc.h"
 #include "document/objects/obj_attrs.h"
+#include "document/objects/shape_lib.h"
 #include "platform/gdi/dc.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 #include "shell/tool.h"
@@ -56,7 +57,10 @@ BOOL CFrameDlg::OnInitDialog() {
 }
 
 BOOL CFrameDlg::DrawSample(QPainter& p, const QRect& cell, int style, const QColor& ink) {
-    if (m_work.m_nCategory != 0 && m_work.m_nCategory != 1)
+    // Vector frames need the shape library; without it the cell shows the number.
+    const bool known = m_work.m_nCategory == 0 || m_work.m_nCategory == 1 ||
+                       (m_work.m_nCategory == 2 && ShapeLibInstance());
+    if (!known)
         return FALSE;
     // The working copy, with the cell's style for the moment, drawn black on
     // white; its black becomes the cell's ink over the cell's own background.

@@ -37,6 +37,7 @@
 #include "shell/imagepage.h"
 #include "shell/mainfrm.h"
 #include "shell/options.h"
+#include "shell/pictsheet.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/printing/print_command.h"
 #include "shell/printsetup.h"
@@ -74,7 +75,7 @@ extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
     RUNTIME_CLASS(CRectObj),  RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
     RUNTIME_CLASS(CBkgrObj),  RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
-    RUNTIME_CLASS(CFrameObj),
+    RUNTIME_CLASS(CFrameObj), RUNTIME_CLASS(CPictObj),
 };
 
 namespace {
@@ -193,6 +194,7 @@ BOOL CZvApp::InitInstance() {
     InstallArtObjectSheet();
     InstallFrameObjectSheet();
     InstallImageObjectSheet();
+    InstallPictObjectSheet();
     // Date/time objects: their sheet and Insert > Date and Time.
     InstallDateTimeObjects();
     if (!zv::Service<BarcodeProbeSlot>())

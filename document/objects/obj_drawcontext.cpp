@@ -1,9 +1,9 @@
 #include "document/objects/obj_drawcontext.h"
 
+#include "document/objects/shape_lib.h"
 #include "platform/core/services.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/rgn.h"
-#include "platform/ipc/shared_library.h"
 
 #include <QImage>
 
@@ -234,35 +234,16 @@ BOOL CreatePatternBitmap(CBitmap* out, int cell) {
 
 // ------------------------------------------------------------------ tile library
 
-namespace {
-// The tile library's one entry: the ARGB pixels of a tile. With pixels null
-// it reports the size only; returns 0 for an unknown id.
-using BackdropEntry = int (*)(int id, int* width, int* height, unsigned int* pixels, int capacity);
-
-BackdropEntry BackdropLibrary() {
-    static std::once_flag once;
-    static BackdropEntry entry = nullptr;
-    std::call_once(once, [] {
-        // Loaded once and kept for the life of the process.
-        static std::unique_ptr<zv::ipc::SharedLibrary> library =
-            zv::ipc::SharedLibrary::Load("zvbackdrop");
-        if (library)
-            entry = reinterpret_cast<BackdropEntry>(library->Symbol("ZvBackdropTile"));
-    });
-    return entry;
-}
-} // namespace
-
 BOOL AttachBackdropBitmap(CBitmap* bitmap, int id) {
-    BackdropEntry entry = BackdropLibrary();
+    zv::backdrop::ShapeLibrary* library = ShapeLibInstance();
     int w = 0, h = 0;
-    if (!bitmap || !entry || !entry(id, &w, &h, nullptr, 0))
+    if (!bitmap || !library || !library->Tile(id, &w, &h, nullptr, 0))
         return FALSE;
     // A tile is small; anything else is not a tile this program can use.
     if (w <= 0 || h <= 0 || w > 1024 || h > 1024)
         return FALSE;
     std::vector<unsigned int> pixels(size_t(w) * size_t(h));
-    if (!entry(id, &w, &h, pixels.data(), int(pixels.size())))
+    if (!library->Tile(id, &w, &h, pixels.data(), int(pixels.size())))
         return FALSE;
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)

@@ -21,6 +21,7 @@ set(ZV_FUZZ_MERGE_PAYLOAD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/merge_payload_entry.cpp
 set(ZV_FUZZ_CUPS_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/cups_answer_entry.cpp)
 set(ZV_FUZZ_COMPOUND_FILE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/compound_file_entry.cpp)
 set(ZV_FUZZ_IMAGE_RECORD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/image_record_entry.cpp)
+set(ZV_FUZZ_PICT_RECORD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/pict_record_entry.cpp)
 set(ZV_FUZZ_PACKED_PICTURE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/packed_picture_entry.cpp)
 set(ZV_FUZZ_METAFILE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/metafile_entry.cpp)
 set(ZV_FUZZ_COMPRESSED_FORM_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/compressed_form_entry.cpp)

@@ -86,6 +86,8 @@ int ZvFuzzCompoundFile(const std::uint8_t* data, std::size_t size);
 // Feeds arbitrary bytes as an archive holding one image object record. A record it
 // reads must be written again and read back to the same record.
 int ZvFuzzImageRecord(const std::uint8_t* data, std::size_t size);
+// A picture object's record: read, drawn, written and read again.
+int ZvFuzzPictRecord(const std::uint8_t* data, std::size_t size);
 // Feeds arbitrary bytes as a packed picture to the entry check. A picture it accepts
 // must be in canonical form, check again to the same bytes, and survive every
 // operation that reads it: decoding, quarter turns, decompression and the one-bit

@@ -1,9 +1,11 @@
 #include "graphics/picture/clip_category.h"
 
 #include "graphics/picture/image_import.h"
+#include "graphics/picture/image_obj.h"
 #include "graphics/picture/metafile.h"
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
+#include "graphics/picture/vector_shape.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
 #include "platform/core/archive.h"
@@ -87,12 +89,6 @@ struct Header {
     DWORD kind = 0, order = 0, count = 0;
 };
 
-// Bytes left to read in an archive over a memory file.
-std::uint64_t Remaining(CArchive& ar, std::uint64_t total, std::uint64_t consumed) {
-    (void)ar;
-    return consumed <= total ? total - consumed : 0;
-}
-
 // Reads a category stream: header always; names and thumbnails as the mode asks. Every
 // count is checked against the bytes left before anything is made for it.
 bool ReadCategory(const BYTE* data, std::size_t size, int mode, Header& header,
@@ -110,8 +106,7 @@ bool ReadCategory(const BYTE* data, std::size_t size, int mode, Header& header,
         if (header.count > DWORD(CClipCategory::kMaxItems))
             return false;
         // Each name takes at least its length byte.
-        auto consumed = [&] { return std::uint64_t(file.GetPosition()); };
-        if (header.count > Remaining(ar, size, consumed()))
+        if (header.count > size)
             return false;
         if (mode == CClipCategory::modeHeader || header.count == 0)
             return true;
@@ -131,8 +126,6 @@ bool ReadCategory(const BYTE* data, std::size_t size, int mode, Header& header,
             CThumbnailList list(int(header.count));
             *thumbsRead = false;
             try {
-                const std::uint64_t before = consumed();
-                (void)before;
                 if (list.Read(ar, size) && list.GetCount() == int(header.count)) {
                     *thumbnails = std::move(list);
                     *thumbsRead = true;
@@ -422,8 +415,25 @@ BOOL CClipCategory::AddShapeThumbnail(const CString& itemName) {
     if (!m_pThumbnails)
         return FALSE;
     QImage thumb = BlankThumbnail();
-    if (Painter())
+    if (Painter()) {
         Painter()(itemName, thumb);
+    } else if (const int set = CImageObj::GetClipArtShapeSet(itemName); set >= 0) {
+        // The shape in black and white, on the window colour.
+        QImage drawn(thumb.size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        CDC dc;
+        if (dc.CreateImageDC(&drawn)) {
+            dc.SetTextColor(RGB(0, 0, 0));
+            dc.SetBkColor(RGB(255, 255, 255));
+            CVectorShape shape(set);
+            shape.DrawWithPartColors(&dc, GetItemShapeNumber(itemName), CRect(2, 2, 62, 62), 0);
+            dc.DeleteDC();
+        }
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != qRgb(255, 255, 255))
+                    thumb.setPixel(x, y, drawn.pixel(x, y));
+    }
     return m_pThumbnails->Add(thumb);
 }
 

@@ -4,10 +4,13 @@
 #include "document/objects/obj_attrs.h"
 #include "document/objects/obj_drawcontext.h"
 #include "document/objects/obj_seams.h"
+#include "graphics/picture/vector_shape.h"
 #include "platform/core/editor_services.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdiobj.h"
+#include "platform/gdi/pen.h"
 
 #include <QImage>
 #include <QTransform>
@@ -183,11 +186,38 @@ BOOL CFrameObj::CopyClassAttrs(const CFrameObj* other, DWORD mask) {
 }
 
 void CFrameObj::Draw(CDC* dc, UINT flags) {
-    // Vector frames (category 2) are outlines of the shape library, which has
-    // none: like a frame whose artwork is missing, they get the base drawing only.
     if (m_nCategory == 0 || m_nCategory == 1)
         DrawBitmapFrame(dc, flags);
+    else if (m_nCategory == 2)
+        DrawVectorFrame(dc, flags);
     CZvObj::Draw(dc, flags);
+}
+
+void CFrameObj::DrawVectorFrame(CDC* dc, UINT flags) {
+    // A style read from a file that no frame has draws nothing.
+    if (m_nStyle < 0 || m_nStyle >= FrameStyleCount(2))
+        return;
+    const int shape = m_nStyle + 1;
+    CObjDrawContext ctx;
+    ctx.Select(dc, this, flags);
+    const COLORREF color = ctx.SelectedPen().color;
+    // The finer frames (above 32) are ornaments that an outline would blur.
+    CPen pen(shape <= 32 ? PS_SOLID : PS_NULL, 1, color);
+    CBrush brush(color);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    const int oldFill = dc->SetPolyFillMode(ALTERNATE);
+    CRect target = m_position;
+    target.NormalizeRect();
+    target.DeflateRect(1, 1);
+    CVectorShape renderer(zv::backdrop::kFrameSet);
+    // Preview cells show every frame whole, without the kept ends.
+    renderer.DrawStretched(dc, shape, &target, m_nRotation,
+                           (flags & ZV_DRAW_PREVIEW) ? FALSE : m_bCenter);
+    dc->SetPolyFillMode(oldFill);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    ctx.Restore(dc);
 }
 
 void CFrameObj::DrawBitmapFrame(CDC* dc, UINT flags) {

@@ -51,4 +51,5 @@ public:
 private:
     // Corner pieces and tiled edge pieces of the style's cell of a frame sheet.
     void DrawBitmapFrame(CDC* dc, UINT flags);
+    void DrawVectorFrame(CDC* dc, UINT flags);
 };

@@ -8,6 +8,7 @@
 #include "graphics/picture/mono_convert.h"
 #include "graphics/picture/ole_picture.h"
 #include "graphics/picture/packed_picture.h"
+#include "graphics/picture/pict_obj.h"
 #include "graphics/picture/picture_utils.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
@@ -1270,10 +1271,12 @@ CZvObj* MakeLabelPicture(const QImage& image, const CRect& bounds) {
 } // namespace
 
 void RegisterPictureClasses() {
-    // Frames live beside pictures; naming them here keeps their class in every
-    // program that reads labels with pictures, the file readers' fuzzers included.
+    // Frames and picture objects live beside pictures; naming them here keeps
+    // their classes in every program that reads labels with pictures, the file
+    // readers' fuzzers included.
     for (CRuntimeClass* cls :
-         {RUNTIME_CLASS(CImagePanel), RUNTIME_CLASS(CImageObj), RUNTIME_CLASS(CFrameObj)})
+         {RUNTIME_CLASS(CImagePanel), RUNTIME_CLASS(CImageObj), RUNTIME_CLASS(CFrameObj),
+          RUNTIME_CLASS(CPictPanel), RUNTIME_CLASS(CPictObj)})
         CRuntimeClass::Register(cls);
 }
 

@@ -121,6 +121,13 @@ public:
     void DrawMetafile(CDC* dc, const RECT& rect, const COLORREF* fill);
     void DrawClipLine(CDC* dc, const RECT& rect, UINT flags);
     void DrawClipShape(CDC* dc, const RECT& rect);
+    // A clip-art item (kind 2) by the shape library, in the context's colours
+    // with ZV_DRAW_MONO, else black on white; the rectangle filled first when a
+    // fill colour is given.
+    void DrawClipArt(CDC* dc, const RECT& rect, UINT flags, const COLORREF* fill);
+    // The shape set of a clip-art item name's category (its second comma
+    // field); -1 for a category the library has no set for.
+    static int GetClipArtShapeSet(const CString& itemName);
     void DrawFieldName(CDC* dc, const RECT& rect, const CString& text);
     BOOL MakeTwoColourCopy();
     BOOL ColourTwoColourCopy(CDC* dc, BYTE* copy) const;

@@ -8,6 +8,7 @@
 #include "graphics/picture/mono_convert.h"
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/picture_utils.h"
+#include "graphics/picture/vector_shape.h"
 
 #include "document/objects/obj_drawcontext.h"
 #include "platform/gdi/bitmap.h"
@@ -18,8 +19,10 @@
 #include "platform/gdi/rgn.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -115,9 +118,92 @@ void CImageObj::DrawPicture(CDC* dc, const RECT& dest, UINT flags) {
     case kindEnhanced:
         DrawMetafile(dc, dest, nullptr);
         break;
+    case kindClipArt:
+        DrawClipArt(dc, dest, flags, nullptr);
+        break;
     default:
-        break; // clip art is drawn by the shape library
+        break;
     }
+}
+
+namespace {
+
+// Field n (from 1) of a comma-separated clip-art item name: cut n - 1 times
+// after the first comma (a name without one is used whole), then before the
+// next comma.
+CString ItemField(const CString& name, int n) {
+    std::string s(name);
+    for (int i = 1; i < n; ++i) {
+        const size_t comma = s.find(',');
+        if (comma != std::string::npos)
+            s = s.substr(comma + 1);
+    }
+    const size_t comma = s.find(',');
+    return CString(comma == std::string::npos ? s.c_str() : s.substr(0, comma).c_str());
+}
+
+// The clip shape's region over a box in device pixels: clip shapes 2 to 7 are
+// the shape library's set 205. False when the library cannot build it.
+bool LibraryClipRegion(CRgn& region, int clipShape, const CRect& box, int rotation) {
+    if (clipShape < 2 || clipShape > 7)
+        return false;
+    CVectorShape shape(zv::backdrop::kClipShapeSet);
+    if (!shape.Build(clipShape - 1, &box, rotation) || !shape.FitToRect())
+        return false;
+    CShapePart* part = shape.GetPart(0);
+    if (!part || part->m_nPolygons < 1)
+        return false;
+    return region.CreatePolyPolygonRgn(part->m_points.data(), part->m_counts.data(),
+                                       part->m_nPolygons, ALTERNATE) != FALSE;
+}
+
+} // namespace
+
+int CImageObj::GetClipArtShapeSet(const CString& itemName) {
+    static const struct {
+        const char* category;
+        int set;
+    } kSets[] = {
+        {"CLIPSHAPE", 205},  {"PARTS4710PC", 227}, {"PARTSGX3000", 228}, {"ANIMAL", 216},
+        {"DIRECTION", 206},  {"STAR", 207},        {"BIRD", 217},        {"BUILDING", 208},
+        {"FOOD", 220},       {"HOSPITAL", 209},    {"HUMAN", 224},       {"INSECT", 221},
+        {"LABORATORY", 210}, {"OFFICE", 211},      {"PLANT", 222},       {"SPORTS", 212},
+        {"EVENT", 218},      {"STORE", 225},       {"TOOL", 223},        {"TOY", 226},
+        {"VEHICLE", 213},    {"VIDEO", 214},       {"WEATHER", 215},     {"SIGN", 229},
+        {"FISH", 219},
+    };
+    const std::string category(ItemField(itemName, 2));
+    for (const auto& row : kSets) {
+        if (category == row.category)
+            return row.set;
+        // The monochrome variants of a category draw the same shapes.
+        if (row.set != zv::backdrop::kClipShapeSet &&
+            category == std::string(row.category) + "MONOCHROME")
+            return row.set;
+    }
+    return -1;
+}
+
+void CImageObj::DrawClipArt(CDC* dc, const RECT& rect, UINT flags, const COLORREF* fill) {
+    if (m_nClipArtSet < 0)
+        m_nClipArtSet = GetClipArtShapeSet(m_strSource);
+    if (m_nClipArtSet < 0)
+        return;
+    const int shape = std::atoi(ItemField(m_strSource, 3));
+    CRect r = Normalized(rect);
+    if (fill)
+        dc->FillSolidRect(&r, *fill);
+    r.DeflateRect(1, 1);
+    CVectorShape renderer(m_nClipArtSet);
+    if (flags & ZV_DRAW_MONO) {
+        renderer.DrawWithPartColors(dc, shape, r, m_nRotation);
+        return;
+    }
+    const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+    const COLORREF oldBack = dc->SetBkColor(RGB(255, 255, 255));
+    renderer.DrawWithPartColors(dc, shape, r, m_nRotation);
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldBack);
 }
 
 BOOL CImageObj::MakeTwoColourCopy() {
@@ -190,6 +276,7 @@ struct MaskedDraw {
     const BYTE* stored;
     COLORREF transparentColour;
     bool transparent, clip, ellipse, twoColour, inverted;
+    int clipShape, rotation;
 
     int W() const { return band.Width(); }
     int H() const { return band.Height(); }
@@ -246,10 +333,16 @@ void MaskOutsideClipShape(const MaskedDraw& m, CDC& mask) {
     CRgn inside;
     const CRect d = m.DestInBand();
     const CRect box(d.left, d.top, d.right + 1, d.bottom + 1);
-    if (m.ellipse)
+    if (m.ellipse) {
         inside.CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
-    else
+    } else if (m.clipShape >= 2) {
+        // A library shape; other values, or a shape the library cannot build,
+        // leave the whole box.
+        if (!LibraryClipRegion(inside, m.clipShape, box, m.rotation))
+            inside.CreateRectRgn(box.left, box.top, box.right, box.bottom);
+    } else {
         inside.CreateRectRgn(box.left, box.top, box.right, box.bottom);
+    }
     CRgn outside;
     outside.CreateRectRgn(0, 0, m.W(), m.H());
     outside.CombineRgn(&outside, &inside, RGN_DIFF);
@@ -386,7 +479,9 @@ BOOL CImageObj::DrawDib(CDC* dc, const RECT& destIn, UINT, const RECT& srcIn) {
                      m_bClip != FALSE,
                      m_nClipShape == 1,
                      twoColour,
-                     inverted};
+                     inverted,
+                     m_nClipShape,
+                     m_nRotation};
         dc->LPtoDP(&m.band);
         dc->LPtoDP(&m.dest);
         m.band.NormalizeRect();
@@ -417,9 +512,14 @@ void CImageObj::DrawClipShape(CDC* dc, const RECT& rect) {
     if (r.Width() < 5 || r.Height() < 5)
         return;
     if (m_nKind == kindBitmap && m_bClip && m_nClipShape != 0) {
-        if (m_nClipShape == 1)
+        if (m_nClipShape == 1) {
             dc->Ellipse(&r);
-        // Library shapes draw no outline without the shape library.
+        } else if (m_nClipShape <= 7) {
+            CVectorShape shape(zv::backdrop::kClipShapeSet);
+            if (shape.Build(m_nClipShape - 1, &r, m_nRotation) && shape.FitToRect())
+                if (CShapePart* part = shape.GetPart(0))
+                    part->Draw(dc);
+        }
         return;
     }
     dc->Rectangle(&r);

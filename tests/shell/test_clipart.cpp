@@ -53,6 +53,9 @@ protected:
         EditorServices().WriteString("ClipartSection", "ClipArtFolderPath",
                                      zvfw::FromQString(library));
         EditorServices().WriteString("ClipartSection", "InstallFlag", "NO");
+        // No built-in categories unless a test asks for them.
+        EditorServices().WriteString("ClipartSection", "CDROM_Folder",
+                                     zvfw::FromQString(dir.filePath("no-medium")));
         CFileDialog::SetHandler([this](CFileDialog& d) {
             d.m_selectedPaths = filesToAdd;
             d.m_strPathName = zvfw::FromQString(filesToAdd.value(0));
@@ -248,6 +251,44 @@ TEST_F(ClipArtTest, RemovingAPictureAndDeletingCategoriesThenCancelKeepsTheChang
     EXPECT_FALSE(deleteEnabled);
     EXPECT_FALSE(QFile::exists(library + "/Category0.zvi"));
     EXPECT_TRUE(QFile::exists(library + "/shapes.zvi")) << "shipped categories stay";
+}
+
+TEST_F(ClipArtTest, BuiltInSetsAreOfferedAndTheirShapesInserted) {
+    // The categories the build writes from the shape library's data, and none of the
+    // fixture's.
+    QFile::remove(library + "/shapes.zvi");
+    EditorServices().WriteString("ClipartSection", "CDROM_Folder", ZV_BIN_DIR "/clipart");
+    QStringList names;
+    QImage thumb;
+    DialogScript script({{IDC_CLIPART_ITEMS, [&](QDialog* d) {
+                              auto* categories = qobject_cast<QComboBox*>(
+                                  DialogScript::Control(d, IDC_CLIPART_CATEGORY));
+                              for (int i = 0; i < categories->count(); ++i)
+                                  names << categories->itemText(i);
+                              categories->setCurrentText("Animals");
+                              QListWidget* list = List(d, IDC_CLIPART_ITEMS);
+                              ASSERT_GT(list->count(), 0);
+                              thumb = list->item(0)->icon().pixmap(64, 64).toImage();
+                              EXPECT_FALSE(DialogScript::Control(d, IDC_CLIPART_ADD)->isEnabled())
+                                  << "built-in categories take no files";
+                              list->setCurrentRow(0);
+                              DialogScript::Press(d, IDOK);
+                          }}});
+    view->SendMessage(WM_COMMAND, ID_INSERT_CLIPART);
+    Pump();
+    EXPECT_EQ(names.size(), 24);
+    EXPECT_EQ(names.value(0), "Directions") << "in the sets' order";
+    // The thumbnail is the shape drawn by the shape library, not a blank square.
+    int dark = 0;
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x)
+            dark += qGray(thumb.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+    const std::vector<CImageObj*> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0]->m_nKind, CImageObj::kindClipArt);
+    EXPECT_EQ(CImageObj::GetClipArtShapeSet(pictures[0]->m_strSource), 216);
+    EXPECT_EQ(pictures[0]->m_strCategory, "Animals");
 }
 
 TEST_F(ClipArtTest, MissingFolderIsAskedForAndARefusalCancels) {

@@ -122,9 +122,9 @@ TEST_F(InsertTest, InsertPictureAsksForTheFileFirst) {
 
 TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
     const std::pair<UINT, bool> rows[] = {
-        {ID_INSERT_PICTURE, true},        {ID_INSERT_CLIPART, true},
-        {ID_INSERT_ARRANGED_TEXT, true},  {ID_INSERT_DATETIME, true},
-        {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE, false},
+        {ID_INSERT_PICTURE, true},       {ID_INSERT_CLIPART, true},
+        {ID_INSERT_ARRANGED_TEXT, true}, {ID_INSERT_DATETIME, true},
+        {ID_INSERT_FRAME_PICTURE, true}, {ID_INSERT_MONTAGE, false},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})
         for (auto [id, enabled] : rows) {
@@ -132,10 +132,10 @@ TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
             EXPECT_EQ(bool(State(id).m_bEnabled), enabled) << id;
         }
     // A kind registered later is offered.
-    RegisterInsertKind(ID_INSERT_FRAME_PICTURE,
+    RegisterInsertKind(ID_INSERT_MONTAGE,
                        [](const RECT& r) -> CZvObj* { return new CRectObj(CRect(r)); });
-    EXPECT_TRUE(State(ID_INSERT_FRAME_PICTURE).m_bEnabled);
-    RegisterInsertKind(ID_INSERT_FRAME_PICTURE, nullptr);
+    EXPECT_TRUE(State(ID_INSERT_MONTAGE).m_bEnabled);
+    RegisterInsertKind(ID_INSERT_MONTAGE, nullptr);
 }
 
 TEST_F(InsertTest, ContextMenuEntriesOverSelections) {

@@ -1,7 +1,7 @@
-// zvbackdrop: the background data library. It holds the tiles of the tiled
-// picture fills: ids 530-549 are colour tiles for fill indexes 1-20, ids
-// 560-579 the same drawings in black and white. Each tile is a 32 x 32
-// drawing made here from a small rule per index.
+// zvbackdrop, the shape library: its fill tiles (the outlines are in
+// shapes.cpp). The tiles of the tiled picture fills: ids 530-549 are colour tiles for fill indexes
+// 1-20, ids 560-579 the same drawings in black and white. Each tile is a 32 x 32 drawing made here
+// from a small rule per index.
 #include <cmath>
 #include <cstdint>
 
@@ -84,8 +84,8 @@ constexpr std::uint32_t kColours[20][2] = {
 };
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int
-ZvBackdropTile(int id, int* width, int* height, unsigned int* pixels, int capacity) {
+namespace zv::backdrop {
+int BackdropTile(int id, int* width, int* height, unsigned int* pixels, int capacity) {
     int index = 0;
     bool mono = false;
     if (id >= 530 && id <= 549) {
@@ -111,3 +111,4 @@ ZvBackdropTile(int id, int* width, int* height, unsigned int* pixels, int capaci
             pixels[y * kSize + x] = 0xFF000000u | (Ink(index, x, y) ? ink : paper);
     return 1;
 }
+} // namespace zv::backdrop

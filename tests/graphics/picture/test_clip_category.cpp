@@ -155,6 +155,24 @@ TEST_F(ClipCategory, FileLayoutAndLongNames) {
     EXPECT_EQ(bytes[311], 3);
     EXPECT_EQ(bytes[315], 7);
 
+    // A small file (names, no thumbnails: a shipped category) reads its names; its
+    // thumbnails are drawn from the shape items.
+    {
+        const std::string small = dir.File("small.zvi");
+        std::vector<unsigned char> b = {'Z', 'V', 'I', 'F', 0, 0, 0, 0, 3, 'S', 'e', 't', 1,
+                                        0,   0,   0,   0,   0, 0, 0, 1, 0, 0,   0,   1,   0};
+        const std::string item = "ZVS,Animals,2,Two";
+        b.push_back(static_cast<unsigned char>(item.size()));
+        b.insert(b.end(), item.begin(), item.end());
+        zvtest::WriteAll(small, b);
+        CClipCategory s;
+        s.Open(small.c_str());
+        EXPECT_EQ(s.m_strName, "Set");
+        ASSERT_TRUE(s.EnsureLoaded());
+        EXPECT_EQ(s.GetItemName(0), item.c_str());
+        ASSERT_NE(s.m_pThumbnails, nullptr);
+        EXPECT_EQ(s.m_pThumbnails->Get(0).pixelColor(32, 32), QColor(80, 80, 80));
+    }
     // An empty category reads no lists and gets a fresh empty thumbnail list.
     CClipCategory back;
     back.Open(path.c_str());

@@ -134,8 +134,10 @@ TEST_F(FrameDraw, WhatDrawsNoFrame) {
         bool sheet;
         const char* what;
     } cases[] = {
-        {0, 0, false, "the sheet is missing"}, {0, 10, true, "a style beyond the sheet's cells"},
-        {0, -1, true, "a negative style"},     {2, 0, true, "a vector frame (no outlines)"},
+        {0, 0, false, "the sheet is missing"},
+        {0, 10, true, "a style beyond the sheet's cells"},
+        {0, -1, true, "a negative style"},
+        {2, 0, true, "a vector frame without the shape library"},
         {7, 0, true, "an unknown category"},
     };
     for (const Case& c : cases) {

@@ -470,7 +470,7 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
     const std::map<UINT, const char*> made = {
         {ID_INSERT_BARCODE, "CBcdObj"},       {ID_INSERT_CLIPART, "CImageObj"},
         {ID_INSERT_ARRANGED_TEXT, "CArtObj"}, {ID_INSERT_PICTURE, "CImageObj"},
-        {ID_INSERT_DATETIME, "CDateTimeObj"},
+        {ID_INSERT_DATETIME, "CDateTimeObj"}, {ID_INSERT_FRAME_PICTURE, "CPictObj"},
     };
     auto lastClass = [&] {
         CObList& objects = doc->GetObjects();
@@ -518,7 +518,7 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
         inserted.insert(command);
     }
     EXPECT_EQ(inserted.size(), made.size());
-    EXPECT_TRUE(dimmed.count(ID_INSERT_FRAME_PICTURE));
+    EXPECT_TRUE(dimmed.count(ID_INSERT_MONTAGE));
     SetBcdSheetRunner([](CBcdObj&, const CString&, CBcdPages&) -> BOOL { return FALSE; });
 }
 
@@ -559,7 +559,7 @@ TEST_F(DocksTest, PaletteHoverDoubleClickDragReorderAndClassRemoval) {
     ASSERT_EQ(list->itemAt(empty), nullptr);
     move(empty);
     EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");
-    const int dimmed = rowOf(ID_INSERT_FRAME_PICTURE);
+    const int dimmed = rowOf(ID_INSERT_MONTAGE);
     ASSERT_GE(dimmed, 0);
     move(centre(dimmed));
     EXPECT_EQ(statusText(), "Click an object kind to insert it, or drag it onto the label");

@@ -34,6 +34,7 @@
 #include "shell/datetimesheet.h"
 #include "shell/dialoghelp.h"
 #include "shell/framesheet.h"
+#include "shell/imagepage.h"
 #include "shell/mainfrm.h"
 #include "shell/options.h"
 #include "shell/pictsheet.h"
@@ -192,6 +193,7 @@ BOOL CZvApp::InitInstance() {
     InstallTextObjectSheet();
     InstallArtObjectSheet();
     InstallFrameObjectSheet();
+    InstallImageObjectSheet();
     InstallPictObjectSheet();
     // Date/time objects: their sheet and Insert > Date and Time.
     InstallDateTimeObjects();

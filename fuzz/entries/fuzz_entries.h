@@ -99,6 +99,12 @@ int ZvFuzzMetafile(const std::uint8_t* data, std::size_t size);
 // Feeds arbitrary bytes to the expansion of the stored compressed form. Whatever
 // expands must compress and expand back to the same bytes.
 int ZvFuzzCompressedForm(const std::uint8_t* data, std::size_t size);
+// Bytes as a clip-art category file (".zvi"): refused, or read with a name per item and,
+// when the thumbnails read, a thumbnail per item.
+int ZvFuzzClipCategory(const std::uint8_t* data, std::size_t size);
+// Bytes as a database OLE Object field: no picture, or a BMP file never longer than the
+// field.
+int ZvFuzzOlePicture(const std::uint8_t* data, std::size_t size);
 // Picture files (JPEG, PNG, TIFF, BMP, icons; the kind from the file's head) through the
 // import library's decoders: a picture the editor's check accepts, or a failure with a
 // status that says so.

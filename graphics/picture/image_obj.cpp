@@ -6,6 +6,7 @@
 #include "graphics/picture/image_import.h"
 #include "graphics/picture/metafile.h"
 #include "graphics/picture/mono_convert.h"
+#include "graphics/picture/ole_picture.h"
 #include "graphics/picture/packed_picture.h"
 #include "graphics/picture/pict_obj.h"
 #include "graphics/picture/picture_utils.h"
@@ -130,11 +131,21 @@ private:
     std::string m_folder, m_path;
 };
 
-// A database field's picture: a BMP file image, a packed picture without the file
-// header, or a JPEG, PNG or TIFF file image, which goes through the importer like a
-// file (silently: a merge runs over many records). Null for anything else.
+// A database field's picture: an OLE Object field holding a bitmap, a BMP file image, a packed
+// picture without the file header, or a JPEG, PNG or TIFF file image, which goes through the
+// importer like a file (silently: a merge runs over many records). Null for anything else.
 BYTE* PictureFromFieldBytes(const std::vector<BYTE>& v) {
     const std::size_t n = v.size();
+    if (IsOleObjectField(v.data(), n)) {
+        BYTE* file = DatabasePictureToDib(v.data(), n);
+        if (!file)
+            return nullptr;
+        DWORD fileSize = 0;
+        std::memcpy(&fileSize, file + 2, 4);
+        BYTE* picture = CheckPackedPicture(file, fileSize);
+        FreePackedPicture(file);
+        return picture;
+    }
     if (n >= 2 && v[0] == 'B' && v[1] == 'M')
         return CheckPackedPicture(v.data(), n);
     if (n >= 4) {
@@ -162,6 +173,130 @@ BYTE* PictureFromFieldBytes(const std::vector<BYTE>& v) {
 }
 
 } // namespace
+
+// ------------------------------------------------------------------ defaults holder
+
+namespace {
+constexpr const char* kImageSection = "Objects\\Image";
+
+int InRange(int value, int low, int high, int fallback) {
+    return value >= low && value <= high ? value : fallback;
+}
+} // namespace
+
+void CImagePanel::Serialize(CArchive& ar) {
+    CZvPanel::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << WORD(m_bClip ? 1 : 0) << WORD(m_bClipLine ? 1 : 0) << WORD(m_nClipShape)
+           << DWORD(m_transparentColor) << WORD(m_nMonoMethod) << WORD(m_nMonoDither)
+           << WORD(m_nMonoThreshold) << WORD(m_nMonoGamma) << WORD(m_bMonoEmphasis ? 1 : 0)
+           << WORD(m_nMonoRed) << WORD(m_nMonoGreen) << WORD(m_nMonoBlue);
+        return;
+    }
+    WORD clip = 0, line = 0, shape = 0;
+    DWORD colour = 0;
+    WORD mono[8] = {};
+    ar >> clip >> line >> shape >> colour;
+    for (WORD& w : mono)
+        ar >> w;
+    m_bClip = clip != 0;
+    m_bClipLine = line != 0;
+    m_nClipShape = InRange(shape, 0, 7, 0);
+    m_transparentColor = colour & 0xFFFFFF;
+    MonoConvertParams p;
+    p.method = mono[0];
+    p.ditherPattern = mono[1];
+    p.threshold = mono[2];
+    p.gamma = mono[3];
+    p.emphasis = mono[4];
+    p.weightRed = BYTE(std::min<WORD>(mono[5], 255));
+    p.weightGreen = BYTE(std::min<WORD>(mono[6], 255));
+    p.weightBlue = BYTE(std::min<WORD>(mono[7], 255));
+    SetMonoParams(p);
+}
+
+void CImagePanel::SaveSettings() {
+    CEditorServices* p = &EditorServices();
+    WriteObjProfileColor(p, kImageSection, "TransparentColor", m_transparentColor);
+    p->WriteInt(kImageSection, "ClipingFlag", m_bClip ? 1 : 0);
+    p->WriteInt(kImageSection, "ClipingShape", m_nClipShape);
+    p->WriteInt(kImageSection, "ClipLineFlag", m_bClipLine ? 1 : 0);
+    p->WriteInt(kImageSection, "MonoExchangeMethod", m_nMonoMethod);
+    p->WriteInt(kImageSection, "MonoDitherMethod", m_nMonoDither);
+    p->WriteInt(kImageSection, "MonoNichi", m_nMonoThreshold);
+    p->WriteInt(kImageSection, "MonoGamma", m_nMonoGamma);
+    p->WriteInt(kImageSection, "Monokyoucyou", m_bMonoEmphasis ? 1 : 0);
+    p->WriteInt(kImageSection, "MonoRatioRed", m_nMonoRed);
+    p->WriteInt(kImageSection, "MonoRatioGreen", m_nMonoGreen);
+    p->WriteInt(kImageSection, "MonoRatioBlue", m_nMonoBlue);
+}
+
+void CImagePanel::LoadSettings() {
+    CZvPanel::LoadSettings();
+    CEditorServices* p = &EditorServices();
+    m_transparentColor = ReadObjProfileColor(p, kImageSection, "TransparentColor", 0xFFFFFF);
+    m_bClip = p->GetInt(kImageSection, "ClipingFlag", 0) != 0;
+    m_nClipShape = InRange(p->GetInt(kImageSection, "ClipingShape", 0), 0, 7, 0);
+    m_bClipLine = p->GetInt(kImageSection, "ClipLineFlag", 0) != 0;
+    MonoConvertParams m;
+    m.method = UINT(p->GetInt(kImageSection, "MonoExchangeMethod", 0));
+    m.ditherPattern = UINT(p->GetInt(kImageSection, "MonoDitherMethod", 1));
+    m.threshold = WORD(InRange(p->GetInt(kImageSection, "MonoNichi", 128), 0, 255, 128));
+    m.gamma = p->GetInt(kImageSection, "MonoGamma", 100);
+    m.emphasis = UINT(p->GetInt(kImageSection, "Monokyoucyou", 0));
+    m.weightRed = BYTE(InRange(p->GetInt(kImageSection, "MonoRatioRed", 30), 0, 100, 255));
+    m.weightGreen = BYTE(InRange(p->GetInt(kImageSection, "MonoRatioGreen", 59), 0, 100, 255));
+    m.weightBlue = BYTE(InRange(p->GetInt(kImageSection, "MonoRatioBlue", 11), 0, 100, 255));
+    SetMonoParams(m);
+}
+
+CZvPanel* CImagePanel::CopyFrom(const CZvPanel* other) {
+    const auto* o = other ? DYNAMIC_DOWNCAST(CImagePanel, const_cast<CZvPanel*>(other)) : nullptr;
+    if (!other || other == this)
+        return this;
+    CZvPanel::CopyFrom(other);
+    if (o) {
+        m_bClip = o->m_bClip;
+        m_bClipLine = o->m_bClipLine;
+        m_nClipShape = o->m_nClipShape;
+        m_transparentColor = o->m_transparentColor;
+        SetMonoParams(o->GetMonoParams());
+    }
+    return this;
+}
+
+MonoConvertParams CImagePanel::GetMonoParams() const {
+    MonoConvertParams p;
+    p.method = UINT(m_nMonoMethod);
+    p.polarity = 0;
+    p.ditherPattern = UINT(m_nMonoDither);
+    p.threshold = WORD(m_nMonoThreshold);
+    p.gamma = m_nMonoGamma;
+    p.emphasis = m_bMonoEmphasis ? 1 : 0;
+    p.weightRed = BYTE(m_nMonoRed);
+    p.weightGreen = BYTE(m_nMonoGreen);
+    p.weightBlue = BYTE(m_nMonoBlue);
+    return p;
+}
+
+void CImagePanel::SetMonoParams(const MonoConvertParams& p) {
+    const MonoConvertParams d = DefaultMonoConvertParams();
+    m_nMonoMethod = InRange(int(p.method), 0, 3, int(d.method));
+    m_nMonoDither = InRange(int(p.ditherPattern), 0, 2, int(d.ditherPattern));
+    m_nMonoThreshold = InRange(int(p.threshold), 0, 255, int(d.threshold));
+    m_nMonoGamma = InRange(p.gamma, 1, 1000, d.gamma);
+    m_bMonoEmphasis = InRange(int(p.emphasis), 0, 1, 0) != 0;
+    const int r = p.weightRed, g = p.weightGreen, b = p.weightBlue;
+    if (r <= 100 && g <= 100 && b <= 100 && r + g + b == 100) {
+        m_nMonoRed = r;
+        m_nMonoGreen = g;
+        m_nMonoBlue = b;
+    } else {
+        m_nMonoRed = d.weightRed;
+        m_nMonoGreen = d.weightGreen;
+        m_nMonoBlue = d.weightBlue;
+    }
+}
 
 // ------------------------------------------------------------------ data model
 
@@ -337,6 +472,34 @@ CImageObj* CImageObj::CopyPicture(const CImageObj* source) {
     m_strCategory = source->m_strCategory;
     CopyBase(source);
     return this;
+}
+
+void CImageObj::TakeImageSettings(const CImageObj& work) {
+    if (&work == this)
+        return;
+    if (work.m_pData && work.m_nKind == m_nKind && m_nKind == kindBitmap &&
+        (work.m_nDataSize != m_nDataSize ||
+         std::memcmp(work.m_pData, m_pData, std::min(work.m_nDataSize, m_nDataSize)) != 0)) {
+        const std::size_t size = std::size_t(work.GetDataSize());
+        if (BYTE* data = AllocZero(size)) {
+            std::memcpy(data, work.m_pData, size);
+            FreePicture();
+            m_pData = data;
+            m_nDataSize = size;
+        }
+    }
+    const bool clipChanged = m_bClip != work.m_bClip || m_bClipLine != work.m_bClipLine ||
+                             m_pixelClipRect != work.m_pixelClipRect;
+    m_bClip = work.m_bClip;
+    m_bClipLine = work.m_bClipLine;
+    m_nClipShape = work.m_nClipShape;
+    m_transparentColor = work.m_transparentColor;
+    if (clipChanged) {
+        m_pixelClipRect = work.m_pixelClipRect;
+        m_pictureRect = work.m_pictureRect;
+        m_clipRect = work.m_clipRect;
+        m_position = work.m_position;
+    }
 }
 
 CZvObj* CImageObj::Clone() const {

@@ -7,6 +7,7 @@
 
 #include "document/objects/zvobj.h"
 #include "document/objects/zvpanel.h"
+#include "graphics/picture/mono_convert.h"
 #include "platform/core/cstring.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
@@ -18,15 +19,37 @@ class QMimeData;
 class QImage;
 
 // The image kind's defaults for new objects: clipping, the clip line, the clip shape
-// and the transparent colour.
+// and the transparent colour; and the settings of the last one-bit conversion, which
+// become the next conversion's defaults. Kept in the profile section "Objects\Image".
 class CImagePanel : public CZvPanel {
     DECLARE_SERIAL(CImagePanel)
 public:
     CImagePanel() = default;
+    // The base record, then clipping, clip line, clip shape (u16 each), the transparent
+    // colour (u32) and the eight conversion settings (u16 each).
+    void Serialize(CArchive& ar) override;
+    void SaveSettings() override;
+    // The base panel's attributes, then the twelve keys; a value outside its range (the
+    // profile is outside input) reads as that key's default, and weights that do not
+    // add up to 100 as the default weights.
+    void LoadSettings() override;
+    CZvPanel* CopyFrom(const CZvPanel* other) override;
+    MonoConvertParams GetMonoParams() const;
+    // Stores the settings a conversion used, held to the same ranges.
+    void SetMonoParams(const MonoConvertParams& params);
+
     BOOL m_bClip = FALSE;
     BOOL m_bClipLine = FALSE;
     int m_nClipShape = 0;
     COLORREF m_transparentColor = RGB(255, 255, 255);
+    int m_nMonoMethod = 0;
+    int m_nMonoDither = 1;
+    int m_nMonoThreshold = 128;
+    int m_nMonoGamma = 100;
+    BOOL m_bMonoEmphasis = FALSE;
+    int m_nMonoRed = 30;
+    int m_nMonoGreen = 59;
+    int m_nMonoBlue = 11;
 };
 
 class CImageObj : public CZvObj {
@@ -56,6 +79,10 @@ public:
     BOOL SaveAttrsToPanel(DWORD mask, int colorSelector, CObject* panel) override;
     virtual void CopyClassAttrs(const CImageObj* source, DWORD mask);
     CImageObj* CopyPicture(const CImageObj* source);
+    // The picture page's settings from its working copy after OK: the picture (a one-bit
+    // conversion replaces it), clipping, clip shape and line and the transparent colour;
+    // the rectangles only when the clip changed, so a move on the position page stays.
+    void TakeImageSettings(const CImageObj& work);
     CZvObj* Clone() const override;
     void GetTypeName(CString& out) const override;
     // A new picture object is first given its picture: the file is asked for

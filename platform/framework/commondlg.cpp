@@ -82,7 +82,9 @@ INT_PTR CFileDialog::DoModal() {
     QFileDialog dlg(ParentWidget(m_pParent), ToQString(m_strTitle));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setFileMode(!m_bOpenFileDialog                   ? QFileDialog::AnyFile
+                    : (m_dwFlags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                                                         : QFileDialog::ExistingFile);
     if (!(m_dwFlags & OFN_OVERWRITEPROMPT))
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!filters.isEmpty()) {
@@ -99,6 +101,7 @@ INT_PTR CFileDialog::DoModal() {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return IDCANCEL;
     m_strPathName = FromQString(dlg.selectedFiles().first());
+    m_selectedPaths = dlg.selectedFiles();
     m_nFilterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     return IDOK;
 }

@@ -11,6 +11,7 @@
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD CC_RGBINIT = 0x00000001;
@@ -31,6 +32,9 @@ public:
     virtual ~CFileDialog() = default;
     virtual INT_PTR DoModal();
     CString GetPathName() const { return m_strPathName; }
+    // Every chosen file of an open dialog with OFN_ALLOWMULTISELECT (the one chosen
+    // file otherwise).
+    const QStringList& GetSelectedPaths() const { return m_selectedPaths; }
     CString GetFileName() const;
     CString GetFileExt() const;
 
@@ -43,6 +47,7 @@ public:
     int m_nFilterIndex = 1; // 1-based
     DWORD m_dwFlags;
     CWnd* m_pParent;
+    QStringList m_selectedPaths; // filled by DoModal (or a handler)
 
     static void SetHandler(std::function<INT_PTR(CFileDialog&)> handler);
 };

@@ -36,6 +36,22 @@ public:
         if (auto* b = qobject_cast<QPushButton*>(Control(d, ctrlId)))
             b->click();
     }
+    // Answers the next dialog that opens over `outer` while a handler of `outer` still
+    // runs (a script's own timer does not fire again inside its handler): call it just
+    // before pressing the button that opens the dialog.
+    static void AnswerNested(QDialog* outer, Handler handler) {
+        auto* timer = new QTimer(outer);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, outer, [timer, outer, handler] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d == outer)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            handler(d);
+        });
+        timer->start();
+    }
 
 private:
     void Poll() {

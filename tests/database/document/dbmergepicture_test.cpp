@@ -100,6 +100,14 @@ protected:
         {"empty", nullptr, nullptr, false},
         {"drawing", "imp.png", "imp_ref_png.png", false},
         {"damaged", nullptr, nullptr, true},
+        // OLE Object fields (tests/graphics/picture/fixtures/make_ole_fields.py): three
+        // records with a Paint picture inside, one with a document, one whose bitmap
+        // claims more bytes than the field holds.
+        {"ole bitmap", "ole_bitmap.bin", "ref_d24.png", false},
+        {"ole document", "ole_document.bin", nullptr, false},
+        {"ole at last byte", "ole_last_byte.bin", "ref_d24.png", false},
+        {"ole truncated", "ole_truncated.bin", nullptr, false},
+        {"ole bitmap again", "ole_bitmap.bin", "ref_d24.png", false},
     };
     std::string file;
     CDBMergeService service;
@@ -121,7 +129,7 @@ TEST_F(DBMergePictureTest, EachRecordsPictureComesFromTheField) {
         ASSERT_TRUE(service.MoveToRecord(merge, record));
         obj.Merge(&link, FALSE);
         EXPECT_EQ(obj.m_strSource, "Picture");
-        if (!r.file) {
+        if (!r.reference) {
             // No picture, or one that cannot be read: the object is empty.
             EXPECT_EQ(obj.GetPictureData(), nullptr);
             continue;

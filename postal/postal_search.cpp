@@ -57,10 +57,12 @@ PostalSearch::Rec PostalSearch::RecOf(uint32_t town, uint32_t item) const {
 }
 
 void PostalSearch::Search(ZipDBContext* c) {
-    for (auto& level : m_levels)
-        level.clear();
-    for (auto& level : c->levels)
-        level = {};
+    uint16_t asked[4];
+    for (int l = 0; l < 4; ++l) {
+        asked[l] = c->levels[l].selection;
+        c->levels[l] = {};
+        m_levels[l].clear();
+    }
     if (!m_data.IsOpen()) {
         c->result = ZIPDB_NOT_OPEN;
         return;
@@ -102,8 +104,8 @@ void PostalSearch::Search(ZipDBContext* c) {
         for (int l = 0; l < 4; ++l) {
             if (changed)
                 m_selection[l] = 0;
-            else if (c->levels[l].selection != m_selection[l]) {
-                m_selection[l] = c->levels[l].selection;
+            else if (asked[l] != m_selection[l]) {
+                m_selection[l] = asked[l];
                 changed = true;
             }
         }
@@ -162,7 +164,9 @@ void PostalSearch::AddTown(uint32_t town, const char* rest, size_t n) {
         for (uint32_t i = t.firstItem; i < t.firstItem + t.itemCount; ++i)
             m_matched.push_back(RecOf(town, i));
     };
-    if (StartsWith(rest, n, name.data(), name.size())) {
+    if (n == 0) {
+        addAll();
+    } else if (StartsWith(rest, n, name.data(), name.size())) {
         const char* after = rest + name.size();
         const size_t m = n - name.size();
         if (m == 0) {
@@ -183,9 +187,10 @@ void PostalSearch::AddCity(uint32_t city, const char* rest, size_t n) {
     const City c = m_data.GetCity(city);
     const char* name = m_data.Name(c.name);
     const size_t length = std::strlen(name);
-    if (StartsWith(rest, n, name, length)) {
+    if (n == 0 || StartsWith(rest, n, name, length)) {
+        const size_t skip = n == 0 ? 0 : length;
         for (uint32_t t = c.firstTown; t < c.firstTown + c.townCount; ++t)
-            AddTown(t, rest + length, n - length);
+            AddTown(t, rest + skip, n - skip);
     } else if (n > 0 && StartsWith(name, length, rest, n)) {
         for (uint32_t t = c.firstTown; t < c.firstTown + c.townCount; ++t)
             AddTown(t, "", 0);
@@ -195,7 +200,7 @@ void PostalSearch::AddCity(uint32_t city, const char* rest, size_t n) {
 uint16_t PostalSearch::SearchAddress(const char* key, int length) {
     const size_t n = size_t(length);
     // From the prefecture; else from the city (an address without its prefecture);
-    // else from the town.
+    // else from the town; else from an item.
     for (uint32_t p = 0; p < m_data.PrefCount(); ++p) {
         const Pref r = m_data.GetPref(p);
         const char* name = m_data.Name(r.name);
@@ -214,6 +219,14 @@ uint16_t PostalSearch::SearchAddress(const char* key, int length) {
     if (m_matched.empty())
         for (uint32_t t = 0; t < m_data.TownCount(); ++t)
             AddTown(t, key, n);
+    // Else from an item's own text: street directions are written before their town.
+    if (m_matched.empty())
+        for (uint32_t i = 0; i < m_data.ItemCount(); ++i) {
+            const Item it = m_data.GetItem(i);
+            const std::string text = MatchText(m_data.Name(it.name));
+            if (StartsWith(text.data(), text.size(), key, n))
+                m_matched.push_back(RecOf(it.town, i));
+        }
     Finish();
     return m_matched.empty() ? ZIPDB_NOT_FOUND : ZIPDB_FOUND;
 }

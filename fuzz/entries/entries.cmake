@@ -36,3 +36,4 @@ set(ZV_FUZZ_RECORD_PAYLOAD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/record_payload_entry.c
 set(ZV_FUZZ_FONT_FIGURES_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/font_figures_entry.cpp)
 set(ZV_FUZZ_DATETIME_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/datetime_record_entry.cpp)
 set(ZV_FUZZ_HOLIDAY_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/holiday_file_entry.cpp)
+set(ZV_FUZZ_POSTAL_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/postal_data_entry.cpp)

@@ -85,7 +85,10 @@ void PostalSearch::Search(ZipDBContext* c) {
             }
             result = SearchAddress(c->addressKey, int(addressLength));
         } else {
-            result = ZIPDB_BAD_KEY;
+            // No key: the whole country, to browse from the top.
+            for (uint32_t t = 0; t < m_data.TownCount(); ++t)
+                AddTown(t, "", 0);
+            result = m_matched.empty() ? ZIPDB_NOT_FOUND : ZIPDB_FOUND;
         }
         if (result != ZIPDB_FOUND) {
             m_matched.clear();

@@ -81,7 +81,8 @@ static_assert(offsetof(ZipDBContext, levels) == 381);
 // Opens the data file named by `path` (its length in `pathLength`): openStatus 0 when
 // it is there and passes every check, nonzero otherwise (nothing is kept open then).
 ZVPOSTAL_API void ZipDB_Open(ZipDBContext* context);
-// Searches by key or by the levels' selections and fills the four levels; `result`.
+// Searches by key (both keys empty: every entry) or by the levels' selections and fills
+// the four levels; `result`.
 ZVPOSTAL_API void ZipDB_Search(ZipDBContext* context);
 // Frees what the open context holds; the levels are emptied.
 ZVPOSTAL_API void ZipDB_Close(ZipDBContext* context);

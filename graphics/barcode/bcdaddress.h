@@ -81,13 +81,14 @@ protected:
     // Shows a message (a string id) to the user; nothing by default.
     virtual void ShowMessage(UINT) {}
 
+    CString address, postalCode;
+
 private:
     BOOL SearchContext();
 
     zv::ipc::SharedLibrary* module = nullptr;
     std::unique_ptr<ZipDBContext> context;
     ZipDBEntryPoint open = nullptr, search = nullptr, close = nullptr;
-    CString address, postalCode;
 };
 
 // The program folder's postal library file name (string 9518, "zvpostal.dll" when the

@@ -167,7 +167,8 @@ bool PostalData::Check(std::string* why) {
         const CodeRef r = GetCode(i);
         const bool item = (r.ref & kItemRef) != 0;
         const uint32_t index = r.ref & ~kItemRef;
-        if (!codeOk(r.code) || r.code < last || (item ? index >= ItemCount() : index >= TownCount()))
+        if (!codeOk(r.code) || r.code < last ||
+            (item ? index >= ItemCount() : index >= TownCount()))
             return Fail(why, "bad code index");
         last = r.code;
     }
@@ -186,8 +187,8 @@ City PostalData::GetCity(uint32_t i) const {
 
 Town PostalData::GetTown(uint32_t i) const {
     const size_t at = m_offsets[2] + size_t(i) * kRowSize[2];
-    return {U32(at), U32(at + 4), U32(at + 8), U32(at + 12), U32(at + 16), m_base[at + 20],
-            m_base[at + 21]};
+    return {U32(at),      U32(at + 4),     U32(at + 8),    U32(at + 12),
+            U32(at + 16), m_base[at + 20], m_base[at + 21]};
 }
 
 Item PostalData::GetItem(uint32_t i) const {

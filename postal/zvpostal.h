@@ -46,7 +46,7 @@ enum : uint16_t {
     ZIPDB_NOT_OPEN = 104,
 };
 
-constexpr int kZipDBPathSize = 128;  // with its zero byte
+constexpr int kZipDBPathSize = 128; // with its zero byte
 constexpr int kZipDBCodeKeySize = 10;
 constexpr int kZipDBAddressKeySize = 100;
 

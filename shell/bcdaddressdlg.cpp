@@ -8,8 +8,8 @@
 #include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QListWidget>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/msgbox.h"
-#include "platform/framework/winapp.h"
 #include "platform/framework/textconv.h"
+#include "platform/framework/winapp.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QComboBox>

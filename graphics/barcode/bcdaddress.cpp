@@ -104,10 +104,10 @@ CString DataPath() {
 }
 
 // The bars of the customer barcode's characters, by check value (0-9, "-", CC1-CC8).
-constexpr BYTE kBars[19][3] = {{1, 4, 4}, {1, 1, 4}, {1, 3, 2}, {3, 1, 2}, {1, 2, 3}, {1, 4, 1},
-                               {3, 2, 1}, {2, 1, 3}, {2, 3, 1}, {4, 1, 1}, {4, 1, 4}, {3, 2, 4},
-                               {3, 4, 2}, {2, 3, 4}, {4, 3, 2}, {2, 4, 3}, {4, 2, 3}, {4, 4, 1},
-                               {1, 1, 1}};
+constexpr BYTE kBars[19][3] = {{1, 4, 4}, {1, 1, 4}, {1, 3, 2}, {3, 1, 2}, {1, 2, 3},
+                               {1, 4, 1}, {3, 2, 1}, {2, 1, 3}, {2, 3, 1}, {4, 1, 1},
+                               {4, 1, 4}, {3, 2, 4}, {3, 4, 2}, {2, 3, 4}, {4, 3, 2},
+                               {2, 4, 3}, {4, 2, 3}, {4, 4, 1}, {1, 1, 1}};
 constexpr int kHyphen = 10, kCC1 = 11, kCC4 = 14;
 
 } // namespace
@@ -580,7 +580,8 @@ BOOL CBcdAddressSearch::MatchesCondition(const CString& full, const CString& con
         return TRUE;
     const int close = FindText(condition, w.close);
     if (close > 0) {
-        const int prev = int(CharPrev(condition.c_str(), condition.c_str() + close) - condition.c_str());
+        const int prev =
+            int(CharPrev(condition.c_str(), condition.c_str() + close) - condition.c_str());
         if (InSet(condition, prev, w.digitMap) && IsNumberInRange(full, condition, CString()))
             return TRUE;
     }
@@ -610,8 +611,8 @@ CString CBcdAddressSearch::ConvertKanjiNumerals(const CString& text) {
         for (int k = i; k < j; k += 2) {
             const int at = FindText(w.kanji, s.Mid(k, 2)) / 2;
             // 〇一二三四五六七八九 十 壱弐参 百 伍 千 万 拾 萬
-            static constexpr int kDigit[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -10, 1, 2, 3, -100, 5,
-                                               -1000, -10000, -10, -10000};
+            static constexpr int kDigit[20] = {0,   1, 2, 3, 4,    5, 6,     7,      8,   9,
+                                               -10, 1, 2, 3, -100, 5, -1000, -10000, -10, -10000};
             const int d = kDigit[at];
             if (d >= 0) {
                 n = std::min(n * 10 + d, 99999999LL);
@@ -628,8 +629,8 @@ CString CBcdAddressSearch::ConvertKanjiNumerals(const CString& text) {
                 myriads = unit;
             n = 0;
         }
-        const long long value =
-            myriads * 10000 + (thousands % 10) * 1000 + (hundreds % 10) * 100 + (tens % 10) * 10 + n;
+        const long long value = myriads * 10000 + (thousands % 10) * 1000 + (hundreds % 10) * 100 +
+                                (tens % 10) * 10 + n;
         CString digits;
         digits.Format("%lld", value);
         s = s.Left(i) + digits + s.Mid(j);
@@ -709,7 +710,8 @@ CString CBcdAddressSearch::ExtractAddressNumber(const CString& text) {
     return CString(result);
 }
 
-BOOL CBcdAddressSearch::MakeCustomerData(CustomerBarcodeJob* job, CString* code, int* matchedLength) {
+BOOL CBcdAddressSearch::MakeCustomerData(CustomerBarcodeJob* job, CString* code,
+                                         int* matchedLength) {
     if (!job || !job->data || !job->out || job->length < 0)
         return FALSE;
     const CString addr(job->data, job->length);

@@ -83,29 +83,31 @@ TEST_F(AddressSearchTest, FourListsCascadeOverTheFixtureData) {
     QStringList firstTowns, namesOnly;
     QString code, address;
     DialogScript script({{IDC_BCD_ADDR_LEVEL0, [&](QDialog* d) {
-        EXPECT_EQ(Items(d, IDC_BCD_ADDR_LEVEL0), QStringList{"東京都"});
-        EXPECT_EQ(Items(d, IDC_BCD_ADDR_LEVEL1), QStringList{"千代田区"});
-        // Codes in front of the names of levels 2 and 3; the first town is the one of the
-        // codes not listed otherwise, and it composes to the city alone.
-        firstTowns = Items(d, IDC_BCD_ADDR_LEVEL2).mid(0, 2);
-        EXPECT_EQ(EditText(d, IDC_BCD_ADDR_TEXT), "東京都千代田区");
-        EXPECT_EQ(EditText(d, IDC_BCD_ADDR_CODE), "100-0000");
-        // A town with a building list: the general entry, then the buildings.
-        Choose(d, IDC_BCD_ADDR_LEVEL2, "大手町");
-        const QStringList items = Items(d, IDC_BCD_ADDR_LEVEL3);
-        EXPECT_EQ(items.value(0), "100-0004  （次のビルを除く）");
-        EXPECT_EQ(EditText(d, IDC_BCD_ADDR_TEXT), "東京都千代田区大手町");
-        Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
-        // Without the codes the lists show names only.
-        auto* postDisp = qobject_cast<QCheckBox*>(DialogScript::Control(d, IDC_BCD_ADDR_POSTDISP));
-        ASSERT_NE(postDisp, nullptr);
-        postDisp->click();
-        namesOnly = Items(d, IDC_BCD_ADDR_LEVEL3).mid(0, 1);
-        Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
-        code = EditText(d, IDC_BCD_ADDR_CODE);
-        address = EditText(d, IDC_BCD_ADDR_TEXT);
-        DialogScript::Press(d, IDOK);
-    }}});
+                              EXPECT_EQ(Items(d, IDC_BCD_ADDR_LEVEL0), QStringList{"東京都"});
+                              EXPECT_EQ(Items(d, IDC_BCD_ADDR_LEVEL1), QStringList{"千代田区"});
+                              // Codes in front of the names of levels 2 and 3; the first town is
+                              // the one of the codes not listed otherwise, and it composes to the
+                              // city alone.
+                              firstTowns = Items(d, IDC_BCD_ADDR_LEVEL2).mid(0, 2);
+                              EXPECT_EQ(EditText(d, IDC_BCD_ADDR_TEXT), "東京都千代田区");
+                              EXPECT_EQ(EditText(d, IDC_BCD_ADDR_CODE), "100-0000");
+                              // A town with a building list: the general entry, then the buildings.
+                              Choose(d, IDC_BCD_ADDR_LEVEL2, "大手町");
+                              const QStringList items = Items(d, IDC_BCD_ADDR_LEVEL3);
+                              EXPECT_EQ(items.value(0), "100-0004  （次のビルを除く）");
+                              EXPECT_EQ(EditText(d, IDC_BCD_ADDR_TEXT), "東京都千代田区大手町");
+                              Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
+                              // Without the codes the lists show names only.
+                              auto* postDisp = qobject_cast<QCheckBox*>(
+                                  DialogScript::Control(d, IDC_BCD_ADDR_POSTDISP));
+                              ASSERT_NE(postDisp, nullptr);
+                              postDisp->click();
+                              namesOnly = Items(d, IDC_BCD_ADDR_LEVEL3).mid(0, 1);
+                              Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
+                              code = EditText(d, IDC_BCD_ADDR_CODE);
+                              address = EditText(d, IDC_BCD_ADDR_TEXT);
+                              DialogScript::Press(d, IDOK);
+                          }}});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(firstTowns, (QStringList{"100-0000  以下に掲載がない場合", "100-0001  千代田"}));
     EXPECT_EQ(namesOnly, QStringList{"（次のビルを除く）"});
@@ -133,7 +135,8 @@ TEST_F(AddressSearchTest, LookupTurnsCodesIntoAddressesAndBack) {
     }
     // A code followed by more text always shows the dialog; Cancel keeps the text.
     text = "1000001 A";
-    DialogScript cancel({{IDC_BCD_ADDR_LEVEL0, [](QDialog* d) { DialogScript::Press(d, IDCANCEL); }}});
+    DialogScript cancel(
+        {{IDC_BCD_ADDR_LEVEL0, [](QDialog* d) { DialogScript::Press(d, IDCANCEL); }}});
     EXPECT_FALSE(CBcdAddressDlg::Lookup(&text));
     EXPECT_EQ(text, "1000001 A");
     EXPECT_EQ(cancel.Seen(), std::vector<int>{IDC_BCD_ADDR_LEVEL0});

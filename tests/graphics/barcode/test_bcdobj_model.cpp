@@ -896,36 +896,36 @@ int DarkPixels(const QImage& img) {
 TEST_F(BarcodeTest, StoredCustomerBarcodeStaysCleanlyUnavailable) {
     const std::vector<std::string> symbols = {"libzvlinear.so", "libzvpdf417.so", "libzvmatrix.so"};
     for (bool damagedData : {false, true}) {
-    SCOPED_TRACE(damagedData ? "damaged data file" : "no postal library");
-    std::vector<std::string> present = symbols;
-    if (damagedData)
-        present.push_back("libzvpostal.so");
-    ProgramFolder folder(present);
-    if (damagedData) {
-        std::ifstream in(std::string(ZV_BIN_DIR) + "/zvpostal.dat", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_GT(bytes.size(), 100000u);
-        bytes[bytes.size() - 1000] ^= 1;
-        std::ofstream(folder.Dir() + "/zvpostal.dat", std::ios::binary) << bytes;
-    }
-    CBcdPanel::ForgetLinearLibraryAnswer();
-    m_panels.DeleteAll();
-    CBcdPanel* panel = CBcdPanel::Get();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->postalLibrary != nullptr, damagedData);
-    EXPECT_FALSE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
-    const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
-    EXPECT_EQ(std::count(offered.begin(), offered.end(), int(BCD_PROTOCOL_CUSTOMER)), 0);
+        SCOPED_TRACE(damagedData ? "damaged data file" : "no postal library");
+        std::vector<std::string> present = symbols;
+        if (damagedData)
+            present.push_back("libzvpostal.so");
+        ProgramFolder folder(present);
+        if (damagedData) {
+            std::ifstream in(std::string(ZV_BIN_DIR) + "/zvpostal.dat", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_GT(bytes.size(), 100000u);
+            bytes[bytes.size() - 1000] ^= 1;
+            std::ofstream(folder.Dir() + "/zvpostal.dat", std::ios::binary) << bytes;
+        }
+        CBcdPanel::ForgetLinearLibraryAnswer();
+        m_panels.DeleteAll();
+        CBcdPanel* panel = CBcdPanel::Get();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->postalLibrary != nullptr, damagedData);
+        EXPECT_FALSE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
+        const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), int(BCD_PROTOCOL_CUSTOMER)), 0);
 
-    auto o = NewBarcode(BCD_PROTOCOL_CUSTOMER, "1000001");
-    EXPECT_FALSE(o->IsValid()); // hatched as invalid on screen
-    EXPECT_GT(DarkPixels(RenderObject(*o, 180, true)), 200);
-    EXPECT_EQ(DarkPixels(RenderObject(*o, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
-    EXPECT_FALSE(o->OnEditProperties());
-    CBcdObj back(CRect(0, 0, 10, 10));
-    ASSERT_TRUE(LoadRecord(back, StoreRecord(*o)));
-    EXPECT_EQ(back.bcdSetup.Protocol, BCD_PROTOCOL_CUSTOMER);
-    EXPECT_EQ(back.data, "1000001");
-    EXPECT_EQ(DarkPixels(RenderObject(back, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+        auto o = NewBarcode(BCD_PROTOCOL_CUSTOMER, "1000001");
+        EXPECT_FALSE(o->IsValid()); // hatched as invalid on screen
+        EXPECT_GT(DarkPixels(RenderObject(*o, 180, true)), 200);
+        EXPECT_EQ(DarkPixels(RenderObject(*o, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+        EXPECT_FALSE(o->OnEditProperties());
+        CBcdObj back(CRect(0, 0, 10, 10));
+        ASSERT_TRUE(LoadRecord(back, StoreRecord(*o)));
+        EXPECT_EQ(back.bcdSetup.Protocol, BCD_PROTOCOL_CUSTOMER);
+        EXPECT_EQ(back.data, "1000001");
+        EXPECT_EQ(DarkPixels(RenderObject(back, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
     }
 }

@@ -68,8 +68,11 @@ std::vector<int> ZintBars(const std::string& data) {
     zint_symbol* s = ZBarcode_Create();
     s->symbology = BARCODE_JAPANPOST;
     std::vector<int> bars;
-    if (ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), int(data.size())) < 5) {
-        auto set = [&](int row, int col) { return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1; };
+    if (ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), int(data.size())) <
+        5) {
+        auto set = [&](int row, int col) {
+            return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1;
+        };
         for (int x = 0; x < s->width; x += 2) {
             const int top = set(0, x), bottom = set(2, x);
             bars.push_back(top && bottom ? 1 : top ? 2 : bottom ? 3 : 4);
@@ -101,9 +104,9 @@ TEST(PostalKeys, ClassifyKeyTellsCodesFromAddresses) {
     const struct {
         const char* key;
         int kind;
-    } cases[] = {{"100", 3},   {"10000", 3},     {"100-00", 3},  {"1000001", 7}, {"100-0001", 7},
-                 {"1000-001", 0}, {"100000", 0}, {"10-00001", 0}, {"100-000a", 0}, {"", 0},
-                 {"1000-01", 0}};
+    } cases[] = {{"100", 3},      {"10000", 3},    {"100-00", 3}, {"1000001", 7},
+                 {"100-0001", 7}, {"1000-001", 0}, {"100000", 0}, {"10-00001", 0},
+                 {"100-000a", 0}, {"", 0},         {"1000-01", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CBcdAddressSearch::ClassifyKey(c.key), c.kind) << c.key;
 }
@@ -218,7 +221,8 @@ TEST_F(BarcodeTest, DamagedMissingOrTooLongPostalDataLeavesTheSearchClosed) {
     flipped[bytes.size() / 2] ^= 0x20;
     std::string version = bytes;
     version[8] = 2;
-    const CString paths[] = {write("flipped.dat", flipped), write("short.dat", bytes.substr(0, 100)),
+    const CString paths[] = {write("flipped.dat", flipped),
+                             write("short.dat", bytes.substr(0, 100)),
                              write("version.dat", version), CString(dir + "/missing.dat"),
                              CString("/" + std::string(130, 'a'))};
     for (const CString& path : paths) {
@@ -287,8 +291,8 @@ TEST(CustomerConversion, ConditionsAndNumberRanges) {
 }
 
 TEST(CustomerBars, EqualToZintBarForBar) {
-    for (const char* data : {"1000001", "15400233-16-4-205", "10000011-2-3ABC", "1006801K", "9999999U",
-                             "0000000-", "1000001a-b-c", "1234567890123ABC"}) {
+    for (const char* data : {"1000001", "15400233-16-4-205", "10000011-2-3ABC", "1006801K",
+                             "9999999U", "0000000-", "1000001a-b-c", "1234567890123ABC"}) {
         BOOL ok = FALSE;
         const std::vector<int> ours = OurBars(data, &ok);
         ASSERT_TRUE(ok) << data;
@@ -335,7 +339,8 @@ TEST_F(PostalTest, MakeCustomerDataFromAWrittenAddress) {
         job.length = text.GetLength();
         job.out = out;
         ASSERT_TRUE(search.MakeCustomerData(&job, &code, &matched)) << c.address;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size_t(job.count)), c.data) << c.address;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size_t(job.count)), c.data)
+            << c.address;
         EXPECT_EQ(ZintBars(c.data), OurBars(c.data)) << c.address;
     }
 }

@@ -167,4 +167,25 @@ TEST_F(AddressSearchTest, InsertPostalTextPutsTheChosenAddressOnTheLabel) {
     EXPECT_EQ(Cp932ToUtf8(shown.str()), "東京都千代田区千代田");
 }
 
+TEST_F(AddressSearchTest, AddressLookUpReplacesTheSelectedTexts) {
+    auto* code = new CTextObj(CRect(100, 100, 1500, 400));
+    code->SetText("100-0001", 0);
+    auto* address = new CTextObj(CRect(100, 600, 1500, 900));
+    address->SetText(J("東京都千代田区千代田"), 0);
+    doc->AddObject(code, TRUE, nullptr);
+    doc->AddObject(address, FALSE, nullptr);
+    view->SelectObj(nullptr, FALSE);
+    view->SelectObj(code, TRUE);
+    view->SelectObj(address, TRUE);
+    DialogScript none({});
+    view->SendMessage(WM_COMMAND, ID_ADDRESS_LOOKUP);
+    Pump();
+    CString shown;
+    code->GetText(shown);
+    EXPECT_EQ(Cp932ToUtf8(shown.str()), "東京都千代田区千代田");
+    address->GetText(shown);
+    EXPECT_EQ(shown, "100-0001");
+    EXPECT_TRUE(none.Seen().empty());
+}
+
 } // namespace

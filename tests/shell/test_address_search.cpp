@@ -17,7 +17,10 @@
 #include "shell/zvview.h"
 #include "text/textobj.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -186,6 +189,52 @@ TEST_F(AddressSearchTest, AddressLookUpReplacesTheSelectedTexts) {
     address->GetText(shown);
     EXPECT_EQ(shown, "100-0001");
     EXPECT_TRUE(none.Seen().empty());
+}
+
+// The customer barcode's data page: the address button searches the typed text and puts
+// the address chosen in the dialog in the edit; OK converts it into the symbol's data.
+TEST_F(AddressSearchTest, CustomerBarcodeDataPageSearchesTheAddress) {
+    SetBarcodeAvailabilityProbe(nullptr);
+    QString composed;
+    bool buttonShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* sheet = dynamic_cast<CBcdSheet*>(CWnd::FromWidget(dlg));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(&sheet->protocolPage));
+        auto* list = dlg->findChild<QListWidget*>("protocols");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith("Customer barcode"))
+                list->setCurrentRow(i);
+        ASSERT_TRUE(sheet->SetActivePage(&sheet->inputPage));
+        auto* edit = dlg->findChild<QLineEdit*>("data");
+        ASSERT_NE(edit, nullptr);
+        edit->setText("東京都千代田区大手町");
+        auto* button = qobject_cast<QPushButton*>(DialogScript::Control(dlg, IDC_BCD_ADDRESS));
+        ASSERT_NE(button, nullptr);
+        buttonShown = button->isVisibleTo(dlg) && button->isEnabled();
+        DialogScript address({{IDC_BCD_ADDR_LEVEL0, [](QDialog* d) {
+            Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
+            DialogScript::Press(d, IDOK);
+        }}});
+        button->click();
+        composed = edit->text();
+        sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, ID_INSERT_BARCODE);
+    Pump();
+    EXPECT_TRUE(buttonShown);
+    EXPECT_EQ(composed, "東京都千代田区大手町ＪＡビル");
+    auto* o = view->GetSelection().IsEmpty()
+                  ? nullptr
+                  : dynamic_cast<CBcdObj*>(view->GetSelection().GetTail());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->bcdSetup.Protocol, BCD_PROTOCOL_CUSTOMER);
+    EXPECT_TRUE(o->IsValid());
+    EXPECT_EQ(o->conversionText, "100-6801");
+    EXPECT_EQ(o->customerBarCount, 67);
 }
 
 } // namespace

@@ -19,10 +19,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include <string>
 
@@ -216,9 +216,9 @@ TEST_F(AddressSearchTest, CustomerBarcodeDataPageSearchesTheAddress) {
         ASSERT_NE(button, nullptr);
         buttonShown = button->isVisibleTo(dlg) && button->isEnabled();
         DialogScript address({{IDC_BCD_ADDR_LEVEL0, [](QDialog* d) {
-            Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
-            DialogScript::Press(d, IDOK);
-        }}});
+                                   Choose(d, IDC_BCD_ADDR_LEVEL3, "ＪＡビル（１階）");
+                                   DialogScript::Press(d, IDOK);
+                               }}});
         button->click();
         composed = edit->text();
         sheet->SendMessage(WM_COMMAND, IDOK, 0);

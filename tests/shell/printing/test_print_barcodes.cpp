@@ -257,8 +257,8 @@ TEST_F(PrintBarcodesTest, PrintedCustomerBarcodeHasZintsBars) {
             doc->GetLayout().m_bPortrait = TRUE;
             RECT label{};
             doc->GetLabelRect(nullptr, &label, FALSE);
-            auto* o = new CBcdObj(CRect(label.left + 10, label.top + 40, label.right - 10,
-                                        label.top + 440));
+            auto* o = new CBcdObj(
+                CRect(label.left + 10, label.top + 40, label.right - 10, label.top + 440));
             o->SetRotation(90);
             o->bcdSetup.Protocol = BCD_PROTOCOL_CUSTOMER;
             o->SetText(data, 0);

@@ -1,9 +1,14 @@
 #include "shell/bcdsheet.h"
 
+#include "shell/bcdaddressdlg.h"
+#include "shell/inserts.h"
+#include "text/textobj.h"
+
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/framework/msgbox.h"
 #include "platform/framework/textconv.h"
+#include "platform/framework/winapp.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
 #include <QComboBox>
@@ -273,8 +278,9 @@ void CBcdInputDlg::UpdateControls() {
             SetPaletteCheck(FALSE);
         }
     }
-    // The postal address search is not part of this editor.
-    Show(IDC_BCD_ADDRESS, false);
+    const bool address = !sheet->mergeLinked && protocol == kProtocolCustomer;
+    Show(IDC_BCD_ADDRESS, address);
+    Enable(IDC_BCD_ADDRESS, address);
     if (sheet->mergeLinked) {
         Show(IDC_BCD_NUMBERING, false);
         Enable(IDC_BCD_DATA, false);
@@ -316,7 +322,62 @@ UINT CBcdInputDlg::Check() {
     if (protocol == kProtocolQrcode)
         if (UINT message = m.CheckQrCharacters(*sheet->models.qrcode))
             return message;
+    if (protocol == kProtocolCustomer) {
+        CBcdAddressDlg* search = AddressSearch();
+        if (!search || !search->IsOpen())
+            return IDS_BCD_POSTAL_CLOSED;
+        CString text = m.StripMarkers();
+        if (search->HasPostalCodeForm(text)) {
+            // Data in the code's form: its postal code must be one the data knows.
+            if (!search->Search(text.Left(text[3] == '-' ? 8 : 7), FALSE))
+                return IDS_BCD_NOTHING_TO_ENCODE;
+        } else {
+            m.conversionText.Empty();
+            if (const int message = search->FindPostalCode(&text, &m.conversionText))
+                return UINT(message);
+            m.conversionValue = text.GetLength();
+        }
+    }
     return m.Validate(sheet->object);
+}
+
+CBcdInputDlg::CBcdInputDlg() : CBcdPageBase(IDD_BCD_INPUT) {}
+
+CBcdInputDlg::~CBcdInputDlg() {
+    if (m_address)
+        m_address->Detach();
+}
+
+CBcdAddressDlg* CBcdInputDlg::AddressSearch() {
+    if (!m_address) {
+        m_address = std::make_unique<CBcdAddressDlg>(this);
+        if (CBcdPanel* panel = CBcdPanel::Get())
+            m_address->Attach(panel->postalLibrary);
+    }
+    return m_address.get();
+}
+
+void CBcdInputDlg::OnSearchAddress() {
+    CBcdAddressDlg* search = AddressSearch();
+    if (!search || !m_edit)
+        return;
+    CBcdDataPage copy = *sheet->models.data;
+    copy.text = EditText();
+    const CString text = copy.StripMarkers();
+    int start = 0, end = 0;
+    m_edit->GetSelection(&start, &end);
+    // A dialog runs once: a fresh one shows each search.
+    CBcdAddressDlg dlg(this);
+    if (CBcdPanel* panel = CBcdPanel::Get())
+        dlg.Attach(panel->postalLibrary);
+    if (dlg.Search(text, TRUE) && dlg.DoModal() == IDOK) {
+        SetEditText(dlg.GetAddress());
+        start = end = dlg.GetAddress().GetLength();
+    }
+    dlg.Detach();
+    FocusDataEdit();
+    m_edit->SetSelection(start, end);
+    sheet->UpdateOkButton(TRUE);
 }
 
 BOOL CBcdInputDlg::OnSetActive() {
@@ -354,6 +415,10 @@ BOOL CBcdInputDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (m_edit && m_edit->GetWidget())
             m_edit->OnUpdate();
         sheet->UpdateOkButton(TRUE);
+        return TRUE;
+    }
+    if (id == IDC_BCD_ADDRESS && code == BN_CLICKED) {
+        OnSearchAddress();
         return TRUE;
     }
     if (id == IDC_BCD_NUMBERING && code == BN_CLICKED) {
@@ -959,4 +1024,14 @@ void InstallBarcodeSheet() {
     // object, whichever way the editor asks for it.
     RegisterObjectSheet(RUNTIME_CLASS(CBcdObj),
                         [](CZvObj* o, const CString&, UINT) { return o->OnEditProperties(); });
+    // Insert postal text: a text object holding the address the user picks in the address
+    // dialog (browsed from the whole country); nothing when the search is cancelled.
+    RegisterInsertKind(ID_INSERT_POSTAL, [](const RECT& r) -> CZvObj* {
+        CString text;
+        if (!CBcdAddressDlg::Lookup(&text, AfxGetMainWnd()) || text.IsEmpty())
+            return nullptr;
+        auto* o = new CTextObj(CRect(r));
+        o->SetText(text, 0);
+        return o;
+    });
 }

@@ -32,9 +32,12 @@ protected:
 
 // The data page (template IDD_BCD_INPUT): the data as typed with its numbering markers, the
 // start/stop letters of Codabar.
+class CBcdAddressDlg;
+
 class CBcdInputDlg : public CBcdPageBase {
 public:
-    CBcdInputDlg() : CBcdPageBase(IDD_BCD_INPUT) {}
+    CBcdInputDlg();
+    ~CBcdInputDlg() override;
     BOOL OnInitDialog() override;
     // The data read back; Codabar's chosen start/stop letter put at both of its ends.
     void OnOK() override;
@@ -68,8 +71,15 @@ public:
     // edit's text set without filtering.
     CString EditText() const;
     void SetEditText(const CString& text);
+    // The address button (IDC_BCD_ADDRESS, customer barcode): the data edit's text searched
+    // and, when found, the address chosen in the address dialog put in its place.
+    void OnSearchAddress();
+    // The page's address search over the panel's postal library, attached on first use;
+    // null without the library.
+    CBcdAddressDlg* AddressSearch();
 
 private:
+    std::unique_ptr<CBcdAddressDlg> m_address;
     bool m_bShowing = false;
     bool m_paletteNotPlaced = true;
     std::unique_ptr<CBcdCtrlCharDlg> m_palette;

@@ -1,5 +1,8 @@
 #include "shell/inserts.h"
 
+#include "shell/bcdaddressdlg.h"
+#include "text/textobj.h"
+
 #include "document/label/zvdoc.h"
 #include "document/objects/zvobj.h"
 #include "graphics/barcode/bcdobj.h"
@@ -123,13 +126,12 @@ std::vector<UINT> PrepareContextMenu(CZvView* view, POINT clientPoint) {
     std::vector<UINT> entries = ContextEntries();
     const bool picture =
         under && dynamic_cast<CImageObj*>(under) && !under->Query(ZV_QUERY_MERGE_LINK, 0, nullptr);
-    // The postal look-up needs the barcode library's postal search, which this
-    // editor does not carry.
+    // The postal look-up needs the postal library beside the program.
     std::vector<UINT> out;
     for (UINT id : entries) {
         if (id == ID_CHANGE_PICTURE && !picture)
             continue;
-        if (id == ID_ADDRESS_LOOKUP)
+        if (id == ID_ADDRESS_LOOKUP && !CBcdAddressDlg::IsLibraryPresent())
             continue;
         if (id == 0 && (out.empty() || out.back() == 0))
             continue;
@@ -164,6 +166,44 @@ void CLabelCommands::OnInsert(UINT id) {
 
 void CLabelCommands::OnUpdateInsert(CCmdUI* ui) {
     ui->Enable(IsInsertEnabled(m_pView, ui->m_nID));
+}
+
+void CLabelCommands::OnUpdateAddressLookup(CCmdUI* ui) {
+    ui->Enable(CBcdAddressDlg::IsLibraryPresent());
+}
+
+void CLabelCommands::OnAddressLookup() {
+    CZvDoc* doc = Doc();
+    if (!doc || !CBcdAddressDlg::IsLibraryPresent())
+        return;
+    if (CTextObj* edited = m_pView->GetEditedText()) {
+        // Only the text selected in the edited object is looked up and replaced.
+        CString text;
+        edited->GetText(text, TRUE);
+        if (CBcdAddressDlg::Lookup(&text, m_pView) && !text.IsEmpty()) {
+            edited->SetText(text, 1);
+            edited->Invalidate(nullptr);
+            doc->SetModifiedFlag();
+        }
+        return;
+    }
+    UINT step = IDS_UNDO_PROPERTIES;
+    CObList& sel = m_pView->GetSelection();
+    for (POSITION p = sel.GetHeadPosition(); p;) {
+        auto* o = dynamic_cast<CZvObj*>(sel.GetNext(p));
+        if (!o || !o->Query(4, 0, nullptr))
+            continue;
+        CString text;
+        o->GetText(text);
+        if (!CBcdAddressDlg::Lookup(&text, m_pView) || text.IsEmpty())
+            continue;
+        if (!doc->RecordUndoGroup(o, UNDO_CHANGED, &step))
+            continue;
+        o->Invalidate(nullptr);
+        o->SetText(text, 0);
+        o->Invalidate(nullptr);
+        doc->SetModifiedFlag();
+    }
 }
 
 void CLabelCommands::OnChangePicture() {

@@ -67,6 +67,10 @@ public:
     void OnInsertArrangedText() { OnInsert(ID_INSERT_ARRANGED_TEXT); }
     void OnUpdateInsert(CCmdUI* ui);
     void OnChangePicture();
+    // The text being edited, else each selected text, replaced by what the postal address
+    // search finds for it (an address for a postal code, a postal code for an address).
+    void OnAddressLookup();
+    void OnUpdateAddressLookup(CCmdUI* ui);
     void OnInsertEmbedded();
     // --- the auto-format text palette (autotext.cpp)
     void OnAutoFormatTexts();

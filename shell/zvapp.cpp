@@ -1,5 +1,7 @@
 #include "shell/zvapp.h"
 
+#include "shell/bcdaddressdlg.h"
+
 #include "database/window/dbwindow.h"
 #include "document/label/label_services.h"
 #include "document/label/layout_sheet.h"
@@ -89,15 +91,7 @@ void SetBarcodeAvailabilityProbe(AvailabilityProbe probe) {
 }
 
 BOOL IsPostalLibraryPresent() {
-    // Found once and remembered for the run.
-    static int state = -1;
-    if (state < 0) {
-        CString name;
-        state = 0;
-        if (name.LoadString(IDS_POSTAL_LIBRARY) && !name.IsEmpty() && name.Find('/') < 0)
-            state = ::access(zvfw::ToLocalPath(GetProgramFolder() + name).c_str(), F_OK) == 0;
-    }
-    return state == 1;
+    return CBcdAddressDlg::IsLibraryPresent();
 }
 
 // --- document manager ---------------------------------------------------------------------------

@@ -23,7 +23,6 @@ class CZvPanel;
 class CZvView;
 
 enum : UINT {
-    IDS_POSTAL_LIBRARY = 9518,
     IDS_CANNOT_OPEN_FILE = 9902,
 };
 
@@ -43,7 +42,8 @@ protected:
 // own code installs the probes. Without a probe the command is missing.
 using AvailabilityProbe = BOOL (*)();
 void SetBarcodeAvailabilityProbe(AvailabilityProbe probe);
-// TRUE when the postal library named by string 9518 lies in the program folder.
+// TRUE when the postal library named by string IDS_BCD_POSTAL_LIBRARY lies in the program
+// folder.
 BOOL IsPostalLibraryPresent();
 
 class CZvApp : public CWinApp {

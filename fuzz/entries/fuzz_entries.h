@@ -147,3 +147,6 @@ int ZvFuzzDateTimeRecord(const std::uint8_t* data, std::size_t size);
 // The holidays file: every line an entry or kept as it is; the dialog's list written
 // and read again is the same text, and no line that is no entry is dropped.
 int ZvFuzzHolidayFile(const std::uint8_t* data, std::size_t size);
+
+// The postal data file: checked whole at open, then searched by code, address and selection.
+int ZvFuzzPostalData(const std::uint8_t* data, std::size_t size);

@@ -26,6 +26,9 @@ inline constexpr int kBcdMaxQrParts = 16;
 inline constexpr int kBcdQrBitmapBytes = 177 * 23;
 inline constexpr int kBcdPdfPatternSize = 5000;
 inline constexpr int kBcdPdfConvertSize = 5056;
+// The customer barcode: bars two to a byte, and the converted data with its end byte.
+inline constexpr int kBcdCustomerBarBytes = 100;
+inline constexpr int kBcdCustomerDataBytes = 100;
 
 // Geometry of the drawing, in label units (1/720 inch).
 inline constexpr int kBcdDot = 4;

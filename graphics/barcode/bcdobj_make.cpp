@@ -2,6 +2,8 @@
 // object's output members and sizes its rectangle to the symbol.
 #include "graphics/barcode/bcdobj.h"
 
+#include "graphics/barcode/bcdaddress.h"
+
 #include "graphics/barcode/bcdpanel.h"
 #include "platform/core/dbcs.h"
 #include "platform/core/services.h"
@@ -155,8 +157,8 @@ void CBcdObj::Regenerate() {
             break;
         }
     } else if (protocol == BCD_PROTOCOL_CUSTOMER) {
-        // The customer barcode can never be made here (its postal library and data are not
-        // part of this system): a stored one shows as invalid rather than as nothing.
+        // Without the postal library or its data a stored customer barcode shows as
+        // invalid rather than as nothing.
         verdict = 0;
     }
     param->protocol = verdict ? WORD(protocol) : WORD(BCD_PROTOCOL_NONE);
@@ -230,10 +232,48 @@ BOOL CBcdObj::MakeLinearSymbol(CString in) {
     return TRUE;
 }
 
-BOOL CBcdObj::MakeCustomerBarcode(const CString&) {
-    // The postal conversion tables are not part of this system (the panel never offers
-    // the protocol); a stored customer barcode shows as invalid.
-    return FALSE;
+BOOL CBcdObj::MakeCustomerBarcode(const CString& in) {
+    CBcdPanel* panel = CBcdPanel::Get();
+    if (!panel || !panel->postalLibrary)
+        return FALSE;
+    CBcdAddressSearch search;
+    search.Attach(panel->postalLibrary);
+    customerBars = new BYTE[kBcdCustomerBarBytes]{};
+    customerBarCount = 0;
+    CString data = in;
+    if (HasMergeLink()) {
+        if (data.GetLength() > 99)
+            data = data.Left(GetCharKind(data, 98) == 2 ? 98 : 99);
+        conversionText.Empty();
+        conversionValue = 0;
+    }
+    if (!search.IsOpen())
+        return FALSE;
+    std::string text;
+    if (search.HasPostalCodeForm(data)) {
+        // Data already in the barcode's form: its postal code must be a known one.
+        if (!search.Search(data.Left(data[3] == '-' ? 8 : 7), FALSE))
+            return FALSE;
+        text = data.str();
+    } else {
+        BYTE converted[kBcdCustomerDataBytes] = {};
+        CustomerBarcodeJob job;
+        job.data = data.str().data();
+        job.length = data.GetLength();
+        job.out = converted;
+        if (!search.MakeCustomerData(&job, &conversionText, &conversionValue))
+            return FALSE;
+        text.assign(reinterpret_cast<const char*>(converted), size_t(job.count));
+    }
+    CustomerBarcodeJob bars;
+    bars.data = text.data();
+    bars.length = int(text.size());
+    bars.out = customerBars;
+    if (!CBcdAddressSearch::EncodeCustomerBars(&bars))
+        return FALSE;
+    customerBarCount = bars.count;
+    SetExtents(customerBarCount * 32 + 112, 228);
+    return TRUE;
 }
 
 BOOL CBcdObj::MakePdf417Symbol(const CString& in) {

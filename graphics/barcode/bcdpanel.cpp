@@ -1,5 +1,7 @@
 #include "graphics/barcode/bcdpanel.h"
 
+#include "graphics/barcode/bcdaddress.h"
+
 #include "platform/core/archive.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
@@ -74,11 +76,15 @@ CBcdPanel::CBcdPanel() {
     if (!postal.LoadString(IDS_BCD_POSTAL_LIBRARY) || postal.IsEmpty())
         postal = kDefaultPostalLibrary;
     postalLibrary = zv::ipc::SharedLibrary::Load(postal.str()).release();
-    if (!postalLibrary)
+    if (!postalLibrary) {
         postalAvailable = FALSE;
-    // The customer barcode's conversion tables are not part of this system: without
-    // them the postal library alone cannot make the symbol.
-    postalAvailable = FALSE;
+    } else {
+        // A library whose entry points or data file fail to open counts as missing.
+        CBcdAddressSearch probe;
+        probe.Attach(postalLibrary);
+        if (!probe.IsOpen())
+            postalAvailable = FALSE;
+    }
     linearLoaded = FALSE;
     LoadLinearLibrary();
     if (!ProbePdf417())

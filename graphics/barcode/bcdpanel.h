@@ -19,7 +19,6 @@ class SharedLibrary;
 
 // String ids of the barcode subsystem.
 enum : UINT {
-    IDS_BCD_POSTAL_LIBRARY = 9518,
     IDS_BCD_MARKER_KIND = 9532,
     IDS_BCD_PROTOCOL_NAME =
         IDS_BCD_PROTOCOL_CODE39, // + protocol for 0-12; 9613 customer, 9614 PDF417, 9615 QR

@@ -209,7 +209,8 @@ TEST_F(InsertTest, ContextMenuEntriesOverSelections) {
         const bool hasPicture =
             std::find(menu.begin(), menu.end(), UINT(ID_CHANGE_PICTURE)) != menu.end();
         EXPECT_EQ(hasPicture, row.under == picture);
-        EXPECT_EQ(std::count(menu.begin(), menu.end(), UINT(ID_ADDRESS_LOOKUP)), 0);
+        // The postal library lies beside the program: the address look-up is offered.
+        EXPECT_EQ(std::count(menu.begin(), menu.end(), UINT(ID_ADDRESS_LOOKUP)), 1);
         for (auto [id, enabled] : row.entries) {
             if (id != ID_CHANGE_PICTURE)
                 EXPECT_NE(std::find(menu.begin(), menu.end(), id), menu.end()) << id;

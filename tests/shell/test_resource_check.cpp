@@ -99,13 +99,11 @@ const std::map<UINT, const char*> kNeverEnabledHere = {
     {ID_INSERT_MONTAGE, "left out at start-up without the four face fonts (start-up tests)"},
     {ID_INSERT_POSTAL, "left out at start-up without the postal library (start-up tests)"},
     {ID_NUMBERING_RANGE, "left out at start-up for printers without numbering (start-up tests)"},
-    {ID_ADDRESS_LOOKUP, "needs the postal search library; the context menu leaves it out"},
 };
 
 // Commands whose handlers live outside the message maps this check asks.
 const std::map<UINT, const char*> kHandledElsewhere = {
     {ID_FILE_MRU_FILE1, "the recent-file range of the application"},
-    {ID_ADDRESS_LOOKUP, "needs the postal search library; the context menu leaves it out"},
 };
 
 class ResourceCheckTest : public EditorTest {

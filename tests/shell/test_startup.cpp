@@ -143,10 +143,12 @@ TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
     ASSERT_TRUE(Start());
     CMenu* menu = app->GetLabelTemplate()->GetSharedMenu();
     ASSERT_NE(menu, nullptr);
-    // No barcode library, no postal library, no face fonts, and a virtual
-    // printer whose model has no numbering range.
-    for (UINT id : {ID_INSERT_BARCODE, ID_INSERT_POSTAL, ID_INSERT_MONTAGE})
+    // No barcode library, no face fonts, and a virtual printer whose model has no
+    // numbering range. The postal library lies beside the program: insert postal text stays
+    // (InsertPostalTextLeavesTheMenuWithoutThePostalLibrary takes it away).
+    for (UINT id : {ID_INSERT_BARCODE, ID_INSERT_MONTAGE})
         EXPECT_EQ(menu->FindAction(id), nullptr) << id;
+    EXPECT_NE(menu->FindAction(ID_INSERT_POSTAL), nullptr);
     CLayoutSheet layout(GetPrinterList().GetCurrent());
     EXPECT_EQ(menu->FindAction(ID_NUMBERING_RANGE) != nullptr,
               (layout.GetPrinterCaps() & 0x40) != 0);
@@ -166,7 +168,29 @@ TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
     EXPECT_NE(menu->FindAction(ID_INSERT_BARCODE), nullptr);
     EXPECT_NE(menu->FindAction(ID_INSERT_MONTAGE), nullptr);
     EXPECT_TRUE(AreMontageFontsInstalled());
+    EXPECT_NE(menu->FindAction(ID_INSERT_POSTAL), nullptr);
+}
+
+// A program folder with everything of the build but the postal library: insert postal text
+// leaves the label menu.
+TEST_F(EditorTest, InsertPostalTextLeavesTheMenuWithoutThePostalLibrary) {
+    RegisterPrinter();
+    const QString bin = zvfw::ToQString(GetProgramFolder());
+    const QString folder = dir.filePath("program/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& f : QDir(bin).entryList(QDir::Files))
+        if (!f.startsWith("libzvpostal"))
+            ASSERT_TRUE(QFile::link(bin + f, folder + f)) << f.toStdString();
+    struct Restore {
+        QString bin;
+        ~Restore() { SetProgramFolder(zvfw::FromQString(bin)); }
+    } restore{bin};
+    SetProgramFolder(zvfw::FromQString(folder));
+    ASSERT_TRUE(Start());
+    CMenu* menu = app->GetLabelTemplate()->GetSharedMenu();
+    ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->FindAction(ID_INSERT_POSTAL), nullptr);
+    EXPECT_FALSE(IsPostalLibraryPresent());
 }
 
 TEST(FontFiles, TheLastEditorToLetGoDeletesTheSharedCopy) {

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(BarcodeTest, FreshDefaultsAndTheLibrariesOfTheBuild) {
     EXPECT_TRUE(panel->linearLoaded);
     EXPECT_TRUE(panel->qrAvailable);
     EXPECT_TRUE(panel->pdf417Available);
-    EXPECT_FALSE(panel->postalAvailable);
+    EXPECT_TRUE(panel->postalAvailable);
     EXPECT_FALSE(panel->alternativeMarkers);
     // Protocol 255 (none chosen) is refused by the library: the block is reset to Code 39.
     EXPECT_EQ(panel->bcdSetup.Protocol, 0);
@@ -46,11 +47,12 @@ TEST_F(BarcodeTest, FreshDefaultsAndTheLibrariesOfTheBuild) {
     EXPECT_EQ(std::vector<int>({q.Model, q.Level, q.Mask, q.CellSize, q.SeparateKind, q.JointData,
                                 q.JointSpace}),
               std::vector<int>({1, 1, -1, 4, 17, 16, 2}));
-    // Protocols 0-12 and the two 2D symbologies are offered; the customer barcode is not.
+    // Protocols 0-12, the customer barcode (the postal library and its data lie beside the
+    // program) and the two 2D symbologies are offered.
     for (int protocol = 0; protocol <= 12; ++protocol)
         EXPECT_TRUE(panel->IsProtocolAvailable(protocol)) << protocol;
     EXPECT_FALSE(panel->IsProtocolAvailable(13));
-    EXPECT_FALSE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
+    EXPECT_TRUE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
     EXPECT_TRUE(CBcdPanel::IsAvailable());
     EXPECT_EQ(CBcdPanel::Get(), panel);
 }
@@ -90,6 +92,7 @@ public:
             std::filesystem::copy_file(std::string(ZV_BIN_DIR) + "/" + lib, m_dir + "/" + lib);
         SetProgramFolder((m_dir + "/").c_str());
     }
+    const std::string& Dir() const { return m_dir; }
     ~ProgramFolder() {
         SetProgramFolder(ZV_BIN_DIR "/");
         std::error_code ec;
@@ -656,7 +659,9 @@ TEST_F(BarcodeTest, SettingsPagesExchange) {
     o->ExchangeProtocolPage(protocol, FALSE);
     EXPECT_EQ(protocol.startProtocol, 0);
     const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
-    EXPECT_EQ(offered.size(), 15u);
+    // 0-12, the customer barcode, PDF417 and QR Code.
+    EXPECT_EQ(offered.size(), 16u);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), int(BCD_PROTOCOL_CUSTOMER)), 1);
     EXPECT_EQ(offered.back(), BCD_PROTOCOL_QRCODE);
 }
 
@@ -885,24 +890,42 @@ int DarkPixels(const QImage& img) {
 }
 } // namespace
 
-// The customer barcode needs a postal library and its data file that this system does not
-// have: it is never offered, and a stored one keeps its data through saving, shows as an
-// invalid barcode on screen, prints nothing and opens no sheet.
+// Without the postal library, or with a damaged data file beside it, the customer barcode
+// is never offered, and a stored one keeps its data through saving, shows as an invalid
+// barcode on screen, prints nothing and opens no sheet.
 TEST_F(BarcodeTest, StoredCustomerBarcodeStaysCleanlyUnavailable) {
-    CBcdPanel* panel = CBcdPanel::Get();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
-    const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
-    EXPECT_EQ(std::count(offered.begin(), offered.end(), int(BCD_PROTOCOL_CUSTOMER)), 0);
+    const std::vector<std::string> symbols = {"libzvlinear.so", "libzvpdf417.so", "libzvmatrix.so"};
+    for (bool damagedData : {false, true}) {
+        SCOPED_TRACE(damagedData ? "damaged data file" : "no postal library");
+        std::vector<std::string> present = symbols;
+        if (damagedData)
+            present.push_back("libzvpostal.so");
+        ProgramFolder folder(present);
+        if (damagedData) {
+            std::ifstream in(std::string(ZV_BIN_DIR) + "/zvpostal.dat", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_GT(bytes.size(), 100000u);
+            bytes[bytes.size() - 1000] ^= 1;
+            std::ofstream(folder.Dir() + "/zvpostal.dat", std::ios::binary) << bytes;
+        }
+        CBcdPanel::ForgetLinearLibraryAnswer();
+        m_panels.DeleteAll();
+        CBcdPanel* panel = CBcdPanel::Get();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->postalLibrary != nullptr, damagedData);
+        EXPECT_FALSE(panel->IsProtocolAvailable(BCD_PROTOCOL_CUSTOMER));
+        const std::vector<int> offered = CBcdProtocolPage::OfferedProtocols();
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), int(BCD_PROTOCOL_CUSTOMER)), 0);
 
-    auto o = NewBarcode(BCD_PROTOCOL_CUSTOMER, "1000001");
-    EXPECT_FALSE(o->IsValid()); // hatched as invalid on screen
-    EXPECT_GT(DarkPixels(RenderObject(*o, 180, true)), 200);
-    EXPECT_EQ(DarkPixels(RenderObject(*o, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
-    EXPECT_FALSE(o->OnEditProperties());
-    CBcdObj back(CRect(0, 0, 10, 10));
-    ASSERT_TRUE(LoadRecord(back, StoreRecord(*o)));
-    EXPECT_EQ(back.bcdSetup.Protocol, BCD_PROTOCOL_CUSTOMER);
-    EXPECT_EQ(back.data, "1000001");
-    EXPECT_EQ(DarkPixels(RenderObject(back, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+        auto o = NewBarcode(BCD_PROTOCOL_CUSTOMER, "1000001");
+        EXPECT_FALSE(o->IsValid()); // hatched as invalid on screen
+        EXPECT_GT(DarkPixels(RenderObject(*o, 180, true)), 200);
+        EXPECT_EQ(DarkPixels(RenderObject(*o, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+        EXPECT_FALSE(o->OnEditProperties());
+        CBcdObj back(CRect(0, 0, 10, 10));
+        ASSERT_TRUE(LoadRecord(back, StoreRecord(*o)));
+        EXPECT_EQ(back.bcdSetup.Protocol, BCD_PROTOCOL_CUSTOMER);
+        EXPECT_EQ(back.data, "1000001");
+        EXPECT_EQ(DarkPixels(RenderObject(back, 180, true, ZV_DRAW_VALUES | ZV_DRAW_PRINTING)), 0);
+    }
 }

@@ -9,6 +9,11 @@
 #include "tests/support/printer_fixture.h"
 
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTransform>
+
+#include <zint.h>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +178,109 @@ TEST_F(PrintBarcodesTest, EveryPrintedPageDecodes) {
             }
             EXPECT_EQ(Readings("ZXingReader -1 '" + page + "' 2>/dev/null", true), f.zxing);
         }
+    }
+}
+
+// The four-state bars of a customer barcode read from an image whose bars stand upright:
+// 1 long, 2 upper half, 3 lower half, 4 timing (the same numbers as the object's bars).
+std::vector<int> ReadFourStateBars(const QImage& image) {
+    const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+    struct Bar {
+        int top, bottom;
+    };
+    std::vector<Bar> bars;
+    bool inBar = false;
+    for (int x = 0; x < g.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < g.height(); ++y)
+            if (g.constScanLine(y)[x] < 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        if (top < 0) {
+            inBar = false;
+            continue;
+        }
+        if (!inBar)
+            bars.push_back({top, bottom});
+        else
+            bars.back() = {std::min(bars.back().top, top), std::max(bars.back().bottom, bottom)};
+        inBar = true;
+    }
+    if (bars.empty())
+        return {};
+    int top = bars[0].top, bottom = bars[0].bottom;
+    for (const Bar& b : bars) {
+        top = std::min(top, b.top);
+        bottom = std::max(bottom, b.bottom);
+    }
+    const int slack = std::max(2, (bottom - top) / 10);
+    std::vector<int> out;
+    for (const Bar& b : bars) {
+        const bool up = b.top - top <= slack, down = bottom - b.bottom <= slack;
+        out.push_back(up && down ? 1 : up ? 2 : down ? 3 : 4);
+    }
+    return out;
+}
+
+// zint's Japanese postal symbology drawn as an image, at two pixels a module.
+QImage ZintImage(const std::string& data) {
+    zint_symbol* s = ZBarcode_Create();
+    s->symbology = BARCODE_JAPANPOST;
+    s->scale = 1.0f;
+    QImage image;
+    if (ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(data.data()),
+                                   int(data.size()), 0) < 5) {
+        image = QImage(s->bitmap_width, s->bitmap_height, QImage::Format_RGB32);
+        for (int y = 0; y < s->bitmap_height; ++y)
+            for (int x = 0; x < s->bitmap_width; ++x) {
+                const unsigned char* p = s->bitmap + 3 * (y * s->bitmap_width + x);
+                image.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+            }
+    }
+    ZBarcode_Delete(s);
+    return image;
+}
+
+// A customer barcode printed through the command line's print: the bars on the printed
+// page are zint's, bar for bar, for the same data.
+TEST_F(PrintBarcodesTest, PrintedCustomerBarcodeHasZintsBars) {
+    QTemporaryDir dir;
+    for (const char* data : {"10000011-1", "1006801-3-12A"}) {
+        SCOPED_TRACE(data);
+        const std::string file = dir.filePath("customer.lbl").toStdString();
+        {
+            auto doc = std::make_unique<CZvDoc>();
+            doc->m_bAutoDelete = FALSE;
+            ASSERT_TRUE(doc->OnNewDocument());
+            doc->GetLayout().m_bPortrait = TRUE;
+            RECT label{};
+            doc->GetLabelRect(nullptr, &label, FALSE);
+            auto* o = new CBcdObj(
+                CRect(label.left + 10, label.top + 40, label.right - 10, label.top + 440));
+            o->SetRotation(90);
+            o->bcdSetup.Protocol = BCD_PROTOCOL_CUSTOMER;
+            o->SetText(data, 0);
+            o->Regenerate();
+            ASSERT_TRUE(o->IsValid());
+            ASSERT_EQ(o->customerBarCount, 67);
+            doc->AddObject(o, TRUE, nullptr);
+            ASSERT_TRUE(doc->OnSaveDocument(file.c_str()));
+        }
+        for (const std::string& page : Pages())
+            std::remove(page.c_str());
+        const PrintCommandResult r = PrintLabelFileCommand(file, "");
+        ASSERT_EQ(r.exitStatus, 0) << r.message;
+        const std::vector<std::string> pages = Pages();
+        ASSERT_EQ(pages.size(), 1u);
+        // The symbol runs down the tape: turned back, its bars stand upright.
+        const QImage printed =
+            QImage(QString::fromStdString(pages[0])).transformed(QTransform().rotate(-90));
+        const std::vector<int> ours = ReadFourStateBars(printed);
+        const std::vector<int> zint = ReadFourStateBars(ZintImage(data));
+        EXPECT_EQ(zint.size(), 67u);
+        EXPECT_EQ(ours, zint);
     }
 }
 

@@ -35,6 +35,7 @@
 #include "shell/dialoghelp.h"
 #include "shell/framesheet.h"
 #include "shell/mainfrm.h"
+#include "shell/montagesheet.h"
 #include "shell/options.h"
 #include "shell/printer_settings_dialog.h"
 #include "shell/printing/print_command.h"
@@ -71,9 +72,9 @@ END_MESSAGE_MAP()
 // names only: this table, kept in the program, keeps them in it too.
 extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
-    RUNTIME_CLASS(CRectObj),  RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
-    RUNTIME_CLASS(CBkgrObj),  RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
-    RUNTIME_CLASS(CFrameObj),
+    RUNTIME_CLASS(CRectObj),  RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CGrpObj),
+    RUNTIME_CLASS(CBkgrObj),  RUNTIME_CLASS(CZvOleObj),   RUNTIME_CLASS(CBcdObj),
+    RUNTIME_CLASS(CFrameObj), RUNTIME_CLASS(CMontageObj),
 };
 
 namespace {
@@ -191,6 +192,8 @@ BOOL CZvApp::InitInstance() {
     InstallTextObjectSheet();
     InstallArtObjectSheet();
     InstallFrameObjectSheet();
+    InstallMontageObjectSheet();
+    SetMontageFontsProbe([] { return AreMontageFontsInstalled(); });
     // Date/time objects: their sheet and Insert > Date and Time.
     InstallDateTimeObjects();
     if (!zv::Service<BarcodeProbeSlot>())

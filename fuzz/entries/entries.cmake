@@ -35,4 +35,5 @@ set(ZV_FUZZ_COMPOSITE_TEMPLATE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/composite_template
 set(ZV_FUZZ_RECORD_PAYLOAD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/record_payload_entry.cpp)
 set(ZV_FUZZ_FONT_FIGURES_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/font_figures_entry.cpp)
 set(ZV_FUZZ_DATETIME_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/datetime_record_entry.cpp)
+set(ZV_FUZZ_MONTAGE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/montage_record_entry.cpp)
 set(ZV_FUZZ_HOLIDAY_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/holiday_file_entry.cpp)

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"composite_template", ZvFuzzCompositeTemplate},
         Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures},
         Target{"datetime_record", ZvFuzzDateTimeRecord}, Target{"holiday_file", ZvFuzzHolidayFile},
-        Target{"art_object", ZvFuzzArtObject}),
+        Target{"art_object", ZvFuzzArtObject}, Target{"montage_record", ZvFuzzMontageRecord}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 } // namespace

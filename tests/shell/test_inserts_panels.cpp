@@ -124,7 +124,7 @@ TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
     const std::pair<UINT, bool> rows[] = {
         {ID_INSERT_PICTURE, true},        {ID_INSERT_CLIPART, true},
         {ID_INSERT_ARRANGED_TEXT, true},  {ID_INSERT_DATETIME, true},
-        {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE, false},
+        {ID_INSERT_FRAME_PICTURE, false}, {ID_INSERT_MONTAGE, true},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})
         for (auto [id, enabled] : rows) {

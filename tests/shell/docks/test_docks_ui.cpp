@@ -470,7 +470,7 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
     const std::map<UINT, const char*> made = {
         {ID_INSERT_BARCODE, "CBcdObj"},       {ID_INSERT_CLIPART, "CImageObj"},
         {ID_INSERT_ARRANGED_TEXT, "CArtObj"}, {ID_INSERT_PICTURE, "CImageObj"},
-        {ID_INSERT_DATETIME, "CDateTimeObj"},
+        {ID_INSERT_DATETIME, "CDateTimeObj"}, {ID_INSERT_MONTAGE, "CMontageObj"},
     };
     auto lastClass = [&] {
         CObList& objects = doc->GetObjects();

@@ -685,10 +685,12 @@ void CMontageFaceDlg::FillGrid() {
     m_numbers.clear();
     for (int n = info.lowest; n <= info.count; ++n) {
         bool match = true;
-        for (int i = 0; i < 2; ++i)
-            // Number 0 (no part) has no attributes: it matches every choice.
-            if (wanted[i] >= 0 && n >= 1 && MontageAttribute(m_nStep, n, i) != wanted[i])
+        for (int i = 0; i < 2; ++i) {
+            // Number 0 (no part) has the attributes 0.
+            const int attribute = n >= 1 ? MontageAttribute(m_nStep, n, i) : 0;
+            if (wanted[i] >= 0 && attribute != wanted[i])
                 match = false;
+        }
         if (match)
             m_numbers.push_back(n);
     }

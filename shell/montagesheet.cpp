@@ -133,6 +133,16 @@ private:
     CMontageDlg* m_page;
 };
 
+// The grid in place of the dialog's placeholder, at least as large as the placeholder
+// asked to be.
+void PlaceGrid(CTileGrid& grid, CWnd* dialog) {
+    QWidget* placeholder = dialog->GetDlgItemWidget(IDC_MONTAGE_GRID);
+    const QSize least = placeholder ? placeholder->minimumSize() : QSize();
+    grid.ReplaceControl(dialog, IDC_MONTAGE_GRID);
+    if (QWidget* w = grid.GetWidget())
+        w->setMinimumSize(least);
+}
+
 } // namespace
 
 MontageDialogFlags& MontageFlags() {
@@ -543,7 +553,7 @@ BOOL CMontagePartDlg::OnInitDialog() {
     CString title;
     title.Format(GetWindowText().c_str(), LoadText(MontagePart(m_nPart).nameId).c_str());
     SetWindowText(title.c_str());
-    m_grid.ReplaceControl(this, IDC_MONTAGE_GRID);
+    PlaceGrid(m_grid, this);
     m_grid.SetCellDrawer(
         [this](QPainter& p, const QRect& cell, int item, bool selected, bool focused) {
             m_grid.DrawItemBackground(p, cell, selected, focused);
@@ -597,7 +607,7 @@ CMontageFaceDlg::CMontageFaceDlg(const CMontageObj& work, CWnd* parent)
 
 BOOL CMontageFaceDlg::OnInitDialog() {
     CDialogHelp::OnInitDialog();
-    m_grid.ReplaceControl(this, IDC_MONTAGE_GRID);
+    PlaceGrid(m_grid, this);
     m_grid.SetCellDrawer(
         [this](QPainter& p, const QRect& cell, int item, bool selected, bool focused) {
             m_grid.DrawItemBackground(p, cell, selected, focused);

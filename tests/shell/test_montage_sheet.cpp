@@ -376,7 +376,7 @@ TEST_F(MontageTest, ThePartDialogChoosesFromPictures) {
     EXPECT_EQ(cells, 73) << "no mouth, then the 72 mouths";
     EXPECT_EQ(chosen, 6);
     EXPECT_EQ(m->m_data.parts[9], 6);
-    EXPECT_GT(Ink(shot), 500) << "the cells show faces";
+    EXPECT_GT(Ink(shot), 3000) << "the cells show faces";
 }
 
 TEST_F(MontageTest, TheWholeFaceDialogGoesPartByPart) {

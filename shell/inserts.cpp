@@ -7,6 +7,7 @@
 #include "document/objects/zvobj.h"
 #include "graphics/barcode/bcdobj.h"
 #include "graphics/barcode/bcdpanel.h"
+#include "graphics/montage/montage_obj.h"
 #include "graphics/picture/image_obj.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/msgbox.h"
@@ -81,6 +82,9 @@ BOOL IsInsertEnabled(CZvView* view, UINT command) {
     if (command == ID_INSERT_BARCODE)
         return (doc->GetLayout().GetPrinterCaps() & 0x1) != 0 &&
                CBcdPanel::IsLinearLibraryPresent();
+    // Montages only with the face fonts to draw them.
+    if (command == ID_INSERT_MONTAGE)
+        return AreMontageFontsReady();
     return TRUE;
 }
 

@@ -38,6 +38,7 @@
 #include "shell/framesheet.h"
 #include "shell/imagepage.h"
 #include "shell/mainfrm.h"
+#include "shell/montagesheet.h"
 #include "shell/options.h"
 #include "shell/pictsheet.h"
 #include "shell/printer_settings_dialog.h"
@@ -77,7 +78,7 @@ extern const CRuntimeClass* const g_labelObjectClasses[];
 [[gnu::used]] const CRuntimeClass* const g_labelObjectClasses[] = {
     RUNTIME_CLASS(CRectObj),  RUNTIME_CLASS(CPolyObj),  RUNTIME_CLASS(CGrpObj),
     RUNTIME_CLASS(CBkgrObj),  RUNTIME_CLASS(CZvOleObj), RUNTIME_CLASS(CBcdObj),
-    RUNTIME_CLASS(CFrameObj), RUNTIME_CLASS(CPictObj),
+    RUNTIME_CLASS(CFrameObj), RUNTIME_CLASS(CPictObj),  RUNTIME_CLASS(CMontageObj),
 };
 
 namespace {
@@ -189,6 +190,8 @@ BOOL CZvApp::InitInstance() {
     InstallFrameObjectSheet();
     InstallImageObjectSheet();
     InstallPictObjectSheet();
+    InstallMontageObjectSheet();
+    SetMontageFontsProbe([] { return AreMontageFontsInstalled(); });
     // Date/time objects: their sheet and Insert > Date and Time.
     InstallDateTimeObjects();
     if (!zv::Service<BarcodeProbeSlot>())

@@ -36,6 +36,7 @@ set(ZV_FUZZ_COMPOSITE_TEMPLATE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/composite_template
 set(ZV_FUZZ_RECORD_PAYLOAD_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/record_payload_entry.cpp)
 set(ZV_FUZZ_FONT_FIGURES_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/font_figures_entry.cpp)
 set(ZV_FUZZ_DATETIME_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/datetime_record_entry.cpp)
+set(ZV_FUZZ_MONTAGE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/montage_record_entry.cpp)
 set(ZV_FUZZ_HOLIDAY_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/holiday_file_entry.cpp)
 set(ZV_FUZZ_CLIP_CATEGORY_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/clip_category_entry.cpp)
 set(ZV_FUZZ_OLE_PICTURE_ENTRIES ${ZV_FUZZ_ENTRIES_DIR}/ole_picture_entry.cpp)

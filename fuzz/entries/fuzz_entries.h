@@ -144,6 +144,9 @@ int ZvFuzzFontFigures(const std::uint8_t* data, std::size_t size);
 // value: the older flat format's record of that file version): refused, or taken with
 // an orientation of 0 or 1, and then formatted, laid out as a calendar and drawn.
 int ZvFuzzDateTimeRecord(const std::uint8_t* data, std::size_t size);
+// A face montage's record of a label file (first byte 0) or of the older flat format
+// (first byte: the file version).
+int ZvFuzzMontageRecord(const std::uint8_t* data, std::size_t size);
 // The holidays file: every line an entry or kept as it is; the dialog's list written
 // and read again is the same text, and no line that is no entry is dropped.
 int ZvFuzzHolidayFile(const std::uint8_t* data, std::size_t size);

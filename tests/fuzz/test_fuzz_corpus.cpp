@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures},
         Target{"datetime_record", ZvFuzzDateTimeRecord}, Target{"holiday_file", ZvFuzzHolidayFile},
         Target{"art_object", ZvFuzzArtObject}, Target{"clip_category", ZvFuzzClipCategory},
-        Target{"ole_picture", ZvFuzzOlePicture}, Target{"postal_data", ZvFuzzPostalData}),
+        Target{"ole_picture", ZvFuzzOlePicture}, Target{"postal_data", ZvFuzzPostalData},
+        Target{"montage_record", ZvFuzzMontageRecord}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -124,14 +124,16 @@ TEST_F(InsertTest, InsertEntriesAreEnabledForTheKindsThatExist) {
     const std::pair<UINT, bool> rows[] = {
         {ID_INSERT_PICTURE, true},       {ID_INSERT_CLIPART, true},
         {ID_INSERT_ARRANGED_TEXT, true}, {ID_INSERT_DATETIME, true},
-        {ID_INSERT_FRAME_PICTURE, true}, {ID_INSERT_MONTAGE, false},
+        {ID_INSERT_FRAME_PICTURE, true}, {ID_INSERT_MONTAGE, true},
     };
     for (const auto& selection : {std::vector<CZvObj*>{}, std::vector<CZvObj*>{a, b}})
         for (auto [id, enabled] : rows) {
             Select(selection);
             EXPECT_EQ(bool(State(id).m_bEnabled), enabled) << id;
         }
-    // A kind registered later is offered.
+    // A kind taken away is no longer offered; registered again, it is.
+    RegisterInsertKind(ID_INSERT_MONTAGE, nullptr);
+    EXPECT_FALSE(State(ID_INSERT_MONTAGE).m_bEnabled);
     RegisterInsertKind(ID_INSERT_MONTAGE,
                        [](const RECT& r) -> CZvObj* { return new CRectObj(CRect(r)); });
     EXPECT_TRUE(State(ID_INSERT_MONTAGE).m_bEnabled);

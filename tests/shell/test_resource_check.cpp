@@ -67,8 +67,13 @@ std::vector<Entry> ResourceEntries() {
     const std::map<QString, Owner> contextMenus = {{"200.json", Owner::LabelView},
                                                    {"17001.json", Owner::RecordView},
                                                    {"17002.json", Owner::TableTree}};
+    // Pop-up menus of a dialog page: their commands go to the page, whose own tests
+    // drive them (the montage page's part menu, test_shell_montage).
+    const std::set<QString> pageMenus = {"201.json"};
     std::vector<Entry> entries;
     for (const QString& file : QDir(root + "menu").entryList({"*.json"}, QDir::Files)) {
+        if (pageMenus.count(file))
+            continue;
         const auto context = contextMenus.find(file);
         CollectMenu(ReadJson(root + "menu/" + file).array(), "menu " + file.toStdString(),
                     context == contextMenus.end() ? Owner::MainWindow : context->second, entries);

@@ -127,17 +127,18 @@ TEST(Startup, WithoutTheResourceLibraryTheProgramEndsSilently) {
 
 TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
     RegisterPrinter();
-    // Face fonts beside the program: any outline font serves here.
-    const QString folder = zvfw::ToQString(GetProgramFolder());
-    const QString source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // A program folder without the face fonts: everything else beside the
+    // programs is reached through links.
+    QTemporaryDir bare;
+    ASSERT_TRUE(bare.isValid());
+    for (const QFileInfo& f :
+         QDir(ZV_BIN_DIR).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!f.fileName().startsWith("vtfacej"))
+            ASSERT_TRUE(QFile::link(f.absoluteFilePath(), bare.filePath(f.fileName())));
+    SetProgramFolder(bare.path().toStdString().c_str());
     struct Cleanup {
-        QString folder;
-        ~Cleanup() {
-            for (int i = 1; i <= 4; ++i)
-                QFile::remove(folder + QString("vtfacej%1.ttf").arg(i));
-            SetBarcodeAvailabilityProbe(nullptr);
-        }
-    } cleanup{folder};
+        ~Cleanup() { SetBarcodeAvailabilityProbe(nullptr); }
+    } cleanup;
     // The barcode probe finds no library.
     SetBarcodeAvailabilityProbe([] { return FALSE; });
     ASSERT_TRUE(Start());
@@ -157,10 +158,7 @@ TEST_F(EditorTest, CommandsThatCannotWorkLeaveTheLabelMenu) {
     app.reset();
     RestorePrinterWorld();
 
-    if (!QFile::exists(source))
-        GTEST_SKIP() << "no outline font to stand in for the face fonts";
-    for (int i = 1; i <= 4; ++i)
-        ASSERT_TRUE(QFile::copy(source, folder + QString("vtfacej%1.ttf").arg(i)));
+    // The face fonts beside the programs.
     UsePrivatePrinterWorld(dir.path().toStdString());
     SetBarcodeAvailabilityProbe([] { return TRUE; });
     ASSERT_TRUE(Start());

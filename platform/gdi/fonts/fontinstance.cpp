@@ -268,6 +268,20 @@ std::map<std::pair<std::string, long>, SharedFace>& SharedFaces() {
     return *faces;
 }
 
+// The glyph of a character code of the code page. Symbol faces (only a symbol
+// character map, as private picture fonts have) take single-byte codes as they
+// stand, at 0xF000 + code, whatever the code page would make of them.
+FT_UInt CharGlyphIndex(FT_Face face, UINT ch) {
+    if (face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL) {
+        if (ch > 0xFF)
+            return 0;
+        const FT_UInt gi = FT_Get_Char_Index(face, 0xF000 | ch);
+        return gi ? gi : FT_Get_Char_Index(face, ch);
+    }
+    const char32_t u = CodePageCharToUnicode(ch);
+    return u ? FT_Get_Char_Index(face, u) : 0;
+}
+
 SharedFace* AcquireFace(const std::string& file, long index) {
     auto& faces = SharedFaces();
     const auto key = std::make_pair(file, index);
@@ -276,7 +290,9 @@ SharedFace* AcquireFace(const std::string& file, long index) {
         FT_Face face = nullptr;
         if (FT_New_Face(Library(), file.c_str(), index, &face) != 0)
             return nullptr;
-        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        // A symbol face has no Unicode map: its own map takes the single-byte codes.
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+            FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
         SharedFace shared;
         shared.face = face;
         shared.metrics = DesignMetricsOf(face);
@@ -493,9 +509,8 @@ UINT FontInstance::GetOutlineTextMetrics(UINT cb, OUTLINETEXTMETRIC* otm) const 
 bool FontInstance::HasGlyph(UINT ch) const {
     if (!m_impl->face)
         return false;
-    char32_t u = CodePageCharToUnicode(ch);
     std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
-    return u != 0 && FT_Get_Char_Index(m_impl->face, u) != 0;
+    return CharGlyphIndex(m_impl->face, ch) != 0;
 }
 
 bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, double escapement,
@@ -503,11 +518,8 @@ bool FontInstance::LoadOutline(UINT ch, const MAT2* mat, double escapement,
     const Impl& im = *m_impl;
     if (!im.face)
         return false;
-    char32_t u = CodePageCharToUnicode(ch);
-    if (u == 0)
-        return false;
     std::lock_guard<std::recursive_mutex> lock(g_ftMutex);
-    FT_UInt gi = FT_Get_Char_Index(im.face, u);
+    FT_UInt gi = CharGlyphIndex(im.face, ch);
     if (gi == 0)
         return false;
     im.Activate();

@@ -471,6 +471,7 @@ TEST_F(DocksTest, EveryPaletteItemInsertsItsObjectByClickAndByDrop) {
         {ID_INSERT_BARCODE, "CBcdObj"},       {ID_INSERT_CLIPART, "CImageObj"},
         {ID_INSERT_ARRANGED_TEXT, "CArtObj"}, {ID_INSERT_PICTURE, "CImageObj"},
         {ID_INSERT_DATETIME, "CDateTimeObj"}, {ID_INSERT_FRAME_PICTURE, "CPictObj"},
+        {ID_INSERT_MONTAGE, "CMontageObj"},
     };
     auto lastClass = [&] {
         CObList& objects = doc->GetObjects();

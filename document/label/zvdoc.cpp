@@ -190,8 +190,17 @@ void CZvDoc::ReportFileError(UINT messageId) {
 
 BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
     m_dwImportFlags = 0;
-    // Older flat label files are not read by this document (their import is
-    // a separate reader); a compound file is read here.
+    // An older flat label file becomes a new, untitled label; anything else
+    // is read as a compound file.
+    UINT legacyMessage = 0;
+    const int legacy = ImportLegacyFile(path, &legacyMessage);
+    if (legacy > 0)
+        return TRUE;
+    if (legacy < 0) {
+        if (legacyMessage)
+            ReportFileError(legacyMessage);
+        return FALSE;
+    }
     LabelContents fresh(GetLabelClasses());
     fresh.document = this;
     fresh.summary->BeginEditTimer();

@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Target{"compressed_form", ZvFuzzCompressedForm}, Target{"picture_file", ZvFuzzPictureFile},
         Target{"mdb", ZvFuzzMdbIsolated}, Target{"property_set", ZvFuzzPropertySet},
         Target{"devmode", ZvFuzzDevMode}, Target{"legacy_text", ZvFuzzLegacyText},
+        Target{"legacy_label", ZvFuzzLegacyLabel}, Target{"legacy_database", ZvFuzzLegacyDatabase},
         Target{"object_payload", ZvFuzzObjectPayload}, Target{"shared_answer", ZvFuzzSharedAnswer},
         Target{"composite_template", ZvFuzzCompositeTemplate},
         Target{"record_payload", ZvFuzzRecordPayload}, Target{"font_figures", ZvFuzzFontFigures},

@@ -14,6 +14,7 @@
 #include "platform/dao/daorecordset.h"
 #include "resources/zvuitext/zvuitext_ids.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -107,6 +108,11 @@ CString CDBLegacyConverter::Record::Value(int i) const {
     const void* nul = std::memchr(bytes.data() + at, 0, bytes.size() - at);
     const size_t end = nul ? size_t(static_cast<const BYTE*>(nul) - bytes.data()) : bytes.size();
     return CString(std::string(reinterpret_cast<const char*>(bytes.data() + at), end - at));
+}
+
+bool CDBLegacyConverter::Record::IsEmpty() const {
+    return bytes.size() == kLegacyColumnCount &&
+           std::all_of(bytes.begin(), bytes.end(), [](BYTE b) { return b == 0; });
 }
 
 CDBLegacyConverter::CDBLegacyConverter(CDBMerge* merge) : m_pMerge(merge) {

@@ -40,7 +40,8 @@ public:
         DWORD decimal = 0; // bit i: value i holds a "."
         // Value i (empty past the stored values).
         CString Value(int i) const;
-        bool IsEmpty() const { return bytes.size() == kLegacyColumnCount; }
+        // Twenty NULs: a record without values, which decides no column's type.
+        bool IsEmpty() const;
     };
 
     // merge: the link whose alias arrays are filled (emptied first); may be null.

@@ -663,6 +663,13 @@ int CDBMergeService::AddLegacySource(CDBMerge& merge, LPCTSTR legacyPath, DWORD 
     return 1;
 }
 
+BOOL CDBMergeService::SetDocumentWriteProtect(CDBMerge& merge, BOOL protect) {
+    if (merge.IsEmpty())
+        return FALSE;
+    CDBDocument* doc = CDBDocument::FindByPath(merge.GetDatabasePath());
+    return doc ? doc->SetWriteProtect(protect) : FALSE;
+}
+
 // ---- printing
 
 BOOL CDBMergeService::SetPrintRange(CDBMerge& merge, const DBPrintRange* range) {

@@ -71,6 +71,8 @@ public:
     // the merge to its table; a failure shows IDP_DB_LEGACY_FAILED.
     int AddLegacySource(CDBMerge& merge, LPCTSTR legacyPath, DWORD offset,
                         BOOL showDatabase) override;
+    // The open database document of the merge's file takes the protection.
+    BOOL SetDocumentWriteProtect(CDBMerge& merge, BOOL protect) override;
     BOOL SetPrintRange(CDBMerge& merge, const DBPrintRange* range) override;
     LONG GetPrintCount(const CDBMerge& merge, const DBPrintRange* range) override;
     BOOL MoveFirst(CDBMerge& merge) override;

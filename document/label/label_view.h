@@ -127,6 +127,9 @@ public:
                                 BOOL /*showDatabase*/) {
         return 0;
     }
+    // Passes the write protection to the database document the merge is
+    // linked to; FALSE without one.
+    virtual BOOL SetDocumentWriteProtect(CDBMerge& /*merge*/, BOOL /*protect*/) { return FALSE; }
 
     // ---- printing: the record range a job walks (see dbprintrange.h).
     virtual BOOL SetPrintRange(CDBMerge& /*merge*/, const DBPrintRange* /*range*/) { return TRUE; }

@@ -4,12 +4,9 @@
 // them. All integers are little-endian.
 #pragma once
 
+#include "document/objects/legacy_factory.h"
 #include "document/objects/obj_seams.h"
 #include "platform/core/wintypes.h"
-
-class CFile;
-class CObList;
-class IObjDocument;
 
 constexpr UINT kLegacyHeaderSize = 98;
 constexpr WORD kLegacyFileMark = 0x524F;
@@ -52,13 +49,3 @@ struct LegacyLayout {
 // Parses a layout record of kLegacyLayoutMaxSize bytes (cleared beyond what
 // was stored), applying the defaults that older versions did not store.
 void ParseLegacyLayout(const BYTE* record, UINT version, LegacyLayout& out);
-
-// A factory for a record kind that makes its objects itself (arranged text):
-// reads the record from the file's position after the record header and adds
-// what it makes to the list.
-using LegacyRecordFactory = void (*)(CFile* file, UINT version, const LegacyLayoutRecord* layout,
-                                     IObjDocument* document, CObList* list);
-// The arranged-text kind belongs to the text subsystem, which installs its
-// factory; without one such records are skipped.
-void SetLegacyArtFactory(LegacyRecordFactory factory);
-LegacyRecordFactory GetLegacyArtFactory();

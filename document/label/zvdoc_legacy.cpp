@@ -11,17 +11,12 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
-#include "platform/core/services.h"
 #include "platform/framework/afxres.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-struct LegacyArtFactorySlot {
-    using Value = LegacyRecordFactory;
-};
 
 DWORD Le32(const BYTE* p) {
     return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
@@ -108,13 +103,6 @@ void ParseLegacyLayout(const BYTE* r, UINT version, LegacyLayout& out) {
     if (version < 0x31)
         for (int i = 1; i < 5; ++i)
             out.colors[i] = 0;
-}
-
-void SetLegacyArtFactory(LegacyRecordFactory factory) {
-    zv::CurrentServices().Set<LegacyArtFactorySlot>(factory);
-}
-LegacyRecordFactory GetLegacyArtFactory() {
-    return zv::Service<LegacyArtFactorySlot>();
 }
 
 BOOL CZvDoc::IsLegacyFile(CFile& file) {

@@ -140,6 +140,41 @@ def barcode_body(rect, protocol, data):
     return common_header(rect) + u16(protocol) + bytes(r)
 
 
+def art_body(rect, kind, variant, parts):
+    """Type 10: tag 0x0101, header, 44-byte group header (count at 10, layout
+    kind at 12, variant at 14), then 240 bytes per part (text at 6, orientation
+    code at 56, reverse order at 60, font at 76)."""
+    g = bytearray(44)
+    g[10:12] = s16(len(parts))
+    g[12:14] = s16(kind)
+    g[14:16] = s16(variant)
+    out = u16(0x0101) + common_header(rect) + bytes(g)
+    for text, orientation, reverse in parts:
+        p = bytearray(240)
+        p[6:6 + len(text)] = text
+        p[56] = orientation
+        p[60] = reverse
+        p[76:76 + 154] = font_block(b'Serif', 10)
+        out += bytes(p)
+    return out
+
+
+def art_rects(rect, slices, count):
+    """The parts' rectangles in label units: a slice in percent, or None for a
+    band across the record (integer arithmetic as the import's)."""
+    l, t, r, b = (scale(v) for v in rect)
+    w, h = r - l, b - t
+    out = []
+    for j, sl in enumerate(slices):
+        if sl is None:
+            step = h // count - h // (2 * count)
+            out.append((l, t + step * j, r, b - step * (count - 1 - j)))
+        else:
+            a, bb, c, d = sl
+            out.append((l + a * w // 100, t + bb * h // 100, l + c * w // 100, t + d * h // 100))
+    return out
+
+
 def group_body(rect):
     """Types 9 and 12: the common header only."""
     return common_header(rect)
@@ -214,9 +249,9 @@ class Expect:
     def __init__(self):
         self.lines = []
 
-    def add(self, cls, rect, **kw):
-        l, t, r, b = rect
-        parts = ['class=' + cls, 'rect=%d,%d,%d,%d' % (scale(l), scale(t), scale(r), scale(b))]
+    def add(self, cls, rect, scaled=False, **kw):
+        l, t, r, b = rect if scaled else (scale(v) for v in rect)
+        parts = ['class=' + cls, 'rect=%d,%d,%d,%d' % (l, t, r, b)]
         for k, v in kw.items():
             if isinstance(v, bytes):
                 v = v.hex()
@@ -270,6 +305,17 @@ def kinds():
     r = (420, 100, 520, 200)
     recs += record(8, polygon_body(r, [(0, 0), (100, 0), (100, 100)], (0, 0, 100, 100)))
     e.add('CPolyObj', r, points=3)
+    # Type 10: one arranged text per part. Layout kind 0, variant 2: parts 0 and
+    # 1 take the arch (style 4), part 2 has no entry (style 0, a band); part 1
+    # is turned by 180 degrees; orientation code 4 gives orientation 2.
+    r = (10, 300, 410, 500)
+    parts = [(b'ARCH', 0, 0), (JAPANESE, 4, 1), (b'plain', 1, 0)]
+    recs += record(10, art_body(r, 0, 2, parts))
+    rects = art_rects(r, [(0, 0, 100, 50), (0, 50, 100, 100), None], 3)
+    for (text, orientation, reverse), pr, style, rot, orient in zip(
+            parts, rects, (4, 4, 0), (0, 180, 0), (0, 2, 0)):
+        e.add('CArtObj', pr, scaled=True, text=text, style=style, rotation=rot,
+              orientation=orient, reverse=reverse)
     # Type 13 and above: skipped, the walk goes on.
     recs += record(13, bytes(16))
     # A group (type 12) with two members in its child list.

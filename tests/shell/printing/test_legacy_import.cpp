@@ -23,6 +23,7 @@
 #include "shell/printing/print_command.h"
 #include "tests/document/label/zvdoc_test_util.h"
 #include "tests/support/printer_fixture.h"
+#include "text/artobj.h"
 #include "text/text_classes.h"
 
 #include <QDir>
@@ -175,6 +176,13 @@ void ExpectObject(CZvObj* o, const std::map<std::string, std::string>& want) {
     o->GetText(text);
     if (want.count("text")) {
         EXPECT_EQ(Hex(text), want.at("text"));
+        if (auto* art = dynamic_cast<CArtObj*>(o)) {
+            EXPECT_EQ(RectText(art->m_position), want.at("rect"));
+            EXPECT_EQ(std::to_string(art->m_nGuideStyle), want.at("style"));
+            EXPECT_EQ(std::to_string(art->m_nRotation), want.at("rotation"));
+            EXPECT_EQ(std::to_string(art->m_nOrientation), want.at("orientation"));
+            EXPECT_EQ(std::to_string(art->m_nReverse), want.at("reverse"));
+        }
     } else if (auto* poly = dynamic_cast<CPolyObj*>(o)) {
         // A line's position takes in its pen: its points span the record's rectangle.
         CRect span(INT_MAX, INT_MAX, INT_MIN, INT_MIN);

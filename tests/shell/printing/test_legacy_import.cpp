@@ -241,7 +241,13 @@ TEST_F(LegacyImportTest, EveryFixtureImportsAsTheScriptWroteIt) {
         EXPECT_EQ(std::string(doc->GetTitle()), name);
         EXPECT_TRUE(doc->IsModified());
         EXPECT_TRUE(doc->GetPathName().IsEmpty());
-        // Saved as a new label; the older file stays as it was.
+        // Never saved over the older file, and the older file stays as it was.
+        boxes.clear();
+        EXPECT_FALSE(doc->OnSaveDocument(path.c_str()));
+        EXPECT_EQ(boxes, std::vector<UINT>{UINT(IDP_FAILED_ACCESS_WRITE)});
+        EXPECT_EQ(Bytes(path), before);
+        boxes.clear();
+        // Saved as a new label.
         const std::string saved = folder + "/" + name + "-new.lbl";
         ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
         EXPECT_EQ(Bytes(path), before);

@@ -9,6 +9,7 @@
 #include "platform/gdi/pen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +32,36 @@ int DeviceHeight(CDC* dc, int units) {
     return std::abs(int(s.cy));
 }
 
+// Eight bytes, the first the most significant, as one word; and back.
+std::uint64_t BigEndianWord(const BYTE* bytes) {
+    std::uint64_t v;
+    std::memcpy(&v, bytes, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+void PutBigEndianWord(std::uint64_t v, BYTE* bytes) {
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    std::memcpy(bytes, &v, sizeof v);
+}
+
 // A one-bit mask, each row in 64-bit words (the leftmost pixel in the top bit);
 // grown by OR-ing shifted copies of itself, so a pen of a pixels costs about
 // log2(a) passes instead of a, each pass a few word operations a row.
 class Mask {
 public:
-    Mask(int w, int h)
-        : m_w(w), m_h(h), m_words((w + 63) / 64), m_bits(size_t(m_words) * size_t(h), 0),
-          m_row(size_t(m_words)), m_in(size_t(m_words)) {}
+    Mask() = default;
+    // Makes the mask w x h and clear; the storage of earlier sizes is kept for reuse.
+    void Reset(int w, int h) {
+        m_w = w;
+        m_h = h;
+        m_words = (w + 63) / 64;
+        m_bits.assign(size_t(m_words) * size_t(h), 0);
+        m_row.resize(size_t(m_words));
+        m_in.resize(size_t(m_words));
+    }
     int Width() const { return m_w; }
     int Height() const { return m_h; }
     // Sets pixels [x, x + n) of row y from bits of `src` (bit 7 of byte 0 first).
@@ -47,10 +70,10 @@ public:
             return;
         const int bytes = (n + 7) / 8;
         for (int i = 0; i < m_words; ++i) {
-            std::uint64_t v = 0;
-            for (int b = 8 * i; b < 8 * i + 8; ++b)
-                v = (v << 8) | (b < bytes ? src[b] : 0u);
-            m_in[size_t(i)] = v;
+            BYTE word[8] = {};
+            if (const int take = std::min(8, bytes - 8 * i); take > 0)
+                std::memcpy(word, src + 8 * i, size_t(take));
+            m_in[size_t(i)] = BigEndianWord(word);
         }
         if (const int tail = n & 63)
             m_in[size_t((n - 1) >> 6)] &= ~std::uint64_t(0) << (64 - tail);
@@ -69,10 +92,14 @@ public:
             const int sy = y - dy;
             if (sy < 0 || sy >= m_h)
                 continue;
-            ShiftRow(src.Row(sy), dx, m_row.data());
+            const std::uint64_t* from = src.Row(sy);
+            if (dx != 0) {
+                ShiftRow(from, dx, m_row.data());
+                from = m_row.data();
+            }
             std::uint64_t* row = Row(y);
             for (int i = 0; i < m_words; ++i)
-                row[i] |= m_row[size_t(i)];
+                row[i] |= from[i];
         }
     }
     void OrShifted(int dx, int dy) {
@@ -80,32 +107,95 @@ public:
             OrShiftedFrom(*this, dx, dy);
     }
     // Grows by `extent` pixels along (ux, uy) by doubling shifts and one remainder.
+    // Growing right and growing up or down, the pen's two strokes, are done in place
+    // a row at a time: every pass reads the row before it is changed.
     void Grow(int extent, int ux, int uy) {
         if (extent <= 0)
             return;
+        int steps[32];
+        int count = 0;
         int done = 1; // the mask covers `done` positions along the direction
         while (done * 2 <= extent + 1) {
-            OrShifted(ux * done, uy * done);
+            steps[count++] = done;
             done *= 2;
         }
-        int rest = extent + 1 - done;
-        if (rest > 0)
-            OrShifted(ux * rest, uy * rest);
+        if (const int rest = extent + 1 - done; rest > 0)
+            steps[count++] = rest;
+        if (ux == 1 && uy == 0) {
+            for (int y = 0; y < m_h; ++y)
+                for (int k = 0; k < count; ++k)
+                    OrRowShiftedRight(Row(y), steps[k]);
+        } else if (ux == 0) {
+            for (int k = 0; k < count; ++k)
+                OrRowsShifted(uy * steps[k]);
+        } else {
+            for (int k = 0; k < count; ++k)
+                OrShifted(ux * steps[k], uy * steps[k]);
+        }
     }
     // Row y as one-bit bitmap bytes (bit 7 of the first byte leftmost), `bytes` long.
     void RowBytes(int y, BYTE* out, int bytes) const {
         const std::uint64_t* row = Row(y);
         for (int b = 0; b < bytes; b += 8) {
             BYTE word[8];
-            for (int k = 0; k < 8; ++k)
-                word[k] = BYTE(row[b >> 3] >> (56 - 8 * k));
+            PutBigEndianWord(row[b >> 3], word);
             std::memcpy(out + b, word, size_t(std::min(8, bytes - b)));
+        }
+    }
+    // This mask |= `src` and its copies moved one pixel left, right, up and down:
+    // the plus that seeds a pen with cut corners, in one pass over the rows.
+    void OrPlusFrom(const Mask& src) {
+        const int last = m_words - 1;
+        for (int y = 0; y < m_h; ++y) {
+            const std::uint64_t* c = src.Row(y);
+            const std::uint64_t* below = y + 1 < m_h ? src.Row(y + 1) : nullptr;
+            const std::uint64_t* above = y > 0 ? src.Row(y - 1) : nullptr;
+            std::uint64_t* row = Row(y);
+            for (int i = 0; i <= last; ++i) {
+                std::uint64_t v = c[i] | (c[i] >> 1) | (c[i] << 1);
+                if (i > 0)
+                    v |= c[i - 1] << 63;
+                if (i < last)
+                    v |= c[i + 1] >> 63;
+                if (below)
+                    v |= below[i];
+                if (above)
+                    v |= above[i];
+                row[i] |= v;
+            }
+            if (const int tail = m_w & 63)
+                row[last] &= ~std::uint64_t(0) << (64 - tail);
         }
     }
 
 private:
     std::uint64_t* Row(int y) { return &m_bits[size_t(y) * size_t(m_words)]; }
     const std::uint64_t* Row(int y) const { return &m_bits[size_t(y) * size_t(m_words)]; }
+    // row |= row moved right by s pixels (s > 0), cut to the width. Words are visited
+    // from the right, so each reads words to its left that are not changed yet.
+    void OrRowShiftedRight(std::uint64_t* row, int s) const {
+        const int q = s >> 6, r = s & 63;
+        for (int i = m_words - 1; i >= q; --i) {
+            const std::uint64_t lo = row[i - q];
+            const std::uint64_t hi = i - q - 1 >= 0 ? row[i - q - 1] : 0;
+            row[i] |= r ? (lo >> r) | (hi << (64 - r)) : lo;
+        }
+        if (const int tail = m_w & 63)
+            row[m_words - 1] &= ~std::uint64_t(0) << (64 - tail);
+    }
+    // Every row |= the row dy above it (dy > 0: the content moves down), visited from
+    // the far end of the move so each source row is read before it changes.
+    void OrRowsShifted(int dy) {
+        if (dy == 0 || std::abs(dy) >= m_h)
+            return;
+        const int y0 = dy > 0 ? m_h - 1 : 0, y1 = dy > 0 ? dy - 1 : m_h + dy, ys = dy > 0 ? -1 : 1;
+        for (int y = y0; y != y1; y += ys) {
+            std::uint64_t* to = Row(y);
+            const std::uint64_t* from = Row(y - dy);
+            for (int i = 0; i < m_words; ++i)
+                to[i] |= from[i];
+        }
+    }
     // out = in moved right by dx pixels (left for a negative dx), cut to the width.
     void ShiftRow(const std::uint64_t* in, int dx, std::uint64_t* out) const {
         const int q = std::abs(dx) >> 6, r = std::abs(dx) & 63;
@@ -120,7 +210,7 @@ private:
             out[m_words - 1] &= ~std::uint64_t(0) << (64 - tail);
     }
 
-    int m_w, m_h, m_words;
+    int m_w = 0, m_h = 0, m_words = 0;
     std::vector<std::uint64_t> m_bits;
     std::vector<std::uint64_t> m_row; // one shifted row
     std::vector<std::uint64_t> m_in;  // one row put in
@@ -137,19 +227,30 @@ struct GlyphImage {
 // Builds one layer: the glyph moved by (sx, sy), grown right and up by a square of
 // a + 1 pixels (corners cut from 4 pixels on) and smeared r pixels toward the lower
 // right; then paints it at its device position in one colour.
-void PaintLayer(CDC* dc, CDC& work, const GlyphImage& g, CPoint ref, int sx, int sy, int a, int r,
-                COLORREF colour, DWORD drawFlags) {
-    const int w = g.bw + a + r + 1, h = g.bh + a + r + 1;
-    Mask m(w, h);
-    // Position of the glyph's top-left inside the mask.
-    const int gx = 0, gy = a;
+// The masks and rows are kept from layer to layer: a run draws two or three layers a
+// character, and allocating them each time cost as much as growing them.
+struct LayerScratch {
+    Mask m, seed;
+    std::vector<BYTE> rows;
+};
+
+void PaintLayer(CDC* dc, CDC& work, LayerScratch& scratch, const GlyphImage& g, CPoint ref, int sx,
+                int sy, int a, int r, COLORREF colour, DWORD drawFlags) {
+    // The glyph's top-left inside the mask: `gx` blank columns on the left put the
+    // mask's first column on a whole byte of the device, so the transfer copies
+    // bytes instead of shifting every row (blank bits paint nothing).
+    const int left = ref.x + g.ox + sx;
+    const int gx = left & 7, gy = a;
+    const int w = gx + g.bw + a + r + 1, h = g.bh + a + r + 1;
+    Mask& m = scratch.m;
+    m.Reset(w, h);
     if (a + 1 >= 4) {
         // A plus as the seed, so the grown square has its corners cut.
-        Mask seed(w, h);
+        Mask& seed = scratch.seed;
+        seed.Reset(w, h);
         for (int y = 0; y < g.bh; ++y)
             seed.PutBits(gx + 1, gy + y - 1, &g.bits[size_t(y) * size_t(g.pitch)], g.bw);
-        for (auto [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-            m.OrShiftedFrom(seed, dx, dy);
+        m.OrPlusFrom(seed);
         m.Grow(a - 2, 1, 0);
         m.Grow(a - 2, 0, -1);
     } else {
@@ -162,7 +263,8 @@ void PaintLayer(CDC* dc, CDC& work, const GlyphImage& g, CPoint ref, int sx, int
 
     // Into a one-bit bitmap: set bits are the ink.
     const int rowBytes = ((w + 15) / 16) * 2;
-    std::vector<BYTE> rows(size_t(rowBytes) * size_t(h), 0);
+    std::vector<BYTE>& rows = scratch.rows;
+    rows.assign(size_t(rowBytes) * size_t(h), 0);
     for (int y = 0; y < h; ++y)
         m.RowBytes(y, &rows[size_t(y) * size_t(rowBytes)], rowBytes);
     CBitmap bitmap;
@@ -241,6 +343,7 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
     dc->GetClipBox(&clip);
     CDC work; // holds each layer's one-bit image while it is painted
     work.CreateCompatibleDC(dc);
+    LayerScratch scratch;
 
     for (int i = 0; i < n; ++i) {
         const UINT ch = m_data[size_t(i)];
@@ -276,8 +379,8 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             const int d = sd < 3 ? sd + 1 : std::max(m6, MulDiv(sd, 2, 3) + 1);
             if (!visible(0, 0, B, d))
                 break;
-            PaintLayer(dc, work, g, ref, 0, 0, B, d, m_crFill, drawFlags);
-            PaintLayer(dc, work, g, ref, 0, 0, B, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, 0, 0, B, d, m_crFill, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, 0, 0, B, 0, m_crBack, drawFlags);
             break;
         }
         case 2: {
@@ -285,18 +388,18 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             const int d = sd <= 2 ? sd : std::max(MulDiv(sd, 2, 3), m6);
             if (!visible(-w / 2, w / 2, w, d))
                 break;
-            PaintLayer(dc, work, g, ref, -w / 2, w / 2, w, d, m_crFill, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w / 2, w / 2, w, d, m_crFill, drawFlags);
             const int m = (w - B) / 2;
-            PaintLayer(dc, work, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
             break;
         }
         case 4: {
             const int w = std::max(2, (std::max(m6, sd) + 1) & ~1) + B;
             if (!visible(-w / 2, w / 2, w, 0))
                 break;
-            PaintLayer(dc, work, g, ref, -w / 2, w / 2, w, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w / 2, w / 2, w, 0, m_crFill, drawFlags);
             const int m = (w - B) / 2;
-            PaintLayer(dc, work, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w / 2 + m, w / 2 - m, B, 0, m_crBack, drawFlags);
             break;
         }
         case 5: {
@@ -308,10 +411,12 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             w2 += B;
             if (!visible(-w2 / 2, w2 / 2, w2, 0))
                 break;
-            PaintLayer(dc, work, g, ref, -w2 / 2, w2 / 2, w2, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w2 / 2, w2 / 2, w2, 0, m_crFill, drawFlags);
             const int m1 = (w2 - w1) / 2, mb = (w2 - B) / 2;
-            PaintLayer(dc, work, g, ref, -w2 / 2 + m1, w2 / 2 - m1, w1, 0, m_crBack, drawFlags);
-            PaintLayer(dc, work, g, ref, -w2 / 2 + mb, w2 / 2 - mb, B, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w2 / 2 + m1, w2 / 2 - m1, w1, 0, m_crBack,
+                       drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -w2 / 2 + mb, w2 / 2 - mb, B, 0, m_crFill,
+                       drawFlags);
             break;
         }
         case 6: {
@@ -319,11 +424,12 @@ void CZvString::DrawOutlined(CDC* dc, DWORD drawFlags) {
             const CPoint shift =
                 DrawCellBox(dc, ch, m_crFill, a, sd, dA, dD, cell.cx, cell.cy, ref);
             if (!blank)
-                PaintLayer(dc, work, g, ref, shift.x - B, shift.y + B, B, 0, m_crFill, drawFlags);
+                PaintLayer(dc, work, scratch, g, ref, shift.x - B, shift.y + B, B, 0, m_crFill,
+                           drawFlags);
             break;
         }
         default:
-            PaintLayer(dc, work, g, ref, -B, B, B, 0, m_crFill, drawFlags);
+            PaintLayer(dc, work, scratch, g, ref, -B, B, B, 0, m_crFill, drawFlags);
             break;
         }
     }

@@ -210,12 +210,12 @@ bool MonoPatternByte(const Ink& pat, int y, uchar& out) {
 }
 
 // Combines destination bits [x0, x1) of a one-bit row with the source byte
-// that source(b) answers for each destination byte b (the bits at the same
-// positions) and the pattern byte, 32 pixels at a time between the partial end
-// bytes. The operation works bit by bit, so the layout of the bits inside a
-// word does not matter.
-template <class Source, class Op>
-void CombineMonoRow(uchar* d, int x0, int x1, uchar p, Source source, Op op) {
+// s[b] for each destination byte b (the bits at the same positions) and the
+// pattern byte, 32 pixels at a time between the partial end bytes. The
+// operation works bit by bit, so the layout of the bits inside a word does not
+// matter.
+template <class Op> void CombineMonoRow(uchar* d, int x0, int x1, uchar p, const uchar* s, Op op) {
+    auto source = [s](int b) { return s[b]; };
     const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
     uchar m0 = uchar(0xFF >> (x0 & 7));
     const uchar m1 = uchar(0xFF << (7 - ((x1 - 1) & 7)));
@@ -230,16 +230,41 @@ void CombineMonoRow(uchar* d, int x0, int x1, uchar p, Source source, Op op) {
     const DWORD p32 = DWORD(p) * 0x01010101u;
     int b = b0 + 1;
     for (; b + 4 <= b1; b += 4) {
-        const uchar sb[4] = {source(b), source(b + 1), source(b + 2), source(b + 3)};
         DWORD dv, sv;
         std::memcpy(&dv, d + b, 4);
-        std::memcpy(&sv, sb, 4);
+        std::memcpy(&sv, s + b, 4);
         dv = op(dv, sv, p32);
         std::memcpy(d + b, &dv, 4);
     }
     for (; b < b1; ++b)
         d[b] = uchar(op(d[b], source(b), p));
     edge(b1, m1);
+}
+
+// The bytes of a one-bit source row that lie under destination bytes [b0, b1]
+// when source bit x + sdx lies under destination bit x, into out[b0..b1]. Bytes
+// read past the row's ends count as 0; they fall under the edge masks.
+void ShiftedMonoRow(const uchar* in, int sbytes, int sdx, int b0, int b1, uchar* out) {
+    const int shift = sdx & 7, lead = sdx >> 3;
+    auto at = [&](int i) -> unsigned { return i >= 0 && i < sbytes ? in[i] : 0u; };
+    auto checked = [&](int db) -> uchar {
+        const int q = db + lead;
+        return shift ? uchar((at(q) << shift) | (at(q + 1) >> (8 - shift))) : uchar(at(q));
+    };
+    // Bytes whose two source bytes both lie in the row go without the checks.
+    const int lo = std::max(b0, -lead), hi = std::min(b1, sbytes - 2 - lead);
+    int db = b0;
+    for (; db <= b1 && db < lo; ++db)
+        out[db] = checked(db);
+    if (shift) {
+        for (; db <= hi; ++db)
+            out[db] = uchar((in[db + lead] << shift) | (in[db + lead + 1] >> (8 - shift)));
+    } else if (db <= hi) {
+        std::memcpy(out + db, in + db + lead, std::size_t(hi - db + 1));
+        db = hi + 1;
+    }
+    for (; db <= b1; ++db)
+        out[db] = checked(db);
 }
 
 // What the row-wise paths need of one transfer: an unscaled, unmirrored block
@@ -269,7 +294,8 @@ bool BlitRowsOntoMono(const RowBlit& b) {
     uchar* const dbits = b.ds.image->bits();
     const qsizetype dpitch = b.ds.image->bytesPerLine();
     const int sbytes = int(b.ss.image->bytesPerLine());
-    std::vector<uchar> sbuf(b.ss.mono ? 0 : std::size_t(dpitch));
+    // The source bits under each destination byte of the span being drawn.
+    std::vector<uchar> sbuf(static_cast<std::size_t>(dpitch));
     WithRop3(b.code, [&](auto op) {
         for (const auto& band : b.target->Bands())
             for (int yy = band.top; yy < band.bottom; ++yy) {
@@ -282,24 +308,12 @@ bool BlitRowsOntoMono(const RowBlit& b) {
                 for (std::size_t k = 0; k < band.xs.size(); k += 2) {
                     const int x0 = band.xs[k], x1 = band.xs[k + 1];
                     if (b.ss.mono) {
-                        // Source bit x + sdx under destination bit x; the bytes
-                        // read past the row's ends fall under the edge masks.
-                        const int shift = b.sdx & 7, lead = b.sdx >> 3;
-                        auto at = [&](int i) -> unsigned {
-                            return i >= 0 && i < sbytes ? in[i] : 0u;
-                        };
-                        auto source = [&](int db) -> uchar {
-                            const int q = db + lead;
-                            return shift ? uchar((at(q) << shift) | (at(q + 1) >> (8 - shift)))
-                                         : uchar(at(q));
-                        };
-                        CombineMonoRow(out, x0, x1, prow, source, op);
+                        ShiftedMonoRow(in, sbytes, b.sdx, x0 >> 3, (x1 - 1) >> 3, sbuf.data());
                     } else {
                         PackColourRow(reinterpret_cast<const QRgb*>(in) + b.sdx, x0, x1, b.srcBack,
                                       b.nearestToMono, sbuf.data());
-                        CombineMonoRow(
-                            out, x0, x1, prow, [&](int db) { return sbuf[std::size_t(db)]; }, op);
                     }
+                    CombineMonoRow(out, x0, x1, prow, sbuf.data(), op);
                 }
             }
     });

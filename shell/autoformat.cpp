@@ -796,6 +796,11 @@ CZvDoc* RunAutoFormatWizard() {
     tmpl->SetDefaultTitle(doc);
     if (frame)
         tmpl->InitialUpdateFrame(frame, doc, TRUE);
+    // A template linked to a database finds it again (beside the template when
+    // it moved), and the new label may then write to it.
+    if (!doc->GetMerge().IsEmpty() && doc->RelinkDatabase(nullptr, wizard.m_text.m_strPath))
+        if (ILabelDatabaseService* db = GetLabelDatabaseService())
+            db->SetDocumentWriteProtect(doc->GetMerge(), FALSE);
     ++tmpl->m_nUntitledCount;
     doc->GetLayout().m_bMonochrome = doc->GetLayout().m_bMonochrome || mono;
     doc->SetModifiedFlag();

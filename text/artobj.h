@@ -108,8 +108,9 @@ public:
 
     // The older format's arranged-text record (object type 10) holds a group of
     // parts; this factory appends one object per part to the list. The file stands
-    // just after the 10-byte record header. Reading these records is not built yet:
-    // the factory adds nothing, and ImportOld refuses.
+    // just after the 10-byte record header. Fixed tables of the older program turn
+    // each part's (index, layout kind, variant) into a guide style, guide
+    // parameters, a slice of the record's rectangle and a rotation.
     static void ImportOldRecords(CFile* file, UINT version, const LegacyLayoutRecord* layout,
                                  IObjDocument* document, CObList* list);
     // The part of the group ImportOld reads (set by the factory only).

@@ -1,5 +1,7 @@
 #include "text/text_classes.h"
 
+#include "document/objects/legacy_factory.h"
+
 #include "text/artobj.h"
 #include "text/artpanel.h"
 #include "text/datetimeobj.h"
@@ -15,4 +17,6 @@ void RegisterTextClasses() {
           RUNTIME_CLASS(CTextObj), RUNTIME_CLASS(CArtObj), RUNTIME_CLASS(CArtPanel),
           RUNTIME_CLASS(CDateTimePanel), RUNTIME_CLASS(CDateTimeObj)})
         CRuntimeClass::Register(cls);
+    // Arranged text of older label files: one record makes one object per part.
+    SetLegacyArtFactory(&CArtObj::ImportOldRecords);
 }

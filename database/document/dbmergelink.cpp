@@ -2,9 +2,12 @@
 
 #include "database/document/dbdocument.h"
 #include "database/document/dbjoint.h"
+#include "database/document/dblegacy.h"
 #include "database/document/dbsettings.h"
 #include "database/engine/dbfieldtypes.h"
 #include "document/objects/dbmerge.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/file.h"
 #include "platform/core/services.h"
 #include "platform/framework/msgbox.h"
 
@@ -583,6 +586,8 @@ CDBMergeField* CDBMergeService::FindOrAddField(CDBMerge& merge, const CDBMergeFi
 CDBMergeField* CDBMergeService::LinkFieldByName(CDBMerge& merge, const CString& name) {
     if (name.IsEmpty())
         return nullptr;
+    if (!merge.GetAliasNew().empty())
+        return LinkFieldByAlias(merge, name);
     if (CDBMergeField* f = LinkFieldByName(static_cast<const CDBMerge&>(merge), name)) {
         f->CountLink();
         return f;
@@ -591,6 +596,78 @@ CDBMergeField* CDBMergeService::LinkFieldByName(CDBMerge& merge, const CString& 
     if (f)
         f->CountLink();
     return f;
+}
+
+CDBMergeField* CDBMergeService::LinkFieldByAlias(CDBMerge& merge, const CString& name) {
+    Link* link = Find(merge);
+    if (!link || !link->composite || merge.IsEmpty())
+        return nullptr;
+    CDBCompositeFields& columns = *link->composite;
+    const int count = columns.GetColumnCount();
+    for (int column = 0; column < count; ++column) {
+        CDaoFieldInfo info;
+        if (!columns.GetColumnFieldInfo(column, info) || info.m_strName.IsEmpty() ||
+            merge.AliasOf(info.m_strName) != name)
+            continue;
+        auto* field = new CDBMergeField;
+        columns.FillMergeField(column, field);
+        CDBMergeList& last = merge.GetSources().back();
+        for (CDBMergeField* listed : last.GetFields())
+            if (listed->IsSameField(*field)) {
+                field->Release();
+                listed->CountLink();
+                return listed;
+            }
+        field->NewLinkIdentity();
+        field->CountLink();
+        last.AddField(field);
+        return field;
+    }
+    return nullptr;
+}
+
+int CDBMergeService::AddLegacySource(CDBMerge& merge, LPCTSTR legacyPath, DWORD offset,
+                                     BOOL showDatabase) {
+    const CString oldPath = legacyPath ? legacyPath : "";
+    const CString newPath = DBMakeNewDatabaseName(oldPath);
+    CString prompt;
+    AfxFormatString2(prompt, IDP_DB_CONVERT_LEGACY, oldPath, newPath);
+    if (AfxMessageBox(prompt, MB_OKCANCEL | MB_ICONQUESTION, IDP_DB_CONVERT_LEGACY) != IDOK)
+        return 0;
+    auto fail = [&] {
+        merge.ClearAliases();
+        CString message;
+        AfxFormatString1(message, IDP_DB_LEGACY_FAILED, oldPath);
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION, IDP_DB_LEGACY_FAILED);
+        return -1;
+    };
+    CDBLegacyConverter converter(&merge);
+    {
+        CFile file;
+        try {
+            if (!file.Open(oldPath, CFile::modeRead | CFile::shareDenyWrite))
+                return fail();
+            file.Seek(LONG(offset), CFile::begin);
+        } catch (CException&) {
+            return fail();
+        }
+        converter.Open(&file, newPath);
+        if (!converter.ReadFile() || !converter.Convert())
+            return fail();
+    }
+    // The new database is complete: the label links to its table.
+    if (!LinkSource(merge, newPath, converter.GetTableName()))
+        return fail();
+    if (showDatabase)
+        ConnectShowingDatabase(merge, newPath);
+    return 1;
+}
+
+BOOL CDBMergeService::SetDocumentWriteProtect(CDBMerge& merge, BOOL protect) {
+    if (merge.IsEmpty())
+        return FALSE;
+    CDBDocument* doc = CDBDocument::FindByPath(merge.GetDatabasePath());
+    return doc ? doc->SetWriteProtect(protect) : FALSE;
 }
 
 // ---- printing

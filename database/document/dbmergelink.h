@@ -62,8 +62,17 @@ public:
     // Puts back the state AddSource saved (nothing when none was saved).
     void CopyFrom(CDBMerge& merge, const CDBMergeList& source) override;
     CDBMergeField* FindOrAddField(CDBMerge& merge, const CDBMergeField& info) override;
-    // A listed field of that name, else the table's field of that name added.
+    // With alias arrays (an imported older label): the first column, table
+    // fields then composite fields, whose old name is name; else a listed
+    // field of that name, else the table's field of that name added.
     CDBMergeField* LinkFieldByName(CDBMerge& merge, const CString& name) override;
+    // Asks (message IDP_DB_CONVERT_LEGACY), converts the older label's
+    // records into a new database beside it (DBMakeNewDatabaseName) and links
+    // the merge to its table; a failure shows IDP_DB_LEGACY_FAILED.
+    int AddLegacySource(CDBMerge& merge, LPCTSTR legacyPath, DWORD offset,
+                        BOOL showDatabase) override;
+    // The open database document of the merge's file takes the protection.
+    BOOL SetDocumentWriteProtect(CDBMerge& merge, BOOL protect) override;
     BOOL SetPrintRange(CDBMerge& merge, const DBPrintRange* range) override;
     LONG GetPrintCount(const CDBMerge& merge, const DBPrintRange* range) override;
     BOOL MoveFirst(CDBMerge& merge) override;
@@ -129,6 +138,7 @@ private:
         LONG current = -1;
     };
     Link* Find(const CDBMerge& merge) const;
+    CDBMergeField* LinkFieldByAlias(CDBMerge& merge, const CString& name);
     // After the table was stored again: a fresh connection, fields and
     // composite fields; the merge fields take their current names.
     void ReadStructureAgain(CDBMerge& merge, Link& link, LONG& current);

@@ -118,6 +118,18 @@ public:
     virtual CDBMergeField* LinkFieldByName(CDBMerge& /*merge*/, const CString& /*name*/) {
         return nullptr;
     }
+    // An imported older label carries its records in the file at legacyPath,
+    // from offset on: asks whether to convert them into a new database beside
+    // that file and links the merge to it (shown in a database window with
+    // showDatabase). 1 linked; 0 declined (nothing written, the merge stays
+    // empty); -1 failed (reported, nothing left behind).
+    virtual int AddLegacySource(CDBMerge& /*merge*/, LPCTSTR /*legacyPath*/, DWORD /*offset*/,
+                                BOOL /*showDatabase*/) {
+        return 0;
+    }
+    // Passes the write protection to the database document the merge is
+    // linked to; FALSE without one.
+    virtual BOOL SetDocumentWriteProtect(CDBMerge& /*merge*/, BOOL /*protect*/) { return FALSE; }
 
     // ---- printing: the record range a job walks (see dbprintrange.h).
     virtual BOOL SetPrintRange(CDBMerge& /*merge*/, const DBPrintRange* /*range*/) { return TRUE; }

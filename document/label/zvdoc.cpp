@@ -10,6 +10,8 @@
 #include "document/objects/grpobj.h"
 #include "document/objects/zvobj.h"
 #include "platform/core/codepage.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/file.h"
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
 #include "platform/framework/afxres.h"
@@ -190,8 +192,17 @@ void CZvDoc::ReportFileError(UINT messageId) {
 
 BOOL CZvDoc::OnOpenDocument(LPCTSTR path) {
     m_dwImportFlags = 0;
-    // Older flat label files are not read by this document (their import is
-    // a separate reader); a compound file is read here.
+    // An older flat label file becomes a new, untitled label; anything else
+    // is read as a compound file.
+    UINT legacyMessage = 0;
+    const int legacy = ImportLegacyFile(path, &legacyMessage);
+    if (legacy > 0)
+        return TRUE;
+    if (legacy < 0) {
+        if (legacyMessage)
+            ReportFileError(legacyMessage);
+        return FALSE;
+    }
     LabelContents fresh(GetLabelClasses());
     fresh.document = this;
     fresh.summary->BeginEditTimer();
@@ -248,6 +259,22 @@ void CZvDoc::SetDefaultSummaryTitle() {
 }
 
 BOOL CZvDoc::OnSaveDocument(LPCTSTR path) {
+    // Older flat label files are only ever read: a label is never saved over one
+    // (the one it was imported from included).
+    {
+        CFile target;
+        bool older = false;
+        try {
+            older = path && target.Open(path, CFile::modeRead | CFile::shareDenyNone) &&
+                    IsLegacyFile(target);
+        } catch (CException&) {
+            older = false;
+        }
+        if (older) {
+            ReportFileError(IDP_FAILED_ACCESS_WRITE);
+            return FALSE;
+        }
+    }
     if (!m_contents.summary)
         NewSummary();
     CDocSummaryInfo* s = m_contents.summary.get();

@@ -82,6 +82,11 @@ public:
     // was read: a refused file leaves this document as it was, and nothing
     // else (database relinking, re-layout) runs after a failure.
     BOOL OnOpenDocument(LPCTSTR path) override;
+    // Older flat label files (legacy_label.h) are imported, never written:
+    // 1 imported, 0 not an older file (the compound-file reader takes it),
+    // -1 failed; *message is the message to show (0: already shown).
+    int ImportLegacyFile(LPCTSTR path, UINT* message = nullptr);
+    static BOOL IsLegacyFile(CFile& file);
     BOOL OnSaveDocument(LPCTSTR path) override;
     void OnCloseDocument() override;
     void SetPathName(LPCTSTR path, BOOL addToMRU = TRUE) override;
@@ -263,6 +268,12 @@ private:
     // The items shown by objects of the list (groups included), in list order.
     std::vector<CZvItem*> LiveItems() const;
     BOOL SaveContents(LPCTSTR path, UINT* message);
+    // Steps of ImportLegacyFile (zvdoc_legacy.cpp).
+    int ImportLegacyBody(CFile& file, UINT* message);
+    // Reads object records from start up to start + length into list; false
+    // for a damaged list (a length or count beyond the bytes present).
+    bool ImportLegacyRecords(CFile& file, DWORD start, DWORD length, CObList& list, UINT version,
+                             const LegacyLayoutRecord& context, int depth);
 
     LabelContents m_contents;
     CDocMergeLink m_mergeLink;

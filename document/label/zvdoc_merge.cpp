@@ -7,7 +7,10 @@
 
 #include "document/label/label_view.h"
 #include "document/objects/dbmerge.h"
+#include "document/objects/grpobj.h"
 #include "platform/framework/msgbox.h"
+
+#include <functional>
 
 namespace {
 
@@ -140,16 +143,24 @@ void CZvDoc::RelinkFieldsByName() {
     CDBMerge& merge = m_contents.merge;
     ILabelDatabaseService* db = DatabaseService();
     const bool linked = !merge.IsEmpty() && db;
-    for (POSITION p = m_contents.objects.GetHeadPosition(); p;) {
-        auto* o = static_cast<CZvObj*>(m_contents.objects.GetNext(p));
-        if (!o->HasMergeLink())
-            continue;
-        CDBMergeField* field = nullptr;
-        if (linked) {
-            CString name;
-            o->GetText(name);
-            field = db->LinkFieldByName(merge, name);
+    // Group members of an older label carry the marker too.
+    std::function<void(const CObList&)> relink = [&](const CObList& list) {
+        for (POSITION p = list.GetHeadPosition(); p;) {
+            auto* o = static_cast<CZvObj*>(list.GetNext(p));
+            if (auto* group = dynamic_cast<CGrpObj*>(o)) {
+                relink(group->GetMembers());
+                continue;
+            }
+            if (!o->HasMergeLink())
+                continue;
+            CDBMergeField* field = nullptr;
+            if (linked) {
+                CString name;
+                o->GetText(name);
+                field = db->LinkFieldByName(merge, name);
+            }
+            o->m_pMergeField = field;
         }
-        o->m_pMergeField = field;
-    }
+    };
+    relink(m_contents.objects);
 }

@@ -174,6 +174,14 @@ void CDBMerge::Reset() {
     m_strOpenSource.Empty();
 }
 
+CString CDBMerge::AliasOf(const CString& columnName) const {
+    CString alias;
+    for (size_t i = 0; i < m_aliasNew.size() && i < m_aliasOld.size(); ++i)
+        if (m_aliasNew[i] == columnName)
+            alias = m_aliasOld[i];
+    return alias;
+}
+
 void CDBMerge::Swap(CDBMerge& other) {
     std::swap(m_strDatabase, other.m_strDatabase);
     std::swap(m_strOpenSource, other.m_strOpenSource);
@@ -181,6 +189,8 @@ void CDBMerge::Swap(CDBMerge& other) {
     m_sources.swap(other.m_sources);
     std::swap(m_nCurrentRecord, other.m_nCurrentRecord);
     std::swap(m_bLinkCheck, other.m_bLinkCheck);
+    m_aliasOld.swap(other.m_aliasOld);
+    m_aliasNew.swap(other.m_aliasNew);
     for (auto& s : m_sources)
         s.m_pOwner = this;
     for (auto& s : other.m_sources)

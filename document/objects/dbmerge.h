@@ -153,6 +153,23 @@ public:
     DWORD FieldIndexOf(const CDBMergeField* field) const;
     CDBMergeField* FieldFromIndex(DWORD index) const;
 
+    // The objects of an imported older label name their fields the old way:
+    // the converter of its records keeps, at the same position, each old
+    // name (or old composite form) in the first array and the name (or
+    // template) it became in the second. Not part of the label file.
+    void ClearAliases() {
+        m_aliasOld.clear();
+        m_aliasNew.clear();
+    }
+    void AddAlias(const CString& oldName, const CString& newName) {
+        m_aliasOld.push_back(oldName);
+        m_aliasNew.push_back(newName);
+    }
+    const std::vector<CString>& GetAliasOld() const { return m_aliasOld; }
+    const std::vector<CString>& GetAliasNew() const { return m_aliasNew; }
+    // The old name of a column ("" when it has none; the last entry wins).
+    CString AliasOf(const CString& columnName) const;
+
 private:
     CString m_strDatabase;
     CString m_strOpenSource;
@@ -160,4 +177,5 @@ private:
     std::vector<CDBMergeList> m_sources;
     LONG m_nCurrentRecord = -1;
     BOOL m_bLinkCheck = TRUE;
+    std::vector<CString> m_aliasOld, m_aliasNew;
 };

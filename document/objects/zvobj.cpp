@@ -1,5 +1,6 @@
 #include "document/objects/zvobj.h"
 
+#include "document/objects/legacy_factory.h"
 #include "document/objects/obj_geometry.h"
 #include "document/objects/zvpanel.h"
 #include "platform/core/archive.h"
@@ -20,6 +21,9 @@ struct ObjDocumentResolverSlot {
 };
 struct ObjShellHostSlot {
     using Value = IObjShellHost*;
+};
+struct LegacyArtFactorySlot {
+    using Value = LegacyRecordFactory;
 };
 // Process-wide: serial numbers are unique across every object the process makes.
 std::atomic<std::uint64_t> g_serial{1};
@@ -43,6 +47,12 @@ void SetObjShellHost(IObjShellHost* host) {
 }
 IObjShellHost* GetObjShellHost() {
     return zv::Service<ObjShellHostSlot>();
+}
+void SetLegacyArtFactory(LegacyRecordFactory factory) {
+    zv::CurrentServices().Set<LegacyArtFactorySlot>(factory);
+}
+LegacyRecordFactory GetLegacyArtFactory() {
+    return zv::Service<LegacyArtFactorySlot>();
 }
 
 std::uint64_t CZvObj::NextCreationSerial() {

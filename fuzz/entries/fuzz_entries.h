@@ -129,6 +129,12 @@ int ZvFuzzDevMode(const std::uint8_t* data, std::size_t size);
 // the record or leaves a text whose length matches its characters, each run in one
 // line, and whose numbering ranges are in order, inside the text and apart.
 int ZvFuzzLegacyText(const std::uint8_t* data, std::size_t size);
+// A whole older flat label file opened as a label (never written), then saved
+// as a label and opened again.
+int ZvFuzzLegacyLabel(const std::uint8_t* data, std::size_t size);
+// The database block an older label file carries after its blocks, read by
+// the converter of its records.
+int ZvFuzzLegacyDatabase(const std::uint8_t* data, std::size_t size);
 // "DataBase" clipboard and drag payloads of tables and queries: taken only whole, with a
 // table or query kind, a known state, an absolute path and a sane name, and what was
 // taken travels again as the same descriptor.

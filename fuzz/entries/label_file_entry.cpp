@@ -104,3 +104,35 @@ int ZvFuzzLabelFile(const std::uint8_t* data, std::size_t size) {
         std::abort();
     return 0;
 }
+
+int ZvFuzzLegacyLabel(const std::uint8_t* data, std::size_t size) {
+    const std::string input = Folder() + "/old.lbl", saved = Folder() + "/old-saved.lbl";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!out)
+            return 0;
+    }
+    auto doc = NewDoc();
+    const BOOL opened = doc->OnOpenDocument(input.c_str());
+    // The older file is only ever read.
+    {
+        std::ifstream in(input, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), {});
+        if (now.size() != size || (size && std::memcmp(now.data(), data, size) != 0))
+            std::abort();
+    }
+    if (!opened)
+        return 0;
+    doc->SetPathName(input.c_str(), FALSE);
+    if (!doc->GetPathName().IsEmpty() && (doc->GetImportFlags() & CZvDoc::IMPORTED_LEGACY))
+        std::abort();
+    QImage band;
+    RenderLabelObjects(*doc, &doc->GetObjects(), CRect(0, 0, 1440, 1440), SIZE{90, 90}, TRUE, band);
+    if (!doc->OnSaveDocument(saved.c_str()))
+        return 0;
+    auto again = NewDoc();
+    if (!again->OnOpenDocument(saved.c_str()))
+        std::abort(); // what an import saved must open
+    return 0;
+}

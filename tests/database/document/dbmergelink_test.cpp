@@ -527,3 +527,31 @@ TEST_F(DBMergeLinkTest, AProtectedFileIsAskedForAndStillOpensInADocument) {
     for (const CString& t : texts)
         EXPECT_EQ(t.Find("PWD"), -1) << (LPCTSTR)t;
 }
+
+TEST_F(DBMergeLinkTest, OldNamesLinkThroughTheAliasesAndProtectionReachesTheDocument) {
+    CDBMerge merge;
+    EXPECT_FALSE(service.SetDocumentWriteProtect(merge, TRUE)); // no link yet
+    ASSERT_TRUE(service.LinkSource(merge, file.c_str(), "Items"));
+    // An older label's objects name their fields the old way; the last
+    // entry for a column wins.
+    merge.AddAlias("Article", "Name");
+    merge.AddAlias("Count", "Qty");
+    merge.AddAlias("Amount", "Qty");
+    CDBMergeField* name = service.LinkFieldByName(merge, "Article");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name->m_strName), "Name");
+    CDBMergeField* qty = service.LinkFieldByName(merge, "Amount");
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(std::string(qty->m_strName), "Qty");
+    EXPECT_EQ(service.LinkFieldByName(merge, "Count"), nullptr);
+    // With aliases the new names themselves are no old names.
+    EXPECT_EQ(service.LinkFieldByName(merge, "Qty"), nullptr);
+    // The same column again is the same merge field, counted once more.
+    EXPECT_EQ(service.LinkFieldByName(merge, "Article"), name);
+    EXPECT_EQ(merge.GetSources().back().GetFields().size(), 2u);
+
+    EXPECT_TRUE(service.SetDocumentWriteProtect(merge, TRUE));
+    EXPECT_TRUE(doc->IsWriteProtected());
+    EXPECT_TRUE(service.SetDocumentWriteProtect(merge, FALSE));
+    EXPECT_FALSE(doc->IsWriteProtected());
+}
